@@ -1,0 +1,34 @@
+# rendivo_add_library(<folder> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per source folder, named rendivo_<folder> with the alias rendivo::<folder>.
+# Sources are every .cpp/.h of the folder (and its subfolders), so a new class needs no edit here.
+function(rendivo_add_library folder)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(rendivo_${folder} STATIC ${sources})
+  add_library(rendivo::${folder} ALIAS rendivo_${folder})
+  target_include_directories(rendivo_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(rendivo_${folder} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
+endfunction()
+
+# rendivo_add_tests(<folder> LIBS ...)
+# Every tests/<folder>/*Test.cpp becomes one test program of the same name, discovered by ctest.
+# Shared test helpers of the folder (files not ending in Test.cpp) are compiled into each program.
+function(rendivo_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB helper_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(REMOVE_ITEM helper_sources ${test_sources})
+  foreach(src IN LISTS test_sources)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src} ${helper_sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} rendivo_test_support)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RENDIVO_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;${ARG_ENVIRONMENT}"
+                 LABELS ${folder})
+  endforeach()
+endfunction()

@@ -1,0 +1,58 @@
+#include "model/AtomicFile.h"
+
+#include "model/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace rendivo {
+
+void writeFileAtomically(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(0, QStringLiteral("Could not open %1 for writing: %2").arg(path, file.errorString()));
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(0, QStringLiteral("Could not write %1: %2").arg(path, reason));
+    }
+    if (!file.commit())
+        throw FileError(0, QStringLiteral("Could not save %1: %2").arg(path, file.errorString()));
+}
+
+BoundedRead readFileBounded(const QString& path, qint64 limit) {
+    BoundedRead result;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return result;  // missing
+    if (!info.isFile()) {
+        result.status = BoundedRead::Status::unreadable;
+        return result;
+    }
+    if (info.size() > limit) {
+        result.status = BoundedRead::Status::tooLarge;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = BoundedRead::Status::unreadable;
+        return result;
+    }
+    // The size can change between the check and the read: read one byte more
+    // than the limit so growth is still caught without reading it all.
+    QByteArray data = file.read(limit + 1);
+    if (data.size() > limit) {
+        result.status = BoundedRead::Status::tooLarge;
+        return result;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        result.status = BoundedRead::Status::unreadable;
+        return result;
+    }
+    result.status = BoundedRead::Status::ok;
+    result.data = std::move(data);
+    return result;
+}
+
+}  // namespace rendivo

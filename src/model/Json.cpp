@@ -1,0 +1,170 @@
+#include "model/Json.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rendivo::json {
+
+namespace {
+
+double requireNumber(const QJsonValue& v) {
+    if (!v.isDouble())
+        throw DecodingError(QStringLiteral("Expected a number"));
+    return v.toDouble();
+}
+
+}  // namespace
+
+bool Codec<bool>::decode(const QJsonValue& v) {
+    if (!v.isBool())
+        throw DecodingError(QStringLiteral("Expected a boolean"));
+    return v.toBool();
+}
+
+double Codec<double>::decode(const QJsonValue& v) { return requireNumber(v); }
+
+QJsonValue Codec<double>::encode(double value) {
+    if (!std::isfinite(value))
+        throw EncodingError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(value));
+    return value;
+}
+
+int Codec<int>::decode(const QJsonValue& v) {
+    const double d = requireNumber(v);
+    if (d != std::trunc(d) || d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max()))
+        throw DecodingError(QStringLiteral("Number %1 does not fit in Int").arg(d));
+    return int(d);
+}
+
+std::int64_t Codec<std::int64_t>::decode(const QJsonValue& v) {
+    const double d = requireNumber(v);
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        throw DecodingError(QStringLiteral("Number %1 does not fit in Int64").arg(d));
+    return std::int64_t(d);
+}
+
+QString Codec<QString>::decode(const QJsonValue& v) {
+    if (!v.isString())
+        throw DecodingError(QStringLiteral("Expected a text"));
+    return v.toString();
+}
+
+QString dateToText(const QDateTime& date) {
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+std::optional<QDateTime> dateFromText(const QString& text) {
+    // Internet date and time: a full date, a full time, optional fraction,
+    // and a zone ("Z" or ±hh:mm). Anything looser is not a date here.
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|z|[+-]\d{2}:\d{2})$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    if (!day.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    int ms = 0;
+    if (const QString fraction = m.captured(7); !fraction.isEmpty())
+        ms = int(std::lround(QStringLiteral("0.%1").arg(fraction).toDouble() * 1000.0));
+    int offsetSeconds = 0;
+    if (const QString zone = m.captured(8); zone != QLatin1String("Z") && zone != QLatin1String("z")) {
+        const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+        const int hh = zone.mid(1, 2).toInt(), mm = zone.mid(4, 2).toInt();
+        if (hh > 23 || mm > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (hh * 3600 + mm * 60);
+    }
+    QDateTime local(day, QTime(hour, minute, second), QTimeZone::utc());
+    return local.addMSecs(ms).addSecs(-offsetSeconds);
+}
+
+QDateTime Codec<QDateTime>::decode(const QJsonValue& v) {
+    if (!v.isString())
+        throw DecodingError(QStringLiteral("Expected a date text"));
+    const QString text = v.toString();
+    if (auto date = dateFromText(text))
+        return *date;
+    throw DecodingError(QStringLiteral("Unrecognized date ") + text);
+}
+
+QJsonValue Codec<QDateTime>::encode(const QDateTime& value) {
+    if (!value.isValid())
+        throw EncodingError(QStringLiteral("Invalid date"));
+    return dateToText(value);
+}
+
+QString uuidToText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+QUuid Codec<QUuid>::decode(const QJsonValue& v) {
+    if (!v.isString())
+        throw DecodingError(QStringLiteral("Expected a UUID text"));
+    const QString text = v.toString();
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!pattern.match(text).hasMatch())
+        throw DecodingError(QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+    return QUuid::fromString(text);
+}
+
+QJsonValue Codec<QUuid>::encode(const QUuid& value) { return uuidToText(value); }
+
+QJsonObject requireObject(const QJsonValue& v, const char* what) {
+    if (!v.isObject())
+        throw DecodingError(QStringLiteral("Expected an object for %1").arg(QLatin1String(what)));
+    return v.toObject();
+}
+
+namespace {
+QByteArray documentBytes(const QJsonValue& value, QJsonDocument::JsonFormat format) {
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(format);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(format);
+    throw EncodingError(QStringLiteral("Top-level value must be an object or a list"));
+}
+}  // namespace
+
+QByteArray toBytes(const QJsonValue& value) { return documentBytes(value, QJsonDocument::Indented); }
+
+QByteArray toCompactBytes(const QJsonValue& value) { return documentBytes(value, QJsonDocument::Compact); }
+
+QJsonValue parse(const QByteArray& data) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodingError(QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1 at offset %2)")
+                                .arg(error.errorString())
+                                .arg(error.offset));
+    if (document.isObject())
+        return document.object();
+    return document.array();
+}
+
+namespace {
+const QDateTime& referenceDate() {
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
+}
+}  // namespace
+
+double secondsSinceReferenceDate(const QDateTime& date) {
+    return double(referenceDate().msecsTo(date)) / 1000.0;
+}
+
+QDateTime dateFromSecondsSinceReferenceDate(double seconds) {
+    if (!std::isfinite(seconds))
+        return referenceDate();
+    // Clamp to what QDateTime holds comfortably (about ±10^13 s).
+    const double clamped = std::clamp(seconds, -1.0e13, 1.0e13);
+    return referenceDate().addMSecs(qint64(std::llround(clamped * 1000.0)));
+}
+
+}  // namespace rendivo::json

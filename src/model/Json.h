@@ -1,0 +1,282 @@
+#pragma once
+
+// The one JSON coder of every project and library file, and the lenient
+// readers every record uses.
+//
+// A record type T provides `static T fromJson(const QJsonValue&)` (throwing
+// DecodingError) and `QJsonValue toJson() const` (throwing EncodingError);
+// a string-valued enumeration specialises `EnumNames`. Everything else
+// (numbers, text, dates, UUIDs, lists, optionals) is handled here, so that
+// every number that is written goes through the non-finite check.
+
+#include "model/Error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rendivo::json {
+
+// ---- Codecs ---------------------------------------------------------------
+
+// Records: T::fromJson / T::toJson.
+template <class T>
+struct Codec {
+    static T decode(const QJsonValue& v) { return T::fromJson(v); }
+    static QJsonValue encode(const T& value) { return value.toJson(); }
+};
+
+// String-valued enumerations: specialise with
+//   template <> struct EnumNames<Corner> {
+//       static constexpr std::array<std::pair<Corner, std::string_view>, 4> values{{...}};
+//   };
+// Names are compared case-sensitively; a text that names no case is a bad value.
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+
+template <NamedEnum E>
+QString enumName(E value) {
+    for (const auto& [e, name] : EnumNames<E>::values)
+        if (e == value)
+            return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return {};
+}
+
+template <NamedEnum E>
+std::optional<E> enumFromName(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view wanted(utf8.constData(), size_t(utf8.size()));
+    for (const auto& [e, name] : EnumNames<E>::values)
+        if (name == wanted)
+            return e;
+    return std::nullopt;
+}
+
+template <NamedEnum E>
+struct Codec<E> {
+    static E decode(const QJsonValue& v) {
+        if (!v.isString())
+            throw DecodingError(QStringLiteral("Expected a text for an enumeration"));
+        if (auto e = enumFromName<E>(v.toString()))
+            return *e;
+        throw DecodingError(QStringLiteral("Cannot initialize from invalid value ") + v.toString());
+    }
+    static QJsonValue encode(E value) { return enumName(value); }
+};
+
+template <>
+struct Codec<bool> {
+    static bool decode(const QJsonValue& v);
+    static QJsonValue encode(bool value) { return value; }
+};
+
+template <>
+struct Codec<double> {
+    static double decode(const QJsonValue& v);
+    // Throws EncodingError for NaN and the infinities.
+    static QJsonValue encode(double value);
+};
+
+// Integers read from a JSON number that is whole and in range.
+template <>
+struct Codec<int> {
+    static int decode(const QJsonValue& v);
+    static QJsonValue encode(int value) { return value; }
+};
+
+template <>
+struct Codec<std::int64_t> {
+    static std::int64_t decode(const QJsonValue& v);
+    static QJsonValue encode(std::int64_t value) { return qint64(value); }
+};
+
+template <>
+struct Codec<QString> {
+    static QString decode(const QJsonValue& v);
+    static QJsonValue encode(const QString& value) { return value; }
+};
+
+// Dates: ISO 8601 in UTC with three fractional digits and "Z" on writing;
+// read with or without the fraction and with "Z" or a numeric offset.
+template <>
+struct Codec<QDateTime> {
+    static QDateTime decode(const QJsonValue& v);
+    static QJsonValue encode(const QDateTime& value);
+};
+
+// UUIDs: upper-case hyphenated text on writing, either case on reading.
+template <>
+struct Codec<QUuid> {
+    static QUuid decode(const QJsonValue& v);
+    static QJsonValue encode(const QUuid& value);
+};
+
+// null <-> absent.
+template <class T>
+struct Codec<std::optional<T>> {
+    static std::optional<T> decode(const QJsonValue& v) {
+        if (v.isNull() || v.isUndefined())
+            return std::nullopt;
+        return Codec<T>::decode(v);
+    }
+    static QJsonValue encode(const std::optional<T>& value) {
+        return value ? Codec<T>::encode(*value) : QJsonValue(QJsonValue::Null);
+    }
+};
+
+// A plain (strict) list: any element that fails to decode fails the list.
+template <class T>
+struct Codec<std::vector<T>> {
+    static std::vector<T> decode(const QJsonValue& v) {
+        if (!v.isArray())
+            throw DecodingError(QStringLiteral("Expected a list"));
+        const QJsonArray array = v.toArray();
+        std::vector<T> out;
+        out.reserve(size_t(array.size()));
+        for (const QJsonValue& element : array)
+            out.push_back(Codec<T>::decode(element));
+        return out;
+    }
+    static QJsonValue encode(const std::vector<T>& values) {
+        QJsonArray array;
+        for (const T& value : values)
+            array.append(Codec<T>::encode(value));
+        return array;
+    }
+};
+
+template <class T>
+T decode(const QJsonValue& v) {
+    return Codec<T>::decode(v);
+}
+
+template <class T>
+QJsonValue encode(const T& value) {
+    return Codec<T>::encode(value);
+}
+
+// ---- Keyed reading --------------------------------------------------------
+
+// The value must be a JSON object; else DecodingError naming `what`.
+QJsonObject requireObject(const QJsonValue& v, const char* what = "record");
+
+// Required key: missing, null or bad fails the record.
+template <class T>
+T decodeRequired(const QJsonObject& object, const QString& key) {
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
+    try {
+        return Codec<T>::decode(v);
+    } catch (const DecodingError& e) {
+        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
+    }
+}
+
+// Optional key: missing or null gives nothing; a bad value fails the record.
+template <class T>
+std::optional<T> decodeIfPresent(const QJsonObject& object, const QString& key) {
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    try {
+        return Codec<T>::decode(v);
+    } catch (const DecodingError& e) {
+        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
+    }
+}
+
+// Lenient key: missing, null or any failure to read the value gives
+// `defaultValue`; never fails.
+template <class T>
+T decode(const QJsonObject& object, const QString& key, T defaultValue) {
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return defaultValue;
+    try {
+        return Codec<T>::decode(v);
+    } catch (const Error&) {
+        return defaultValue;
+    }
+}
+
+// A lossy list: a missing, null or non-list value gives an empty list, and
+// each element that does not decode is dropped; the others keep their order.
+template <class T>
+std::vector<T> decodeLossyList(const QJsonObject& object, const QString& key) {
+    std::vector<T> out;
+    const QJsonValue v = object.value(key);
+    if (!v.isArray())
+        return out;
+    const QJsonArray array = v.toArray();
+    out.reserve(size_t(array.size()));
+    for (const QJsonValue& element : array) {
+        try {
+            out.push_back(Codec<T>::decode(element));
+        } catch (const Error&) {
+            // dropped: a damaged element never fails the file
+        }
+    }
+    return out;
+}
+
+// ---- Keyed writing --------------------------------------------------------
+
+template <class T>
+void put(QJsonObject& object, const QString& key, const T& value) {
+    object.insert(key, Codec<T>::encode(value));
+}
+
+// Optional fields are left out when absent, never written as null.
+template <class T>
+void put(QJsonObject& object, const QString& key, const std::optional<T>& value) {
+    if (value)
+        object.insert(key, Codec<T>::encode(*value));
+}
+
+// ---- Whole documents ------------------------------------------------------
+
+// Pretty-printed; object keys come out sorted at every depth.
+QByteArray toBytes(const QJsonValue& value);
+// Compact, for stores that are not project files (the settings blob).
+QByteArray toCompactBytes(const QJsonValue& value);
+// Parses an object or a list; malformed text throws DecodingError.
+QJsonValue parse(const QByteArray& data);
+
+template <class T>
+QByteArray encodeDocument(const T& value) {
+    return toBytes(Codec<T>::encode(value));
+}
+
+template <class T>
+T decodeDocument(const QByteArray& data) {
+    return Codec<T>::decode(parse(data));
+}
+
+// ---- Dates as numbers -----------------------------------------------------
+
+// Seconds since 2001-01-01 00:00:00 UTC: the form in which the settings
+// store keeps dates.
+double secondsSinceReferenceDate(const QDateTime& date);
+QDateTime dateFromSecondsSinceReferenceDate(double seconds);
+
+// The text forms of the shared coder, for callers outside a record.
+QString dateToText(const QDateTime& date);
+std::optional<QDateTime> dateFromText(const QString& text);
+QString uuidToText(const QUuid& id);
+
+}  // namespace rendivo::json

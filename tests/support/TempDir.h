@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace rendivo::test {
+
+// A temporary folder owned by one test, removed with it.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Writes `data` to `name` (folders created as needed) and returns the full path.
+    QString write(const QString& name, const QByteArray& data) const;
+    QByteArray read(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+}  // namespace rendivo::test
