@@ -5,6 +5,17 @@ function(rendivo_add_library folder)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE cpp_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT cpp_sources)
+    # A folder that holds nothing yet still gives its target, so that
+    # later folders can link it.
+    add_library(rendivo_${folder} INTERFACE)
+    add_library(rendivo::${folder} ALIAS rendivo_${folder})
+    target_include_directories(rendivo_${folder} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(rendivo_${folder} INTERFACE ${ARG_PUBLIC_LIBS})
+    set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
+    return()
+  endif()
   add_library(rendivo_${folder} STATIC ${sources})
   add_library(rendivo::${folder} ALIAS rendivo_${folder})
   target_include_directories(rendivo_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
