@@ -49,6 +49,13 @@ std::int64_t Codec<std::int64_t>::decode(const QJsonValue& v) {
     return std::int64_t(d);
 }
 
+std::uint32_t Codec<std::uint32_t>::decode(const QJsonValue& v) {
+    const double d = requireNumber(v);
+    if (d != std::trunc(d) || d < 0.0 || d > 4294967295.0)
+        throw DecodingError(QStringLiteral("Number %1 does not fit in UInt32").arg(d));
+    return std::uint32_t(d);
+}
+
 QString Codec<QString>::decode(const QJsonValue& v) {
     if (!v.isString())
         throw DecodingError(QStringLiteral("Expected a text"));

@@ -104,6 +104,13 @@ struct Codec<std::int64_t> {
     static QJsonValue encode(std::int64_t value) { return qint64(value); }
 };
 
+// Unsigned 32-bit identifiers and key codes: a whole number in 0 … 4294967295.
+template <>
+struct Codec<std::uint32_t> {
+    static std::uint32_t decode(const QJsonValue& v);
+    static QJsonValue encode(std::uint32_t value) { return qint64(value); }
+};
+
 template <>
 struct Codec<QString> {
     static QString decode(const QJsonValue& v);
