@@ -1,0 +1,32 @@
+#include "model/CaptionTrack.h"
+
+#include "model/Json.h"
+
+#include <QTimeZone>
+
+namespace rendivo {
+
+QDateTime CaptionTrack::distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()); }
+
+CaptionTrack CaptionTrack::fromJson(const QJsonValue& value) {
+    const QJsonObject o = json::requireObject(value, "CaptionTrack");
+    CaptionTrack track;
+    track.localeIdentifier = json::decode<QString>(o, QStringLiteral("localeIdentifier"), QStringLiteral("en-US"));
+    track.generatedAt = json::decode<QDateTime>(o, QStringLiteral("generatedAt"), distantPast());
+    track.engine = json::decode<QString>(o, QStringLiteral("engine"), QStringLiteral("unknown"));
+    track.segments = json::decodeLossyList<CaptionSegment>(o, QStringLiteral("segments"));
+    track.words = json::decodeLossyList<TimedWord>(o, QStringLiteral("words"));
+    return track;
+}
+
+QJsonValue CaptionTrack::toJson() const {
+    QJsonObject o;
+    json::put(o, QStringLiteral("localeIdentifier"), localeIdentifier);
+    json::put(o, QStringLiteral("generatedAt"), generatedAt);
+    json::put(o, QStringLiteral("engine"), engine);
+    json::put(o, QStringLiteral("segments"), segments);
+    json::put(o, QStringLiteral("words"), words);
+    return o;
+}
+
+}  // namespace rendivo
