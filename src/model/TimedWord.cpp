@@ -1,6 +1,7 @@
 #include "model/TimedWord.h"
 
 #include "model/Json.h"
+#include "model/TextTrimming.h"
 
 #include <QTextBoundaryFinder>
 
@@ -34,17 +35,6 @@ int perceivedLength(const QString& text) {
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
-}
-
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isSpaceOrTab(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 struct GroupWord {
