@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+namespace rendivo {
+
+// A scene activated during a take. Only "t" is required; the other keys
+// fall back on their own (new ids, "Scene", number 0, a cut).
+struct SceneChangeEvent {
+    QUuid id;
+    double t = 0;
+    QUuid sceneID;
+    QString sceneName = QStringLiteral("Scene");
+    int number = 0;                 // as shown to the presenter
+    double transitionDuration = 0;  // seconds; 0.35 for a fade, 0 for a cut
+
+    bool operator==(const SceneChangeEvent&) const = default;
+
+    static SceneChangeEvent fromJson(const QJsonValue& value);
+    QJsonValue toJson() const;
+};
+
+}  // namespace rendivo
