@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TimeRange.h"
 #include "model/TimelineCut.h"
 
 #include <vector>
@@ -20,11 +21,7 @@ namespace rendivo {
 class CutTimeline {
 public:
     // A closed range of source time.
-    struct Range {
-        double lower = 0;
-        double upper = 0;
-        bool operator==(const Range&) const = default;
-    };
+    using Range = TimeRange;
 
     // Cuts closer than this are merged; cuts no longer than this are dropped.
     static constexpr double kMinimumGap = 0.0005;
