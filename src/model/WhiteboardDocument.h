@@ -1,0 +1,40 @@
+#pragma once
+
+// What is on the whiteboard: the canvas size, the freehand strokes and the
+// placed items, in canvas units (origin top-left, y down). A plain value:
+// the whiteboard model holds the current one and an undo stack of copies,
+// and at the end of a take it is written as "whiteboard.json".
+
+#include "model/WhiteboardItem.h"
+#include "model/WhiteboardStroke.h"
+
+#include <QJsonValue>
+#include <QSizeF>
+
+#include <vector>
+
+namespace rendivo {
+
+struct WhiteboardDocument {
+    static constexpr double kDefaultCanvasWidth = 1600;
+    static constexpr double kDefaultCanvasHeight = 1000;
+    static QSizeF defaultCanvasSize() { return {kDefaultCanvasWidth, kDefaultCanvasHeight}; }
+
+    QSizeF canvasSize = defaultCanvasSize();
+    std::vector<WhiteboardStroke> strokes;  // drawing order
+    std::vector<WhiteboardItem> items;      // drawing order; the last is topmost
+
+    // Exact: canvas sizes as doubles, then the lists element by element.
+    bool operator==(const WhiteboardDocument& other) const;
+
+    bool isEmpty() const { return strokes.empty() && items.empty(); }
+
+    // Lenient: fails only when the value is not a JSON object. A missing or
+    // bad canvas size (or one not finite and positive) gives 1600 × 1000; a
+    // bad stroke or item is skipped, and so is one with non-finite geometry.
+    static WhiteboardDocument fromJson(const QJsonValue& value);
+    // Every member written; fails with EncodingError on a non-finite number.
+    QJsonValue toJson() const;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,33 @@
+#include "model/WhiteboardStroke.h"
+
+#include "model/Json.h"
+
+#include <algorithm>
+
+namespace rendivo {
+
+bool WhiteboardStroke::operator==(const WhiteboardStroke& other) const {
+    return id == other.id && color == other.color && width == other.width && points.size() == other.points.size()
+        && std::equal(points.begin(), points.end(), other.points.begin(), exactlyEqual);
+}
+
+WhiteboardStroke WhiteboardStroke::fromJson(const QJsonValue& value) {
+    const QJsonObject o = json::requireObject(value, "WhiteboardStroke");
+    WhiteboardStroke r;
+    r.id = json::decodeRequired<QUuid>(o, QStringLiteral("id"));
+    r.points = json::decodeRequired<std::vector<QPointF>>(o, QStringLiteral("points"));
+    r.color = json::decodeRequired<WhiteboardColor>(o, QStringLiteral("color"));
+    r.width = json::decodeRequired<double>(o, QStringLiteral("width"));
+    return r;
+}
+
+QJsonValue WhiteboardStroke::toJson() const {
+    QJsonObject o;
+    json::put(o, QStringLiteral("id"), id);
+    json::put(o, QStringLiteral("points"), points);
+    json::put(o, QStringLiteral("color"), color);
+    json::put(o, QStringLiteral("width"), width);
+    return o;
+}
+
+}  // namespace rendivo
