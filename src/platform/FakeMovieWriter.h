@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/MovieWriter.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace rendivo {
+
+// A movie writer for tests: it creates the file (as the real one opens it),
+// writes one line per appended sample, and fails where its script says. The
+// writers it makes report what happened to a shared `Record` the test keeps.
+class FakeMovieWriter final : public MovieWriter {
+public:
+    struct Script {
+        bool failAtCreation = false;   // the factory throws
+        bool refuseTrack = false;      // addTrack answers false
+        bool failAtStart = false;      // startWriting fails
+        int notReadyTimes = 0;         // the first N readiness checks answer false
+        int failAfterAppends = -1;     // append number N+1 fails (N ≥ 0); -1: never
+        bool appendFailureFailsWriter = true;  // that failure turns the status to Failed
+        bool failAtFinish = false;     // finish ends with status Failed
+    };
+
+    // What the writers of one factory did; safe to read from the test thread.
+    struct Record {
+        mutable std::mutex mutex;
+        int created = 0;
+        std::vector<TrackSettings> tracks;
+        int startCount = 0;
+        int readinessChecks = 0;
+        std::vector<HostTimeNs> appendedTimesNs;  // presentation times as appended
+        int finishCount = 0;
+        int cancelCount = 0;
+        Status statusAtCancel = Status::Unknown;
+
+        std::vector<HostTimeNs> appendedTimes() const {
+            std::lock_guard lock(mutex);
+            return appendedTimesNs;
+        }
+    };
+
+    FakeMovieWriter(const QString& path, Script script, std::shared_ptr<Record> record);
+
+    static MovieWriterFactory factory(Script script, std::shared_ptr<Record> record);
+
+    bool addTrack(const TrackSettings& settings) override;
+    bool startWriting() override;
+    bool isReadyForMoreInput() const override;
+    bool append(const MediaSample& sample) override;
+    bool finish() override;
+    void cancel() override;
+    Status status() const override { return m_status; }
+    std::optional<ErrorInfo> error() const override { return m_error; }
+
+private:
+    void failWith(const QString& what);
+
+    QString m_path;
+    Script m_script;
+    std::shared_ptr<Record> m_record;
+    bool m_hasTrack = false;
+    mutable int m_notReadyLeft = 0;
+    int m_appends = 0;
+    Status m_status = Status::Unknown;
+    std::optional<ErrorInfo> m_error;
+};
+
+}  // namespace rendivo

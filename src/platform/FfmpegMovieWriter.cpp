@@ -1,0 +1,603 @@
+#include "platform/FfmpegMovieWriter.h"
+
+#include "model/LogCategories.h"
+#include "platform/FfmpegUtil.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <QFileInfo>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace rendivo {
+
+namespace {
+
+using namespace rendivo::ffmpeg;
+
+struct AudioFifoDeleter {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+
+// Video timestamps are kept at 90 kHz: fine enough that capture jitter never
+// makes two frames share a tick, coarse enough for every QuickTime reader.
+constexpr AVRational kVideoTimeBase{1, 90000};
+constexpr AVRational kNanosecondTimeBase{1, 1'000'000'000};
+
+// Default queue depths: about a quarter second of 60 fps video (the encoder
+// threads hold a few more frames of their own), and a second of 10 ms audio
+// buffers.
+constexpr int kDefaultVideoQueue = 12;
+constexpr int kDefaultAudioQueue = 100;
+
+// Largest silence inserted in one go when audio resumes after dropped blocks;
+// longer gaps are bridged by moving the timeline instead of encoding silence.
+constexpr std::int64_t kMaxSilenceSeconds = 30;
+
+// CPUs this process may run on (honours taskset and cgroups' affinity).
+int usableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+AVPixelFormat pixelFormatOf(PixelFormat format) {
+    return format == PixelFormat::NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
+}
+
+AVSampleFormat sampleFormatOf(SampleFormat format) {
+    return format == SampleFormat::Int16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
+}
+
+QString toQString(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+struct FfmpegMovieWriter::Impl {
+    QString path;
+    Options options;
+
+    OutputFormatContextPtr format;
+    AVStream* stream = nullptr;
+    CodecContextPtr codec;
+    std::optional<TrackSettings> track;
+    PacketPtr packet;
+
+    // Queue shared with the encoder thread.
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<MediaSample> queue;
+    int capacity = 0;
+    bool endRequested = false;
+    bool cancelRequested = false;
+    std::optional<ErrorInfo> failure;
+    std::atomic<Status> state{Status::Unknown};
+    std::thread worker;
+    bool fileClosed = false;
+
+    // Encoder-thread state: video.
+    FramePtr videoFrame;
+    SwsContextPtr scaler;
+    AVPixelFormat scalerInput = AV_PIX_FMT_NONE;
+    int scalerWidth = 0;
+    int scalerHeight = 0;
+    std::int64_t lastVideoPts = AV_NOPTS_VALUE;
+    std::int64_t lastKeyPts = AV_NOPTS_VALUE;
+    std::int64_t keyIntervalTicks = 0;
+
+    // Encoder-thread state: audio.
+    SwrContextPtr resampler;
+    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
+    int resamplerRate = 0;
+    int resamplerChannels = 0;
+    AudioFifoPtr fifo;
+    FramePtr audioFrame;
+    std::int64_t fifoEndPts = AV_NOPTS_VALUE;  // position (output samples) just after the fifo's last sample
+    std::int64_t skipSamples = 0;               // output samples still to discard at the start
+    std::vector<std::uint8_t*> convertPlanes;
+    std::vector<std::uint8_t> convertBuffer;
+
+    void fail(const Error& error) {
+        std::lock_guard lock(mutex);
+        if (!failure)
+            failure = error.info();
+        state = Status::Failed;
+        queue.clear();
+        qCWarning(log::capture, "movie writer %s: %s", qUtf8Printable(QFileInfo(path).fileName()),
+                  qUtf8Printable(error.errorDescription()));
+    }
+
+    void closeFile() {
+        if (fileClosed || !format)
+            return;
+        fileClosed = true;
+        if (format->pb) {
+            avio_flush(format->pb);
+            avio_closep(&format->pb);
+        }
+    }
+
+    void openVideoEncoder(const VideoTrack& settings);
+    void openAudioEncoder(const AudioTrack& settings);
+
+    void run();
+    void encode(const MediaSample& sample);
+    void encodeVideo(const VideoFrame& frame);
+    void encodeAudio(const AudioBlock& block);
+    void pushSilence(std::int64_t samples);
+    void encodeFifo(bool flushAll);
+    void sendFrame(AVFrame* frame);
+    void complete();
+};
+
+FfmpegMovieWriter::FfmpegMovieWriter(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->options = options;
+    d->format = makeOutputContext("mov", path);
+    const QByteArray file = path.toUtf8();
+    check(avio_open(&d->format->pb, file.constData(), AVIO_FLAG_WRITE), "avio_open");
+    d->packet = makePacket();
+}
+
+FfmpegMovieWriter::~FfmpegMovieWriter() {
+    if (d->worker.joinable())
+        cancel();
+    d->closeFile();
+}
+
+MovieWriterFactory FfmpegMovieWriter::factory() {
+    return [](const QString& path, const Options& options) -> std::unique_ptr<MovieWriter> {
+        return std::make_unique<FfmpegMovieWriter>(path, options);
+    };
+}
+
+void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
+    const bool hevc = settings.codec == VideoCodec::HEVC;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+    if (!encoder)
+        throw makeError(AVERROR_ENCODER_NOT_FOUND, hevc ? QStringLiteral("libx265") : QStringLiteral("libx264"));
+    codec = makeCodecContext(encoder);
+    AVCodecContext* c = codec.get();
+    c->width = settings.width;
+    c->height = settings.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = kVideoTimeBase;
+    c->framerate = AVRational{settings.frameRate, 1};
+    c->bit_rate = settings.bitrateBps;
+    c->gop_size = std::max(1, settings.maxKeyFrameInterval);
+    c->keyint_min = 1;
+    c->max_b_frames = 0;  // no reordering: decode order is presentation order
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    // Screen content is mostly static with sharp edges; the fast presets keep
+    // a 1080p60 take real time on two cores while the average bit rate keeps
+    // the quality. Frame threads add latency, never reordering.
+    const int cpus = usableCpuCount();
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "forced-idr", "1", 0);
+    if (hevc) {
+        av_dict_set(&opts, "preset", "ultrafast", 0);
+        const QByteArray params = QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:"
+                                                 "scenecut=0:pools=%1:frame-threads=%2:info=1")
+                                      .arg(cpus)
+                                      .arg(std::min(cpus, 4))
+                                      .toUtf8();
+        av_dict_set(&opts, "x265-params", params.constData(), 0);
+    } else {
+        av_dict_set(&opts, "preset", "veryfast", 0);
+        av_dict_set(&opts, "profile", "high", 0);
+        av_dict_set(&opts, "x264-params", "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10", 0);
+        c->thread_count = std::min(cpus + cpus / 2, 8);
+    }
+    const int opened = avcodec_open2(c, encoder, &opts);
+    av_dict_free(&opts);
+    check(opened, "avcodec_open2");
+
+    videoFrame = makeFrame();
+    videoFrame->format = c->pix_fmt;
+    videoFrame->width = c->width;
+    videoFrame->height = c->height;
+    check(av_frame_get_buffer(videoFrame.get(), 0), "av_frame_get_buffer");
+    keyIntervalTicks = av_rescale_q(options.fragmentInterval.value, AVRational{1, options.fragmentInterval.timescale},
+                                    kVideoTimeBase);
+}
+
+void FfmpegMovieWriter::Impl::openAudioEncoder(const AudioTrack& settings) {
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!encoder)
+        throw makeError(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("aac"));
+    codec = makeCodecContext(encoder);
+    AVCodecContext* c = codec.get();
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = settings.sampleRate;
+    av_channel_layout_default(&c->ch_layout, settings.channels);
+    c->bit_rate = settings.bitrateBps;
+    c->time_base = AVRational{1, settings.sampleRate};
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(c, encoder, nullptr), "avcodec_open2");
+
+    fifo.reset(av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, std::max(c->frame_size, 1024) * 4));
+    if (!fifo)
+        throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_alloc"));
+    audioFrame = makeFrame();
+}
+
+bool FfmpegMovieWriter::addTrack(const TrackSettings& settings) {
+    const QString file = QFileInfo(d->path).fileName();
+    if (d->track || d->state != Status::Unknown) {
+        qCWarning(log::capture, "movie writer %s: a movie holds one track", qUtf8Printable(file));
+        return false;
+    }
+    try {
+        if (const auto* video = std::get_if<VideoTrack>(&settings)) {
+            if (video->width < 16 || video->height < 16 || video->width > 8192 || video->height > 8192 ||
+                video->frameRate < 1 || video->frameRate > 240 || video->bitrateBps <= 0)
+                throw makeError(AVERROR(EINVAL), QStringLiteral("video track settings"));
+            d->openVideoEncoder(*video);
+        } else {
+            const auto& audio = std::get<AudioTrack>(settings);
+            if (audio.sampleRate < 8000 || audio.sampleRate > 96000 || audio.channels < 1 || audio.channels > 2 ||
+                audio.bitrateBps <= 0)
+                throw makeError(AVERROR(EINVAL), QStringLiteral("audio track settings"));
+            d->openAudioEncoder(audio);
+        }
+        d->stream = avformat_new_stream(d->format.get(), nullptr);
+        if (!d->stream)
+            throw makeError(AVERROR(ENOMEM), QStringLiteral("avformat_new_stream"));
+        check(avcodec_parameters_from_context(d->stream->codecpar, d->codec.get()), "avcodec_parameters_from_context");
+        d->stream->time_base = d->codec->time_base;
+        d->stream->avg_frame_rate = d->codec->framerate;
+    } catch (const Error& error) {
+        qCWarning(log::capture, "movie writer %s: cannot add track: %s", qUtf8Printable(file),
+                  qUtf8Printable(error.errorDescription()));
+        d->codec.reset();
+        return false;
+    }
+    d->track = settings;
+    const bool isVideo = std::holds_alternative<VideoTrack>(settings);
+    d->capacity = d->options.queueCapacity > 0 ? d->options.queueCapacity
+                                               : (isVideo ? kDefaultVideoQueue : kDefaultAudioQueue);
+    return true;
+}
+
+bool FfmpegMovieWriter::startWriting() {
+    if (d->state != Status::Unknown)
+        return false;
+    if (!d->track) {
+        d->fail(makeError(AVERROR(EINVAL), QStringLiteral("startWriting without a track")));
+        return false;
+    }
+    try {
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof+delay_moov", 0);
+        const std::int64_t fragmentUs =
+            av_rescale(d->options.fragmentInterval.value, AV_TIME_BASE, d->options.fragmentInterval.timescale);
+        av_dict_set_int(&opts, "frag_duration", std::max<std::int64_t>(fragmentUs, 1), 0);
+        // The file keeps the take's media timeline: no shifting of the first
+        // sample to zero and no edit list.
+        d->format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+        // Every completed fragment goes to disk at once.
+        d->format->flush_packets = 1;
+        const int written = avformat_write_header(d->format.get(), &opts);
+        av_dict_free(&opts);
+        check(written, "avformat_write_header");
+        avio_flush(d->format->pb);
+    } catch (const Error& error) {
+        d->fail(error);
+        return false;
+    }
+    d->state = Status::Writing;
+    d->worker = std::thread([impl = d.get()] { impl->run(); });
+    return true;
+}
+
+bool FfmpegMovieWriter::isReadyForMoreInput() const {
+    std::lock_guard lock(d->mutex);
+    return d->state == Status::Writing && !d->endRequested && static_cast<int>(d->queue.size()) < d->capacity;
+}
+
+bool FfmpegMovieWriter::append(const MediaSample& sample) {
+    if (!d->track)
+        return false;
+    const bool isVideo = std::holds_alternative<VideoTrack>(*d->track);
+    if (isVideo) {
+        const auto* frame = std::get_if<VideoFrame>(&sample);
+        if (!frame || !frame->isValid())
+            return false;
+    } else {
+        const auto* block = std::get_if<AudioBlock>(&sample);
+        if (!block || !block->isValid())
+            return false;
+    }
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->state != Status::Writing || d->endRequested || static_cast<int>(d->queue.size()) >= d->capacity)
+            return false;
+        d->queue.push_back(sample);
+    }
+    d->wake.notify_one();
+    return true;
+}
+
+bool FfmpegMovieWriter::finish() {
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->state == Status::Writing)
+            d->endRequested = true;
+    }
+    d->wake.notify_one();
+    if (d->worker.joinable())
+        d->worker.join();
+    d->closeFile();
+    return d->state == Status::Completed;
+}
+
+void FfmpegMovieWriter::cancel() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->cancelRequested = true;
+        d->queue.clear();
+        if (d->state == Status::Writing || d->state == Status::Unknown)
+            d->state = Status::Cancelled;
+    }
+    d->wake.notify_one();
+    if (d->worker.joinable())
+        d->worker.join();
+    d->closeFile();
+}
+
+MovieWriter::Status FfmpegMovieWriter::status() const { return d->state; }
+
+std::optional<ErrorInfo> FfmpegMovieWriter::error() const {
+    std::lock_guard lock(d->mutex);
+    return d->failure;
+}
+
+void FfmpegMovieWriter::Impl::run() {
+    pthread_setname_np(pthread_self(), "rendivo.encode");
+    for (;;) {
+        MediaSample sample;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return cancelRequested || endRequested || !queue.empty(); });
+            if (cancelRequested || state != Status::Writing)
+                return;
+            if (queue.empty()) {  // end requested and everything queued is encoded
+                lock.unlock();
+                complete();
+                return;
+            }
+            sample = std::move(queue.front());
+            queue.pop_front();
+        }
+        try {
+            encode(sample);
+        } catch (const Error& error) {
+            fail(error);
+            return;
+        } catch (const std::exception& error) {
+            fail(Error(QStringLiteral("FFmpeg"), AVERROR_BUG, toQString(error.what())));
+            return;
+        }
+    }
+}
+
+void FfmpegMovieWriter::Impl::encode(const MediaSample& sample) {
+    if (const auto* frame = std::get_if<VideoFrame>(&sample))
+        encodeVideo(*frame);
+    else
+        encodeAudio(std::get<AudioBlock>(sample));
+}
+
+void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
+    const AVPixelFormat input = pixelFormatOf(frame.format);
+    if (!scaler || input != scalerInput || frame.width != scalerWidth || frame.height != scalerHeight) {
+        // Same size is a pure colour conversion; a window that changed size
+        // is scaled to the track's size.
+        const int flags = (frame.width == codec->width && frame.height == codec->height) ? SWS_POINT : SWS_BILINEAR;
+        scaler = makeSwsContext(frame.width, frame.height, input, codec->width, codec->height, codec->pix_fmt, flags);
+        const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+        scalerInput = input;
+        scalerWidth = frame.width;
+        scalerHeight = frame.height;
+    }
+    check(av_frame_make_writable(videoFrame.get()), "av_frame_make_writable");
+    const std::uint8_t* const sources[4] = {frame.planes[0].data, frame.planes[1].data, nullptr, nullptr};
+    const int strides[4] = {frame.planes[0].stride, frame.planes[1].stride, 0, 0};
+    check(sws_scale(scaler.get(), sources, strides, 0, frame.height, videoFrame->data, videoFrame->linesize),
+          "sws_scale");
+
+    std::int64_t pts = av_rescale_q_rnd(frame.presentationTimeNs, kNanosecondTimeBase, kVideoTimeBase,
+                                        static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    if (lastVideoPts != AV_NOPTS_VALUE && pts <= lastVideoPts)
+        pts = lastVideoPts + 1;  // two frames within one tick: keep decode order strict
+    lastVideoPts = pts;
+    videoFrame->pts = pts;
+    // A key frame opens every fragment interval of media time, so that each
+    // fragment starts where a reader can begin decoding even when frames
+    // arrive slower than the frame rate.
+    if (lastKeyPts == AV_NOPTS_VALUE || pts - lastKeyPts >= keyIntervalTicks) {
+        videoFrame->pict_type = AV_PICTURE_TYPE_I;
+        lastKeyPts = pts;
+    } else {
+        videoFrame->pict_type = AV_PICTURE_TYPE_NONE;
+    }
+    sendFrame(videoFrame.get());
+}
+
+void FfmpegMovieWriter::Impl::pushSilence(std::int64_t samples) {
+    const int channels = codec->ch_layout.nb_channels;
+    const int chunk = 4096;
+    std::vector<float> zeros(chunk, 0.0f);
+    std::vector<void*> planes(channels, zeros.data());
+    while (samples > 0) {
+        const int n = static_cast<int>(std::min<std::int64_t>(samples, chunk));
+        if (av_audio_fifo_write(fifo.get(), planes.data(), n) < n)
+            throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_write"));
+        samples -= n;
+        fifoEndPts += n;
+        encodeFifo(false);
+    }
+}
+
+void FfmpegMovieWriter::Impl::encodeAudio(const AudioBlock& block) {
+    const int outRate = codec->sample_rate;
+    const AVSampleFormat inFormat = sampleFormatOf(block.format);
+    if (!resampler || inFormat != resamplerFormat || block.sampleRate != resamplerRate ||
+        block.channels != resamplerChannels) {
+        AVChannelLayout inLayout{};
+        av_channel_layout_default(&inLayout, block.channels);
+        resampler = makeSwrContext(codec->ch_layout, codec->sample_fmt, outRate, inLayout, inFormat, block.sampleRate);
+        av_channel_layout_uninit(&inLayout);
+        resamplerFormat = inFormat;
+        resamplerRate = block.sampleRate;
+        resamplerChannels = block.channels;
+    }
+
+    const std::int64_t blockPts = av_rescale_q_rnd(block.presentationTimeNs, kNanosecondTimeBase, AVRational{1, outRate},
+                                                   static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    if (fifoEndPts == AV_NOPTS_VALUE) {
+        // The encoder's priming delay puts its first packet `initial_padding`
+        // samples before the first input sample; audio earlier than that
+        // would need negative times, so it is skipped.
+        fifoEndPts = blockPts;
+        if (blockPts < codec->initial_padding) {
+            skipSamples = codec->initial_padding - blockPts;
+            fifoEndPts = codec->initial_padding;
+        }
+    } else if (blockPts > fifoEndPts + outRate / 10) {
+        // Blocks were dropped before this one: fill the hole with silence so
+        // the track stays continuous, or jump when the hole is very long.
+        const std::int64_t gap = blockPts - fifoEndPts;
+        if (gap <= kMaxSilenceSeconds * outRate) {
+            pushSilence(gap);
+        } else {
+            encodeFifo(true);
+            fifoEndPts = blockPts;
+        }
+    }
+
+    const int outCapacity = swr_get_out_samples(resampler.get(), block.frameCount);
+    check(outCapacity, "swr_get_out_samples");
+    const int channels = codec->ch_layout.nb_channels;
+    const std::size_t planeBytes = static_cast<std::size_t>(outCapacity) * sizeof(float);
+    convertBuffer.resize(planeBytes * channels + 64);
+    convertPlanes.resize(channels);
+    for (int c = 0; c < channels; ++c)
+        convertPlanes[c] = convertBuffer.data() + planeBytes * c;
+    const std::uint8_t* in[1] = {block.data};
+    const int converted = check(swr_convert(resampler.get(), convertPlanes.data(), outCapacity, in, block.frameCount),
+                                "swr_convert");
+    int offset = 0;
+    if (skipSamples > 0) {
+        offset = static_cast<int>(std::min<std::int64_t>(skipSamples, converted));
+        skipSamples -= offset;
+    }
+    if (converted - offset > 0) {
+        std::vector<void*> planes(channels);
+        for (int c = 0; c < channels; ++c)
+            planes[c] = convertPlanes[c] + static_cast<std::size_t>(offset) * sizeof(float);
+        if (av_audio_fifo_write(fifo.get(), planes.data(), converted - offset) < converted - offset)
+            throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_write"));
+        fifoEndPts += converted - offset;
+    }
+    encodeFifo(false);
+}
+
+void FfmpegMovieWriter::Impl::encodeFifo(bool flushAll) {
+    const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
+    const bool smallLast = codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    for (;;) {
+        const int available = av_audio_fifo_size(fifo.get());
+        if (available <= 0 || (available < frameSize && !flushAll))
+            return;
+        const int take = std::min(available, frameSize);
+        av_frame_unref(audioFrame.get());
+        audioFrame->format = codec->sample_fmt;
+        audioFrame->sample_rate = codec->sample_rate;
+        check(av_channel_layout_copy(&audioFrame->ch_layout, &codec->ch_layout), "av_channel_layout_copy");
+        audioFrame->nb_samples = (take < frameSize && !smallLast) ? frameSize : take;
+        check(av_frame_get_buffer(audioFrame.get(), 0), "av_frame_get_buffer");
+        if (audioFrame->nb_samples > take)
+            av_samples_set_silence(audioFrame->extended_data, take, audioFrame->nb_samples - take,
+                                   codec->ch_layout.nb_channels, codec->sample_fmt);
+        if (av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(audioFrame->extended_data), take) < take)
+            throw makeError(AVERROR_BUG, QStringLiteral("av_audio_fifo_read"));
+        audioFrame->pts = fifoEndPts - available;
+        sendFrame(audioFrame.get());
+    }
+}
+
+// One receive loop for normal frames and for the drain (a null frame).
+void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
+    check(avcodec_send_frame(codec.get(), frame), "avcodec_send_frame");
+    for (;;) {
+        const int received = avcodec_receive_packet(codec.get(), packet.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return;
+        check(received, "avcodec_receive_packet");
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
+    }
+}
+
+void FfmpegMovieWriter::Impl::complete() {
+    try {
+        if (fifo && fifoEndPts != AV_NOPTS_VALUE) {
+            if (resampler) {
+                // What the resampler still holds belongs at the end of the track.
+                const int pending = swr_get_out_samples(resampler.get(), 0);
+                if (pending > 0) {
+                    const int channels = codec->ch_layout.nb_channels;
+                    const std::size_t planeBytes = static_cast<std::size_t>(pending) * sizeof(float);
+                    convertBuffer.resize(planeBytes * channels + 64);
+                    convertPlanes.resize(channels);
+                    for (int c = 0; c < channels; ++c)
+                        convertPlanes[c] = convertBuffer.data() + planeBytes * c;
+                    const int flushed =
+                        check(swr_convert(resampler.get(), convertPlanes.data(), pending, nullptr, 0), "swr_convert");
+                    if (flushed > 0 && skipSamples == 0) {
+                        av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(convertPlanes.data()), flushed);
+                        fifoEndPts += flushed;
+                    }
+                }
+            }
+            encodeFifo(true);
+        }
+        sendFrame(nullptr);
+        check(av_write_trailer(format.get()), "av_write_trailer");
+        avio_flush(format->pb);
+        if (format->pb->error < 0)
+            check(format->pb->error, "avio_flush");
+        check(avio_closep(&format->pb), "avio_closep");
+        fileClosed = true;
+        state = Status::Completed;
+    } catch (const Error& error) {
+        fail(error);
+    }
+}
+
+}  // namespace rendivo
