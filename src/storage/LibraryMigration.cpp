@@ -1,0 +1,189 @@
+#include "storage/LibraryMigration.h"
+
+#include "model/LogCategories.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace rendivo::LibraryMigration {
+
+namespace {
+
+const QString kCurrentName = QStringLiteral("Rendivo");
+const QString kLegacyName = QStringLiteral("Lessonic");
+const QStringList kSubfolders = {QStringLiteral("Projects"), QStringLiteral("Exports"), QStringLiteral("Assets")};
+
+bool exists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
+
+// rename(2), so that the reason of a failure can be shown.
+std::optional<QString> moveItem(const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QStringList visibleEntries(const QString& folder) {
+    QDir dir(folder);
+    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.startsWith('.'); }),
+                names.end());
+    return names;
+}
+
+QString itemWord(qsizetype count) {
+    return count == 1 ? QStringLiteral(" item") : QStringLiteral(" items");
+}
+
+}  // namespace
+
+QString moviesDirectory() {
+    static const QString directory = [] {
+        const QString location = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        return location.isEmpty() ? QDir::homePath() + QStringLiteral("/Videos") : location;
+    }();
+    return directory;
+}
+
+QString libraryRoot(const QString& movies) {
+    const QString current = QDir(movies).filePath(kCurrentName);
+    if (exists(current))
+        return current;
+    const QString legacy = QDir(movies).filePath(kLegacyName);
+    if (isFolder(legacy))
+        return legacy;
+    return current;
+}
+
+Report migrate(const QString& movies, const std::optional<QString>& chosenLibraryPath) {
+    Report report;
+    report.legacyRoot = QDir(movies).filePath(kLegacyName);
+    report.newRoot = QDir(movies).filePath(kCurrentName);
+
+    if (chosenLibraryPath && !chosenLibraryPath->isEmpty())
+        return report;
+    if (!isFolder(report.legacyRoot))
+        return report;
+
+    if (!exists(report.newRoot)) {
+        if (auto error = moveItem(report.legacyRoot, report.newRoot)) {
+            report.outcome = Report::Failed{*error};
+            qCCritical(log::projects, "Library rename failed: %s", qUtf8Printable(*error));
+        } else {
+            report.outcome = Report::Renamed{};
+            qCInfo(log::projects, "Library renamed %s → %s", qUtf8Printable(report.legacyRoot),
+                   qUtf8Printable(report.newRoot));
+        }
+        return report;
+    }
+    if (!isFolder(report.newRoot)) {
+        report.outcome = Report::Failed{QStringLiteral("a file named ") + kCurrentName + QStringLiteral(" is in the way")};
+        return report;
+    }
+
+    Report::Merged merged;
+    for (const QString& name : kSubfolders) {
+        const QString source = QDir(report.legacyRoot).filePath(name);
+        const QString target = QDir(report.newRoot).filePath(name);
+        if (!isFolder(source))
+            continue;
+        if (!exists(target)) {
+            const QStringList entries = visibleEntries(source);
+            const bool listable = QDir(source).isReadable();
+            if (auto error = moveItem(source, target); !error) {
+                merged.moved += listable ? int(entries.size()) : 1;
+                continue;
+            } else {
+                qCCritical(log::projects, "Could not move %s: %s", qUtf8Printable(source), qUtf8Printable(*error));
+            }
+        }
+        if (isFolder(target)) {
+            QStringList entries = visibleEntries(source);
+            std::sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+                return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+            });
+            for (const QString& entry : entries) {
+                const QString from = QDir(source).filePath(entry);
+                const QString to = QDir(target).filePath(entry);
+                const QString conflict = name + QLatin1Char('/') + entry;
+                if (exists(to)) {
+                    merged.conflicts << conflict;
+                } else if (auto error = moveItem(from, to)) {
+                    merged.conflicts << conflict;
+                    qCCritical(log::projects, "Could not move %s: %s", qUtf8Printable(from), qUtf8Printable(*error));
+                } else {
+                    ++merged.moved;
+                }
+            }
+        } else {
+            merged.conflicts << name;
+        }
+    }
+    if (merged.conflicts.isEmpty() && isEffectivelyEmpty(report.legacyRoot))
+        QDir(report.legacyRoot).removeRecursively();
+    qCInfo(log::projects, "Library merged into %s: moved %d, conflicts %lld", qUtf8Printable(report.newRoot),
+           merged.moved, qlonglong(merged.conflicts.size()));
+    report.outcome = merged;
+    return report;
+}
+
+bool isEffectivelyEmpty(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return false;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith('.'))
+            continue;
+        if (!entry.isDir() || entry.isSymLink() || !isEffectivelyEmpty(entry.filePath()))
+            return false;
+    }
+    return true;
+}
+
+QString displayPath(const QString& path, const QString& homePath) {
+    QString home = homePath;
+    while (home.size() > 1 && home.endsWith('/'))
+        home.chop(1);
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
+}
+
+QString displayPath(const QString& path) { return displayPath(path, QDir::homePath()); }
+
+std::optional<QString> Report::message() const {
+    const QString legacy = displayPath(legacyRoot);
+    const QString current = displayPath(newRoot);
+    if (std::holds_alternative<NotNeeded>(outcome))
+        return std::nullopt;
+    if (std::holds_alternative<Renamed>(outcome))
+        return QStringLiteral("Your recordings moved to ") + current + QLatin1Char('.');
+    if (auto* failed = std::get_if<Failed>(&outcome))
+        return QStringLiteral("Could not move ") + legacy + QStringLiteral(" to ") + current + QStringLiteral(" (") +
+               failed->reason + QStringLiteral("). Recordings stay where they are.");
+    const auto& merged = std::get<Merged>(outcome);
+    if (merged.conflicts.isEmpty())
+        return QString::number(merged.moved) + itemWord(merged.moved) + QStringLiteral(" from ") + legacy +
+               QStringLiteral(" moved to ") + current + QLatin1Char('.');
+    return QString::number(merged.moved) + itemWord(merged.moved) + QStringLiteral(" moved to ") + current +
+           QStringLiteral(". ") + QString::number(merged.conflicts.size()) + itemWord(merged.conflicts.size()) +
+           QStringLiteral(" stayed in ") + legacy + QStringLiteral(" because the same name already exists: ") +
+           merged.conflicts.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+}  // namespace rendivo::LibraryMigration

@@ -1,0 +1,80 @@
+#include "platform/FfmpegTrackTimingReader.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace rendivo;
+using MediaType = TrackTimingReader::MediaType;
+
+namespace {
+
+// Makes a fragmented QuickTime movie (2 s fragments, as the track writer
+// writes them) of `seconds` of test video and a tone, starting at `offset`
+// (the header is written after the first fragment so that it can hold the
+// edit list of the empty stretch before the first sample).
+bool makeMovie(const QString& path, double seconds, double offset = 0) {
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        return false;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString("testsrc=size=160x120:rate=30:duration=%1").arg(seconds),
+                            "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
+                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-bf", "0", "-c:a", "aac",
+                            "-output_ts_offset", QString::number(offset),
+                            "-movflags", "frag_keyframe+delay_moov+default_base_moof", "-frag_duration", "2000000", path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+}  // namespace
+
+TEST(FfmpegTrackTimingReader, MeasuresCompleteFragmentedMovie) {
+    test::TempDir dir;
+    const QString path = dir.filePath("screen.mov");
+    if (!makeMovie(path, 6.0))
+        GTEST_SKIP() << "the ffmpeg tool is not available";
+    FfmpegTrackTimingReader reader;
+    ASSERT_TRUE(reader.trackEndTime(path, MediaType::video));
+    EXPECT_NEAR(*reader.trackEndTime(path, MediaType::video), 6.0, 0.05);
+    EXPECT_NEAR(*reader.trackStartTime(path, MediaType::video), 0.0, 0.001);
+    EXPECT_NEAR(*reader.trackEndTime(path, MediaType::audio), 6.0, 0.1);
+}
+
+TEST(FfmpegTrackTimingReader, LaterSegmentStartsAfterItsEmptyStretch) {
+    test::TempDir dir;
+    const QString path = dir.filePath("screen-02.mov");
+    if (!makeMovie(path, 3.0, 1.25))
+        GTEST_SKIP() << "the ffmpeg tool is not available";
+    FfmpegTrackTimingReader reader;
+    ASSERT_TRUE(reader.trackStartTime(path, MediaType::video));
+    EXPECT_NEAR(*reader.trackStartTime(path, MediaType::video), 1.25, 0.04);
+    EXPECT_NEAR(*reader.trackEndTime(path, MediaType::video), 4.25, 0.05);
+}
+
+TEST(FfmpegTrackTimingReader, MovieCutOffMidWriteIsMeasuredUpToItsLastFragment) {
+    test::TempDir dir;
+    const QString path = dir.filePath("screen.mov");
+    if (!makeMovie(path, 9.0))
+        GTEST_SKIP() << "the ffmpeg tool is not available";
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() * 6 / 10));  // cut inside a later fragment
+    FfmpegTrackTimingReader reader;
+    const auto end = reader.trackEndTime(path, MediaType::video);
+    ASSERT_TRUE(end);
+    // Everything up to the cut is kept: at most one 2 s fragment is lost.
+    EXPECT_GT(*end, 9.0 * 0.6 - 2.0 - 0.5);
+    EXPECT_LE(*end, 9.0 + 0.05);
+}
+
+TEST(FfmpegTrackTimingReader, UnreadableFilesGiveNothing) {
+    test::TempDir dir;
+    FfmpegTrackTimingReader reader;
+    EXPECT_FALSE(reader.trackEndTime(dir.filePath("missing.mov"), MediaType::video));
+    const QString garbage = dir.write("camera.mov", QByteArray(4096, 'x'));
+    EXPECT_FALSE(reader.trackEndTime(garbage, MediaType::video));
+    EXPECT_FALSE(reader.trackStartTime(garbage, MediaType::audio));
+    const QString empty = dir.write("microphone.mov", QByteArray());
+    EXPECT_FALSE(reader.trackEndTime(empty, MediaType::audio));
+}

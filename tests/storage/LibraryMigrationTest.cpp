@@ -1,0 +1,119 @@
+#include "storage/LibraryMigration.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace rendivo;
+using namespace rendivo::LibraryMigration;
+
+namespace {
+
+struct MigrationFixture : ::testing::Test {
+    test::TempDir dir;
+    QString movies() const { return dir.path(); }
+    QString legacy(const QString& rest = {}) const { return dir.filePath("Lessonic" + rest); }
+    QString current(const QString& rest = {}) const { return dir.filePath("Rendivo" + rest); }
+    void mkdir(const QString& path) const { QDir().mkpath(path); }
+};
+
+}  // namespace
+
+TEST_F(MigrationFixture, NothingToDoWithoutLegacyOrWithChosenPath) {
+    EXPECT_TRUE(std::holds_alternative<Report::NotNeeded>(migrate(movies(), std::nullopt).outcome));
+    mkdir(legacy());
+    EXPECT_TRUE(std::holds_alternative<Report::NotNeeded>(migrate(movies(), QString("   ")).outcome));
+    EXPECT_FALSE(migrate(movies(), QString("/elsewhere")).message());
+    EXPECT_TRUE(QDir(legacy()).exists());
+}
+
+TEST_F(MigrationFixture, LegacyAloneIsRenamed) {
+    mkdir(legacy("/Projects/Demo"));
+    EXPECT_EQ(libraryRoot(movies()), legacy());
+    const Report report = migrate(movies(), QString());
+    EXPECT_TRUE(std::holds_alternative<Report::Renamed>(report.outcome));
+    EXPECT_TRUE(QDir(current("/Projects/Demo")).exists());
+    EXPECT_FALSE(QDir(legacy()).exists());
+    EXPECT_EQ(*report.message(), "Your recordings moved to " + displayPath(current()) + ".");
+    EXPECT_EQ(libraryRoot(movies()), current());
+}
+
+TEST_F(MigrationFixture, FileInTheWayFails) {
+    mkdir(legacy("/Projects"));
+    dir.write("Rendivo", "x");
+    const Report report = migrate(movies(), std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<Report::Failed>(report.outcome));
+    EXPECT_EQ(std::get<Report::Failed>(report.outcome).reason, "a file named Rendivo is in the way");
+    EXPECT_TRUE(report.message()->startsWith("Could not move " + displayPath(legacy())));
+    EXPECT_TRUE(QDir(legacy("/Projects")).exists());
+    EXPECT_EQ(libraryRoot(movies()), current());
+}
+
+TEST_F(MigrationFixture, WholeSubfolderMovesAndCountsVisibleEntries) {
+    mkdir(current());
+    for (const char* p : {"/Projects/A", "/Projects/B", "/Projects/C"})
+        mkdir(legacy(p));
+    dir.write("Lessonic/Projects/.DS_Store", "");
+    dir.write("Lessonic/.hidden", "");
+    const Report report = migrate(movies(), std::nullopt);
+    const auto& merged = std::get<Report::Merged>(report.outcome);
+    EXPECT_EQ(merged.moved, 3);
+    EXPECT_TRUE(merged.conflicts.isEmpty());
+    EXPECT_FALSE(QDir(legacy()).exists()) << "only hidden files were left";
+    EXPECT_EQ(*report.message(),
+              "3 items from " + displayPath(legacy()) + " moved to " + displayPath(current()) + ".");
+}
+
+TEST_F(MigrationFixture, ConflictsStayBehindWithBothFilesKept) {
+    dir.write("Rendivo/Projects/Demo/project.json", "new");
+    dir.write("Lessonic/Projects/Demo/project.json", "old");
+    dir.write("Lessonic/Projects/Other/project.json", "other");
+    const Report report = migrate(movies(), std::nullopt);
+    const auto& merged = std::get<Report::Merged>(report.outcome);
+    EXPECT_EQ(merged.moved, 1);
+    EXPECT_EQ(merged.conflicts, QStringList{"Projects/Demo"});
+    EXPECT_EQ(dir.read("Rendivo/Projects/Demo/project.json"), "new");
+    EXPECT_EQ(dir.read("Lessonic/Projects/Demo/project.json"), "old");
+    EXPECT_EQ(dir.read("Rendivo/Projects/Other/project.json"), "other");
+    EXPECT_EQ(*report.message(), "1 item moved to " + displayPath(current()) + ". 1 item stayed in " +
+                                     displayPath(legacy()) + " because the same name already exists: Projects/Demo.");
+}
+
+TEST_F(MigrationFixture, LegacyWithOtherFilesStays) {
+    mkdir(current());
+    dir.write("Lessonic/notes.txt", "keep me");
+    migrate(movies(), std::nullopt);
+    EXPECT_EQ(dir.read("Lessonic/notes.txt"), "keep me");
+}
+
+TEST(LibraryMigrationEmptiness, HiddenOnlyIsEmpty) {
+    test::TempDir dir;
+    dir.write("a/.x", "");
+    dir.write("a/sub/.y", "");
+    EXPECT_TRUE(isEffectivelyEmpty(dir.filePath("a")));
+    dir.write("a/sub/file", "");
+    EXPECT_FALSE(isEffectivelyEmpty(dir.filePath("a")));
+    EXPECT_FALSE(isEffectivelyEmpty(dir.filePath("missing")));
+}
+
+struct DisplayCase {
+    const char* name;
+    const char* home;
+    const char* path;
+    const char* expected;
+};
+
+class DisplayPaths : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayPaths, ShortensOnlyAtAFolderBoundary) {
+    EXPECT_EQ(displayPath(GetParam().path, GetParam().home), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayPaths,
+                         ::testing::Values(DisplayCase{"inside", "/home/al", "/home/al/Videos/Rendivo", "~/Videos/Rendivo"},
+                                           DisplayCase{"prefixOfOtherUser", "/home/al", "/home/alice/Videos", "/home/alice/Videos"},
+                                           DisplayCase{"outside", "/home/al", "/mnt/media", "/mnt/media"},
+                                           DisplayCase{"trailingSlashHome", "/home/al/", "/home/al/x", "~/x"},
+                                           DisplayCase{"homeItself", "/home/al", "/home/al", "~"}),
+                         [](const auto& info) { return std::string(info.param.name); });
