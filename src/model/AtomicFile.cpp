@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace rendivo {
 
 void writeFileAtomically(const QString& path, const QByteArray& data) {
@@ -30,6 +32,7 @@ BoundedRead readFileBounded(const QString& path, qint64 limit) {
         result.status = BoundedRead::Status::unreadable;
         return result;
     }
+    result.size = info.size();
     if (info.size() > limit) {
         result.status = BoundedRead::Status::tooLarge;
         return result;
@@ -44,6 +47,7 @@ BoundedRead readFileBounded(const QString& path, qint64 limit) {
     QByteArray data = file.read(limit + 1);
     if (data.size() > limit) {
         result.status = BoundedRead::Status::tooLarge;
+        result.size = std::max(result.size, qint64(data.size()));
         return result;
     }
     if (file.error() != QFileDevice::NoError) {

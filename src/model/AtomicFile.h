@@ -19,6 +19,7 @@ struct BoundedRead {
     enum class Status { ok, missing, unreadable, tooLarge };
     Status status = Status::missing;
     QByteArray data;
+    qint64 size = -1;  // the file's size when known (also for a file refused as too large)
 };
 BoundedRead readFileBounded(const QString& path, qint64 limit);
 

@@ -1,0 +1,105 @@
+#include "storage/ProjectPackage.h"
+
+#include "model/AtomicFile.h"
+#include "model/Json.h"
+#include "model/LogCategories.h"
+#include "model/MediaName.h"
+#include "model/RendivoError.h"
+#include "storage/ProjectSanitizer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace rendivo {
+
+ProjectPackage::ProjectPackage(QString directory) : m_directory(QDir::cleanPath(std::move(directory))) {}
+
+QString ProjectPackage::filePath(const QString& name) const { return m_directory + QLatin1Char('/') + name; }
+
+QString ProjectPackage::projectFilePath() const { return filePath(QStringLiteral("project.json")); }
+
+QString ProjectPackage::mediaURL(const QString& name) const {
+    return filePath(isSafeMediaName(name) ? name : kUnsafeMediaName);
+}
+
+bool ProjectPackage::mediaExists(const std::optional<QString>& name) const {
+    if (!name || !isSafeMediaName(*name))
+        return false;
+    const QFileInfo info(mediaURL(*name));
+    return info.exists() || info.isSymLink();
+}
+
+RecordingProject ProjectPackage::loadProject() const {
+    const QString path = projectFilePath();
+    const BoundedRead read = readFileBounded(path, kProjectFileLimit);
+    switch (read.status) {
+    case BoundedRead::Status::missing:
+        throw FileError(ENOENT, QStringLiteral("The file “project.json” couldn’t be opened because there is no such file."));
+    case BoundedRead::Status::unreadable:
+        throw FileError(EACCES, QStringLiteral("The file “project.json” couldn’t be opened."));
+    case BoundedRead::Status::tooLarge:
+        qCCritical(log::projects, "Refusing oversized project file (%lld bytes) at %s", qlonglong(read.size),
+                   qUtf8Printable(path));
+        throw RendivoError::projectCorrupted(m_directory);
+    case BoundedRead::Status::ok:
+        break;
+    }
+    RecordingProject project;
+    try {
+        project = json::decodeDocument<RecordingProject>(read.data);
+    } catch (const Error& error) {
+        qCCritical(log::projects, "Failed to decode project at %s: %s", qUtf8Printable(path),
+                   qUtf8Printable(error.errorDescription()));
+        throw RendivoError::projectCorrupted(m_directory);
+    }
+    return sanitizedAfterLoad(project);
+}
+
+std::optional<QByteArray> readSidecar(const QString& path) {
+    const BoundedRead read = readFileBounded(path, ProjectPackage::kSidecarLimit);
+    if (read.status == BoundedRead::Status::tooLarge) {
+        qCCritical(log::projects, "Refusing oversized sidecar (%lld bytes)", qlonglong(read.size));
+        return std::nullopt;
+    }
+    if (read.status != BoundedRead::Status::ok)
+        return std::nullopt;
+    return read.data;
+}
+
+RecordingEvents ProjectPackage::loadEvents() const {
+    const auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
+    if (!bytes)
+        return {};
+    try {
+        return sanitizedAfterLoad(json::decodeDocument<RecordingEvents>(*bytes));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
+    const auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return sanitizedAfterLoad(json::decodeDocument<LiveAnnotationDocument>(*bytes));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+void ProjectPackage::saveEvents(const RecordingEvents& events) const {
+    writeFileAtomically(filePath(QStringLiteral("events.json")), json::encodeDocument(events));
+}
+
+void ProjectPackage::saveAnnotations(const LiveAnnotationDocument& document) const {
+    writeFileAtomically(filePath(QStringLiteral("annotations.json")), json::encodeDocument(document));
+}
+
+void ProjectPackage::saveWhiteboard(const WhiteboardDocument& document) const {
+    writeFileAtomically(filePath(QStringLiteral("whiteboard.json")), json::encodeDocument(document));
+}
+
+}  // namespace rendivo

@@ -1,0 +1,228 @@
+#include "model/Json.h"
+#include "model/MediaName.h"
+#include "model/RendivoError.h"
+#include "storage/ProjectPackage.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace rendivo;
+
+namespace {
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            std::lock_guard lock(s_mutex());
+            s_lines() << message;
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const {
+        std::lock_guard lock(s_mutex());
+        return s_lines();
+    }
+    bool contains(const QString& text) const { return lines().join('\n').contains(text); }
+
+private:
+    static QStringList& s_lines() {
+        static QStringList lines;
+        return lines;
+    }
+    static std::mutex& s_mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+QByteArray projectJson(const QString& extra = {}) {
+    return QStringLiteral(R"({"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","name":"Demo","createdAt":"2025-03-01T09:30:00Z",
+        "source":{"kind":"display","title":"Screen","pixelWidth":1920,"pixelHeight":1080,"frameRate":60}%1})")
+        .arg(extra)
+        .toUtf8();
+}
+
+struct PackageFixture : ::testing::Test {
+    test::TempDir dir;
+    ProjectPackage package{dir.path()};
+};
+
+}  // namespace
+
+TEST_F(PackageFixture, ProjectFileAtTheLimitDecodesAndOneByteMoreIsCorrupted) {
+    QByteArray bytes = projectJson();
+    bytes.append(QByteArray(ProjectPackage::kProjectFileLimit - bytes.size(), ' '));
+    ASSERT_EQ(bytes.size(), 67'108'864);
+    dir.write("project.json", bytes);
+    EXPECT_EQ(package.loadProject().name, "Demo");
+
+    bytes.append(' ');
+    dir.write("project.json", bytes);
+    LogCapture log;
+    try {
+        package.loadProject();
+        FAIL() << "expected projectCorrupted";
+    } catch (const RendivoError& error) {
+        EXPECT_EQ(error.code(), "project-corrupted");
+    }
+    EXPECT_TRUE(log.contains("Refusing oversized project file (67108865 bytes)"));
+}
+
+TEST_F(PackageFixture, MissingProjectIsAFileErrorAndGarbageIsCorrupted) {
+    EXPECT_THROW(package.loadProject(), FileError);
+    dir.write("project.json", "{\"id\": 5}");
+    LogCapture log;
+    EXPECT_THROW(package.loadProject(), RendivoError);
+    EXPECT_TRUE(log.contains("Failed to decode project at"));
+}
+
+TEST_F(PackageFixture, OversizedSidecarIsNotReadAndGivesEmptyEvents) {
+    dir.write("events.json", R"({"mouseSamples":[{"t":1,"x":0.5,"y":0.5}]})");
+    EXPECT_EQ(package.loadEvents().mouseSamples.size(), 1u);
+    QFile file(dir.filePath("events.json"));
+    ASSERT_TRUE(file.resize(ProjectPackage::kSidecarLimit + 1));  // sparse: never written
+    LogCapture log;
+    EXPECT_TRUE(package.loadEvents().mouseSamples.empty());
+    EXPECT_TRUE(log.contains("Refusing oversized sidecar (268435457 bytes)"));
+    EXPECT_FALSE(package.loadAnnotations());
+}
+
+TEST_F(PackageFixture, SidecarsSaveAndLoadBack) {
+    RecordingEvents events;
+    events.mouseSamples.push_back({});
+    events.mouseSamples.back().t = 2;
+    package.saveEvents(events);
+    EXPECT_EQ(package.loadEvents(), events);
+    LiveAnnotationDocument document;
+    package.saveAnnotations(document);
+    EXPECT_EQ(package.loadAnnotations(), document);
+    package.saveWhiteboard(WhiteboardDocument{});
+    EXPECT_TRUE(QFile::exists(dir.filePath("whiteboard.json")));
+}
+
+TEST_F(PackageFixture, FailedEncodingKeepsThePreviousFile) {
+    RecordingEvents events;
+    package.saveEvents(events);
+    const QByteArray before = dir.read("events.json");
+    events.mouseSamples.push_back({});
+    events.mouseSamples.back().t = std::nan("");
+    EXPECT_THROW(package.saveEvents(events), EncodingError);
+    EXPECT_EQ(dir.read("events.json"), before);
+    EXPECT_THROW(ProjectPackage(dir.filePath("missing")).saveEvents(RecordingEvents{}), FileError);
+}
+
+struct NameCase {
+    const char* name;
+    QString text;
+    bool safe;
+};
+
+class SafeMediaNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SafeMediaNames, FollowTheRule) {
+    EXPECT_EQ(isSafeMediaName(GetParam().text), GetParam().safe);
+    const ProjectPackage package("/lib/Projects/Demo");
+    EXPECT_EQ(package.mediaURL(GetParam().text).endsWith("/.unsafe-media-name"), !GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeMediaNames,
+                         ::testing::Values(NameCase{"screen", "screen.mov", true},
+                                           NameCase{"segment", "screen-02.mov", true},
+                                           NameCase{"empty", "", false},
+                                           NameCase{"leadingDot", ".x", false},
+                                           NameCase{"slash", "a/b", false},
+                                           NameCase{"dotDot", "a..b", false},
+                                           NameCase{"parent", "..", false},
+                                           NameCase{"backslash", "a\\b", false},
+                                           NameCase{"nul", QString("a") + QChar(0) + "b", false},
+                                           NameCase{"max", QString(255, 'a'), true},
+                                           NameCase{"tooLong", QString(256, 'a'), false},
+                                           NameCase{"tooManyBytes", QString(200, QChar(0x00E9)), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageFixture, MediaExistsOnlyForSafePresentNames) {
+    dir.write("screen.mov", "x");
+    dir.write(".hidden.mov", "x");
+    EXPECT_TRUE(package.mediaExists(QString("screen.mov")));
+    EXPECT_FALSE(package.mediaExists(QString(".hidden.mov")));
+    EXPECT_FALSE(package.mediaExists(std::nullopt));
+    EXPECT_FALSE(package.mediaExists(QString("camera.mov")));
+}
+
+TEST_F(PackageFixture, LoadedProjectIsRepaired) {
+    dir.write("project.json", QStringLiteral(R"({"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","name":"   ",
+        "createdAt":"2025-03-01T09:30:00Z","duration":10,"schemaVersion":0,
+        "source":{"kind":"display","title":"Screen","pixelWidth":-4,"pixelHeight":1080,"frameRate":300},
+        "media":{"screen":"screen.mov","camera":"../camera.mov","screenSegments":["screen-02.mov",".x","a/b"]},
+        "edit":{"trimStart":-1,"trimEnd":11,"webcam":{"size":0.9},"zoom":{"strength":5}},
+        "chapters":[{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3302","time":10.001,"title":"late"},
+                    {"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3303","time":10,"title":"end"},
+                    {"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3304","time":2,"title":"early"}],
+        "zoomMarkers":[{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3305","time":1,"center":{"x":1.7,"y":-0.2},"scale":0,"holdDuration":0}]})")
+                                .toUtf8());
+    const RecordingProject project = package.loadProject();
+    EXPECT_EQ(project.name, "Recording");
+    EXPECT_EQ(project.schemaVersion, 1);
+    EXPECT_EQ(project.source.frameRate, 240);
+    EXPECT_EQ(project.source.pixelWidth, 0);
+    EXPECT_EQ(project.media.camera, std::nullopt);
+    EXPECT_EQ(project.media.screenSegments, std::vector<QString>{"screen-02.mov"});
+    EXPECT_EQ(project.edit.trimStart, 0);
+    EXPECT_EQ(project.edit.trimEnd, std::nullopt);
+    EXPECT_EQ(project.edit.webcam.size, 0.5);
+    EXPECT_EQ(project.edit.zoom.strength, 3.0);
+    ASSERT_EQ(project.chapters.size(), 2u);
+    EXPECT_EQ(project.chapters[0].title, "early");
+    EXPECT_EQ(project.chapters[1].title, "end");
+    ASSERT_EQ(project.zoomMarkers.size(), 1u);
+    EXPECT_EQ(project.zoomMarkers[0].center.x, 1.0);
+    EXPECT_EQ(project.zoomMarkers[0].center.y, 0.0);
+    EXPECT_EQ(project.zoomMarkers[0].scale, std::nullopt);
+    EXPECT_EQ(project.zoomMarkers[0].holdDuration, 0.0);
+    EXPECT_FALSE(dir.read("project.json").contains("\"Recording\"")) << "reading never changes the file";
+}
+
+TEST_F(PackageFixture, LoadedAnnotationsAreRepairedAndSorted) {
+    dir.write("annotations.json", R"({"formatVersion":1,"items":[
+        {"t":3,"points":[{"x":2,"y":2}],"opacity":3,"end":2},
+        {"t":1,"points":[],"kind":"pen"},
+        {"t":1,"points":[{"x":0.5,"y":0.5}],"opacity":-1,"end":1}],
+      "clears":[{"t":5},{"t":-1},{"t":2}]})");
+    const auto document = package.loadAnnotations();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->items.size(), 2u) << "the item without points is dropped";
+    const LiveAnnotationItem& first = document->items[0];
+    const LiveAnnotationItem& second = document->items[1];
+    EXPECT_EQ(first.t, 1);
+    EXPECT_EQ(first.opacity, 0.0);
+    EXPECT_EQ(first.end, 1.0) << "an end equal to the start stays";
+    EXPECT_EQ(second.t, 3);
+    EXPECT_EQ(second.opacity, 1.0);
+    EXPECT_EQ(second.points[0].x, 1.5);
+    EXPECT_EQ(second.points[0].y, 1.5);
+    EXPECT_EQ(second.end, std::nullopt) << "an end before the start is removed";
+    ASSERT_EQ(document->clears.size(), 2u);
+    EXPECT_EQ(document->clears[0].t, 2);
+    EXPECT_EQ(document->clears[1].t, 5);
+}
+
+TEST_F(PackageFixture, LoadedEventsDropInvalidTimesAndClampLayouts) {
+    dir.write("events.json", R"({"mouseSamples":[{"t":-1,"x":0,"y":0},{"t":1,"x":0.2,"y":0.3}],
+        "sceneChanges":[{"t":1,"transitionDuration":-0.35},{"t":2,"transitionDuration":0.35}],
+        "webcamLayouts":[{"t":1,"layout":{"corner":"topLeft","size":0.8}}]})");
+    const RecordingEvents events = package.loadEvents();
+    ASSERT_EQ(events.mouseSamples.size(), 1u);
+    EXPECT_EQ(events.mouseSamples[0].t, 1);
+    ASSERT_EQ(events.sceneChanges.size(), 1u);
+    EXPECT_EQ(events.sceneChanges[0].t, 2);
+    ASSERT_EQ(events.webcamLayouts.size(), 1u);
+    EXPECT_EQ(events.webcamLayouts[0].layout.size, 0.5);
+}
