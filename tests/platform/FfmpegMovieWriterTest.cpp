@@ -1,0 +1,190 @@
+#include "platform/FfmpegMovieWriter.h"
+
+#include "MovieProbe.h"
+#include "SyntheticMedia.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+using namespace rendivo;
+using rendivo::test::probeMovie;
+
+namespace {
+
+constexpr HostTimeNs kSecond = 1'000'000'000;
+
+// Appends `sample` as soon as the writer has room (the test is the only
+// producer, so waiting here cannot starve anything).
+void appendWhenReady(MovieWriter& writer, const MediaSample& sample) {
+    while (!writer.isReadyForMoreInput())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(writer.append(sample));
+}
+
+struct VideoCase {
+    std::string_view name;
+    VideoCodec codec;
+    PixelFormat input;
+    int frameRate;
+    const char* codecName;
+    int profile;
+};
+
+class MovieWriterVideo : public ::testing::TestWithParam<VideoCase> {};
+
+// A track that starts 1.25 s into the take keeps that offset; every frame is
+// stored in presentation order, decodes, and the encoder ran with the settings
+// asked for; fragments are about two seconds apart, each opening on a key frame.
+TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
+    const VideoCase& c = GetParam();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.mov"));
+    const int width = 320, height = 240, frames = c.frameRate * 5;
+    const HostTimeNs start = kSecond * 5 / 4;
+    {
+        FfmpegMovieWriter writer(path, {});
+        ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{width, height, c.frameRate, c.codec, 1'500'000,
+                                                            2 * c.frameRate}));
+        ASSERT_TRUE(writer.startWriting());
+        for (int i = 0; i < frames; ++i) {
+            const HostTimeNs pts = start + i * kSecond / c.frameRate;
+            const VideoFrame frame = c.input == PixelFormat::BGRA ? test::screenFrame(width, height, i, pts)
+                                                                  : test::cameraFrame(width, height, i, pts);
+            appendWhenReady(writer, frame);
+        }
+        ASSERT_TRUE(writer.finish());
+        EXPECT_EQ(writer.status(), MovieWriter::Status::Completed);
+    }
+
+    const auto movie = probeMovie(path);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    EXPECT_TRUE(movie.formatName.contains(QStringLiteral("mov")));
+    EXPECT_EQ(movie.streamCount, 1);
+    EXPECT_EQ(movie.codecName, QString::fromLatin1(c.codecName));
+    EXPECT_EQ(movie.width, width);
+    EXPECT_EQ(movie.height, height);
+    if (c.profile != FF_PROFILE_UNKNOWN)
+        EXPECT_EQ(movie.profile, c.profile);
+    EXPECT_TRUE(movie.readToEnd);
+    ASSERT_EQ(static_cast<int>(movie.packets.size()), frames);
+    EXPECT_EQ(movie.decodedFrames, frames);
+    EXPECT_EQ(movie.decodeErrors, 0);
+    ASSERT_TRUE(movie.firstPts());
+    EXPECT_NEAR(*movie.firstPts(), 1.25, 1e-3);
+
+    int sinceKey = 0, longestRun = 0;
+    for (std::size_t i = 0; i < movie.packets.size(); ++i) {
+        const auto& p = movie.packets[i];
+        EXPECT_DOUBLE_EQ(p.ptsSeconds, p.dtsSeconds) << "frame " << i << " was reordered";
+        if (i > 0)
+            EXPECT_GT(p.ptsSeconds, movie.packets[i - 1].ptsSeconds);
+        sinceKey = p.key ? 1 : sinceKey + 1;
+        longestRun = std::max(longestRun, sinceKey);
+    }
+    EXPECT_LE(longestRun, 2 * c.frameRate);
+
+    EXPECT_EQ(movie.setting("bitrate"), 1500);
+    EXPECT_EQ(movie.setting("bframes"), 0);
+
+    const auto fragments = test::fragmentStartTimes(path, movie);
+    ASSERT_GE(fragments.size(), 3u);
+    EXPECT_NEAR(fragments.front(), 1.25, 1e-3);
+    for (std::size_t i = 1; i + 1 < fragments.size(); ++i)
+        EXPECT_NEAR(fragments[i] - fragments[i - 1], 2.0, 1.5 / c.frameRate) << "fragment " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterVideo,
+                         ::testing::Values(VideoCase{"hevcFromBgra", VideoCodec::HEVC, PixelFormat::BGRA, 30, "hevc",
+                                                     FF_PROFILE_UNKNOWN},
+                                           VideoCase{"h264HighFromNv12", VideoCodec::H264, PixelFormat::NV12, 30,
+                                                     "h264", FF_PROFILE_H264_HIGH},
+                                           VideoCase{"h264HighFromBgraAt60", VideoCodec::H264, PixelFormat::BGRA, 60,
+                                                     "h264", FF_PROFILE_H264_HIGH}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Not ready" means the queue is full: a burst of 1080p frames far faster
+// than any encoder is refused without blocking once the queue holds its
+// capacity, and every frame that was taken ends up in the file.
+TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("burst.mov"));
+    MovieWriter::Options options;
+    options.queueCapacity = 2;
+    FfmpegMovieWriter writer(path, options);
+    ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{1920, 1080, 60, VideoCodec::HEVC, 10'000'000, 120}));
+    ASSERT_TRUE(writer.startWriting());
+    const VideoFrame base = test::screenFrame(1920, 1080, 0, 0);
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        VideoFrame frame = base;  // shares the pixels
+        frame.presentationTimeNs = i * kSecond / 60;
+        if (!writer.isReadyForMoreInput()) {
+            ++refused;
+            EXPECT_FALSE(writer.append(frame));
+            continue;
+        }
+        EXPECT_TRUE(writer.append(frame));
+        ++accepted;
+    }
+    EXPECT_GT(refused, 0);
+    ASSERT_TRUE(writer.finish());
+    const auto movie = probeMovie(path, false);
+    EXPECT_EQ(static_cast<int>(movie.packets.size()), accepted);
+}
+
+// A cancelled writer stops at once and leaves its file, readable up to the
+// last complete fragment.
+TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("cancelled.mov"));
+    FfmpegMovieWriter writer(path, {});
+    ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::H264, 1'000'000, 60}));
+    ASSERT_TRUE(writer.startWriting());
+    for (int i = 0; i < 100; ++i)
+        appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecond / 30));
+    // Let the encoder reach the second fragment before cancelling.
+    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 4; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.cancel();
+    EXPECT_EQ(writer.status(), MovieWriter::Status::Cancelled);
+    EXPECT_FALSE(writer.append(test::screenFrame(320, 240, 0, 10 * kSecond)));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const auto movie = probeMovie(path);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    EXPECT_GE(movie.decodedFrames, 60);
+    EXPECT_EQ(movie.decodeErrors, 0);
+}
+
+TEST(MovieWriter, RefusesWhatDoesNotFit) {
+    test::TempDir dir;
+    // A folder that does not exist: creation throws an FFmpeg error.
+    try {
+        FfmpegMovieWriter writer(dir.filePath(QStringLiteral("missing/track.mov")), {});
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.errorDomain(), QStringLiteral("FFmpeg"));
+        EXPECT_TRUE(error.errorDescription().startsWith(QStringLiteral("avio_open: ")));
+    }
+
+    FfmpegMovieWriter noTrack(dir.filePath(QStringLiteral("a.mov")), {});
+    EXPECT_FALSE(noTrack.startWriting());
+    EXPECT_EQ(noTrack.status(), MovieWriter::Status::Failed);
+    EXPECT_TRUE(noTrack.error().has_value());
+
+    FfmpegMovieWriter writer(dir.filePath(QStringLiteral("b.mov")), {});
+    EXPECT_FALSE(writer.addTrack(MovieWriter::VideoTrack{0, 240, 30, VideoCodec::H264, 1'000'000, 60}));
+    ASSERT_TRUE(writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}));
+    EXPECT_FALSE(writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}));
+    ASSERT_TRUE(writer.startWriting());
+    EXPECT_FALSE(writer.append(test::screenFrame(64, 64, 0, 0)));  // a picture for a sound track
+    EXPECT_FALSE(writer.append(AudioBlock{}));                      // a block without format
+    EXPECT_TRUE(writer.append(test::tone(SampleFormat::Float32, 48000, 2, 480, 0, 0)));
+    EXPECT_TRUE(writer.finish());
+}
+
+}  // namespace
