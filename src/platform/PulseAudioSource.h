@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/AudioSource.h"
+
+#include <memory>
+#include <optional>
+
+namespace rendivo {
+
+// A PulseAudio record stream on its own threaded main loop: either the
+// monitor of the default output (everything the machine plays) or an input
+// device, the chosen one when it still exists, else the default one.
+//
+// Samples arrive as 32-bit float: at the input device's own rate and channel
+// count, and as 48 kHz stereo for the system output.
+// Presentation times are CLOCK_MONOTONIC nanoseconds of the first frame of
+// each block: the host time at reading, corrected by the stream's measured
+// latency, and kept continuous from block to block while that estimate stays
+// within 20 ms of the running sample count.
+//
+// A stream that fails, a server that goes away or a device that is removed
+// is reported through `onLost`. The streams carry "application.name",
+// "application.id" and "application.process.id", so the sound server (and
+// this program) can tell them, and the program's own playback streams, apart.
+class PulseAudioSource final : public AudioSource {
+public:
+    enum class Target {
+        SystemOutput,  // the monitor of the default sink
+        Input,         // a microphone
+    };
+
+    // `inputDeviceID`: a PulseAudio source name; used only for Target::Input.
+    explicit PulseAudioSource(Target target, std::optional<QString> inputDeviceID = std::nullopt);
+    ~PulseAudioSource() override;
+
+    PulseAudioSource(const PulseAudioSource&) = delete;
+    PulseAudioSource& operator=(const PulseAudioSource&) = delete;
+
+    bool open() override;
+    QString deviceName() const override;
+    QString deviceID() const override;
+    void start(AudioSourceHandlers handlers) override;
+    void stop() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace rendivo
