@@ -1,0 +1,65 @@
+#include "platform/FakeScreenSource.h"
+
+#include "platform/FakeScreenStream.h"
+
+namespace rendivo {
+
+FakeScreenSource::FakeScreenSource() : m_settings(std::make_shared<Settings>()) {}
+
+FakeScreenSource::~FakeScreenSource() = default;
+
+std::unique_ptr<ScreenStream> FakeScreenSource::makeStream(const ScreenCaptureFilter& filter,
+                                                           const ScreenStreamConfiguration& configuration) {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_streamsMade;
+        m_lastFilter = filter;
+        m_lastConfiguration = configuration;
+    }
+    return std::make_unique<FakeScreenStream>(filter, configuration, m_settings);
+}
+
+void FakeScreenSource::setFirstFrameDelayMs(int delayMs) {
+    std::lock_guard lock(m_settings->mutex);
+    m_settings->firstFrameDelayMs = delayMs;
+}
+
+void FakeScreenSource::setStartFailure(std::optional<Error> error) {
+    std::lock_guard lock(m_settings->mutex);
+    m_settings->startFailure = std::move(error);
+}
+
+void FakeScreenSource::setStopError(std::optional<Error> error) {
+    std::lock_guard lock(m_settings->mutex);
+    m_settings->stopError = std::move(error);
+}
+
+void FakeScreenSource::setIdleEvery(int n) {
+    std::lock_guard lock(m_settings->mutex);
+    m_settings->idleEvery = n;
+}
+
+void FakeScreenSource::stopActiveStreamsWithError(const Error& error) {
+    std::lock_guard lock(m_settings->mutex);
+    for (FakeScreenStream* stream : m_settings->running)
+        stream->failWith(error);
+}
+
+int FakeScreenSource::streamsMade() const {
+    std::lock_guard lock(m_mutex);
+    return m_streamsMade;
+}
+
+int FakeScreenSource::framesDelivered() const { return m_settings->framesDelivered.load(); }
+
+std::optional<ScreenCaptureFilter> FakeScreenSource::lastFilter() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastFilter;
+}
+
+std::optional<ScreenStreamConfiguration> FakeScreenSource::lastConfiguration() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastConfiguration;
+}
+
+}  // namespace rendivo

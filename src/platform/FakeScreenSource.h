@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/ScreenSource.h"
+
+#include <QList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace rendivo {
+
+class FakeScreenStream;
+
+// A synthetic screen for tests: its streams draw a moving pattern at the
+// requested rate and size. Knobs set here apply to the streams made later
+// (and, for `stopActiveStreamsWithError`, to the running ones).
+class FakeScreenSource : public ScreenSource {
+public:
+    FakeScreenSource();
+    ~FakeScreenSource() override;
+
+    std::unique_ptr<ScreenStream> makeStream(const ScreenCaptureFilter& filter,
+                                             const ScreenStreamConfiguration& configuration) override;
+
+    // Time between start and the first frame.
+    void setFirstFrameDelayMs(int delayMs);
+    // Makes every later start throw `error` (none: starts succeed again).
+    void setStartFailure(std::optional<Error> error);
+    // The error that later stops report.
+    void setStopError(std::optional<Error> error);
+    // Every n-th tick delivers an idle frame (no picture) instead of a complete one; 0: never.
+    void setIdleEvery(int n);
+    // Every running stream stops by itself with `error` on its own thread.
+    void stopActiveStreamsWithError(const Error& error);
+
+    int streamsMade() const;
+    int framesDelivered() const;
+    std::optional<ScreenCaptureFilter> lastFilter() const;
+    std::optional<ScreenStreamConfiguration> lastConfiguration() const;
+
+    // Shared with the streams, which may outlive nothing of the source but the settings.
+    struct Settings {
+        std::mutex mutex;
+        int firstFrameDelayMs = 0;
+        std::optional<Error> startFailure;
+        std::optional<Error> stopError;
+        int idleEvery = 0;
+        std::atomic<int> framesDelivered{0};
+        QList<FakeScreenStream*> running;
+    };
+
+private:
+    std::shared_ptr<Settings> m_settings;
+    mutable std::mutex m_mutex;
+    int m_streamsMade = 0;
+    std::optional<ScreenCaptureFilter> m_lastFilter;
+    std::optional<ScreenStreamConfiguration> m_lastConfiguration;
+};
+
+}  // namespace rendivo

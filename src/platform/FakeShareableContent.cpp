@@ -1,0 +1,41 @@
+#include "platform/FakeShareableContent.h"
+
+namespace rendivo {
+
+FakeShareableContent::FakeShareableContent(ShareableContentSnapshot snapshot, std::vector<ShareableScreen> screens)
+    : m_snapshot(std::move(snapshot)), m_screens(std::move(screens)) {}
+
+void FakeShareableContent::setSnapshot(ShareableContentSnapshot snapshot) {
+    std::lock_guard lock(m_mutex);
+    m_snapshot = std::move(snapshot);
+}
+
+void FakeShareableContent::setScreens(std::vector<ShareableScreen> screens) {
+    std::lock_guard lock(m_mutex);
+    m_screens = std::move(screens);
+}
+
+void FakeShareableContent::failWith(std::optional<Error> error) {
+    std::lock_guard lock(m_mutex);
+    m_failure = std::move(error);
+}
+
+int FakeShareableContent::requestCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+ShareableContentSnapshot FakeShareableContent::current() {
+    std::lock_guard lock(m_mutex);
+    ++m_requests;
+    if (m_failure)
+        throw *m_failure;
+    return m_snapshot;
+}
+
+std::vector<ShareableScreen> FakeShareableContent::screens() {
+    std::lock_guard lock(m_mutex);
+    return m_screens;
+}
+
+}  // namespace rendivo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ShareableContent.h"
+
+#include "model/Error.h"
+
+#include <mutex>
+#include <optional>
+
+namespace rendivo {
+
+// A fixed list of displays, screens and windows for tests; `failWith` makes
+// the next calls of `current` throw that error until cleared.
+class FakeShareableContent : public ShareableContent {
+public:
+    FakeShareableContent() = default;
+    FakeShareableContent(ShareableContentSnapshot snapshot, std::vector<ShareableScreen> screens);
+
+    void setSnapshot(ShareableContentSnapshot snapshot);
+    void setScreens(std::vector<ShareableScreen> screens);
+    void failWith(std::optional<Error> error);
+    int requestCount() const;
+
+    ShareableContentSnapshot current() override;
+    std::vector<ShareableScreen> screens() override;
+
+private:
+    mutable std::mutex m_mutex;
+    ShareableContentSnapshot m_snapshot;
+    std::vector<ShareableScreen> m_screens;
+    std::optional<Error> m_failure;
+    int m_requests = 0;
+};
+
+}  // namespace rendivo

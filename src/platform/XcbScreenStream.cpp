@@ -1,0 +1,810 @@
+#include "platform/XcbScreenStream.h"
+
+#include "model/LogCategories.h"
+#include "platform/SerialQueue.h"
+#include "platform/XcbConnection.h"
+#include "platform/XcbScreenLayout.h"
+
+#include <QRegion>
+
+#include <xcb/composite.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace rendivo {
+
+namespace {
+
+template <typename T>
+using Reply = xcb::Reply<T>;
+
+xcb_render_fixed_t toFixed(double value) { return xcb_render_fixed_t(std::lround(value * 65536.0)); }
+
+// Frame buffers shared with the X server (MIT-SHM), or plain memory when the
+// server has no MIT-SHM. A delivered frame holds its buffer until its last
+// copy is released; the pool outlives the stream while frames are out.
+class BufferPool {
+public:
+    struct Buffer {
+        uint8_t* data = nullptr;
+        int shmID = -1;
+        uint32_t segment = 0;  // XCB shm segment, 0 without MIT-SHM
+        bool busy = false;
+    };
+
+    ~BufferPool() {
+        for (Buffer& b : m_buffers) {
+            if (b.shmID >= 0)
+                shmdt(b.data);
+            else
+                std::free(b.data);
+        }
+    }
+
+    // Makes `count` buffers of `bytes`; attaches them to the server when `shm`.
+    void create(xcb::Connection& c, int count, size_t bytes, bool shm) {
+        for (int i = 0; i < count; ++i) {
+            Buffer b;
+            if (shm) {
+                b.shmID = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+                if (b.shmID < 0)
+                    throw xcb::x11Error(errno, QStringLiteral("Cannot create a shared-memory frame buffer."));
+                void* address = shmat(b.shmID, nullptr, 0);
+                if (address == reinterpret_cast<void*>(-1)) {
+                    shmctl(b.shmID, IPC_RMID, nullptr);
+                    throw xcb::x11Error(errno, QStringLiteral("Cannot map a shared-memory frame buffer."));
+                }
+                b.data = static_cast<uint8_t*>(address);
+                b.segment = xcb_generate_id(c.get());
+                xcb_generic_error_t* error =
+                    xcb_request_check(c.get(), xcb_shm_attach_checked(c.get(), b.segment, uint32_t(b.shmID), 0));
+                // Once the server holds it (or refused it), the segment needs no name.
+                shmctl(b.shmID, IPC_RMID, nullptr);
+                if (error) {
+                    const int code = error->error_code;
+                    std::free(error);
+                    shmdt(b.data);
+                    throw xcb::x11Error(code, QStringLiteral("The X server cannot attach a shared-memory buffer."));
+                }
+            } else {
+                b.data = static_cast<uint8_t*>(std::calloc(1, bytes));
+                if (!b.data)
+                    throw std::bad_alloc();
+            }
+            m_buffers.push_back(b);
+        }
+    }
+
+    int acquire() {
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < m_buffers.size(); ++i) {
+            if (!m_buffers[i].busy) {
+                m_buffers[i].busy = true;
+                return int(i);
+            }
+        }
+        return -1;
+    }
+    void release(int index) {
+        std::lock_guard lock(m_mutex);
+        m_buffers[size_t(index)].busy = false;
+    }
+    const Buffer& at(int index) const { return m_buffers[size_t(index)]; }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Buffer> m_buffers;
+};
+
+struct TopLevel {
+    xcb_window_t window = 0;
+    QRect rect;  // interior, root pixels
+    bool viewable = false;
+    bool inputOutput = true;
+    xcb_visualid_t visual = 0;
+    bool excluded = false;
+};
+
+}  // namespace
+
+struct XcbScreenStream::Impl {
+    QString displayName;
+    ScreenCaptureFilter filter;
+    ScreenStreamConfiguration configuration;
+
+    std::unique_ptr<xcb::Connection> connection;
+    std::shared_ptr<BufferPool> pool;
+    bool hasShm = false;
+    bool hasRender = false;
+    bool hasComposite = false;
+    bool hasXfixes = false;
+
+    // Render formats.
+    xcb_render_pictformat_t argbFormat = 0;
+    std::unordered_map<xcb_visualid_t, xcb_render_pictformat_t> visualFormats;
+    std::unordered_map<xcb_render_pictformat_t, bool> formatHasAlpha;
+
+    // Display capture.
+    QRect region;  // root pixels of the display
+    xcb_render_picture_t rootPicture = 0;
+    xcb_pixmap_t composePixmap = 0;  // region size, ARGB32
+    xcb_render_picture_t composePicture = 0;
+    bool redirected = false;
+    std::unordered_map<xcb_window_t, bool> excludedCache;
+
+    // Window capture.
+    xcb_render_picture_t windowPicture = 0;
+    double windowScale = 0;
+
+    // Output at the configured size (used when scaling or for windows).
+    xcb_pixmap_t outputPixmap = 0;
+    xcb_render_picture_t outputPicture = 0;
+
+    // Delivery.
+    SerialQueue* queue = nullptr;
+    FrameHandler onFrame;
+    StopHandler onStop;
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool started = false;
+
+    mutable std::mutex statsMutex;
+    Statistics stats;
+
+    void setUp();
+    void loadRenderFormats();
+    xcb_render_pictformat_t formatFor(xcb_visualid_t visual) const {
+        auto it = visualFormats.find(visual);
+        return it == visualFormats.end() ? 0 : it->second;
+    }
+    xcb_pixmap_t makeArgbPixmap(int width, int height, xcb_render_picture_t& picture);
+    void run();
+    // Fills the buffer; an error ends the stream (window lost, connection broken).
+    std::optional<Error> grab(const BufferPool::Buffer& buffer);
+    std::optional<Error> grabDisplay(const BufferPool::Buffer& buffer);
+    std::optional<Error> grabWindow(const BufferPool::Buffer& buffer);
+    std::vector<TopLevel> readTopLevels();
+    bool isExcluded(xcb_window_t topLevel);
+    void compose(const std::vector<TopLevel>& windows);
+    void scaleInto(xcb_render_picture_t source, const QRect& sourceRect, int outWidth, int outHeight);
+    bool readImage(xcb_drawable_t drawable, int x, int y, int width, int height, const BufferPool::Buffer& buffer);
+    void drawCursor(xcb_xfixes_get_cursor_image_cookie_t cookie, const QRect& sourceRect, const QRect& outRect,
+                    const BufferPool::Buffer& buffer);
+    void discardEvents();
+    void tearDown();
+};
+
+XcbScreenStream::XcbScreenStream(QString displayName, ScreenCaptureFilter filter,
+                                 ScreenStreamConfiguration configuration)
+    : d(std::make_unique<Impl>()) {
+    d->displayName = std::move(displayName);
+    d->filter = std::move(filter);
+    d->configuration = configuration;
+}
+
+XcbScreenStream::~XcbScreenStream() { stop(); }
+
+XcbScreenStream::Statistics XcbScreenStream::statistics() const {
+    std::lock_guard lock(d->statsMutex);
+    return d->stats;
+}
+
+void XcbScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, StopHandler onStop) {
+    if (d->started)
+        throw xcb::x11Error(0, QStringLiteral("The screen stream was already started."));
+    const ScreenStreamConfiguration& config = d->configuration;
+    if (config.width <= 0 || config.height <= 0 || config.width > 16384 || config.height > 16384 ||
+        config.frameRate <= 0 || config.frameRate > 240 || config.pixelFormat != PixelFormat::BGRA)
+        throw xcb::x11Error(0, QStringLiteral("Unsupported screen stream configuration %1x%2@%3.")
+                                   .arg(config.width)
+                                   .arg(config.height)
+                                   .arg(config.frameRate));
+    try {
+        d->setUp();
+    } catch (...) {
+        d->tearDown();
+        throw;
+    }
+    d->queue = &deliveryQueue;
+    d->onFrame = std::move(onFrame);
+    d->onStop = std::move(onStop);
+    d->started = true;
+    d->thread = std::thread([impl = d.get()] { impl->run(); });
+}
+
+std::optional<Error> XcbScreenStream::stop() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->wake.notify_all();
+    if (d->thread.joinable())
+        d->thread.join();
+    std::optional<Error> result;
+    if (d->connection && d->connection->hasFailed())
+        result = xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
+    d->tearDown();
+    return result;
+}
+
+void XcbScreenStream::Impl::loadRenderFormats() {
+    xcb_connection_t* x = connection->get();
+    Reply<xcb_render_query_pict_formats_reply_t> formats(
+        xcb_render_query_pict_formats_reply(x, xcb_render_query_pict_formats(x), nullptr));
+    if (!formats)
+        throw xcb::x11Error(0, QStringLiteral("The X server did not list its picture formats."));
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats.get()); it.rem;
+         xcb_render_pictforminfo_next(&it)) {
+        const xcb_render_pictforminfo_t& f = *it.data;
+        formatHasAlpha[f.id] = f.direct.alpha_mask != 0;
+        if (f.type == XCB_RENDER_PICT_TYPE_DIRECT && f.depth == 32 && f.direct.alpha_mask == 0xff &&
+            f.direct.alpha_shift == 24 && f.direct.red_mask == 0xff && f.direct.red_shift == 16 &&
+            f.direct.green_mask == 0xff && f.direct.green_shift == 8 && f.direct.blue_mask == 0xff &&
+            f.direct.blue_shift == 0)
+            argbFormat = f.id;
+    }
+    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.get()); screen.rem;
+         xcb_render_pictscreen_next(&screen)) {
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
+             xcb_render_pictdepth_next(&depth)) {
+            for (auto visual = xcb_render_pictdepth_visuals_iterator(depth.data); visual.rem;
+                 xcb_render_pictvisual_next(&visual))
+                visualFormats[visual.data->visual] = visual.data->format;
+        }
+    }
+    if (!argbFormat)
+        throw xcb::x11Error(0, QStringLiteral("The X server has no 32-bit ARGB picture format."));
+}
+
+xcb_pixmap_t XcbScreenStream::Impl::makeArgbPixmap(int width, int height, xcb_render_picture_t& picture) {
+    xcb_connection_t* x = connection->get();
+    const xcb_pixmap_t pixmap = xcb_generate_id(x);
+    xcb_create_pixmap(x, 32, pixmap, connection->root(), uint16_t(width), uint16_t(height));
+    picture = xcb_generate_id(x);
+    xcb_render_create_picture(x, picture, pixmap, argbFormat, 0, nullptr);
+    return pixmap;
+}
+
+void XcbScreenStream::Impl::setUp() {
+    connection = std::make_unique<xcb::Connection>(displayName);
+    xcb_connection_t* x = connection->get();
+
+    auto present = [x](xcb_extension_t* extension) {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(x, extension);
+        return data && data->present;
+    };
+    hasShm = present(&xcb_shm_id);
+    hasRender = present(&xcb_render_id);
+    hasComposite = present(&xcb_composite_id);
+    hasXfixes = present(&xcb_xfixes_id);
+    if (hasShm) {
+        Reply<xcb_shm_query_version_reply_t> v(xcb_shm_query_version_reply(x, xcb_shm_query_version(x), nullptr));
+        hasShm = v != nullptr;
+    }
+    if (hasRender) {
+        Reply<xcb_render_query_version_reply_t> v(
+            xcb_render_query_version_reply(x, xcb_render_query_version(x, 0, 11), nullptr));
+        hasRender = v != nullptr;
+    }
+    if (hasComposite) {
+        Reply<xcb_composite_query_version_reply_t> v(
+            xcb_composite_query_version_reply(x, xcb_composite_query_version(x, 0, 4), nullptr));
+        hasComposite = v && (v->major_version > 0 || v->minor_version >= 2);
+    }
+    if (hasXfixes) {
+        Reply<xcb_xfixes_query_version_reply_t> v(
+            xcb_xfixes_query_version_reply(x, xcb_xfixes_query_version(x, 4, 0), nullptr));
+        hasXfixes = v && v->major_version >= 1;
+    }
+    if (hasRender)
+        loadRenderFormats();
+
+    const int outWidth = configuration.width;
+    const int outHeight = configuration.height;
+
+    if (filter.kind == ScreenCaptureFilter::Kind::display) {
+        const xcb::ScreenLayout layout = xcb::readScreenLayout(*connection);
+        const xcb::Output* output = layout.find(filter.id);
+        if (!output)
+            throw xcb::x11Error(0, QStringLiteral("Display %1 is not connected.").arg(filter.id));
+        region = output->pixels.intersected(
+            QRect(0, 0, connection->screen()->width_in_pixels, connection->screen()->height_in_pixels));
+        if (region.isEmpty())
+            throw xcb::x11Error(0, QStringLiteral("Display %1 lies outside the screen.").arg(filter.id));
+        const bool scaling = region.size() != QSize(outWidth, outHeight);
+        if (scaling && !hasRender)
+            throw xcb::x11Error(0, QStringLiteral("Scaling the screen needs the X Render extension."));
+        if (hasRender) {
+            const xcb_render_pictformat_t rootFormat = formatFor(connection->screen()->root_visual);
+            if (!rootFormat)
+                throw xcb::x11Error(0, QStringLiteral("The root window has no picture format."));
+            rootPicture = xcb_generate_id(x);
+            const uint32_t mode = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+            xcb_render_create_picture(x, rootPicture, connection->root(), rootFormat, XCB_RENDER_CP_SUBWINDOW_MODE,
+                                      &mode);
+        }
+        if (!filter.excludedProcessIDs.empty()) {
+            if (hasComposite && hasRender) {
+                // Automatic redirection keeps the screen painted as before and
+                // gives every top-level window a complete picture of its own.
+                xcb_composite_redirect_subwindows(x, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+                redirected = true;
+                composePixmap = makeArgbPixmap(region.width(), region.height(), composePicture);
+            } else {
+                qCWarning(rendivo::log::capture,
+                          "X server lacks Composite or Render: the program's own windows stay in the capture");
+            }
+        }
+        if (scaling)
+            outputPixmap = makeArgbPixmap(outWidth, outHeight, outputPicture);
+    } else {
+        if (!hasRender)
+            throw xcb::x11Error(0, QStringLiteral("Window capture needs the X Render extension."));
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, filter.id), &error));
+        Reply<xcb_generic_error_t> errorHolder(error);
+        if (!attributes || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            throw xcb::x11Error(error ? error->error_code : 0,
+                                QStringLiteral("Window %1 does not exist.").arg(filter.id));
+        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            throw xcb::x11Error(0, QStringLiteral("Window %1 is not shown.").arg(filter.id));
+        const xcb_render_pictformat_t format = formatFor(attributes->visual);
+        if (!format)
+            throw xcb::x11Error(0, QStringLiteral("Window %1 has no picture format.").arg(filter.id));
+        if (hasComposite)
+            xcb_composite_redirect_window(x, filter.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        windowPicture = xcb_generate_id(x);
+        const uint32_t mode = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+        xcb_render_create_picture(x, windowPicture, filter.id, format, XCB_RENDER_CP_SUBWINDOW_MODE, &mode);
+        static const char bilinear[] = "bilinear";
+        xcb_render_set_picture_filter(x, windowPicture, uint16_t(sizeof bilinear - 1), bilinear, 0, nullptr);
+        outputPixmap = makeArgbPixmap(outWidth, outHeight, outputPicture);
+    }
+
+    pool = std::make_shared<BufferPool>();
+    pool->create(*connection, std::max(1, configuration.queueDepth), size_t(outWidth) * size_t(outHeight) * 4,
+                 hasShm);
+    // Surface any asynchronous error of the set-up requests now, not as a dead stream later.
+    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    if (connection->hasFailed())
+        throw xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
+    discardEvents();
+}
+
+void XcbScreenStream::Impl::tearDown() {
+    // Closing the connection frees every server-side resource and ends the
+    // redirection; buffers still held by frames stay mapped in the pool.
+    connection.reset();
+    rootPicture = composePicture = outputPicture = windowPicture = 0;
+    composePixmap = outputPixmap = 0;
+    redirected = false;
+}
+
+void XcbScreenStream::Impl::discardEvents() {
+    // Errors of requests on windows that vanished meanwhile arrive as events;
+    // the next frame simply no longer sees those windows.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection->get()))
+        std::free(event);
+}
+
+void XcbScreenStream::Impl::run() {
+    const HostTimeNs periodNs = kNanosecondsPerSecond / configuration.frameRate;
+    HostTimeNs deadline = hostTimeNowNs();
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            const auto wait = std::chrono::nanoseconds(std::max<HostTimeNs>(0, deadline - hostTimeNowNs()));
+            wake.wait_for(lock, wait, [this] { return stopping; });
+            if (stopping)
+                return;
+            if (hostTimeNowNs() < deadline)
+                continue;
+        }
+        deadline += periodNs;
+        int64_t late = 0;
+        const HostTimeNs now = hostTimeNowNs();
+        if (now - deadline > periodNs) {
+            // Fell more than a frame behind: skip the missed frame times.
+            late = (now - deadline) / periodNs;
+            deadline += late * periodNs;
+        }
+        {
+            std::lock_guard lock(statsMutex);
+            stats.ticks += 1 + late;
+            stats.lateTicks += late;
+        }
+
+        const int index = pool->acquire();
+        if (index < 0) {
+            std::lock_guard lock(statsMutex);
+            ++stats.busyDrops;
+            continue;
+        }
+        const BufferPool::Buffer& buffer = pool->at(index);
+        const HostTimeNs captureTime = hostTimeNowNs();
+        std::optional<Error> failure = grab(buffer);
+        if (!failure && connection->hasFailed())
+            failure = xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
+        if (failure) {
+            pool->release(index);
+            qCWarning(rendivo::log::capture, "X11 screen stream ended: %s", qUtf8Printable(failure->errorDescription()));
+            if (onStop)
+                onStop(*failure);
+            return;
+        }
+
+        ScreenFrame delivered;
+        delivered.status = ScreenFrameStatus::complete;
+        VideoFrame& frame = delivered.frame;
+        frame.format = PixelFormat::BGRA;
+        frame.width = configuration.width;
+        frame.height = configuration.height;
+        frame.planes[0] = {buffer.data, configuration.width * 4};
+        frame.presentationTimeNs = captureTime;
+        std::shared_ptr<BufferPool> keep = pool;
+        frame.storage = std::shared_ptr<void>(buffer.data, [keep, index](void*) { keep->release(index); });
+        {
+            std::lock_guard lock(statsMutex);
+            ++stats.framesDelivered;
+        }
+        FrameHandler handler = onFrame;
+        queue->async([handler, delivered]() mutable { handler(std::move(delivered)); });
+    }
+}
+
+std::optional<Error> XcbScreenStream::Impl::grab(const BufferPool::Buffer& buffer) {
+    discardEvents();
+    return filter.kind == ScreenCaptureFilter::Kind::display ? grabDisplay(buffer) : grabWindow(buffer);
+}
+
+std::vector<TopLevel> XcbScreenStream::Impl::readTopLevels() {
+    xcb_connection_t* x = connection->get();
+    std::vector<TopLevel> result;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, connection->root()), nullptr));
+    if (!tree)
+        return result;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
+    cookies.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        cookies.emplace_back(xcb_get_window_attributes(x, children[i]), xcb_get_geometry(x, children[i]));
+    std::unordered_map<xcb_window_t, bool> stillThere;
+    for (int i = 0; i < count; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(x, cookies[size_t(i)].first, nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x, cookies[size_t(i)].second, nullptr));
+        if (!a || !g)
+            continue;
+        TopLevel t;
+        t.window = children[i];
+        t.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        t.inputOutput = a->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+        t.visual = a->visual;
+        t.rect = QRect(g->x + g->border_width, g->y + g->border_width, g->width, g->height);
+        result.push_back(t);
+    }
+    for (TopLevel& t : result) {
+        if (t.viewable && t.inputOutput)
+            t.excluded = isExcluded(t.window);
+        stillThere[t.window] = true;
+    }
+    // Forget windows that are gone, so that a reused identifier is asked again.
+    for (auto it = excludedCache.begin(); it != excludedCache.end();)
+        it = stillThere.count(it->first) ? std::next(it) : excludedCache.erase(it);
+    return result;
+}
+
+bool XcbScreenStream::Impl::isExcluded(xcb_window_t topLevel) {
+    auto cached = excludedCache.find(topLevel);
+    if (cached != excludedCache.end())
+        return cached->second;
+    // The owner's process id sits on the client window: the top-level window
+    // itself, or a window inside the window manager's frame.
+    xcb_connection_t* x = connection->get();
+    const xcb_atom_t pidAtom = connection->atom("_NET_WM_PID");
+    std::vector<xcb_window_t> level{topLevel};
+    std::optional<qint64> pid;
+    for (int depth = 0; depth < 3 && !pid && !level.empty(); ++depth) {
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (xcb_window_t w : level)
+            cookies.push_back(xcb_get_property(x, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+        for (auto& cookie : cookies) {
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x, cookie, nullptr));
+            const std::vector<uint32_t> values = xcb::property32(reply.get());
+            if (!pid && !values.empty())
+                pid = values.front();
+        }
+        if (pid)
+            break;
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t w : level) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, w), nullptr));
+            if (!tree)
+                continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        }
+        level = std::move(next);
+    }
+    const bool excluded = pid && std::find(filter.excludedProcessIDs.begin(), filter.excludedProcessIDs.end(),
+                                           *pid) != filter.excludedProcessIDs.end();
+    excludedCache[topLevel] = excluded;
+    return excluded;
+}
+
+void XcbScreenStream::Impl::compose(const std::vector<TopLevel>& windows) {
+    xcb_connection_t* x = connection->get();
+    // Work out, from the top down, which part of each window shows once the
+    // excluded windows are gone; then draw those parts from the bottom up,
+    // so that translucent windows blend over what lies below them.
+    QRegion covered;
+    std::vector<QRegion> visible(windows.size());
+    for (size_t i = windows.size(); i-- > 0;) {
+        const TopLevel& t = windows[i];
+        if (!t.viewable || !t.inputOutput || t.excluded)
+            continue;
+        const QRect part = t.rect.intersected(region);
+        if (part.isEmpty())
+            continue;
+        const xcb_render_pictformat_t format = formatFor(t.visual);
+        if (!format)
+            continue;
+        const bool translucent = formatHasAlpha[format];
+        visible[i] = translucent ? QRegion(part) : QRegion(part).subtracted(covered);
+        if (!translucent)
+            covered += part;
+    }
+
+    // Where no window shows, the screen holds the desktop background: copy
+    // it from the screen, except where an excluded or translucent window is
+    // painted there; those places become black.
+    QRegion painted;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const TopLevel& t = windows[i];
+        if (t.viewable && t.inputOutput && (t.excluded || !visible[i].isEmpty()))
+            if (t.excluded || formatHasAlpha[formatFor(t.visual)])
+                painted += t.rect.intersected(region);
+    }
+    const QRegion background = QRegion(region).subtracted(covered);
+    const QRegion desktop = background.subtracted(painted);
+    for (const QRect& r : desktop)
+        xcb_render_composite(x, XCB_RENDER_PICT_OP_SRC, rootPicture, XCB_NONE, composePicture, int16_t(r.x()),
+                             int16_t(r.y()), 0, 0, int16_t(r.x() - region.x()), int16_t(r.y() - region.y()),
+                             uint16_t(r.width()), uint16_t(r.height()));
+    const QRegion blank = background.intersected(painted);
+    if (!blank.isEmpty()) {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : blank)
+            rects.push_back({int16_t(r.x() - region.x()), int16_t(r.y() - region.y()), uint16_t(r.width()),
+                             uint16_t(r.height())});
+        const xcb_render_color_t black{0, 0, 0, 0xffff};
+        xcb_render_fill_rectangles(x, XCB_RENDER_PICT_OP_SRC, composePicture, black, uint32_t(rects.size()),
+                                   rects.data());
+    }
+
+    const uint32_t mode = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (visible[i].isEmpty())
+            continue;
+        const TopLevel& t = windows[i];
+        const xcb_render_pictformat_t format = formatFor(t.visual);
+        const xcb_render_picture_t picture = xcb_generate_id(x);
+        xcb_render_create_picture(x, picture, t.window, format, XCB_RENDER_CP_SUBWINDOW_MODE, &mode);
+        const uint8_t op = formatHasAlpha[format] ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC;
+        for (const QRect& r : visible[i]) {
+            xcb_render_composite(x, op, picture, XCB_NONE, composePicture, int16_t(r.x() - t.rect.x()),
+                                 int16_t(r.y() - t.rect.y()), 0, 0, int16_t(r.x() - region.x()),
+                                 int16_t(r.y() - region.y()), uint16_t(r.width()), uint16_t(r.height()));
+        }
+        xcb_render_free_picture(x, picture);
+    }
+}
+
+void XcbScreenStream::Impl::scaleInto(xcb_render_picture_t source, const QRect& sourceRect, int outWidth,
+                                      int outHeight) {
+    xcb_connection_t* x = connection->get();
+    const double sx = double(sourceRect.width()) / outWidth;
+    const double sy = double(sourceRect.height()) / outHeight;
+    const xcb_render_transform_t transform{toFixed(sx), 0, toFixed(sourceRect.x()),
+                                           0, toFixed(sy), toFixed(sourceRect.y()),
+                                           0, 0, toFixed(1)};
+    xcb_render_set_picture_transform(x, source, transform);
+    static const char bilinear[] = "bilinear";
+    xcb_render_set_picture_filter(x, source, uint16_t(sizeof bilinear - 1), bilinear, 0, nullptr);
+    xcb_render_composite(x, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, outputPicture, 0, 0, 0, 0, 0, 0,
+                         uint16_t(outWidth), uint16_t(outHeight));
+    const xcb_render_transform_t identity{toFixed(1), 0, 0, 0, toFixed(1), 0, 0, 0, toFixed(1)};
+    xcb_render_set_picture_transform(x, source, identity);
+}
+
+bool XcbScreenStream::Impl::readImage(xcb_drawable_t drawable, int px, int py, int width, int height,
+                                      const BufferPool::Buffer& buffer) {
+    xcb_connection_t* x = connection->get();
+    if (hasShm) {
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            x,
+            xcb_shm_get_image(x, drawable, int16_t(px), int16_t(py), uint16_t(width), uint16_t(height), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, buffer.segment, 0),
+            nullptr));
+        return reply != nullptr;
+    }
+    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        x,
+        xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(px), int16_t(py), uint16_t(width),
+                      uint16_t(height), ~0u),
+        nullptr));
+    if (!reply)
+        return false;
+    const size_t bytes = std::min<size_t>(size_t(xcb_get_image_data_length(reply.get())), size_t(width) * height * 4);
+    std::memcpy(buffer.data, xcb_get_image_data(reply.get()), bytes);
+    return true;
+}
+
+std::optional<Error> XcbScreenStream::Impl::grabDisplay(const BufferPool::Buffer& buffer) {
+    xcb_connection_t* x = connection->get();
+    const int outWidth = configuration.width;
+    const int outHeight = configuration.height;
+    xcb_xfixes_get_cursor_image_cookie_t cursor{};
+    bool composed = false;
+
+    if (redirected) {
+        const std::vector<TopLevel> windows = readTopLevels();
+        const bool anyExcluded = std::any_of(windows.begin(), windows.end(), [this](const TopLevel& t) {
+            return t.viewable && t.excluded && t.rect.intersects(region);
+        });
+        if (anyExcluded) {
+            compose(windows);
+            composed = true;
+        }
+    }
+    if (hasXfixes && configuration.showsCursor)
+        cursor = xcb_xfixes_get_cursor_image(x);
+
+    const bool scaling = outputPicture != 0;
+    bool ok = false;
+    if (composed) {
+        if (scaling) {
+            scaleInto(composePicture, QRect(0, 0, region.width(), region.height()), outWidth, outHeight);
+            ok = readImage(outputPixmap, 0, 0, outWidth, outHeight, buffer);
+        } else {
+            ok = readImage(composePixmap, 0, 0, outWidth, outHeight, buffer);
+        }
+        std::lock_guard lock(statsMutex);
+        ++stats.composedFrames;
+    } else if (scaling) {
+        scaleInto(rootPicture, region, outWidth, outHeight);
+        ok = readImage(outputPixmap, 0, 0, outWidth, outHeight, buffer);
+    } else {
+        // The fast path: the screen as the server shows it, one read.
+        ok = readImage(connection->root(), region.x(), region.y(), outWidth, outHeight, buffer);
+        if (ok) {
+            // A depth-24 root leaves the fourth byte undefined: make it opaque.
+            auto* pixels = reinterpret_cast<uint32_t*>(buffer.data);
+            const size_t count = size_t(outWidth) * size_t(outHeight);
+            for (size_t i = 0; i < count; ++i)
+                pixels[i] |= 0xff000000u;
+        }
+    }
+    if (hasXfixes && configuration.showsCursor)
+        drawCursor(cursor, region, QRect(0, 0, outWidth, outHeight), buffer);
+    if (!ok && connection->hasFailed())
+        return xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
+    if (!ok)
+        return xcb::x11Error(0, QStringLiteral("The screen of display %1 could not be read.").arg(filter.id));
+    return std::nullopt;
+}
+
+std::optional<Error> XcbScreenStream::Impl::grabWindow(const BufferPool::Buffer& buffer) {
+    xcb_connection_t* x = connection->get();
+    const xcb_window_t window = filter.id;
+    auto attributesCookie = xcb_get_window_attributes(x, window);
+    auto geometryCookie = xcb_get_geometry(x, window);
+    auto positionCookie = xcb_translate_coordinates(x, window, connection->root(), 0, 0);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(x, attributesCookie, &error));
+    Reply<xcb_generic_error_t> errorHolder(error);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(x, positionCookie, nullptr));
+    if (!attributes || !geometry || !position) {
+        if (connection->hasFailed())
+            return xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
+        return xcb::x11Error(error ? error->error_code : 0, QStringLiteral("The captured window was closed."));
+    }
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return xcb::x11Error(0, QStringLiteral("The captured window is no longer shown."));
+
+    const int outWidth = configuration.width;
+    const int outHeight = configuration.height;
+    const QRect windowRect(position->dst_x, position->dst_y, std::max<int>(1, geometry->width),
+                           std::max<int>(1, geometry->height));
+    xcb_xfixes_get_cursor_image_cookie_t cursor{};
+    if (hasXfixes && configuration.showsCursor)
+        cursor = xcb_xfixes_get_cursor_image(x);
+
+    // Fit the window into the frame, keeping its shape; the rest is black.
+    const double scale = std::min(double(outWidth) / windowRect.width(), double(outHeight) / windowRect.height());
+    const int drawWidth = std::clamp(int(std::lround(windowRect.width() * scale)), 1, outWidth);
+    const int drawHeight = std::clamp(int(std::lround(windowRect.height() * scale)), 1, outHeight);
+    const QRect target((outWidth - drawWidth) / 2, (outHeight - drawHeight) / 2, drawWidth, drawHeight);
+    const xcb_render_color_t black{0, 0, 0, 0xffff};
+    const xcb_rectangle_t whole{0, 0, uint16_t(outWidth), uint16_t(outHeight)};
+    xcb_render_fill_rectangles(x, XCB_RENDER_PICT_OP_SRC, outputPicture, black, 1, &whole);
+    if (scale != windowScale) {
+        const xcb_render_transform_t transform{toFixed(1 / scale), 0, 0, 0, toFixed(1 / scale), 0, 0, 0, toFixed(1)};
+        xcb_render_set_picture_transform(x, windowPicture, transform);
+        windowScale = scale;
+    }
+    const bool alpha = formatHasAlpha[formatFor(attributes->visual)];
+    xcb_render_composite(x, alpha ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC, windowPicture, XCB_NONE,
+                         outputPicture, 0, 0, 0, 0, int16_t(target.x()), int16_t(target.y()),
+                         uint16_t(target.width()), uint16_t(target.height()));
+    const bool ok = readImage(outputPixmap, 0, 0, outWidth, outHeight, buffer);
+    if (hasXfixes && configuration.showsCursor)
+        drawCursor(cursor, windowRect, target, buffer);
+    if (!ok) {
+        if (connection->hasFailed())
+            return xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
+        return xcb::x11Error(0, QStringLiteral("The captured window was closed."));
+    }
+    return std::nullopt;
+}
+
+void XcbScreenStream::Impl::drawCursor(xcb_xfixes_get_cursor_image_cookie_t cookie, const QRect& sourceRect,
+                                       const QRect& outRect, const BufferPool::Buffer& buffer) {
+    Reply<xcb_xfixes_get_cursor_image_reply_t> image(
+        xcb_xfixes_get_cursor_image_reply(connection->get(), cookie, nullptr));
+    if (!image || image->width == 0 || image->height == 0)
+        return;
+    // The hot spot lands where the pointer is; the image keeps its own size.
+    const double sx = double(outRect.width()) / sourceRect.width();
+    const double sy = double(outRect.height()) / sourceRect.height();
+    const int left = outRect.x() + int(std::lround((image->x - sourceRect.x()) * sx)) - image->xhot;
+    const int top = outRect.y() + int(std::lround((image->y - sourceRect.y()) * sy)) - image->yhot;
+    const uint32_t* cursor = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+    const int width = configuration.width;
+    const int height = configuration.height;
+    auto* pixels = reinterpret_cast<uint32_t*>(buffer.data);
+    for (int cy = 0; cy < image->height; ++cy) {
+        const int y = top + cy;
+        if (y < 0 || y >= height)
+            continue;
+        for (int cx = 0; cx < image->width; ++cx) {
+            const int x = left + cx;
+            if (x < 0 || x >= width)
+                continue;
+            // Premultiplied ARGB over an opaque pixel.
+            const uint32_t src = cursor[cy * image->width + cx];
+            const uint32_t alpha = src >> 24;
+            if (alpha == 0)
+                continue;
+            uint32_t& dst = pixels[size_t(y) * size_t(width) + size_t(x)];
+            const uint32_t inverse = 255 - alpha;
+            uint32_t out = 0xff000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t s = (src >> shift) & 0xff;
+                const uint32_t d = (dst >> shift) & 0xff;
+                out |= std::min<uint32_t>(255, s + (d * inverse + 127) / 255) << shift;
+            }
+            dst = out;
+        }
+    }
+}
+
+}  // namespace rendivo

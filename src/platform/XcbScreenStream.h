@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/ScreenStream.h"
+
+#include <memory>
+
+namespace rendivo {
+
+// A screen stream of an X11 display over its own XCB connection and thread.
+//
+// Display capture: without excluded processes, or while none of their
+// windows is mapped, each frame is one MIT-SHM read of the root window (the
+// fast path). When an excluded window is visible, the top-level windows are
+// redirected (Composite, automatic) so that every window keeps its whole
+// picture, and the frame is composed in the server with Render from the
+// other windows' contents, bottom to top, each drawn only where it shows,
+// then read with one MIT-SHM request. Window capture draws that window's
+// redirected contents, scaled to fit the frame, and ends the stream when the
+// window is destroyed or unmapped. The pointer comes from XFixes and is
+// drawn into the frame on the client side.
+//
+// Frames are paced on CLOCK_MONOTONIC at the configured rate; a tick whose
+// buffers are all still held by the consumer (queueDepth) is skipped.
+class XcbScreenStream : public ScreenStream {
+public:
+    XcbScreenStream(QString displayName, ScreenCaptureFilter filter, ScreenStreamConfiguration configuration);
+    ~XcbScreenStream() override;
+
+    void start(SerialQueue& deliveryQueue, FrameHandler onFrame, StopHandler onStop) override;
+    std::optional<Error> stop() override;
+
+    struct Statistics {
+        int64_t ticks = 0;             // frame times that came due
+        int64_t framesDelivered = 0;   // complete frames handed to the queue
+        int64_t busyDrops = 0;         // ticks skipped because every buffer was in flight
+        int64_t lateTicks = 0;         // ticks skipped because capture fell behind
+        int64_t composedFrames = 0;    // frames composed without the excluded windows
+    };
+    Statistics statistics() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,202 @@
+#pragma once
+
+// Test helper for the screen capture code (also used by tests/capture): a
+// private X server with Composite and RandR, and plain XCB clients that put
+// coloured windows on it. Each window's background pixel is its colour, so
+// the server repaints it by itself whenever it is exposed or redirected.
+//
+// A private server keeps these tests apart from others that run at the same
+// time on the shared display (their windows and pointer moves would show up
+// in the captured pictures). Without DISPLAY the tests skip, as every X11
+// test does; when no private server can be started they use DISPLAY.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rendivo::test {
+
+class ScreenTestDisplay {
+public:
+    ScreenTestDisplay() = default;
+    ScreenTestDisplay(const ScreenTestDisplay&) = delete;
+    ScreenTestDisplay& operator=(const ScreenTestDisplay&) = delete;
+
+    ~ScreenTestDisplay() {
+        if (m_server) {
+            m_server->terminate();
+            if (!m_server->waitForFinished(5000))
+                m_server->kill();
+            m_server->waitForFinished(5000);
+        }
+    }
+
+    // An empty text when the tests can run, else why they are skipped.
+    QString open() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return QStringLiteral("no X display (DISPLAY is not set)");
+        m_name = startPrivateServer();
+        m_private = !m_name.isEmpty();
+        if (!m_private)
+            m_name = qEnvironmentVariable("DISPLAY");
+        xcb_connection_t* probe = xcb_connect(m_name.toLocal8Bit().constData(), nullptr);
+        const bool ok = !xcb_connection_has_error(probe);
+        xcb_disconnect(probe);
+        return ok ? QString() : QStringLiteral("cannot connect to X display ") + m_name;
+    }
+
+    const QString& name() const { return m_name; }
+    // True when the server is this test's own (root properties may be changed).
+    bool isPrivate() const { return m_private; }
+
+private:
+    QString startPrivateServer() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return {};
+        m_server = std::make_unique<QProcess>();
+        m_server->setStandardErrorFile(QProcess::nullDevice());
+        m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("+extension"), QStringLiteral("Composite"),
+                               QStringLiteral("+extension"), QStringLiteral("RANDR")});
+        if (!m_server->waitForStarted(10000)) {
+            m_server.reset();
+            return {};
+        }
+        QByteArray number;
+        while (!number.contains('\n') && m_server->waitForReadyRead(10000))
+            number += m_server->readAllStandardOutput();
+        number = number.trimmed();
+        if (number.isEmpty()) {
+            m_server->kill();
+            m_server->waitForFinished(5000);
+            m_server.reset();
+            return {};
+        }
+        return QStringLiteral(":") + QString::fromLatin1(number);
+    }
+
+    std::unique_ptr<QProcess> m_server;
+    QString m_name;
+    bool m_private = false;
+};
+
+// One X client: its own connection, as another program would have.
+class TestClient {
+public:
+    struct WindowSpec {
+        QRect rect;
+        uint32_t rgb = 0xffffff;
+        QByteArray title;                  // _NET_WM_NAME (UTF-8) and WM_NAME
+        QByteArray instance, className;    // WM_CLASS; nothing when both empty
+        std::optional<uint32_t> pid;       // _NET_WM_PID
+        QByteArray windowType;             // e.g. "_NET_WM_WINDOW_TYPE_DOCK"; empty: none
+        bool map = true;
+        xcb_window_t parent = XCB_NONE;    // none: a top-level window
+    };
+
+    explicit TestClient(const QString& display) {
+        m_connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    }
+    ~TestClient() { xcb_disconnect(m_connection); }
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_connection); }
+    xcb_connection_t* connection() const { return m_connection; }
+    xcb_window_t root() const { return m_screen->root; }
+
+    xcb_window_t createWindow(const WindowSpec& spec) {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const uint32_t values[] = {spec.rgb};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, spec.parent ? spec.parent : root(), int16_t(spec.rect.x()),
+                          int16_t(spec.rect.y()), uint16_t(spec.rect.width()), uint16_t(spec.rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        if (!spec.title.isEmpty()) {
+            setProperty(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, spec.title.size(), spec.title.data());
+            setProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, spec.title.size(), spec.title.data());
+        }
+        if (!spec.instance.isEmpty() || !spec.className.isEmpty()) {
+            const QByteArray wmClass = spec.instance + '\0' + spec.className + '\0';
+            setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(), wmClass.data());
+        }
+        if (spec.pid) {
+            const uint32_t pid = *spec.pid;
+            setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        }
+        if (!spec.windowType.isEmpty()) {
+            const xcb_atom_t type = atom(spec.windowType.constData());
+            setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        }
+        if (spec.map)
+            xcb_map_window(m_connection, window);
+        sync();
+        return window;
+    }
+
+    void map(xcb_window_t w) { xcb_map_window(m_connection, w), sync(); }
+    void unmap(xcb_window_t w) { xcb_unmap_window(m_connection, w), sync(); }
+    void destroy(xcb_window_t w) { xcb_destroy_window(m_connection, w), sync(); }
+    void raise(xcb_window_t w) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        sync();
+    }
+    void movePointer(int x, int y) {
+        xcb_warp_pointer(m_connection, XCB_NONE, root(), 0, 0, 0, 0, int16_t(x), int16_t(y));
+        sync();
+    }
+
+    // Acts as the window manager's client list.
+    void setClientList(const std::vector<xcb_window_t>& windows) {
+        setProperty(root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, int(windows.size()), windows.data());
+    }
+    void removeClientList() {
+        xcb_delete_property(m_connection, root(), atom("_NET_CLIENT_LIST"));
+        sync();
+    }
+    void setRootResources(const QByteArray& text) {
+        setProperty(root(), atom("RESOURCE_MANAGER"), XCB_ATOM_STRING, 8, text.size(), text.data());
+    }
+    void removeRootResources() {
+        xcb_delete_property(m_connection, root(), atom("RESOURCE_MANAGER"));
+        sync();
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return result;
+    }
+
+private:
+    void setProperty(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, uint8_t format, int count,
+                     const void* data) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, w, property, type, format, uint32_t(count), data);
+        sync();
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_screen_t* m_screen = nullptr;
+};
+
+}  // namespace rendivo::test

@@ -1,0 +1,348 @@
+#include "model/Error.h"
+#include "platform/SerialQueue.h"
+#include "platform/XcbScreenSource.h"
+#include "platform/XcbScreenStream.h"
+#include "platform/XcbShareableContent.h"
+
+#include "ScreenTestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace rendivo;
+using namespace std::chrono_literals;
+using rendivo::test::ScreenTestDisplay;
+using rendivo::test::TestClient;
+
+namespace {
+
+constexpr uint32_t kRed = 0xff0000;
+constexpr uint32_t kGreen = 0x00ff00;
+constexpr uint32_t kOtherPid = 4242;
+
+// Collects what a stream delivers.
+struct Collector {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ScreenFrame> frames;
+    std::vector<Error> stops;
+
+    void onFrame(ScreenFrame f) {
+        std::lock_guard lock(mutex);
+        frames.push_back(std::move(f));
+        changed.notify_all();
+    }
+    void onStop(const Error& e) {
+        std::lock_guard lock(mutex);
+        stops.push_back(e);
+        changed.notify_all();
+    }
+    bool waitForFrames(size_t count, std::chrono::milliseconds timeout = 10s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return frames.size() >= count; });
+    }
+    bool waitForStop(std::chrono::milliseconds timeout = 10s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return !stops.empty(); });
+    }
+    // The newest frame.
+    VideoFrame last() {
+        std::lock_guard lock(mutex);
+        return frames.back().frame;
+    }
+    // Frames that arrive from now on.
+    size_t count() {
+        std::lock_guard lock(mutex);
+        return frames.size();
+    }
+};
+
+uint32_t rgbAt(const VideoFrame& f, int x, int y) {
+    const uint8_t* p = f.planes[0].data + std::ptrdiff_t(y) * f.planes[0].stride + x * 4;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+class XcbScreenStreamTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_display = new ScreenTestDisplay;
+        s_skip = s_display->open();
+    }
+    static void TearDownTestSuite() {
+        delete s_display;
+        s_display = nullptr;
+    }
+    void SetUp() override {
+        if (!s_skip.isEmpty())
+            GTEST_SKIP() << qPrintable(s_skip);
+        ours = std::make_unique<TestClient>(s_display->name());
+        other = std::make_unique<TestClient>(s_display->name());
+        ASSERT_TRUE(ours->ok()) << xcb_connection_has_error(ours->connection());
+        ASSERT_TRUE(other->ok()) << xcb_connection_has_error(other->connection());
+        XcbShareableContent content(s_display->name());
+        const auto snapshot = content.current();
+        ASSERT_FALSE(snapshot.displays.empty());
+        displayID = snapshot.displays.front().displayID;
+        // Keep the pointer away from the sampled places.
+        other->movePointer(1900, 1060);
+    }
+    void TearDown() override {
+        if (stream)
+            stream->stop();
+        stream.reset();
+        queue.reset();
+        for (xcb_window_t w : ownWindows)
+            ours->destroy(w);
+        for (xcb_window_t w : otherWindows)
+            other->destroy(w);
+    }
+
+    xcb_window_t ownWindow(QRect rect, uint32_t rgb, xcb_window_t parent = XCB_NONE) {
+        const xcb_window_t w = ours->createWindow({rect, rgb, "Ours", "rendivo", "Rendivo", uint32_t(getpid()), {},
+                                                   true, parent});
+        if (!parent)
+            ownWindows.push_back(w);
+        return w;
+    }
+    xcb_window_t otherWindow(QRect rect, uint32_t rgb) {
+        const xcb_window_t w =
+            other->createWindow({rect, rgb, "Theirs", "other", "Other", kOtherPid, {}, true, XCB_NONE});
+        otherWindows.push_back(w);
+        return w;
+    }
+
+    void start(const ScreenCaptureFilter& filter, ScreenStreamConfiguration config) {
+        queue = std::make_unique<SerialQueue>(QStringLiteral("com.rendivo.test.screen"));
+        stream = std::make_unique<XcbScreenStream>(s_display->name(), filter, config);
+        stream->start(
+            *queue, [this](ScreenFrame f) { collector.onFrame(std::move(f)); },
+            [this](const Error& e) { collector.onStop(e); });
+    }
+
+    // A frame captured after everything drawn so far is on screen.
+    VideoFrame freshFrame() {
+        const size_t seen = collector.count();
+        EXPECT_TRUE(collector.waitForFrames(seen + 2));
+        return collector.last();
+    }
+
+    static ScreenStreamConfiguration config(int w, int h, int rate = 30) {
+        ScreenStreamConfiguration c;
+        c.width = w;
+        c.height = h;
+        c.frameRate = rate;
+        return c;
+    }
+
+    static inline ScreenTestDisplay* s_display = nullptr;
+    static inline QString s_skip;
+    std::unique_ptr<TestClient> ours, other;
+    std::vector<xcb_window_t> ownWindows, otherWindows;
+    uint32_t displayID = 0;
+    Collector collector;
+    std::unique_ptr<SerialQueue> queue;
+    std::unique_ptr<XcbScreenStream> stream;
+};
+
+TEST_F(XcbScreenStreamTest, DeliversOpaqueBgraFramesAtTheRequestedSizeWithMonotonicHostTimes) {
+    const HostTimeNs before = hostTimeNowNs();
+    start(ScreenCaptureFilter::display(displayID), config(1920, 1080));
+    ASSERT_TRUE(collector.waitForFrames(4));
+    stream->stop();
+    const HostTimeNs after = hostTimeNowNs();
+    std::lock_guard lock(collector.mutex);
+    HostTimeNs previous = before;
+    for (const ScreenFrame& f : collector.frames) {
+        EXPECT_EQ(f.status, ScreenFrameStatus::complete);
+        EXPECT_EQ(f.frame.format, PixelFormat::BGRA);
+        EXPECT_EQ(f.frame.width, 1920);
+        EXPECT_EQ(f.frame.height, 1080);
+        EXPECT_GE(f.frame.planes[0].stride, 1920 * 4);
+        EXPECT_GT(f.frame.presentationTimeNs, previous);
+        EXPECT_LE(f.frame.presentationTimeNs, after);
+        previous = f.frame.presentationTimeNs;
+        EXPECT_EQ(f.frame.planes[0].data[3], 0xff) << "alpha is opaque";
+    }
+    // At 30 frames per second the times lie at least a period apart, give or take scheduling.
+    const auto& fs = collector.frames;
+    EXPECT_GE(fs.back().frame.presentationTimeNs - fs.front().frame.presentationTimeNs,
+              HostTimeNs(fs.size() - 1) * 30'000'000);
+}
+
+struct ExclusionCase {
+    const char* name;
+    bool excludeOwnProcess;
+    bool ownWindowInsideAFrame;  // as under a reparenting window manager
+    int outWidth;
+    uint32_t expectedUnderOwnWindow;
+};
+
+class XcbScreenStreamExclusion : public XcbScreenStreamTest, public ::testing::WithParamInterface<ExclusionCase> {};
+
+TEST_P(XcbScreenStreamExclusion, OwnWindowsAreLeftOutAndOtherClientsStay) {
+    const ExclusionCase& c = GetParam();
+    otherWindow(QRect(200, 200, 800, 600), kGreen);
+    if (c.ownWindowInsideAFrame) {
+        // A frame without a process id around the client that has ours.
+        const xcb_window_t frame = ours->createWindow({QRect(300, 300, 400, 300), 0x202020, {}, {}, {}, {}, {},
+                                                       true, XCB_NONE});
+        ownWindows.push_back(frame);
+        ownWindow(QRect(0, 0, 400, 300), kRed, frame);
+    } else {
+        ownWindow(QRect(300, 300, 400, 300), kRed);
+    }
+    std::vector<qint64> excluded;
+    if (c.excludeOwnProcess)
+        excluded.push_back(getpid());
+    const double scale = c.outWidth / 1920.0;
+    start(ScreenCaptureFilter::display(displayID, excluded), config(c.outWidth, int(1080 * scale)));
+    const VideoFrame frame = freshFrame();
+    auto at = [&](int x, int y) { return rgbAt(frame, int(x * scale), int(y * scale)); };
+    EXPECT_EQ(at(500, 450), c.expectedUnderOwnWindow) << "under the red window";
+    EXPECT_EQ(at(250, 250), kGreen) << "the other client's window where nothing covers it";
+    EXPECT_EQ(at(900, 700), kGreen);
+    if (c.excludeOwnProcess)
+        EXPECT_GT(stream->statistics().composedFrames, 0);
+    else
+        EXPECT_EQ(stream->statistics().composedFrames, 0);
+}
+
+const ExclusionCase kExclusionCases[] = {
+    {"OwnWindowExcluded", true, false, 1920, kGreen},
+    {"OwnClientInsideFrameExcluded", true, true, 1920, kGreen},
+    {"OwnWindowExcludedAndScaled", true, false, 960, kGreen},
+    {"NothingExcluded", false, false, 1920, kRed},
+    {"NothingExcludedScaled", false, false, 960, kRed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamExclusion, ::testing::ValuesIn(kExclusionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XcbScreenStreamTest, FastPathReturnsOnceTheOwnWindowIsUnmapped) {
+    otherWindow(QRect(200, 200, 800, 600), kGreen);
+    const xcb_window_t own = ownWindow(QRect(300, 300, 400, 300), kRed);
+    start(ScreenCaptureFilter::display(displayID, {qint64(getpid())}), config(1920, 1080));
+    EXPECT_EQ(rgbAt(freshFrame(), 500, 450), kGreen);
+    ours->unmap(own);
+    freshFrame();
+    const int64_t composed = stream->statistics().composedFrames;
+    EXPECT_EQ(rgbAt(freshFrame(), 500, 450), kGreen);
+    EXPECT_EQ(stream->statistics().composedFrames, composed) << "no composition while no own window shows";
+}
+
+TEST_F(XcbScreenStreamTest, TheCursorIsDrawnIn) {
+    otherWindow(QRect(200, 200, 800, 600), kGreen);
+    other->movePointer(600, 500);
+    auto sampleAround = [&](bool showsCursor) {
+        Collector local;
+        SerialQueue q(QStringLiteral("com.rendivo.test.cursor"));
+        ScreenStreamConfiguration c = config(1920, 1080);
+        c.showsCursor = showsCursor;
+        XcbScreenStream s(s_display->name(), ScreenCaptureFilter::display(displayID), c);
+        s.start(q, [&](ScreenFrame f) { local.onFrame(std::move(f)); }, [](const Error&) {});
+        EXPECT_TRUE(local.waitForFrames(2));
+        s.stop();
+        q.sync([] {});
+        const VideoFrame f = local.last();
+        int notGreen = 0;
+        for (int y = 480; y < 520; ++y)
+            for (int x = 580; x < 620; ++x)
+                notGreen += rgbAt(f, x, y) != kGreen;
+        return notGreen;
+    };
+    EXPECT_EQ(sampleAround(false), 0);
+    EXPECT_GT(sampleAround(true), 0);
+}
+
+TEST_F(XcbScreenStreamTest, WindowCaptureFitsTheWindowIntoTheFrame) {
+    const xcb_window_t w = otherWindow(QRect(100, 100, 400, 300), kGreen);
+    // A red window of another client on top: the capture still sees the green window whole.
+    otherWindow(QRect(250, 200, 100, 100), kRed);
+    start(ScreenCaptureFilter::window(w), config(800, 400));
+    const VideoFrame frame = freshFrame();
+    EXPECT_EQ(frame.width, 800);
+    EXPECT_EQ(frame.height, 400);
+    // 400×300 fitted into 800×400 is 533×400, centred.
+    EXPECT_EQ(rgbAt(frame, 400, 200), kGreen);
+    EXPECT_EQ(rgbAt(frame, 140, 10), kGreen);
+    EXPECT_EQ(rgbAt(frame, 10, 200), 0x000000u);
+    EXPECT_EQ(rgbAt(frame, 790, 200), 0x000000u);
+}
+
+struct LossCase {
+    const char* name;
+    bool destroy;  // else unmap
+};
+
+class XcbScreenStreamWindowLoss : public XcbScreenStreamTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(XcbScreenStreamWindowLoss, EndsTheStreamOnceWithAnError) {
+    const xcb_window_t w = otherWindow(QRect(100, 100, 400, 300), kGreen);
+    start(ScreenCaptureFilter::window(w), config(400, 300));
+    ASSERT_TRUE(collector.waitForFrames(2));
+    if (GetParam().destroy) {
+        other->destroy(w);
+        otherWindows.clear();
+    } else {
+        other->unmap(w);
+    }
+    ASSERT_TRUE(collector.waitForStop());
+    const size_t frames = collector.count();
+    std::this_thread::sleep_for(200ms);
+    std::lock_guard lock(collector.mutex);
+    EXPECT_EQ(collector.stops.size(), 1u);
+    EXPECT_EQ(collector.stops.front().errorDomain(), "X11");
+    EXPECT_EQ(collector.frames.size(), frames) << "no frame after the stream ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamWindowLoss,
+                         ::testing::Values(LossCase{"Destroyed", true}, LossCase{"Unmapped", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XcbScreenStreamTest, StartFailsForWhatCannotBeCaptured) {
+    const xcb_window_t unmapped =
+        other->createWindow({QRect(0, 0, 300, 200), kGreen, "Off", "off", "Off", kOtherPid, {}, false, XCB_NONE});
+    otherWindows.push_back(unmapped);
+    const std::pair<const char*, ScreenCaptureFilter> cases[] = {
+        {"unknown display", ScreenCaptureFilter::display(0x7ffffff0)},
+        {"unknown window", ScreenCaptureFilter::window(0x7ffffff0)},
+        {"unmapped window", ScreenCaptureFilter::window(unmapped)},
+    };
+    for (const auto& [name, filter] : cases) {
+        SerialQueue q(QStringLiteral("com.rendivo.test.fail"));
+        XcbScreenStream s(s_display->name(), filter, config(320, 200));
+        bool called = false;
+        EXPECT_THROW(s.start(q, [&](ScreenFrame) { called = true; }, [&](const Error&) { called = true; }), Error)
+            << name;
+        EXPECT_FALSE(s.stop().has_value()) << name;
+        EXPECT_FALSE(called) << name;
+    }
+    XcbScreenStream bad(s_display->name(), ScreenCaptureFilter::display(displayID), config(0, 200));
+    SerialQueue q(QStringLiteral("com.rendivo.test.fail"));
+    EXPECT_THROW(bad.start(q, [](ScreenFrame) {}, [](const Error&) {}), Error);
+}
+
+TEST_F(XcbScreenStreamTest, KeepsAtMostQueueDepthFramesInFlight) {
+    ScreenStreamConfiguration c = config(320, 200, 60);
+    c.queueDepth = 3;
+    auto* source = new XcbScreenSource(s_display->name());
+    std::unique_ptr<ScreenSource> owner(source);
+    // The collector holds every frame it receives, so after three the pool is empty.
+    start(ScreenCaptureFilter::display(displayID), c);
+    ASSERT_TRUE(collector.waitForFrames(3));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(collector.count(), 3u);
+    EXPECT_GT(stream->statistics().busyDrops, 0);
+    {
+        std::lock_guard lock(collector.mutex);
+        collector.frames.clear();  // releases the buffers
+    }
+    EXPECT_TRUE(collector.waitForFrames(2));
+}
+
+}  // namespace
