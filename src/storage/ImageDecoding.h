@@ -1,0 +1,10 @@
+#pragma once
+
+namespace rendivo {
+
+class ImageDecoding {
+public:
+    ImageDecoding() = delete;
+};
+
+} // namespace rendivo
