@@ -1,0 +1,331 @@
+#include "storage/ProjectStore.h"
+
+#include "model/AtomicFile.h"
+#include "model/ErrorLog.h"
+#include "model/Json.h"
+#include "model/LogCategories.h"
+#include "model/RendivoError.h"
+#include "model/TimeText.h"
+#include "platform/FfmpegTrackTimingReader.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <set>
+
+namespace rendivo {
+
+ProjectStore::ProjectStore(QString projectsDirectory, Services services, QObject* parent)
+    : QObject(parent),
+      m_projectsDirectory(QDir::cleanPath(std::move(projectsDirectory))),
+      m_timing(services.timing ? std::move(services.timing) : std::make_shared<FfmpegTrackTimingReader>()),
+      m_writer(services.writer ? std::move(services.writer) : defaultProjectFileWriter()),
+      m_moveToTrash(services.moveToTrash ? std::move(services.moveToTrash)
+                                         : [](const QString& path) { return QFile::moveToTrash(path); }) {
+    readLibraryIndex();
+}
+
+ProjectStore::~ProjectStore() = default;
+
+QString ProjectStore::libraryIndexPath() const {
+    return QFileInfo(m_projectsDirectory).path() + QStringLiteral("/library.json");
+}
+
+LibraryIndex& ProjectStore::mutableIndex() {
+    emit indexChanged();
+    return m_index;
+}
+
+void ProjectStore::setActiveRecordingProjectID(const std::optional<QUuid>& id) {
+    if (m_activeRecordingProjectID == id)
+        return;
+    m_activeRecordingProjectID = id;
+    emit activeRecordingProjectIDChanged();
+}
+
+void ProjectStore::readLibraryIndex() {
+    LibraryIndex index;
+    const BoundedRead read = readFileBounded(libraryIndexPath(), kLibraryIndexLimit - 1);
+    if (read.status == BoundedRead::Status::ok) {
+        try {
+            index = LibraryIndex::decode(read.data);
+        } catch (const Error&) {
+            index = LibraryIndex{};
+        }
+    }
+    if (index != m_index) {
+        m_index = std::move(index);
+        emit indexChanged();
+    }
+}
+
+void ProjectStore::setLoading(bool loading) {
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ProjectStore::reportFailure(const std::exception& error, const QString& context) {
+    m_lastError = errorInfo(error);
+    ErrorLog::shared().record(error, context);
+    emit lastErrorChanged();
+}
+
+ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirectory,
+                                                     const std::optional<QUuid>& activeRecordingID,
+                                                     const TrackTimingReader& timing, const ProjectFileWriter& writer) {
+    ScanResult result;
+    QDir dir(projectsDirectory);
+    if (!dir.exists())
+        return result;
+    const QStringList children = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& child : children) {
+        const ProjectPackage package(dir.filePath(child));
+        if (!QFileInfo::exists(package.projectFilePath()))
+            continue;
+        RecordingProject project;
+        try {
+            project = package.loadProject();
+        } catch (const std::exception& error) {
+            qCCritical(log::projects, "Skipping unreadable project %s: %s", qUtf8Printable(child), error.what());
+            continue;
+        }
+        if (project.status == RecordingProject::Status::recording && project.id != activeRecordingID) {
+            RecoveryResult recovered = recoverInterruptedProject(project, package, timing, writer);
+            if (recovered.report)
+                result.recoveries.push_back(*recovered.report);
+            project = std::move(recovered.project);
+        }
+        result.entries.push_back(Entry{std::move(project), package});
+    }
+    return result;
+}
+
+void ProjectStore::sortEntries(std::vector<Entry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.project.createdAt > b.project.createdAt; });
+}
+
+QCoro::Task<> ProjectStore::reload() {
+    setLoading(true);
+    const QString directory = m_projectsDirectory;
+    const std::optional<QUuid> active = m_activeRecordingProjectID;
+    const auto timing = m_timing;
+    const ProjectFileWriter writer = m_writer;
+    QPointer<ProjectStore> self(this);
+
+    // The future is a named local: g++ 12 destroys temporaries of a co_await
+    // full-expression twice, which would free the captured copies early.
+    QFuture<ScanResult> scan =
+        QtConcurrent::run([directory, active, timing, writer] { return scanProjects(directory, active, *timing, writer); });
+    ScanResult result = co_await scan;
+    if (!self)
+        co_return;  // the store went away while the scan ran
+
+    sortEntries(result.entries);
+    m_entries = std::move(result.entries);
+    emit entriesChanged();
+    if (!result.recoveries.empty()) {
+        std::vector<RecoveryReport> merged = m_recoveryReports;
+        merged.insert(merged.end(), result.recoveries.begin(), result.recoveries.end());
+        std::set<QUuid> seen;
+        std::vector<RecoveryReport> unique;
+        for (RecoveryReport& report : merged)
+            if (seen.insert(report.projectID).second)
+                unique.push_back(std::move(report));
+        if (unique != m_recoveryReports) {
+            m_recoveryReports = std::move(unique);
+            emit recoveryReportsChanged();
+        }
+    }
+    qCInfo(log::projects, "Loaded %lld projects from %s", qlonglong(m_entries.size()), qUtf8Printable(directory));
+    setLoading(false);
+}
+
+void ProjectStore::changeLibraryFolder(const QString& projectsDirectory) {
+    const QString cleaned = QDir::cleanPath(projectsDirectory);
+    if (cleaned == m_projectsDirectory)
+        return;
+    m_projectsDirectory = cleaned;
+    emit projectsDirectoryChanged();
+    readLibraryIndex();
+    QMetaObject::invokeMethod(
+        this, [this] { reload(); }, Qt::QueuedConnection);
+}
+
+std::optional<ProjectStore::Entry> ProjectStore::entry(const QUuid& projectID) const {
+    for (const Entry& e : m_entries)
+        if (e.project.id == projectID)
+            return e;
+    return std::nullopt;
+}
+
+std::vector<ProjectStore::Entry> ProjectStore::entries(const std::optional<QUuid>& folderID) const {
+    if (!folderID)
+        return m_entries;
+    const QSet<QUuid> ids = m_index.projectIDs(*folderID);
+    std::vector<Entry> out;
+    for (const Entry& e : m_entries)
+        if (ids.contains(e.project.id))
+            out.push_back(e);
+    return out;
+}
+
+int ProjectStore::entryCount(const QUuid& folderID) const { return int(entries(folderID).size()); }
+
+QString ProjectStore::baseFolderName(const QString& projectName) {
+    static const QString forbidden = QStringLiteral("/:\\?%*|\"<>");
+    QString name = projectName;
+    for (QChar& c : name)
+        if (forbidden.contains(c))
+            c = QLatin1Char('-');
+    name = name.trimmed();
+    name.replace(QStringLiteral(".."), QStringLiteral("-"));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("Recording");
+    return leadingGraphemes(name, 80);
+}
+
+ProjectPackage ProjectStore::createProject(const RecordingProject& project) {
+    if (!QDir().mkpath(m_projectsDirectory))
+        throw RendivoError::projectDirectoryUnavailable(m_projectsDirectory);
+    const QString base = baseFolderName(project.name);
+    QDir projects(m_projectsDirectory);
+    QString candidate = projects.filePath(base);
+    for (int counter = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++counter)
+        candidate = projects.filePath(base + QLatin1Char(' ') + QString::number(counter));
+    if (!QDir().mkpath(candidate))
+        throw FileError(0, QStringLiteral("The folder “%1” couldn’t be created.").arg(QFileInfo(candidate).fileName()));
+    const ProjectPackage package(candidate);
+    m_writer(package.projectFilePath(), json::encodeDocument(project));
+    m_entries.insert(m_entries.begin(), Entry{project, package});
+    emit entriesChanged();
+    qCInfo(log::projects, "Created project at %s", qUtf8Printable(candidate));
+    return package;
+}
+
+bool ProjectStore::save(const RecordingProject& project, const ProjectPackage& package) {
+    RecordingProject stamped = project;
+    stamped.modifiedAt = QDateTime::currentDateTimeUtc();
+    bool written = true;
+    try {
+        m_writer(package.projectFilePath(), json::encodeDocument(stamped));
+    } catch (const std::exception& error) {
+        reportFailure(error, QStringLiteral("save project"));
+        qCCritical(log::projects, "Failed to save project: %s", error.what());
+        written = false;
+    }
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.project.id == project.id; });
+    if (it != m_entries.end())
+        it->project = stamped;
+    else
+        m_entries.insert(m_entries.begin(), Entry{stamped, package});
+    emit entriesChanged();
+    return written;
+}
+
+void ProjectStore::rename(const Entry& entry, const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    RecordingProject renamed = entry.project;
+    renamed.name = trimmed;
+    save(renamed, entry.package);
+}
+
+void ProjectStore::deleteProject(const Entry& entry) {
+    const QString folder = entry.package.directory();
+    if (!isInsideLibrary(folder, m_projectsDirectory)) {
+        m_lastError = RendivoError::projectDirectoryUnavailable(folder).info();
+        emit lastErrorChanged();
+        qCCritical(log::projects, "Refusing to delete a project outside the library: %s", qUtf8Printable(folder));
+        return;
+    }
+    if (!m_moveToTrash(folder)) {
+        // The user was promised the Trash: keep the folder rather than delete it for good.
+        const FileError error(0, QStringLiteral("“%1” could not be moved to the Trash, so it was kept.")
+                                     .arg(QFileInfo(folder).fileName()));
+        reportFailure(error, QStringLiteral("delete project"));
+        qCCritical(log::projects, "Failed to delete project: %s", error.what());
+        return;
+    }
+    removeEntry(entry.project.id);
+    m_index.setFolder(entry.project.id, std::nullopt);
+    emit indexChanged();
+    saveLibraryIndex();
+    qCInfo(log::projects, "Deleted project %s", qUtf8Printable(json::uuidToText(entry.project.id)));
+}
+
+void ProjectStore::removeEntry(const QUuid& projectID) {
+    const auto removed = std::erase_if(m_entries, [&](const Entry& e) { return e.project.id == projectID; });
+    if (removed > 0)
+        emit entriesChanged();
+}
+
+ProjectCollection ProjectStore::createFolder(const QString& name) {
+    const ProjectCollection folder = m_index.createFolder(name);
+    emit indexChanged();
+    saveLibraryIndex();
+    return folder;
+}
+
+void ProjectStore::renameFolder(const QUuid& folderID, const QString& name) {
+    m_index.renameFolder(folderID, name);
+    emit indexChanged();
+    saveLibraryIndex();
+}
+
+void ProjectStore::deleteFolder(const QUuid& folderID) {
+    m_index.removeFolder(folderID);
+    emit indexChanged();
+    saveLibraryIndex();
+}
+
+void ProjectStore::setFolder(const QUuid& projectID, const std::optional<QUuid>& folderID) {
+    m_index.setFolder(projectID, folderID);
+    emit indexChanged();
+    saveLibraryIndex();
+}
+
+void ProjectStore::saveLibraryIndex() {
+    try {
+        m_index.save(libraryIndexPath());
+    } catch (const std::exception& error) {
+        reportFailure(error, QStringLiteral("save library index"));
+        qCCritical(log::projects, "Failed to save library index: %s", error.what());
+    }
+}
+
+std::optional<QString> ProjectStore::recoveryMessage(const RecoveryReport& report) {
+    const QString quoted = QStringLiteral("“") + report.name + QStringLiteral("”");
+    switch (report.status) {
+    case RecordingProject::Status::failed:
+        return quoted + QStringLiteral(" did not close normally and no usable screen recording could be recovered. "
+                                       "Its files were kept in the library folder.");
+    case RecordingProject::Status::recovered: {
+        QString ending = QStringLiteral(".");
+        if (!report.droppedTracks.isEmpty())
+            ending = QStringLiteral("; the ") + report.droppedTracks.join(QStringLiteral(", ")) + QStringLiteral(" track") +
+                     (report.droppedTracks.size() == 1 ? QStringLiteral(" was") : QStringLiteral("s were")) +
+                     QStringLiteral(" incomplete and left out.");
+        return QStringLiteral("Rendivo recovered ") + quoted + QStringLiteral(", which did not close normally. ") +
+               formatTime(report.duration) + QStringLiteral(" of screen recording is safe") + ending;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void ProjectStore::dismissRecoveryReport(const QUuid& projectID) {
+    const auto removed = std::erase_if(m_recoveryReports, [&](const RecoveryReport& r) { return r.projectID == projectID; });
+    if (removed > 0)
+        emit recoveryReportsChanged();
+}
+
+}  // namespace rendivo

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "model/Error.h"
+#include "storage/LibraryIndex.h"
+#include "storage/ProjectPackage.h"
+#include "storage/ProjectRecovery.h"
+#include "storage/RecoveryReport.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rendivo {
+
+class TrackTimingReader;
+
+// The one observable model of the projects in the library: lists the
+// project folders of "Projects" (newest first), keeps "library.json", the
+// recovery reports of interrupted takes and the id of the take being
+// recorded. The only place that creates, saves, renames, files and deletes
+// projects.
+//
+// Lives on the main thread; every operation runs there synchronously except
+// reload(), which scans on a worker thread and applies its result when it
+// resumes (of overlapping reloads, the one that finishes last wins).
+// Everyday failures are reported through lastError, the error log and the
+// "projects" log category; only createProject throws.
+class ProjectStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+
+public:
+    struct Entry {
+        RecordingProject project;
+        ProjectPackage package;
+        bool operator==(const Entry&) const = default;
+    };
+
+    struct ScanResult {
+        std::vector<Entry> entries;
+        std::vector<RecoveryReport> recoveries;
+    };
+
+    static constexpr qint64 kLibraryIndexLimit = 8'388'608;  // only smaller files are decoded
+
+    // What the store asks of the platform; tests hand in doubles.
+    struct Services {
+        std::shared_ptr<const TrackTimingReader> timing;  // default: FFmpeg demuxing
+        ProjectFileWriter writer;                         // default: atomic write
+        std::function<bool(const QString& path)> moveToTrash;  // default: the freedesktop Trash
+    };
+
+    explicit ProjectStore(QString projectsDirectory, Services services = {}, QObject* parent = nullptr);
+    ~ProjectStore() override;
+
+    const std::vector<Entry>& entries() const { return m_entries; }
+    const std::optional<ErrorInfo>& lastError() const { return m_lastError; }
+    bool isLoading() const { return m_isLoading; }
+    const std::vector<RecoveryReport>& recoveryReports() const { return m_recoveryReports; }
+    const LibraryIndex& index() const { return m_index; }
+    // The home screen may change the index directly, then call saveLibraryIndex().
+    LibraryIndex& mutableIndex();
+    const std::optional<QUuid>& activeRecordingProjectID() const { return m_activeRecordingProjectID; }
+    void setActiveRecordingProjectID(const std::optional<QUuid>& id);
+    const QString& projectsDirectory() const { return m_projectsDirectory; }
+    QString libraryIndexPath() const;
+
+    QCoro::Task<> reload();
+    void changeLibraryFolder(const QString& projectsDirectory);
+
+    std::optional<Entry> entry(const QUuid& projectID) const;
+    std::vector<Entry> entries(const std::optional<QUuid>& folderID) const;
+    int entryCount(const QUuid& folderID) const;
+
+    // Makes the project folder (named after the project), writes
+    // "project.json" and lists it first. Throws RendivoError
+    // projectDirectoryUnavailable when "Projects" cannot be created, the
+    // platform's error otherwise.
+    ProjectPackage createProject(const RecordingProject& project);
+    // Stamps modifiedAt and writes "project.json"; the entry is updated even
+    // when writing fails. Returns whether the file was written.
+    bool save(const RecordingProject& project, const ProjectPackage& package);
+    void rename(const Entry& entry, const QString& name);
+    // Moves the folder to the Trash. When the Trash refuses, the folder stays
+    // and the failure is reported: a project is never deleted for good here.
+    void deleteProject(const Entry& entry);
+    void removeEntry(const QUuid& projectID);
+
+    ProjectCollection createFolder(const QString& name);
+    void renameFolder(const QUuid& folderID, const QString& name);
+    void deleteFolder(const QUuid& folderID);
+    void setFolder(const QUuid& projectID, const std::optional<QUuid>& folderID);
+    void saveLibraryIndex();
+
+    static std::optional<QString> recoveryMessage(const RecoveryReport& report);
+    void dismissRecoveryReport(const QUuid& projectID);
+
+    // The scan of one reload, run off the main thread.
+    static ScanResult scanProjects(const QString& projectsDirectory, const std::optional<QUuid>& activeRecordingID,
+                                   const TrackTimingReader& timing, const ProjectFileWriter& writer);
+    // The folder name of a new project (without the " 2" counter).
+    static QString baseFolderName(const QString& projectName);
+    // Newest first, stable.
+    static void sortEntries(std::vector<Entry>& entries);
+
+signals:
+    void entriesChanged();
+    void lastErrorChanged();
+    void isLoadingChanged();
+    void recoveryReportsChanged();
+    void indexChanged();
+    void activeRecordingProjectIDChanged();
+    void projectsDirectoryChanged();
+
+private:
+    void readLibraryIndex();
+    void setLoading(bool loading);
+    void reportFailure(const std::exception& error, const QString& context);
+
+    QString m_projectsDirectory;
+    std::shared_ptr<const TrackTimingReader> m_timing;
+    ProjectFileWriter m_writer;
+    std::function<bool(const QString&)> m_moveToTrash;
+    std::vector<Entry> m_entries;
+    std::optional<ErrorInfo> m_lastError;
+    bool m_isLoading = false;
+    std::vector<RecoveryReport> m_recoveryReports;
+    LibraryIndex m_index;
+    std::optional<QUuid> m_activeRecordingProjectID;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,334 @@
+#include "model/ErrorLog.h"
+#include "model/FaultInjection.h"
+#include "model/Json.h"
+#include "model/RendivoError.h"
+#include "platform/FakeTrackTimingReader.h"
+#include "storage/ProjectStore.h"
+#include "support/TempDir.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace rendivo;
+using MediaType = TrackTimingReader::MediaType;
+using Status = RecordingProject::Status;
+
+namespace {
+
+RecordingProject makeProject(const QString& name, Status status = Status::ready, int secondsAgo = 0) {
+    RecordingProject project;
+    project.id = QUuid::createUuid();
+    project.name = name;
+    project.createdAt = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+    project.modifiedAt = project.createdAt;
+    project.status = status;
+    project.source.title = "Screen";
+    project.source.pixelWidth = 1920;
+    project.source.pixelHeight = 1080;
+    project.source.frameRate = 30;
+    return project;
+}
+
+struct StoreFixture : ::testing::Test {
+    test::TempDir dir;
+    std::shared_ptr<FakeTrackTimingReader> timing = std::make_shared<FakeTrackTimingReader>();
+    QString projects = dir.filePath("Library/Projects");
+    bool failWrites = false;
+    ProjectFileWriter writer = [this](const QString& path, const QByteArray& data) {
+        if (failWrites)
+            throw FaultInjection::InjectedError(FaultInjection::Point::projectWrite);
+        defaultProjectFileWriter()(path, data);
+    };
+    bool trashRefuses = false;
+    std::function<bool(const QString&)> trash = [this](const QString& path) {
+        return !trashRefuses && QFile::moveToTrash(path);
+    };
+    ProjectStore::Services services() { return {timing, writer, trash}; }
+    std::unique_ptr<ProjectStore> store = std::make_unique<ProjectStore>(projects, services());
+
+    void reload() { QCoro::waitFor(store->reload()); }
+    // A project folder written the way an interrupted take leaves it.
+    ProjectPackage writeTake(const RecordingProject& project, const QStringList& movies) {
+        const QString folder = QDir(projects).filePath(project.name);
+        QDir().mkpath(folder);
+        for (const QString& movie : movies)
+            dir.write("Library/Projects/" + project.name + "/" + movie, "movie");
+        defaultProjectFileWriter()(folder + "/project.json", json::encodeDocument(project));
+        return ProjectPackage(folder);
+    }
+};
+
+}  // namespace
+
+struct FolderNameCase {
+    const char* name;
+    QString projectName;
+    QString folder;
+};
+
+class ProjectFolderNames : public ::testing::TestWithParam<FolderNameCase> {};
+
+TEST_P(ProjectFolderNames, AreSafeAndReadable) {
+    EXPECT_EQ(ProjectStore::baseFolderName(GetParam().projectName), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectFolderNames,
+                         ::testing::Values(FolderNameCase{"separators", "a/b:c", "a-b-c"},
+                                           FolderNameCase{"doubleDotFirst", "..notes", "-notes"},
+                                           FolderNameCase{"leadingDot", ".notes", "Recording"},
+                                           FolderNameCase{"empty", "", "Recording"},
+                                           FolderNameCase{"blank", "  \n ", "Recording"},
+                                           FolderNameCase{"angles", "<>", "--"},
+                                           FolderNameCase{"threeDots", "a...b", "a-.b"},
+                                           FolderNameCase{"trimmed", "  Demo  ", "Demo"},
+                                           FolderNameCase{"long", QString(100, 'x'), QString(80, 'x')}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreFixture, CreateProjectNamesFoldersAndCountsUp) {
+    const ProjectPackage first = store->createProject(makeProject("Demo"));
+    const ProjectPackage second = store->createProject(makeProject("Demo"));
+    const ProjectPackage third = store->createProject(makeProject("Demo"));
+    EXPECT_EQ(QFileInfo(first.directory()).fileName(), "Demo");
+    EXPECT_EQ(QFileInfo(second.directory()).fileName(), "Demo 2");
+    EXPECT_EQ(QFileInfo(third.directory()).fileName(), "Demo 3");
+    EXPECT_EQ(store->entries().size(), 3u);
+    EXPECT_EQ(store->entries().front().package, third);
+    EXPECT_EQ(third.loadProject().name, "Demo");
+}
+
+TEST_F(StoreFixture, CreateProjectFailsWhenProjectsCannotBeMade) {
+    dir.write("Library", "a file in the way");
+    try {
+        store->createProject(makeProject("Demo"));
+        FAIL();
+    } catch (const RendivoError& error) {
+        EXPECT_EQ(error.code(), "library-unavailable");
+    }
+    EXPECT_TRUE(store->entries().empty());
+}
+
+TEST_F(StoreFixture, ReloadListsNewestFirstAndSkipsStrays) {
+    store->createProject(makeProject("Old", Status::ready, 100));
+    store->createProject(makeProject("New", Status::ready, 10));
+    dir.write("Library/Projects/stray.txt", "x");
+    QDir().mkpath(projects + "/Empty");
+    dir.write("Library/Projects/Broken/project.json", "{");
+    dir.write("Library/Projects/.hidden/project.json", "{");
+    store = std::make_unique<ProjectStore>(projects, services());
+    QSignalSpy loading(store.get(), &ProjectStore::isLoadingChanged);
+    reload();
+    ASSERT_EQ(store->entries().size(), 2u);
+    EXPECT_EQ(store->entries()[0].project.name, "New");
+    EXPECT_EQ(store->entries()[1].project.name, "Old");
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_FALSE(store->isLoading());
+}
+
+TEST_F(StoreFixture, FailedSaveKeepsFileReportsAndStillUpdatesEntry) {
+    const RecordingProject project = makeProject("Demo");
+    const ProjectPackage package = store->createProject(project);
+    const QByteArray before = QFile(package.projectFilePath()).exists() ? dir.read("Library/Projects/Demo/project.json") : "";
+    ErrorLog::shared().clear();
+    failWrites = true;
+    RecordingProject renamed = project;
+    renamed.name = "Renamed";
+    EXPECT_FALSE(store->save(renamed, package));
+    EXPECT_EQ(dir.read("Library/Projects/Demo/project.json"), before) << "nothing already saved is lost";
+    ASSERT_TRUE(store->lastError());
+    EXPECT_EQ(store->entry(project.id)->project.name, "Renamed");
+    const auto entries = ErrorLog::shared().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().code, "injected-projectWrite");
+    EXPECT_EQ(entries.back().context, "save project");
+}
+
+TEST_F(StoreFixture, RenameTrimsAndIgnoresBlank) {
+    store->createProject(makeProject("Demo"));
+    store->rename(store->entries().front(), "   ");
+    EXPECT_EQ(store->entries().front().project.name, "Demo");
+    store->rename(store->entries().front(), "  Better  ");
+    EXPECT_EQ(store->entries().front().project.name, "Better");
+    EXPECT_EQ(store->entries().front().package.loadProject().name, "Better");
+    EXPECT_TRUE(QDir(projects + "/Demo").exists()) << "the folder keeps its name";
+}
+
+TEST_F(StoreFixture, DeleteRefusesFoldersOutsideTheLibrary) {
+    for (const QString& folder : {projects, projects + "/Demo/Sub", dir.filePath("Elsewhere")}) {
+        QDir().mkpath(folder);
+        store->deleteProject(ProjectStore::Entry{makeProject("X"), ProjectPackage(folder)});
+        ASSERT_TRUE(store->lastError());
+        EXPECT_EQ(store->lastError()->domain, "RendivoError");
+        EXPECT_TRUE(QDir(folder).exists());
+    }
+}
+
+TEST_F(StoreFixture, DeleteMovesToTrashAndUnfiles) {
+    const QString trash = dir.filePath("xdg-data");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", trash.toUtf8());
+    store->createProject(makeProject("Demo"));
+    const auto entry = store->entries().front();
+    const auto folder = store->createFolder("Maths");
+    store->setFolder(entry.project.id, folder.id);
+    store->deleteProject(entry);
+    qputenv("XDG_DATA_HOME", oldData);
+    EXPECT_FALSE(QDir(entry.package.directory()).exists());
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_FALSE(store->index().folderID(entry.project.id));
+}
+
+TEST_F(StoreFixture, DeleteThatCannotReachTheTrashKeepsTheFolder) {
+    store->createProject(makeProject("Demo"));
+    const auto entry = store->entries().front();
+    trashRefuses = true;
+    store->deleteProject(entry);
+    EXPECT_TRUE(QFile::exists(entry.package.projectFilePath()));
+    EXPECT_EQ(store->entries().size(), 1u);
+    EXPECT_TRUE(store->lastError());
+}
+
+TEST_F(StoreFixture, LibraryIndexAtEightMiBIsIgnored) {
+    LibraryIndex index;
+    index.createFolder("Maths");
+    QByteArray bytes = json::encodeDocument(index);
+    bytes.append(QByteArray(ProjectStore::kLibraryIndexLimit - 1 - bytes.size(), ' '));
+    dir.write("Library/library.json", bytes);
+    EXPECT_EQ(ProjectStore(projects, services()).index().collections.size(), 1u);
+    bytes.append(' ');
+    dir.write("Library/library.json", bytes);
+    EXPECT_TRUE(ProjectStore(projects, services()).index().collections.empty());
+}
+
+TEST_F(StoreFixture, FolderOperationsAreSavedAndDeletingAFolderKeepsItsProjects) {
+    store->createProject(makeProject("Demo"));
+    const QUuid id = store->entries().front().project.id;
+    const auto folder = store->createFolder("Maths");
+    store->setFolder(id, folder.id);
+    EXPECT_EQ(store->entries(folder.id).size(), 1u);
+    EXPECT_EQ(store->entryCount(folder.id), 1);
+    EXPECT_EQ(ProjectStore(projects, services()).index().folderID(id), folder.id);
+    store->deleteFolder(folder.id);
+    EXPECT_EQ(store->entries().size(), 1u);
+    EXPECT_FALSE(store->index().folderID(id));
+    EXPECT_TRUE(store->entries(folder.id).empty());
+}
+
+TEST_F(StoreFixture, RecoveryOfAnInterruptedTake) {
+    RecordingProject take = makeProject("Demo", Status::recording);
+    writeTake(take, {"screen.mov", "camera.mov"});
+    timing->set("screen.mov", MediaType::video, {0.0, 42.0});
+    timing->set("camera.mov", MediaType::video, {0.0, 50.0});
+    reload();
+    ASSERT_EQ(store->entries().size(), 1u);
+    const RecordingProject& recovered = store->entries()[0].project;
+    EXPECT_EQ(recovered.status, Status::recovered);
+    EXPECT_EQ(recovered.duration, 47.0);
+    EXPECT_EQ(recovered.media.screen, QString("screen.mov"));
+    EXPECT_EQ(recovered.media.camera, QString("camera.mov"));
+    EXPECT_TRUE(recovered.media.screenSegments.empty());
+    ASSERT_EQ(recovered.sources.size(), 1u);
+    EXPECT_EQ(recovered.sources[0].t, 0);
+    ASSERT_EQ(store->recoveryReports().size(), 1u);
+    EXPECT_EQ(store->recoveryReports()[0].status, Status::recovered);
+    EXPECT_EQ(store->entries()[0].package.loadProject().status, Status::recovered) << "the repair is saved";
+
+    reload();
+    EXPECT_EQ(store->recoveryReports().size(), 1u) << "a saved repair is not repeated";
+}
+
+TEST_F(StoreFixture, RecoveryOutcomes) {
+    RecordingProject tiny = makeProject("Tiny", Status::recording, 1);
+    tiny.media.camera = "camera.mov";
+    writeTake(tiny, {"screen.mov"});
+    timing->set("screen.mov", MediaType::video, {0.0, 0.5});
+
+    RecordingProject active = makeProject("Active", Status::recording, 2);
+    writeTake(active, {});
+    store->setActiveRecordingProjectID(active.id);
+    reload();
+    const auto tinyEntry = store->entry(tiny.id);
+    ASSERT_TRUE(tinyEntry);
+    EXPECT_EQ(tinyEntry->project.status, Status::failed);
+    EXPECT_FALSE(tinyEntry->project.media.camera) << "a missing camera file is left out";
+    EXPECT_EQ(store->entry(active.id)->project.status, Status::recording) << "the take being recorded is left alone";
+    ASSERT_EQ(store->recoveryReports().size(), 1u);
+    EXPECT_EQ(store->recoveryReports()[0].duration, 0.5);
+    EXPECT_EQ(store->recoveryReports()[0].droppedTracks, QStringList{"camera"});
+}
+
+TEST_F(StoreFixture, RecoveryThatCannotBeSavedDoesNotClaimTheTakeIsSafe) {
+    RecordingProject take = makeProject("Demo", Status::recording);
+    writeTake(take, {"screen.mov"});
+    timing->set("screen.mov", MediaType::video, {0.0, 42.0});
+    ErrorLog::shared().clear();
+    failWrites = true;
+    reload();
+    EXPECT_TRUE(store->recoveryReports().empty());
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].project.status, Status::recording);
+    ASSERT_FALSE(ErrorLog::shared().entries().empty());
+    EXPECT_EQ(ErrorLog::shared().entries().back().code, "injected-projectWrite");
+
+    failWrites = false;
+    reload();
+    EXPECT_EQ(store->recoveryReports().size(), 1u) << "the next scan repairs it";
+}
+
+TEST(ScreenSegments, OrderedByNumber) {
+    test::TempDir dir;
+    for (const char* name : {"screen-03.mov", "screen.mov", "screen-02.mov", "Screen-04.mov", "screen-05.mp4",
+                             "screen-100.mov", "screen-11.mov"})
+        dir.write(name, "x");
+    EXPECT_EQ(listScreenSegmentFiles(dir.path()),
+              (QStringList{"screen.mov", "screen-02.mov", "screen-03.mov", "screen-11.mov", "screen-100.mov"}));
+    EXPECT_TRUE(listScreenSegmentFiles(dir.filePath("missing")).isEmpty());
+}
+
+TEST(LibraryGuard, InsideOnlyDirectlyInProjects) {
+    test::TempDir dir;
+    const QString projects = dir.filePath("Lib/Projects");
+    QDir().mkpath(projects + "/Demo/Sub");
+    ASSERT_TRUE(QFile::link(dir.filePath("Lib"), dir.filePath("LinkToLib")));
+    EXPECT_TRUE(isInsideLibrary(projects + "/Demo", projects));
+    EXPECT_TRUE(isInsideLibrary(projects + "/./Demo", projects));
+    EXPECT_TRUE(isInsideLibrary(dir.filePath("LinkToLib/Projects/Demo"), projects));
+    EXPECT_FALSE(isInsideLibrary(projects, projects));
+    EXPECT_FALSE(isInsideLibrary(dir.filePath("Lib"), projects));
+    EXPECT_FALSE(isInsideLibrary(projects + "/Demo/Sub", projects));
+    EXPECT_FALSE(isInsideLibrary(projects + "/..", projects));
+}
+
+struct MessageCase {
+    const char* name;
+    Status status;
+    QStringList dropped;
+    std::optional<QString> expected;
+};
+
+class RecoveryMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(RecoveryMessages, ReadAsWritten) {
+    const RecoveryReport report{QUuid::createUuid(), "Demo", GetParam().status, 83, GetParam().dropped};
+    EXPECT_EQ(ProjectStore::recoveryMessage(report), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryMessages,
+    ::testing::Values(
+        MessageCase{"twoDropped", Status::recovered, {"camera", "whiteboard"},
+                    QString("Rendivo recovered “Demo”, which did not close normally. 1:23 of screen recording is safe; "
+                            "the camera, whiteboard tracks were incomplete and left out.")},
+        MessageCase{"oneDropped", Status::recovered, {"camera"},
+                    QString("Rendivo recovered “Demo”, which did not close normally. 1:23 of screen recording is safe; "
+                            "the camera track was incomplete and left out.")},
+        MessageCase{"noneDropped", Status::recovered, {},
+                    QString("Rendivo recovered “Demo”, which did not close normally. 1:23 of screen recording is safe.")},
+        MessageCase{"failed", Status::failed, {},
+                    QString("“Demo” did not close normally and no usable screen recording could be recovered. Its files "
+                            "were kept in the library folder.")},
+        MessageCase{"ready", Status::ready, {}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
