@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Error.h"
 #include "platform/MediaSample.h"
 
 #include <QString>
@@ -16,9 +17,10 @@ struct AudioSourceHandlers {
     // One block of captured audio; its presentation time is the host time
     // (CLOCK_MONOTONIC) at which its first frame was captured.
     std::function<void(AudioBlock block)> onBlock;
-    // The stream failed or its device went away. May be called more than
-    // once; the owner reports a loss once.
-    std::function<void(const QString& reason)> onLost;
+    // The stream failed or its device went away ("disconnected" when the
+    // device was removed). May be called more than once; the owner reports a
+    // loss once.
+    std::function<void(const ErrorInfo& error)> onLost;
 };
 
 // One audio capture stream: the system's output (what the machine plays) or

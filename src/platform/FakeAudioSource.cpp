@@ -135,7 +135,7 @@ void FakeAudioSource::emitBlocks(int count) {
 
 void FakeAudioSource::emitBlock(AudioBlock block) { deliver(std::move(block)); }
 
-void FakeAudioSource::loseDevice(const QString& reason) {
+void FakeAudioSource::loseDevice(const ErrorInfo& error) {
     std::lock_guard delivery(m_deliveryMutex);
     {
         std::lock_guard lock(m_mutex);
@@ -143,7 +143,7 @@ void FakeAudioSource::loseDevice(const QString& reason) {
             return;
     }
     if (m_handlers.onLost)
-        m_handlers.onLost(reason);
+        m_handlers.onLost(error);
 }
 
 HostTimeNs FakeAudioSource::startHostTimeNs() const {

@@ -59,8 +59,8 @@ public:
     void emitBlocks(int count);
     // Delivers `block` unchanged on the caller's thread, while started.
     void emitBlock(AudioBlock block);
-    // Reports a loss with `reason` on the caller's thread, while started.
-    void loseDevice(const QString& reason);
+    // Reports a loss on the caller's thread, while started.
+    void loseDevice(const ErrorInfo& error);
 
     // The host time at which start() was called (0 before).
     HostTimeNs startHostTimeNs() const;

@@ -334,8 +334,7 @@ struct PulseAudioSource::Impl {
         auto* self = static_cast<Impl*>(userdata);
         const pa_context_state_t state = pa_context_get_state(c);
         if (!PA_CONTEXT_IS_GOOD(state) && self->capturing)
-            self->reportLost(QStringLiteral("The sound server connection was lost: ") +
-                             QString::fromUtf8(pa_strerror(pa_context_errno(c))));
+            self->reportLost(pulseError(pa_context_errno(c), QStringLiteral("The sound server connection was lost")).info());
         pa_threaded_mainloop_signal(self->loop, 0);
     }
 
@@ -343,7 +342,7 @@ struct PulseAudioSource::Impl {
         auto* self = static_cast<Impl*>(userdata);
         const pa_stream_state_t state = pa_stream_get_state(s);
         if (!PA_STREAM_IS_GOOD(state) && self->capturing)
-            self->reportLost(QString::fromUtf8(pa_strerror(pa_context_errno(self->context))));
+            self->reportLost(pulseError(pa_context_errno(self->context), QStringLiteral("The record stream stopped")).info());
         pa_threaded_mainloop_signal(self->loop, 0);
     }
 
@@ -359,7 +358,7 @@ struct PulseAudioSource::Impl {
         const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
         if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE &&
             index == self->source.index && self->capturing) {
-            self->reportLost(QStringLiteral("disconnected"));
+            self->reportLost(ErrorInfo{QStringLiteral("PulseAudio"), PA_ERR_NOENTITY, QStringLiteral("disconnected")});
             return;
         }
         if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && kind == PA_SUBSCRIPTION_EVENT_NEW &&
@@ -382,9 +381,9 @@ struct PulseAudioSource::Impl {
         }
     }
 
-    void reportLost(const QString& reason) {
+    void reportLost(const ErrorInfo& error) {
         if (handlers.onLost)
-            handlers.onLost(reason);
+            handlers.onLost(error);
     }
 
     // The capture time of the next unread frame. The running sample count is

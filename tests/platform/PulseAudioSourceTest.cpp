@@ -23,16 +23,16 @@ namespace {
 struct Collector {
     std::mutex mutex;
     std::vector<AudioBlock> blocks;
-    std::vector<QString> losses;
+    std::vector<ErrorInfo> losses;
 
     AudioSourceHandlers handlers() {
         return {[this](AudioBlock b) {
                     std::lock_guard lock(mutex);
                     blocks.push_back(std::move(b));
                 },
-                [this](const QString& reason) {
+                [this](const ErrorInfo& error) {
                     std::lock_guard lock(mutex);
-                    losses.push_back(reason);
+                    losses.push_back(error);
                 }};
     }
     std::size_t lossCount() {

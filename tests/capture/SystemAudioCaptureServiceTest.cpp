@@ -1,0 +1,266 @@
+#include "capture/SystemAudioCaptureService.h"
+
+#include "CaptureTestSupport.h"
+#include "DecodedAudio.h"
+#include "platform/PulseTestServer.h"
+
+#include "capture/RecordingClock.h"
+#include "model/RendivoError.h"
+#include "platform/FakeAudioSource.h"
+#include "platform/FakeMovieWriter.h"
+#include "platform/PulseAudioSource.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+
+using namespace rendivo;
+using namespace rendivo::test;
+
+namespace {
+
+constexpr HostTimeNs kStart = 5'000 * kSecondNs;
+
+FakeAudioSource::Options manualOptions() {
+    FakeAudioSource::Options o;
+    o.pacing = FakeAudioSource::Pacing::Manual;
+    return o;
+}
+
+AudioBlock blockAt(HostTimeNs time) {
+    return FakeAudioSource::tone(SampleFormat::Float32, 48000, 2, 480, 440.0, 0.5f, 0, time);
+}
+
+// A service on a generated source and a scripted movie writer, with a clock
+// whose host time the test sets.
+class SystemAudioServiceTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    HostTimeNs now = kStart;
+    RecordingClock clock{[this] { return now; }};
+    std::shared_ptr<FakeMovieWriter::Record> record = std::make_shared<FakeMovieWriter::Record>();
+    std::shared_ptr<FakeAudioSource> source;
+    std::unique_ptr<SystemAudioCaptureService> service;
+    std::atomic<int> streamFailures{0};
+    std::atomic<int> writeFailures{0};
+
+    QString path() const { return dir.filePath(QStringLiteral("systemAudio.mov")); }
+
+    void make(FakeAudioSource::Options options = manualOptions(), FakeMovieWriter::Script script = {}) {
+        source = std::make_shared<FakeAudioSource>(std::move(options));
+        service = std::make_unique<SystemAudioCaptureService>(source, path(), clock,
+                                                              FakeMovieWriter::factory(script, record));
+        service->setOnStreamFailure([this](const ErrorInfo&) { ++streamFailures; });
+        service->setOnWriteFailure([this] { ++writeFailures; });
+    }
+};
+
+TEST_F(SystemAudioServiceTest, NoBlockInsideTheRecordedTimeLeavesNoFile) {
+    make();
+    service->start().waitForFinished();
+    // The clock never starts: every block falls before the take.
+    for (int i = 0; i < 5; ++i)
+        source->emitBlock(blockAt(kStart + i * 10 * kMillisecond));
+    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_TRUE(record->appendedTimes().empty());
+}
+
+TEST_F(SystemAudioServiceTest, BlocksBeforeTheStartAndInsidePausesAreNotWritten) {
+    make();
+    service->start().waitForFinished();
+    source->emitBlock(blockAt(kStart - 20 * kMillisecond));  // countdown: before the start
+    clock.lock().start();
+    source->emitBlock(blockAt(kStart));
+    source->emitBlock(blockAt(kStart + 10 * kMillisecond));
+    clock.lock().beginPause(kStart + 15 * kMillisecond);
+    source->emitBlock(blockAt(kStart + 20 * kMillisecond));
+    clock.lock().endPause(kStart + 30 * kMillisecond);
+    source->emitBlock(blockAt(kStart + 40 * kMillisecond));
+
+    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    const std::vector<HostTimeNs> expected{0, 10 * kMillisecond, 25 * kMillisecond};
+    EXPECT_EQ(record->appendedTimes(), expected);
+}
+
+TEST_F(SystemAudioServiceTest, AWriterFailureIsReportedOnceAndTheFileKeepsWhatWasWritten) {
+    FakeMovieWriter::Script script;
+    script.failAfterAppends = 2;
+    make(manualOptions(), script);
+    service->start().waitForFinished();
+    clock.lock().start();
+    for (int i = 0; i < 20; ++i)
+        source->emitBlock(blockAt(kStart + i * 10 * kMillisecond));
+    EXPECT_TRUE(waitUntil([&] { return writeFailures.load() > 0; }));
+    EXPECT_TRUE(service->stop().result());  // two samples made it: the partial file stays
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    EXPECT_EQ(writeFailures.load(), 1);
+    EXPECT_EQ(streamFailures.load(), 0);
+}
+
+TEST_F(SystemAudioServiceTest, AStreamThatStopsByItselfIsReportedOnce) {
+    make();
+    service->start().waitForFinished();
+    clock.lock().start();
+    source->emitBlock(blockAt(kStart));
+    source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
+    source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
+    // The audio written before the loss stays.
+    EXPECT_TRUE(service->stop().result());
+    EXPECT_EQ(streamFailures.load(), 1);
+    EXPECT_FALSE(source->isRunning());
+}
+
+TEST_F(SystemAudioServiceTest, CancelStopsCaptureAndRemovesNothing) {
+    make();
+    service->start().waitForFinished();
+    clock.lock().start();
+    source->emitBlock(blockAt(kStart));
+    ASSERT_TRUE(waitUntil([&] { return record->appendedTimes().size() == 1; }));
+    service->cancel();
+    source->emitBlock(blockAt(kStart + 10 * kMillisecond));
+    source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("late")});
+    EXPECT_TRUE(waitUntil([&] { return !source->isRunning(); }));
+    service.reset();  // drains the queue
+    EXPECT_EQ(streamFailures.load(), 0);
+    // A cancelled writer takes nothing more, and the file stays for the coordinator to remove.
+    EXPECT_EQ(record->appendedTimes().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    std::lock_guard lock(record->mutex);
+    EXPECT_EQ(record->cancelCount, 1);
+}
+
+struct StartFailureCase {
+    std::string_view name;
+    std::function<void(FakeAudioSource::Options&, FakeMovieWriter::Script&)> arrange;
+    RendivoError::Case expected;
+};
+
+const StartFailureCase kStartFailures[] = {
+    {"NoSoundServer",
+     [](FakeAudioSource::Options& o, FakeMovieWriter::Script&) {
+         o.openError = Error(QStringLiteral("PulseAudio"), 6, QStringLiteral("Could not connect to the sound server: Connection refused"));
+     },
+     RendivoError::Case::captureStartFailed},
+    {"NoOutputToRecord", [](FakeAudioSource::Options& o, FakeMovieWriter::Script&) { o.deviceAvailable = false; },
+     RendivoError::Case::captureStartFailed},
+    {"StreamRefusesToStart",
+     [](FakeAudioSource::Options& o, FakeMovieWriter::Script&) {
+         o.startError = Error(QStringLiteral("PulseAudio"), 3, QStringLiteral("Could not start recording"));
+     },
+     RendivoError::Case::captureStartFailed},
+    {"TrackFileCannotBeCreated",
+     [](FakeAudioSource::Options&, FakeMovieWriter::Script& s) { s.failAtCreation = true; },
+     RendivoError::Case::writerFailed},
+};
+
+class SystemAudioStartFailure : public SystemAudioServiceTest,
+                                public ::testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(SystemAudioStartFailure, ThrowsTheMappedErrorAndStopLeavesNoFile) {
+    FakeAudioSource::Options options = manualOptions();
+    FakeMovieWriter::Script script;
+    GetParam().arrange(options, script);
+    make(options, script);
+    // A file left from an earlier attempt.
+    dir.write(QStringLiteral("systemAudio.mov"), "stale");
+    try {
+        service->start().waitForFinished();
+        FAIL() << "start succeeded";
+    } catch (const RendivoError& e) {
+        EXPECT_EQ(e.errorCase(), GetParam().expected) << e.what();
+        if (e.errorCase() == RendivoError::Case::captureStartFailed) {
+            EXPECT_TRUE(e.underlying().has_value());
+        }
+    }
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemAudioStartFailure, ::testing::ValuesIn(kStartFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the test command's private sound server: a tone played into the
+// default output during a three-second take is in the track, at its place.
+TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime) {
+    if (!pulseServerConfigured())
+        GTEST_SKIP() << "no private sound server (PULSE_SERVER is not set)";
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
+
+    // A null output idles with a long latency and sends its first block only
+    // when that has run out; a listener that is already receiving keeps it short.
+    PulseAudioSource warmUp(PulseAudioSource::Target::SystemOutput);
+    ASSERT_TRUE(warmUp.open());
+    std::atomic<int> warmBlocks{0};
+    warmUp.start({[&](AudioBlock) { ++warmBlocks; }, {}});
+    ASSERT_TRUE(waitUntil([&] { return warmBlocks.load() >= 3; }));
+
+    RecordingClock clock;
+    SystemAudioCaptureService service(std::make_shared<PulseAudioSource>(PulseAudioSource::Target::SystemOutput),
+                                      path, clock);
+    std::atomic<int> failures{0};
+    service.setOnStreamFailure([&](const ErrorInfo&) { ++failures; });
+    service.setOnWriteFailure([&] { ++failures; });
+    service.start().waitForFinished();
+
+    clock.lock().start();
+    const HostTimeNs clockStart = clock.now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const HostTimeNs toneStart = clock.now();
+    TonePlayer tone(1000.0, 1.5, 0.5f);
+    ASSERT_TRUE(tone.started()) << "pacat could not be started";
+    ASSERT_TRUE(tone.waitUntilPlayed(10000));
+    while (clock.now() - clockStart < 3 * kSecondNs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(service.stop().result());
+    warmUp.stop();
+    EXPECT_EQ(failures.load(), 0);
+
+    const DecodedAudio audio = DecodedAudio::read(path);
+    EXPECT_EQ(audio.codecName, QStringLiteral("aac"));
+    EXPECT_EQ(audio.sampleRate, 48000);
+    EXPECT_EQ(audio.channels, 2);
+    const auto onset = audio.onsetSeconds();
+    ASSERT_TRUE(onset.has_value()) << "the tone is not in the track";
+    const double expectedOnset = double(toneStart - clockStart) / 1e9;
+    // pacat needs a moment to start and fill its buffer: the tone may come a little late, never early.
+    EXPECT_GT(*onset, expectedOnset - 0.05);
+    EXPECT_LT(*onset, expectedOnset + 0.6);
+
+    const std::size_t from = static_cast<std::size_t>((*onset - audio.startSeconds + 0.2) * audio.sampleRate);
+    ASSERT_LT(from + 24000, audio.firstChannel.size());
+    const std::vector<float> middle(audio.firstChannel.begin() + from, audio.firstChannel.begin() + from + 24000);
+    EXPECT_NEAR(toneFrequency(middle, audio.sampleRate), 1000.0, 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemAudioOnPulseAudio, WithoutASoundServerStartFailsWithAClearError) {
+    ScopedEnvironment server("PULSE_SERVER", "unix:/nonexistent/rendivo-test/native");
+    TempDir dir;
+    RecordingClock clock;
+    SystemAudioCaptureService service(std::make_shared<PulseAudioSource>(PulseAudioSource::Target::SystemOutput),
+                                      dir.filePath(QStringLiteral("systemAudio.mov")), clock);
+    try {
+        service.start().waitForFinished();
+        FAIL() << "start succeeded without a sound server";
+    } catch (const RendivoError& e) {
+        EXPECT_EQ(e.errorCase(), RendivoError::Case::captureStartFailed);
+        ASSERT_TRUE(e.underlying().has_value());
+        EXPECT_TRUE(e.underlying()->description.contains(QStringLiteral("sound server")))
+            << e.underlying()->description.toStdString();
+    }
+    EXPECT_FALSE(service.stop().result());
+}
+
+}  // namespace
