@@ -1,0 +1,185 @@
+// Event capture on a real X server: presses injected with XTest travel
+// through the XInput2 source into the record and the file.
+
+#include "capture/EventCaptureService.h"
+
+#include "capture/RecordingClock.h"
+#include "platform/XTestDisplay.h"
+#include "platform/XcbInputEventSource.h"
+#include "platform/XcbWindowGeometrySource.h"
+#include "storage/ProjectPackage.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+using namespace rendivo;
+
+namespace {
+
+constexpr HostTimeNs kSecond = 1'000'000'000;
+constexpr HostTimeNs kStart = 5'000 * kSecond;
+constexpr int kWaitMs = 10000;
+
+// Counts the polls of the real window reader.
+class CountingWindows : public WindowGeometrySource {
+public:
+    explicit CountingWindows(const QString& display) : m_real(display) {}
+    std::optional<QRectF> windowBounds(std::uint32_t windowID) override {
+        ++polls;
+        const std::optional<QRectF> bounds = m_real.windowBounds(windowID);
+        if (!bounds)
+            ++misses;
+        return bounds;
+    }
+    int polls = 0;
+    int misses = 0;
+
+private:
+    XcbWindowGeometrySource m_real;
+};
+
+class EventCaptureServiceX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString skip = display.open();
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        input = std::make_unique<XcbInputEventSource>(display.name());
+        windows = std::make_unique<CountingWindows>(display.name());
+        // A window space (100, 50, 800, 600) on the 1080-high screen.
+        service = std::make_unique<EventCaptureService>(clock, CaptureSpace::window({100, 50, 800, 600}),
+                                                        dir.filePath("events.json"), *input, *windows);
+        clock.lock().start();
+    }
+
+    const RecordingEvents& events() const { return service->events(); }
+
+    // Escape is recorded as "Esc": once it is there, every key before it has
+    // been handled.
+    void pressBarrierKey() {
+        const size_t before = events().keyEvents.size();
+        display.chord({XKB_KEY_Escape});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return events().keyEvents.size() > before && events().keyEvents.back().display == "Esc"; },
+            kWaitMs));
+    }
+
+    test::XTestDisplay display;
+    test::TempDir dir;
+    HostTimeNs hostNow = kStart;
+    RecordingClock clock{[this] { return hostNow; }};
+    std::unique_ptr<XcbInputEventSource> input;
+    std::unique_ptr<CountingWindows> windows;
+    std::unique_ptr<EventCaptureService> service;
+};
+
+TEST_F(EventCaptureServiceX11Test, AClickIsRecordedWithItsNormalisedPositionAndMediaTime) {
+    service->start(true);
+    hostNow += 2'500'000'000;
+    // Root (500, 350) is the bottom-left point (500, 730): the window's centre.
+    display.movePointer(500, 350);
+    display.click(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kWaitMs));
+    const ClickEvent& click = events().clicks.front();
+    EXPECT_EQ(click.button, ClickEvent::Button::left);
+    EXPECT_DOUBLE_EQ(click.t, 2.5);
+    EXPECT_DOUBLE_EQ(click.x, 0.5);
+    EXPECT_DOUBLE_EQ(click.y, 0.5);
+    ASSERT_FALSE(events().mouseSamples.empty());
+    EXPECT_DOUBLE_EQ(events().mouseSamples.back().x, 0.5);
+    EXPECT_DOUBLE_EQ(events().mouseSamples.back().y, 0.5);
+}
+
+TEST_F(EventCaptureServiceX11Test, KeysAreRecordedWithTheirLinuxLabels) {
+    service->start(input->keyboardCaptureAllowed());
+    ASSERT_TRUE(events().keyboardCaptureEnabled);
+    display.chord({XKB_KEY_Shift_L, XKB_KEY_a});
+    display.chord({XKB_KEY_Control_L, XKB_KEY_c});
+    display.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_Delete});
+    display.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_BackSpace});
+    display.chord({XKB_KEY_Super_L, XKB_KEY_Shift_L, XKB_KEY_4});
+    display.chord({XKB_KEY_KP_Enter});
+    display.chord({XKB_KEY_Prior});
+    display.chord({XKB_KEY_F5});
+    display.chord({XKB_KEY_a});
+    pressBarrierKey();
+
+    std::vector<QString> labels;
+    for (const KeyEvent& key : events().keyEvents)
+        labels.push_back(key.display);
+    const std::vector<QString> expected = {"⌃C", "⌃⌥⌘⌦", "⌃⌥⌘⌫", "⇧⌘$", "↩", "PgUp", "F5", "Esc"};
+    EXPECT_EQ(labels, expected);
+}
+
+TEST_F(EventCaptureServiceX11Test, KeysTypedIntoOurOwnWindowAreNotRecorded) {
+    service->start(true);
+    display.focus(display.createWindow(0, 0, 200, 200, std::uint32_t(::getpid())));
+    display.chord({XKB_KEY_Control_L, XKB_KEY_s});
+    // Whose window a key is aimed at is read when it is handled: a click
+    // (which does not depend on the focus) shows that it has been.
+    display.movePointer(1000, 600);
+    display.click(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events().clicks.size() == 1; }, kWaitMs));
+    EXPECT_TRUE(events().keyEvents.empty());
+    display.focus(display.createWindow(300, 0, 200, 200));
+    pressBarrierKey();
+    ASSERT_EQ(events().keyEvents.size(), 1u);
+}
+
+TEST_F(EventCaptureServiceX11Test, TheStoppedFileIsSortedAndReadsBackThroughTheProjectPackage) {
+    service->start(true);
+    for (int i = 0; i < 4; ++i) {
+        hostNow += kSecond / 4;
+        display.movePointer(200 + 100 * i, 300);
+        display.click(i % 2 ? 3 : 1);
+        display.chord({XKB_KEY_Control_L, XKB_KEY_z});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events().clicks.size() == size_t(i) + 1; }, kWaitMs));
+    }
+    service->recordToggle(ToggleEvent::Kind::camera, false);
+    pressBarrierKey();
+    // The scene director appends layouts of its own, possibly late.
+    service->events().webcamLayouts.push_back({0.75, {}});
+    service->events().webcamLayouts.push_back({0.25, {}});
+
+    const RecordingEvents stopped = service->stop();
+    const RecordingEvents read = ProjectPackage(dir.path()).loadEvents();
+    EXPECT_EQ(read, stopped);
+    EXPECT_EQ(read.clicks.size(), 4u);
+    EXPECT_EQ(read.keyEvents.size(), 5u);
+    EXPECT_TRUE(read.keyboardCaptureEnabled);
+    auto sorted = [](const auto& list) {
+        return std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+    };
+    EXPECT_TRUE(sorted(stopped.mouseSamples));
+    EXPECT_TRUE(sorted(stopped.clicks));
+    EXPECT_TRUE(sorted(stopped.keyEvents));
+    EXPECT_TRUE(sorted(stopped.webcamLayouts));
+    EXPECT_DOUBLE_EQ(stopped.webcamLayouts.front().t, 0.25);
+}
+
+TEST_F(EventCaptureServiceX11Test, ADestroyedWindowIsLostOnTheThirdMissedPoll) {
+    const xcb_window_t window = display.createWindow(100, 50, 800, 600);
+    int losses = 0;
+    int missesAtLoss = -1;
+    service->setOnTrackedWindowLost([&] {
+        ++losses;
+        missesAtLoss = windows->misses;
+    });
+    service->setTrackedWindowID(window);
+    service->start(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->polls >= 1; }, kWaitMs));
+    EXPECT_EQ(windows->misses, 0);
+
+    display.destroyWindow(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return losses == 1; }, kWaitMs));
+    EXPECT_EQ(missesAtLoss, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->misses >= 5; }, kWaitMs));
+    EXPECT_EQ(losses, 1);
+}
+
+}  // namespace
