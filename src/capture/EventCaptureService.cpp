@@ -44,6 +44,15 @@ void sortByTime(std::vector<T>& records) {
     std::stable_sort(records.begin(), records.end(), [](const T& a, const T& b) { return a.t < b.t; });
 }
 
+// A non-finite number cannot be encoded: one such record would make every
+// later write of the take fail, so it is never appended.
+bool isFinite(const NormalizedPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+bool isFinite(const NormalizedRect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
 ClickEvent::Button clickButton(MouseButton button) {
     switch (button) {
     case MouseButton::left: return ClickEvent::Button::left;
@@ -163,8 +172,12 @@ void EventCaptureService::recordSceneChange(const RecordingScene& scene, int num
 }
 
 void EventCaptureService::recordWhiteboardFrame(const QRectF& frame, std::optional<NormalizedRect> canvas) {
-    m_events.whiteboardFrames.push_back(
-        {now(), m_space.normalizedRect(frame, m_input.primaryScreenHeight()), canvas});
+    const NormalizedRect rect = m_space.normalizedRect(frame, m_input.primaryScreenHeight());
+    if (!isFinite(rect) || (canvas && !isFinite(*canvas))) {
+        qCWarning(log::events, "Whiteboard frame with a non-finite value ignored");
+        return;
+    }
+    m_events.whiteboardFrames.push_back({now(), rect, canvas});
 }
 
 // ---- Pointer and presses ---------------------------------------------------
@@ -322,7 +335,10 @@ std::optional<NormalizedPoint> EventCaptureService::pointerPoint() {
     const std::optional<QPointF> location = m_input.pointerLocation();
     if (!location)
         return std::nullopt;
-    return m_space.normalizedPoint(*location, m_input.primaryScreenHeight());
+    const NormalizedPoint point = m_space.normalizedPoint(*location, m_input.primaryScreenHeight());
+    if (!isFinite(point))
+        return std::nullopt;
+    return point;
 }
 
 }  // namespace rendivo

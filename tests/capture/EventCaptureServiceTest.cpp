@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace rendivo;
 
 namespace {
@@ -393,6 +396,25 @@ TEST_F(EventCaptureServiceTest, AFailedWriteKeepsTheTakeAndIsRetriedInFull) {
     const std::optional<RecordingEvents> written = readFile();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->sceneChanges.size(), 2u);
+}
+
+TEST_F(EventCaptureServiceTest, NonFinitePositionsAreDroppedSoTheFileStaysWritable) {
+    const double inf = std::numeric_limits<double>::infinity();
+    make(dir.filePath("events.json"), CaptureSpace::display({inf, 0, 1000, 1000}));
+    startTake();
+    input.setPointerLocation(at(10, 10));
+    input.pressMouse(MouseButton::left);
+    service->recordWhiteboardFrame(QRectF(0, 0, 10, 10), std::nullopt);
+    service->updateSpace(kDisplay, std::nullopt);
+    service->recordWhiteboardFrame(QRectF(0, 0, 10, 10), NormalizedRect{std::nan(""), 0, 1, 1});
+    service->recordWhiteboardFrame(QRectF(0, 0, 10, 10), std::nullopt);
+    EXPECT_TRUE(service->events().clicks.empty());
+    EXPECT_EQ(service->events().whiteboardFrames.size(), 1u);
+
+    service->recordSceneChange(RecordingScene{}, 1);
+    const std::optional<RecordingEvents> written = readFile();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->sceneChanges.size(), 1u);
 }
 
 // ---- Window tracking ------------------------------------------------------------
