@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QPointer>
 
 #include <array>
 #include <cerrno>
@@ -249,13 +248,11 @@ private:
         const MouseButton button = logical == 1 ? MouseButton::left
                                    : logical == 3 ? MouseButton::right
                                                   : MouseButton::other;
-        QPointer<XcbInputEventSource> owner(m_owner);
+        // The owner is the context: the call is dropped if it is gone.
+        XcbInputEventSource* owner = m_owner;
         const std::uint64_t generation = m_generation;
         QMetaObject::invokeMethod(
-            m_owner, [owner, generation, button] {
-                if (owner)
-                    owner->deliverMouseDown(generation, button);
-            },
+            owner, [owner, generation, button] { owner->deliverMouseDown(generation, button); },
             Qt::QueuedConnection);
     }
 
@@ -295,13 +292,10 @@ private:
             return;
         if (focusIsOwnWindow())
             return;
-        QPointer<XcbInputEventSource> owner(m_owner);
+        XcbInputEventSource* owner = m_owner;
         const std::uint64_t generation = m_generation;
         QMetaObject::invokeMethod(
-            m_owner, [owner, generation, event] {
-                if (owner)
-                    owner->deliverKeyDown(generation, event);
-            },
+            owner, [owner, generation, event] { owner->deliverKeyDown(generation, event); },
             Qt::QueuedConnection);
     }
 

@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace rendivo;
 using rendivo::test::XTestDisplay;
 
@@ -224,6 +227,20 @@ TEST_F(XcbInputEventSourceTest, NothingIsDeliveredAfterStopping) {
     ASSERT_TRUE(source->startMonitoring(false));
     display.click(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return buttons->size() == 1; }, kWaitMs));
+}
+
+TEST_F(XcbInputEventSourceTest, DestroyingTheSourceWithPressesInFlightIsSafe) {
+    ASSERT_TRUE(source->startMonitoring(true));
+    display.movePointer(700, 700);
+    display.click(1);
+    display.chord({XKB_KEY_Control_L, XKB_KEY_c});
+    // Let the listener hand the presses over without running this thread's
+    // event loop, then drop the source before they are delivered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    source.reset();
+    QTest::qWait(100);
+    EXPECT_TRUE(buttons->isEmpty());
+    EXPECT_TRUE(keys->isEmpty());
 }
 
 TEST_F(XcbInputEventSourceTest, PointerCountsUpwardsFromTheBottomOfThePrimaryScreen) {
