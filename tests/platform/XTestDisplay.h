@@ -152,7 +152,9 @@ private:
         m_server->setStandardErrorFile(QProcess::nullDevice());
         m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("+extension"), QStringLiteral("RANDR")});
+                               QStringLiteral("tcp"), QStringLiteral("+extension"), QStringLiteral("RANDR"),
+                               // Exits with the last client, so a test that dies leaves no server.
+                               QStringLiteral("-terminate")});
         if (!m_server->waitForStarted(10000)) {
             m_server.reset();
             return {};

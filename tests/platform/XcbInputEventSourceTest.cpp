@@ -191,8 +191,9 @@ TEST_P(XcbInputEventSourceButtons, ReportsButtonsAndIgnoresWheelSteps) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return buttons->size() >= (c.expected ? 2 : 1); }, kWaitMs));
     QTest::qWait(50);
     ASSERT_EQ(buttons->size(), c.expected ? 2 : 1);
-    if (c.expected)
+    if (c.expected) {
         EXPECT_EQ(buttons->at(0).at(0).value<MouseButton>(), *c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, XcbInputEventSourceButtons, ::testing::ValuesIn(kButtonCases),
