@@ -4,7 +4,6 @@
 #include "platform/XcbConnection.h"
 #include "platform/XcbScreenLayout.h"
 
-#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -20,7 +19,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <thread>
 
