@@ -117,3 +117,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayPaths,
                                            DisplayCase{"trailingSlashHome", "/home/al/", "/home/al/x", "~/x"},
                                            DisplayCase{"homeItself", "/home/al", "/home/al", "~"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LibraryMigrationMessage, NamesTheVideosFolderFromHome) {
+    test::TempDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QDir().mkpath(home.filePath("Videos/Lessonic/Projects"));
+    const Report report = migrate(home.filePath("Videos"), std::nullopt);
+    const auto message = report.message();
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(message, QString("Your recordings moved to ~/Videos/Rendivo."));
+}
