@@ -1,0 +1,112 @@
+#pragma once
+
+#include "capture/SharedCallback.h"
+
+#include "platform/CameraSource.h"
+#include "platform/MovieWriter.h"
+#include "platform/SerialQueue.h"
+
+#include <QFuture>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace rendivo {
+
+class RecordingClock;
+class SampleWriter;
+
+// Records the webcam track of a take into "camera.mov" (H.264, 30 frames a
+// second, 4 bits per pixel per second with a floor of 3,000,000 b/s). Each
+// frame is first offered to the analysis tap (hand controls read the webcam
+// through it), whatever the take's state; then, while the camera is
+// `enabled` and the clock gives the frame a media time, it is written. The
+// writer is made from the first recordable frame, so a take that never
+// records the camera leaves no file.
+//
+// Owned by the recording coordinator for one take: configure, start, then
+// stop or cancel. Frames, start and stop of the device run on the serial
+// queue "com.rendivo.capture.camera"; while a frame waits there, newer ones
+// are dropped (late frames are discarded, never queued). `m_stateLock`
+// guards `enabled`, the tap, the loss flags and the dimensions, and is never
+// held while the tap, a callback, the clock or the writer runs. A lost
+// camera is reported once; it stops neither the session nor the file.
+class CameraCaptureService {
+public:
+    static constexpr const char* kQueueLabel = "com.rendivo.capture.camera";
+    // The picture and its host-clock presentation time in seconds.
+    using AnalysisTap = std::function<void(const VideoFrame& frame, double presentationSeconds)>;
+
+    // `writerFactory`: the platform movie writer; empty for the FFmpeg one.
+    CameraCaptureService(std::shared_ptr<CameraSource> camera, QString outputPath, RecordingClock& clock,
+                         MovieWriterFactory writerFactory = {});
+    ~CameraCaptureService();
+
+    CameraCaptureService(const CameraCaptureService&) = delete;
+    CameraCaptureService& operator=(const CameraCaptureService&) = delete;
+
+    // Called on the capture queue or a pool thread: hand the work to the main thread.
+    void setOnDeviceLost(std::function<void(const QString& reason)> callback);
+    void setOnWriteFailure(std::function<void()> callback);
+
+    // Opens the camera. Throws RendivoError::captureSourceUnavailable
+    // ("Camera") when there is no camera at all, the platform's error when
+    // it cannot be opened.
+    void configure();
+    // Starts streaming on the queue and returns at once. A camera that
+    // cannot stream is reported as lost.
+    void start();
+    // Stops streaming, handles what is queued and finishes the file: true
+    // when "camera.mov" holds frames and stays. Never fails.
+    QFuture<bool> stop();
+    // Stops without finishing the file; returns at once, removes nothing.
+    void cancel();
+
+    void setEnabled(bool enabled);
+    bool isEnabled() const;
+    void setAnalysisTap(AnalysisTap tap);
+
+    // "Camera" before configure, then the camera's name.
+    QString deviceName() const;
+    // The configured format's size, then the first recorded frame's.
+    QSize dimensions() const;
+
+    // The track's bit rate for a picture size: 4 × width × height, at least 3,000,000.
+    static std::int64_t bitrateFor(int width, int height);
+
+private:
+    void handleFrame(VideoFrame frame);
+    void reportLost(const QString& reason);
+    bool finishOnQueue();
+
+    const std::shared_ptr<CameraSource> m_camera;
+    const QString m_outputPath;
+    RecordingClock& m_clock;
+    const MovieWriterFactory m_writerFactory;
+
+    SharedCallback<const QString&> m_onDeviceLost;
+    SharedCallback<> m_onWriteFailure;
+
+    // Queue only.
+    std::unique_ptr<SampleWriter> m_writer;
+    bool m_writerFailed = false;
+
+    mutable std::mutex m_stateLock;
+    bool m_enabled = true;
+    AnalysisTap m_analysisTap;
+    bool m_deviceLostReported = false;
+    bool m_stopped = false;
+    QString m_deviceName = QStringLiteral("Camera");
+    QSize m_dimensions{1280, 720};
+
+    std::atomic<int> m_pendingFrames{0};
+
+    // Last: destroyed first, so that queued jobs still find every member.
+    SerialQueue m_queue;
+};
+
+}  // namespace rendivo
