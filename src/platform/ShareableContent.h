@@ -33,6 +33,9 @@ struct ShareableScreen {
 struct ShareableApplication {
     qint64 processID = 0;
     QString applicationName;  // WM_CLASS class name
+    // The WM_CLASS instance name: unlike the process id it survives a
+    // relaunch, so saved choices (scenes) match the program by it.
+    QString instanceName;
 
     bool operator==(const ShareableApplication&) const = default;
 };

@@ -119,18 +119,21 @@ ShareableContentSnapshot XcbShareableContent::current() {
 
         // The application is the class part of WM_CLASS ("instance\0class\0").
         QString className;
+        QString instanceName;
         if (wmClass && wmClass->format == 8) {
             const char* data = static_cast<const char*>(xcb_get_property_value(wmClass.get()));
             const QList<QByteArray> parts =
                 QByteArray(data, xcb_get_property_value_length(wmClass.get())).split('\0');
+            if (!parts.isEmpty())
+                instanceName = QString::fromLatin1(parts[0]);
             if (parts.size() > 1 && !parts[1].isEmpty())
                 className = QString::fromLatin1(parts[1]);
-            else if (!parts.isEmpty())
-                className = QString::fromLatin1(parts[0]);
+            else
+                className = instanceName;
         }
         const std::vector<uint32_t> pids = xcb::property32(pid.get());
         if (!pids.empty() || !className.isEmpty()) {
-            ShareableApplication application{pids.empty() ? 0 : qint64(pids.front()), className};
+            ShareableApplication application{pids.empty() ? 0 : qint64(pids.front()), className, instanceName};
             window.owningApplication = application;
             if (!pids.empty() && seenApplications.insert(application.processID).second)
                 snapshot.applications.push_back(application);

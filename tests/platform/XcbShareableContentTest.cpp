@@ -105,6 +105,7 @@ TEST_F(XcbShareableContentTest, ReadsTitleClassProcessAndLayerFromTheClientList)
     ASSERT_TRUE(w->owningApplication.has_value());
     EXPECT_EQ(w->owningApplication->applicationName, "Notes");
     EXPECT_EQ(w->owningApplication->processID, 31337);
+    EXPECT_EQ(w->owningApplication->instanceName, "notes");
     EXPECT_EQ(w->windowLayer, 0);
     EXPECT_TRUE(w->isOnScreen);
     EXPECT_EQ(w->frame, QRectF(10, 20, 300, 200));

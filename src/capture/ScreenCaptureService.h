@@ -1,0 +1,116 @@
+#pragma once
+
+#include "capture/SampleWriter.h"
+#include "model/RendivoError.h"
+#include "platform/MovieWriter.h"
+#include "platform/ScreenStream.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rendivo {
+
+class RecordingClock;
+class ScreenCaptureAccess;
+class ScreenSource;
+class SerialQueue;
+
+// Records one screen segment of a take: one platform screen stream on a
+// display or window, every complete frame stamped with the take's media
+// time and written into one HEVC track file through a SampleWriter.
+//
+// Ownership and threads: the coordinator owns the service, creates it for
+// one segment, sets `onStreamFailure`, starts it once and stops or cancels
+// it once; a new segment is a new service. `start`, `stop`, `cancel` and
+// `waitForFirstFrame` are called from the GUI thread (the blocking forms
+// from any thread but the capture queue). Frames arrive on the serial queue
+// "com.rendivo.capture.screen"; a stream that stops by itself reports on the
+// stream's thread and a writer failure on a pool thread, both through
+// `onStreamFailure`, which must hand the report to the GUI thread itself.
+//
+// Invariants: the frame handler takes the clock's lock and the state lock
+// one after the other, never nested, and calls the writer outside both;
+// stop drains the queue before it finishes the writer, so no append races
+// the finish.
+class ScreenCaptureService {
+public:
+    struct Options {
+        ScreenCaptureFilter filter;  // the display or window to capture
+        int pixelWidth = 0;          // the picture's and the video track's size
+        int pixelHeight = 0;
+        int frameRate = 30;
+        QString outputPath;  // the segment file, e.g. ".../screen.mov"
+    };
+
+    struct Result {
+        bool written = false;  // the segment file stays on disk
+        SampleWriter::Summary summary;
+    };
+
+    using FailureCallback = std::function<void(const RendivoError&)>;
+
+    // `movieWriterFactory` empty: the FFmpeg movie writer.
+    ScreenCaptureService(Options options, RecordingClock& clock, ScreenSource& screen, ScreenCaptureAccess& access,
+                         MovieWriterFactory movieWriterFactory = {});
+    // Stops a stream that is still running and closes the writer (keeping its file).
+    ~ScreenCaptureService();
+
+    ScreenCaptureService(const ScreenCaptureService&) = delete;
+    ScreenCaptureService& operator=(const ScreenCaptureService&) = delete;
+
+    // Set before `start`.
+    void setOnStreamFailure(FailureCallback callback);
+
+    // Average bit rate of a segment: frameRate × width × height × 0.08,
+    // held between 6 000 000 and 60 000 000.
+    static int64_t captureBitrate(int width, int height, int frameRate);
+
+    // Creates the writer and starts the stream. Throws RendivoError:
+    // writerFailed when the file cannot be made; when the stream cannot
+    // start (the writer is then cancelled), screenRecordingPermissionDenied
+    // or captureStartFailed.
+    QCoro::Task<> start();
+    void startBlocking();
+
+    // Media seconds of the first written frame; none when no frame is
+    // written within `timeoutMs`.
+    QCoro::Task<std::optional<double>> waitForFirstFrame(int timeoutMs);
+    std::optional<double> waitForFirstFrameBlocking(int timeoutMs);
+
+    // Stops the stream, drains the capture queue and finishes the writer.
+    // Never throws.
+    QCoro::Task<Result> stop();
+    Result stopBlocking();
+
+    // Returns at once: the stream is stopped in the background and the
+    // writer cancelled; no file is removed.
+    void cancel();
+
+    // Complete frames that had no media time (before the clock's start or in a pause).
+    int64_t skippedFrames() const;
+
+    // The error a failed start or a stream that stopped by itself reports:
+    // screenRecordingPermissionDenied when screen capture is not allowed,
+    // else captureStartFailed carrying `error`.
+    static RendivoError mapCaptureError(const Error& error, ScreenCaptureAccess& access);
+
+    const Options& options() const { return m_options; }
+
+private:
+    struct Core;
+
+    Options m_options;
+    ScreenSource& m_screen;
+    MovieWriterFactory m_movieWriterFactory;
+    std::shared_ptr<Core> m_core;
+    std::shared_ptr<SerialQueue> m_queue;
+    std::unique_ptr<ScreenStream> m_stream;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,322 @@
+#include "capture/ScreenCaptureService.h"
+
+#include "capture/RecordingClock.h"
+#include "model/RendivoError.h"
+#include "platform/FakeMovieWriter.h"
+#include "platform/FakeScreenCaptureAccess.h"
+#include "platform/FakeScreenSource.h"
+#include "support/TempDir.h"
+
+#include "CaptureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <mutex>
+
+using namespace rendivo;
+using rendivo::test::waitUntil;
+
+namespace {
+
+// Lines of the "capture" log category written while a test runs.
+class CaptureLogLines {
+public:
+    CaptureLogLines() {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&CaptureLogLines::handle);
+    }
+    ~CaptureLogLines() {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines() const {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    QString find(const QString& prefix) const {
+        for (const QString& line : lines())
+            if (line.startsWith(prefix))
+                return line;
+        return {};
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (!s_current || !context.category || !QByteArray(context.category).endsWith(".capture"))
+            return;
+        std::lock_guard lock(s_current->m_mutex);
+        s_current->m_lines << message;
+    }
+    static inline CaptureLogLines* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+// Runs a coroutine to its end on this thread's event loop.
+template <typename T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+// The error a start throws, or none. (A nested event loop cannot carry an
+// exception out of the coroutine, so it is caught inside.)
+QCoro::Task<std::optional<RendivoError>> startCatching(ScreenCaptureService& service) {
+    try {
+        co_await service.start();
+    } catch (const RendivoError& e) {
+        co_return e;
+    }
+    co_return std::nullopt;
+}
+
+struct BitrateCase {
+    const char* name;
+    int width, height, frameRate;
+    int64_t expected;
+};
+
+class CaptureBitrate : public ::testing::TestWithParam<BitrateCase> {};
+
+TEST_P(CaptureBitrate, IsHeldBetweenTheBounds) {
+    const BitrateCase& c = GetParam();
+    EXPECT_EQ(ScreenCaptureService::captureBitrate(c.width, c.height, c.frameRate), c.expected);
+}
+
+const BitrateCase kBitrates[] = {
+    {"Hd720At30IsRaisedToTheFloor", 1280, 720, 30, 6'000'000},
+    {"Hd1080At30IsRaisedToTheFloor", 1920, 1080, 30, 6'000'000},
+    {"Hd1080At60AsComputed", 1920, 1080, 60, 9'953'280},
+    {"Uhd2160At60AsComputed", 3840, 2160, 60, 39'813'120},
+    {"FiveKAt60IsCapped", 5120, 2880, 60, 60'000'000},
+    {"ZeroSizeIsTheFloor", 0, 0, 60, 6'000'000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureBitrate, ::testing::ValuesIn(kBitrates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ScreenCaptureServiceTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ScreenCaptureService> makeService(MovieWriterFactory factory = {}, int frameRate = 60) {
+        ScreenCaptureService::Options options;
+        options.filter = ScreenCaptureFilter::display(1, {4242});
+        options.pixelWidth = 64;
+        options.pixelHeight = 48;
+        options.frameRate = frameRate;
+        options.outputPath = dir.filePath("screen.mov");
+        auto service = std::make_unique<ScreenCaptureService>(options, clock, screen, access, std::move(factory));
+        service->setOnStreamFailure([this](const RendivoError& e) {
+            std::lock_guard lock(failureMutex);
+            failures.push_back(e);
+        });
+        return service;
+    }
+    std::vector<RendivoError> failureList() {
+        std::lock_guard lock(failureMutex);
+        return failures;
+    }
+
+    test::TempDir dir;
+    RecordingClock clock;
+    FakeScreenSource screen;
+    FakeScreenCaptureAccess access;
+    std::mutex failureMutex;
+    std::vector<RendivoError> failures;
+};
+
+TEST_F(ScreenCaptureServiceTest, FramesBeforeTheClockStartsAreSkippedThenWritten) {
+    CaptureLogLines log;
+    auto service = makeService();
+    service->startBlocking();
+    // The stream is configured as asked.
+    ASSERT_TRUE(screen.lastConfiguration().has_value());
+    EXPECT_EQ(screen.lastConfiguration()->width, 64);
+    EXPECT_EQ(screen.lastConfiguration()->frameRate, 60);
+    EXPECT_EQ(screen.lastConfiguration()->queueDepth, 6);
+    EXPECT_TRUE(screen.lastConfiguration()->showsCursor);
+    EXPECT_EQ(screen.lastFilter(), ScreenCaptureFilter::display(1, {4242}));
+    EXPECT_EQ(log.find("Screen capture started"), QString::fromUtf8("Screen capture started 64x48@60 → screen.mov"));
+
+    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 3; }));
+    EXPECT_FALSE(service->waitForFirstFrameBlocking(0).has_value());
+    clock.lock().start();
+    const std::optional<double> first = service->waitForFirstFrameBlocking(5000);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_GE(*first, 0.0);
+    EXPECT_LT(*first, 1.0);
+    // Later calls answer the same time at once.
+    EXPECT_EQ(service->waitForFirstFrameBlocking(0), first);
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= 12; }));
+
+    const int64_t skippedBeforeStop = service->skippedFrames();
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_TRUE(result.written);
+    EXPECT_GT(result.summary.sampleCount, 0);
+    EXPECT_EQ(result.summary.firstTime, first);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
+    EXPECT_EQ(service->skippedFrames(), skippedBeforeStop);
+    EXPECT_EQ(log.find("Screen capture stopped"), QStringLiteral("Screen capture stopped: frames=%1 skipped=%2")
+                                                      .arg(result.summary.sampleCount)
+                                                      .arg(skippedBeforeStop));
+}
+
+TEST_F(ScreenCaptureServiceTest, IncompleteFramesAreNeitherWrittenNorCounted) {
+    screen.setIdleEvery(2);
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record));
+    service->startBlocking();
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= 10; }));
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    const int delivered = screen.framesDelivered();
+    // Every second tick was idle: only the complete ones count as skipped.
+    EXPECT_GT(service->skippedFrames(), 0);
+    EXPECT_LE(service->skippedFrames(), (delivered + 1) / 2);
+    EXPECT_FALSE(result.written) << "no frame had a media time";
+    EXPECT_EQ(result.summary.sampleCount, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("screen.mov")));
+}
+
+TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {
+    screen.setFirstFrameDelayMs(300);
+    auto service = makeService();
+    service->startBlocking();
+    clock.lock().start();
+    // Before the first frame: the waiter is resumed by it.
+    const std::optional<double> first = await(service->waitForFirstFrame(10'000));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_GE(*first, 0.25);
+    // After it: at once, the same time.
+    EXPECT_EQ(await(service->waitForFirstFrame(0)), first);
+    service->stopBlocking();
+
+    // A segment whose frames never get a media time: none after the timeout.
+    clock.lock().reset();
+    auto idle = makeService();
+    idle->startBlocking();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(await(idle->waitForFirstFrame(200)).has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(190));
+    idle->stopBlocking();
+}
+
+struct StartFailureCase {
+    const char* name;
+    bool accessGranted;
+    RendivoError::Case expected;
+};
+
+class ScreenCaptureServiceStartFailure : public ScreenCaptureServiceTest,
+                                         public ::testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(ScreenCaptureServiceStartFailure, CancelsTheWriterAndMapsTheError) {
+    CaptureLogLines log;
+    access.setGranted(GetParam().accessGranted);
+    screen.setStartFailure(Error(QStringLiteral("X11"), 3, QStringLiteral("Display 7 is not connected.")));
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record));
+    const std::optional<RendivoError> error = await(startCatching(*service));
+    ASSERT_TRUE(error.has_value()) << "start should throw";
+    EXPECT_EQ(error->errorCase(), GetParam().expected);
+    if (error->errorCase() == RendivoError::Case::captureStartFailed) {
+        ASSERT_TRUE(error->underlying().has_value());
+        EXPECT_EQ(error->underlying()->description, "Display 7 is not connected.");
+    }
+    EXPECT_EQ(log.find("SCStream start failed"), QStringLiteral("SCStream start failed: Display 7 is not connected."));
+    EXPECT_EQ(screen.streamsMade(), 1);
+    // Harmless after a failed start; the closed writer takes nothing and stop
+    // reports nothing written.
+    service->cancel();
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.summary.sampleCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenCaptureServiceStartFailure,
+    ::testing::Values(StartFailureCase{"AccessGranted", true, RendivoError::Case::captureStartFailed},
+                      StartFailureCase{"AccessWithdrawn", false, RendivoError::Case::screenRecordingPermissionDenied}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScreenCaptureServiceTest, AWriterThatCannotBeCreatedFailsTheStartBeforeAnyStream) {
+    FakeMovieWriter::Script script;
+    script.failAtCreation = true;
+    auto service = makeService(FakeMovieWriter::factory(script, std::make_shared<FakeMovieWriter::Record>()));
+    try {
+        service->startBlocking();
+        FAIL() << "start should throw";
+    } catch (const RendivoError& e) {
+        EXPECT_EQ(e.errorCase(), RendivoError::Case::writerFailed);
+        EXPECT_EQ(e.payloadText(), "screen.mov");
+    }
+    EXPECT_EQ(screen.streamsMade(), 0);
+}
+
+TEST_F(ScreenCaptureServiceTest, AStreamThatStopsByItselfIsReportedOnceAndTheFileStays) {
+    CaptureLogLines log;
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record));
+    clock.lock().start();
+    service->startBlocking();
+    ASSERT_TRUE(service->waitForFirstFrameBlocking(5000).has_value());
+    access.setGranted(true);
+    screen.stopActiveStreamsWithError(Error(QStringLiteral("X11"), 0, QStringLiteral("The captured window was closed.")));
+    ASSERT_TRUE(waitUntil([&] { return !failureList().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<RendivoError> reported = failureList();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front().errorCase(), RendivoError::Case::captureStartFailed);
+    EXPECT_EQ(log.find("SCStream stopped with error"),
+              QStringLiteral("SCStream stopped with error: The captured window was closed."));
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_TRUE(result.written);
+    EXPECT_GT(result.summary.sampleCount, 0);
+}
+
+TEST_F(ScreenCaptureServiceTest, AFailingWriterIsReportedOnceWithTheFileName) {
+    FakeMovieWriter::Script script;
+    script.failAfterAppends = 3;
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory(script, record));
+    clock.lock().start();
+    service->startBlocking();
+    ASSERT_TRUE(waitUntil([&] { return !failureList().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= 12; }));
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    const std::vector<RendivoError> reported = failureList();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front().errorCase(), RendivoError::Case::writerFailed);
+    EXPECT_EQ(reported.front().payloadText(), "screen.mov");
+    EXPECT_EQ(result.summary.sampleCount, 3);
+    EXPECT_TRUE(result.written) << "a partial file with samples stays";
+}
+
+TEST_F(ScreenCaptureServiceTest, CancelReturnsAtOnceAndRemovesNoFile) {
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record));
+    clock.lock().start();
+    service->startBlocking();
+    ASSERT_TRUE(service->waitForFirstFrameBlocking(5000).has_value());
+    service->cancel();
+    EXPECT_EQ(record->cancelCount, 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
+    service.reset();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
+}
+
+TEST(ScreenCaptureServiceErrors, MapCaptureErrorFollowsTheAccessCheck) {
+    const Error platform(QStringLiteral("X11"), 2, QStringLiteral("broken"));
+    FakeScreenCaptureAccess granted(true), denied(false);
+    const RendivoError a = ScreenCaptureService::mapCaptureError(platform, granted);
+    EXPECT_EQ(a.errorCase(), RendivoError::Case::captureStartFailed);
+    EXPECT_EQ(a.underlying(), platform.info());
+    EXPECT_EQ(ScreenCaptureService::mapCaptureError(platform, denied).errorCase(),
+              RendivoError::Case::screenRecordingPermissionDenied);
+}
+
+}  // namespace
