@@ -227,8 +227,8 @@ std::optional<QString> EventCaptureService::specialKeyLabel(SpecialKey key) {
     case SpecialKey::returnKey:
     case SpecialKey::keypadEnter: return QStringLiteral("\u21A9");
     case SpecialKey::tab: return QStringLiteral("\u21E5");
-    case SpecialKey::deleteBackward: return QStringLiteral("\u232B");
-    case SpecialKey::deleteForward: return QStringLiteral("\u2326");
+    case SpecialKey::deleteBackward: return QStringLiteral("Backspace");
+    case SpecialKey::deleteForward: return QStringLiteral("Delete");
     case SpecialKey::escape: return QStringLiteral("Esc");
     case SpecialKey::home: return QStringLiteral("Home");
     case SpecialKey::end: return QStringLiteral("End");
@@ -252,19 +252,23 @@ std::optional<QString> EventCaptureService::keyLabel(const KeyDownEvent& event) 
     if (!special && !held.control && !held.option && !held.command)
         return std::nullopt;  // plain typing, with or without Shift
 
+    // Shown in the Linux way ("Ctrl+Alt+Super+Delete"), modifiers in the
+    // order Control, Option (Alt), Shift, Command (Super).
     QString label;
     if (held.control)
-        label += QStringLiteral("\u2303");
+        label += QStringLiteral("Ctrl+");
     if (held.option)
-        label += QStringLiteral("\u2325");
+        label += QStringLiteral("Alt+");
     if (held.shift)
-        label += QStringLiteral("\u21E7");
+        label += QStringLiteral("Shift+");
     if (held.command)
-        label += QStringLiteral("\u2318");
+        label += QStringLiteral("Super+");
 
     const QString& characters = event.charactersIgnoringModifiers;
     if (special)
         label += *special;
+    else if (characters == QLatin1String(" "))
+        label += QStringLiteral("Space");
     else if (!characters.isEmpty() && characters.front().category() != QChar::Other_Control)
         label += characters.toUpper();
     else if (!event.keyName.isEmpty())

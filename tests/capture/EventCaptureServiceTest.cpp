@@ -105,26 +105,26 @@ constexpr KeyModifiers kControlOptionCommand{true, true, false, true};
 const LabelCase kLabelCases[] = {
     {"PlainLetter", key(kNone, "a"), std::nullopt},
     {"ShiftA", key(kShift, "A"), std::nullopt},
-    {"CommandC", key(kCommand, "c"), QStringLiteral("⌘C")},
-    {"ControlC", key(kControl, "c"), QStringLiteral("⌃C")},
-    {"ShiftCommand4", key(kShiftCommand, "$"), QStringLiteral("⇧⌘$")},
-    {"OptionAccentedLetter", key(kOption, "é"), QStringLiteral("⌥É")},
+    {"CommandC", key(kCommand, "c"), QStringLiteral("Super+C")},
+    {"ControlC", key(kControl, "c"), QStringLiteral("Ctrl+C")},
+    {"ShiftCommand4", key(kShiftCommand, "$"), QStringLiteral("Shift+Super+$")},
+    {"OptionAccentedLetter", key(kOption, "é"), QStringLiteral("Alt+É")},
     {"EscapeAlone", key(kNone, "\x1b", SpecialKey::escape), QStringLiteral("Esc")},
     {"F5Alone", key(kNone, "", SpecialKey::f5), QStringLiteral("F5")},
     {"F12Alone", key(kNone, "", SpecialKey::f12), QStringLiteral("F12")},
-    {"ControlLeft", key(kControl, "", SpecialKey::leftArrow), QStringLiteral("⌃←")},
+    {"ControlLeft", key(kControl, "", SpecialKey::leftArrow), QStringLiteral("Ctrl+←")},
     {"ControlOptionCommandBackspace", key(kControlOptionCommand, "\b", SpecialKey::deleteBackward),
-     QStringLiteral("⌃⌥⌘⌫")},
+     QStringLiteral("Ctrl+Alt+Super+Backspace")},
     {"ControlOptionCommandDelete", key(kControlOptionCommand, "\x7f", SpecialKey::deleteForward),
-     QStringLiteral("⌃⌥⌘⌦")},
-    {"AllModifiersInOrder", key(kAll, "k"), QStringLiteral("⌃⌥⇧⌘K")},
+     QStringLiteral("Ctrl+Alt+Super+Delete")},
+    {"AllModifiersInOrder", key(kAll, "k"), QStringLiteral("Ctrl+Alt+Shift+Super+K")},
     {"ReturnAndKeypadEnter", key(kNone, "\r", SpecialKey::keypadEnter), QStringLiteral("↩")},
-    {"ShiftTab", key(kShift, "", SpecialKey::tab), QStringLiteral("⇧⇥")},
+    {"ShiftTab", key(kShift, "", SpecialKey::tab), QStringLiteral("Shift+⇥")},
     {"PageUpAndDown", key(kNone, "", SpecialKey::pageDown), QStringLiteral("PgDn")},
-    {"HomeWithShift", key(kShift, "", SpecialKey::home), QStringLiteral("⇧Home")},
-    {"ControlSpace", key(kControl, " "), QStringLiteral("⌃ ")},
-    {"ControlKeyThatTypesNothing", key(kControl, "", SpecialKey::none, "Insert"), QStringLiteral("⌃Insert")},
-    {"ControlControlCharacterWithoutName", key(kControl, "\x01"), QStringLiteral("⌃Key")},
+    {"HomeWithShift", key(kShift, "", SpecialKey::home), QStringLiteral("Shift+Home")},
+    {"ControlSpace", key(kControl, " "), QStringLiteral("Ctrl+Space")},
+    {"ControlKeyThatTypesNothing", key(kControl, "", SpecialKey::none, "Insert"), QStringLiteral("Ctrl+Insert")},
+    {"ControlControlCharacterWithoutName", key(kControl, "\x01"), QStringLiteral("Ctrl+Key")},
     {"ShiftKeyThatTypesNothing", key(kShift, "", SpecialKey::none, "Insert"), std::nullopt},
 };
 
@@ -248,7 +248,7 @@ TEST_F(EventCaptureServiceTest, KeysAreRecordedWithTheirLabelsButNotRepeatsOrPla
     const RecordingEvents& events = service->events();
     EXPECT_TRUE(events.keyboardCaptureEnabled);
     ASSERT_EQ(events.keyEvents.size(), 2u);
-    EXPECT_EQ(events.keyEvents[0].display, QStringLiteral("⌘C"));
+    EXPECT_EQ(events.keyEvents[0].display, QStringLiteral("Super+C"));
     EXPECT_DOUBLE_EQ(events.keyEvents[0].t, 0.5);
     EXPECT_EQ(events.keyEvents[1].display, QStringLiteral("Esc"));
 }
