@@ -256,6 +256,7 @@ TEST(MicrophoneOnPulseAudio, ATakeFromTheDefaultInputWritesTheTrack) {
         GTEST_SKIP() << "no private sound server (PULSE_SERVER is not set)";
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("microphone.mov"));
+    SoundServerLock exclusive;
     RecordingClock clock;
     MicrophoneCaptureService service(std::make_shared<PulseAudioSource>(PulseAudioSource::Target::Input), path, clock,
                                      true);

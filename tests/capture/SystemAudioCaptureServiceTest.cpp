@@ -194,6 +194,7 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
         GTEST_SKIP() << "no private sound server (PULSE_SERVER is not set)";
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
+    SoundServerLock exclusive;
 
     // A null output idles with a long latency and sends its first block only
     // when that has run out; a listener that is already receiving keeps it short.

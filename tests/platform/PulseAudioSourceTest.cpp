@@ -76,6 +76,7 @@ protected:
 };
 
 TEST_F(PulseAudioSourceTest, SystemOutputDeliversThePlayedToneAsFloatStereo48kHzOnTheHostClock) {
+    SoundServerLock exclusive;
     PulseAudioSource source(PulseAudioSource::Target::SystemOutput);
     ASSERT_TRUE(source.open());
     EXPECT_FALSE(source.deviceName().isEmpty());

@@ -6,12 +6,17 @@
 // capture tests can include it too.
 
 #include <QByteArray>
+#include <QDir>
+#include <QHash>
 #include <QProcess>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstddef>
 #include <numbers>
 #include <optional>
@@ -20,6 +25,31 @@
 namespace rendivo::test {
 
 inline bool pulseServerConfigured() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }
+
+// Held by every test that plays a tone into the shared null output and
+// listens to it: the test command runs test cases in parallel, and two tones
+// on one output would mix. A file lock, so that it holds across programs.
+class SoundServerLock {
+public:
+    SoundServerLock() {
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const QString path = QDir::tempPath() + QStringLiteral("/rendivo-test-sound-%1.lock").arg(qHash(server), 0, 16);
+        m_fd = ::open(path.toLocal8Bit().constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~SoundServerLock() {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    SoundServerLock(const SoundServerLock&) = delete;
+    SoundServerLock& operator=(const SoundServerLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnvironment {
