@@ -54,8 +54,9 @@ public:
     // A bitmap whose longer side is at most `largestSide` (never enlarged),
     // orientation applied. A bitmap of more than `pixelBudget` pixels is
     // refused before any pixel is decoded (logged at the error level); a
-    // product equal to the budget is decoded. A vector image (SVG) is drawn
-    // at the reduced size instead, without the budget. Absent on any failure.
+    // product equal to the budget is decoded. A vector image (SVG, or the
+    // first page of a PDF) is drawn at the reduced size instead, without the
+    // budget. Absent on any failure.
     static std::optional<QImage> decodeBounded(const QString& path, qint64 pixelBudget, double largestSide);
 };
 

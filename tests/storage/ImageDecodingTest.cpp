@@ -202,6 +202,16 @@ TEST_F(DecodeBounded, DrawsSvgAtTheReducedSizeWithoutTheBudget) {
     EXPECT_EQ(ImageDecoding::decodeBounded(path, 1, 400).value_or(QImage()).size(), QSize(200, 100));
 }
 
+TEST_F(DecodeBounded, DrawsTheFirstPdfPageAtTheReducedSizeWithoutTheBudget) {
+    const QString path = dir.write("page.pdf", test::pdfDocument(200, 100));
+    ASSERT_TRUE(ImageDecoding::isSupportedImageFile(path));
+    const auto thumbnail = ImageDecoding::decodeBounded(path, 1, 50);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSize(50, 25));
+    EXPECT_NEAR(QColor(thumbnail->pixel(25, 12)).green(), 128, 3);
+    EXPECT_EQ(ImageDecoding::decodeBounded(path, 1, 4096).value_or(QImage()).size(), QSize(200, 100));
+}
+
 TEST_F(DecodeBounded, OtherFailuresGiveNoneWithoutALogLine) {
     EXPECT_EQ(ImageDecoding::decodeBounded(dir.write("t.png", "text"), 1'000'000, 400), std::nullopt);
     EXPECT_EQ(ImageDecoding::decodeBounded(dir.write("d.pdf", pdfHead()), 1'000'000, 400), std::nullopt);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QImageWriter>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -75,6 +76,30 @@ inline QByteArray svgDocument(int width, int height, const char* tag = "svg") {
         .arg(width)
         .arg(height)
         .toUtf8();
+}
+
+// A one-page PDF of `width` × `height` points, filled with one colour.
+inline QByteArray pdfDocument(int width, int height) {
+    const QByteArray content = "0.16 0.5 0.46 rg 0 0 " + QByteArray::number(width) + ' ' + QByteArray::number(height) + " re f";
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) + ' ' + QByteArray::number(height) +
+            "] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < 4; ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 // Collects every Qt log message while alive.
