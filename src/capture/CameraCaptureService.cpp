@@ -125,6 +125,9 @@ void CameraCaptureService::handleFrame(VideoFrame frame) {
         } catch (const std::exception& e) {
             m_writerFailed = true;
             qCCritical(log::camera, "Camera writer could not be created: %s", e.what());
+            // The webcam track stays empty for the rest of the take: the
+            // coordinator must hear of it, as of any other write failure.
+            m_onWriteFailure();
             return;
         }
         m_writer->setOnFailure([forward = m_onWriteFailure.forwarder()](std::optional<ErrorInfo>) { forward(); });

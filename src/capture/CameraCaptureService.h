@@ -49,7 +49,9 @@ public:
     CameraCaptureService(const CameraCaptureService&) = delete;
     CameraCaptureService& operator=(const CameraCaptureService&) = delete;
 
-    // Called on the capture queue or a pool thread: hand the work to the main thread.
+    // Called on the capture queue or a pool thread: hand the work to the main
+    // thread. A writer that cannot be created at the first recorded frame is
+    // a write failure too.
     void setOnDeviceLost(std::function<void(const QString& reason)> callback);
     void setOnWriteFailure(std::function<void()> callback);
 

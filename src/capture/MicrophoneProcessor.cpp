@@ -23,6 +23,12 @@ std::optional<MicrophoneProcessor::Levels> MicrophoneProcessor::process(AudioBlo
     // Interleaved audio is one buffer: every channel's samples in one run.
     const std::span<float> samples(reinterpret_cast<float*>(block.data), block.byteCount() / sizeof(float));
 
+    // A sample that is not a finite number would make the AAC encoder refuse
+    // the block and fail the whole track: it is written as silence.
+    for (float& x : samples)
+        if (!std::isfinite(x))
+            x = 0.0f;
+
     // Sum of squares before limiting; double so long blocks keep their precision.
     double sumOfSquares = 0;
     for (const float x : samples)

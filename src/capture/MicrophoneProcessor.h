@@ -25,7 +25,7 @@ struct MicrophoneProcessor {
 
     // Levels of `block`, limiting its samples in place when enabled. Only
     // 32-bit float PCM is handled: any other block is left untouched and
-    // gives no result.
+    // gives no result. Samples that are not finite numbers become 0 first.
     std::optional<Levels> process(AudioBlock& block);
 };
 

@@ -159,7 +159,7 @@ TEST_F(CameraServiceTest, TwoDisconnectsGiveOneLossReport) {
     EXPECT_EQ(lastLossReason, QStringLiteral("disconnected"));
 }
 
-TEST_F(CameraServiceTest, AWriterThatCannotBeCreatedRecordsNothingAndReportsNothing) {
+TEST_F(CameraServiceTest, AWriterThatCannotBeCreatedRecordsNothingAndIsReportedOnce) {
     FakeMovieWriter::Script script;
     script.failAtCreation = true;
     makeRunning(manualCamera(), script);
@@ -167,7 +167,7 @@ TEST_F(CameraServiceTest, AWriterThatCannotBeCreatedRecordsNothingAndReportsNoth
     frameAt(0.1);
     frameAt(0.2);
     EXPECT_FALSE(service->stop().result());
-    EXPECT_EQ(writeFailures.load(), 0);
+    EXPECT_EQ(writeFailures.load(), 1);
     EXPECT_FALSE(QFileInfo::exists(path()));
     std::lock_guard lock(record->mutex);
     EXPECT_EQ(record->created, 0);

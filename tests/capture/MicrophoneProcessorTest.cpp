@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace rendivo;
@@ -75,6 +76,21 @@ TEST(MicrophoneProcessor, ANewSampleRateRecomputesTheRelease) {
     processor.process(at44);
     EXPECT_EQ(processor.sampleRate, 44100.0f);
     EXPECT_FLOAT_EQ(processor.limiter.releaseCoefficient, 1.0f - std::exp(-1.0f / (44100.0f * 0.12f)));
+}
+
+TEST(MicrophoneProcessor, SamplesThatAreNotFiniteAreWrittenAsSilence) {
+    for (const bool enabled : {true, false}) {
+        AudioBlock block = floatBlock({0.5f, std::numeric_limits<float>::quiet_NaN(),
+                                       std::numeric_limits<float>::infinity(), -0.5f});
+        MicrophoneProcessor processor;
+        processor.limiterEnabled = enabled;
+        const auto levels = processor.process(block);
+        ASSERT_TRUE(levels.has_value());
+        EXPECT_EQ(samplesOf(block), (std::vector<float>{0.5f, 0.0f, 0.0f, -0.5f})) << "limiter " << enabled;
+        EXPECT_EQ(levels->peak, 0.5f);
+        EXPECT_FLOAT_EQ(levels->rms, std::sqrt(0.125f));
+        EXPECT_FALSE(levels->clipped);
+    }
 }
 
 }  // namespace
