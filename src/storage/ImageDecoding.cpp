@@ -150,32 +150,39 @@ std::optional<ImageDecoding::ImageType> ImageDecoding::supportedTypeForFileName(
     return std::nullopt;
 }
 
-bool ImageDecoding::isSupportedImageFile(const QString& path) {
+std::optional<ImageDecoding::ImageKind> ImageDecoding::sniffKind(const QString& path) {
     if (path.isEmpty())
-        return false;
+        return std::nullopt;
     const auto type = supportedTypeForFileName(path);
     if (!type)
-        return false;
+        return std::nullopt;
     const auto file = openRegularFile(path);
     if (!file)
-        return false;
+        return std::nullopt;
     const qint64 size = file->size();
     if (size <= 0 || size > kMaximumFileSize)
-        return false;
+        return std::nullopt;
     const QByteArray head = file->read(kSniffLength);
     if (head.isEmpty())
-        return false;
+        return std::nullopt;
 
-    if (*type == ImageType::pdf)
-        return head.startsWith("%PDF");
+    if (*type == ImageType::pdf) {
+        if (head.startsWith("%PDF"))
+            return ImageKind::pdf;
+        return std::nullopt;
+    }
     if (*type == ImageType::svg) {
         const QString text = QString::fromUtf8(head).toLower();
-        return text.contains(QLatin1String("<svg")) || text.contains(QLatin1String("<?xml"));
+        if (text.contains(QLatin1String("<svg")) || text.contains(QLatin1String("<?xml")))
+            return ImageKind::svg;
+        return std::nullopt;
     }
     if (!file->seek(0))
-        return false;
+        return std::nullopt;
     QImageReader reader(file.get());
-    return openImageSource(reader);
+    if (openImageSource(reader))
+        return ImageKind::bitmap;
+    return std::nullopt;
 }
 
 std::optional<QSize> ImageDecoding::pixelSize(const QString& path) {

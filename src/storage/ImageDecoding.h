@@ -41,11 +41,14 @@ public:
     // or inherits from; the file's content is not looked at.
     static std::optional<ImageType> supportedTypeForFileName(const QString& fileName);
 
-    // True for a regular file of 1 byte to 64 MiB whose extension names a
-    // supported type and whose first bytes (at most 512 are read) confirm it:
-    // "%PDF" for a PDF, an "<svg" or "<?xml" tag in any case for an SVG, and
-    // otherwise a bitmap the image reader recognises as a supported type.
-    static bool isSupportedImageFile(const QString& path);
+    // What the library takes a file for, or absent when it does not take it:
+    // a regular file of 1 byte to 64 MiB whose extension names a supported
+    // type and whose first bytes (at most 512 are read) confirm it: "%PDF" for
+    // a PDF, an "<svg" or "<?xml" tag in any case for an SVG, and otherwise a
+    // bitmap the image reader recognises as a supported type.
+    enum class ImageKind { bitmap, pdf, svg };
+    static std::optional<ImageKind> sniffKind(const QString& path);
+    static bool isSupportedImageFile(const QString& path) { return sniffKind(path).has_value(); }
 
     // The pixel width and height of the first image of a bitmap file, read
     // from its header only; absent when the file is not a readable bitmap.

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -25,40 +27,46 @@ QByteArray pdfHead() { return QByteArrayLiteral("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 
 
 // ---- isSupportedImageFile: name and content ----
 
+using Kind = ImageDecoding::ImageKind;
+constexpr std::optional<Kind> kRefused = std::nullopt;
+
 struct SupportCase {
     std::string_view name;
     const char* fileName;
     std::function<QByteArray()> content;
-    bool expected;
+    std::optional<Kind> expected;
     const char* neededWriter = nullptr;  // a Qt image writer the case needs
 };
 
 const SupportCase kSupportCases[] = {
-    {"Png", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, true},
-    {"UpperCaseExtension", "PHOTO.PNG", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, true},
-    {"Jpeg", "photo.jpg", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, true},
-    {"Bmp", "photo.bmp", [] { return test::encodedImage(test::flatImage(30, 20), "bmp"); }, true},
-    {"Tiff", "photo.tiff", [] { return test::encodedImage(test::flatImage(30, 20), "tiff"); }, true, "tiff"},
-    {"Webp", "photo.webp", [] { return test::encodedImage(test::flatImage(30, 20), "webp"); }, true, "webp"},
+    {"Png", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, Kind::bitmap},
+    {"UpperCaseExtension", "PHOTO.PNG", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, Kind::bitmap},
+    {"Jpeg", "photo.jpg", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, Kind::bitmap},
+    {"Bmp", "photo.bmp", [] { return test::encodedImage(test::flatImage(30, 20), "bmp"); }, Kind::bitmap},
+    {"Tiff", "photo.tiff", [] { return test::encodedImage(test::flatImage(30, 20), "tiff"); }, Kind::bitmap, "tiff"},
+    {"Webp", "photo.webp", [] { return test::encodedImage(test::flatImage(30, 20), "webp"); }, Kind::bitmap, "webp"},
     // The detected type need not match the extension, only be supported.
-    {"JpegNamedPng", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, true},
-    {"TextNamedPng", "notes.png", [] { return QByteArray("just some plain text, not an image\n"); }, false},
-    {"IconNamedPng", "icon.png", [] { return test::encodedImage(test::flatImage(16, 16), "ico"); }, false},
-    {"SvgContentNamedPng", "drawing.png", [] { return test::svgDocument(20, 10); }, false},
-    {"PngNamedTxt", "photo.txt", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, false},
-    {"PngWithoutExtension", "photo", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, false},
-    {"TruncatedPngHeader", "cut.png", [] { return test::encodedImage(test::flatImage(30, 20), "png").left(6); }, false},
-    {"Pdf", "doc.pdf", [] { return pdfHead(); }, true},
-    {"PdfWithoutMagic", "doc.pdf", [] { return QByteArray("1 0 obj %PDF-1.4 later on\n"); }, false},
-    {"Svg", "drawing.svg", [] { return test::svgDocument(20, 10); }, true},
-    {"SvgTagInCapitals", "drawing.svg", [] { return test::svgDocument(20, 10, "SVG"); }, true},
-    {"SvgXmlDeclarationOnly", "drawing.svg", [] { return QByteArray("<?XML version=\"1.0\"?><!-- no tag yet -->"); }, true},
+    {"JpegNamedPng", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, Kind::bitmap},
+    {"TextNamedPng", "notes.png", [] { return QByteArray("just some plain text, not an image\n"); }, kRefused},
+    {"IconNamedPng", "icon.png", [] { return test::encodedImage(test::flatImage(16, 16), "ico"); }, kRefused},
+    {"SvgContentNamedPng", "drawing.png", [] { return test::svgDocument(20, 10); }, kRefused},
+    {"PngNamedTxt", "photo.txt", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, kRefused},
+    {"PngWithoutExtension", "photo", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, kRefused},
+    {"TruncatedPngHeader", "cut.png", [] { return test::encodedImage(test::flatImage(30, 20), "png").left(6); }, kRefused},
+    {"GifFromBytes", "dot.gif", [] { return QByteArray(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35); },
+     Kind::bitmap},
+    {"Pdf", "doc.pdf", [] { return pdfHead(); }, Kind::pdf},
+    {"PdfWithoutMagic", "doc.pdf", [] { return QByteArray("1 0 obj %PDF-1.4 later on\n"); }, kRefused},
+    {"Svg", "drawing.svg", [] { return test::svgDocument(20, 10); }, Kind::svg},
+    {"SvgTagInCapitals", "drawing.svg", [] { return test::svgDocument(20, 10, "SVG"); }, Kind::svg},
+    {"SvgXmlDeclarationOnly", "drawing.svg", [] { return QByteArray("<?XML version=\"1.0\"?><!-- no tag yet -->"); }, Kind::svg},
     {"SvgTagAfterFirst512Bytes", "drawing.svg",
-     [] { return QByteArray(600, ' ') + test::svgDocument(20, 10); }, false},
-    {"SvgWithoutTag", "drawing.svg", [] { return QByteArray("hello <b>world</b>"); }, false},
-    {"SvgWithBrokenUtf8", "drawing.svg", [] { return QByteArray("\xff\xfe\xc3<sVg width=\"1\"/>"); }, true},
-    {"EmptyPng", "empty.png", [] { return QByteArray(); }, false},
-    {"EmptySvg", "empty.svg", [] { return QByteArray(); }, false},
+     [] { return QByteArray(600, ' ') + test::svgDocument(20, 10); }, kRefused},
+    {"SvgWithoutTag", "drawing.svg", [] { return QByteArray("hello <b>world</b>"); }, kRefused},
+    {"SvgWithBrokenUtf8", "drawing.svg", [] { return QByteArray("\xff\xfe\xc3<sVg width=\"1\"/>"); }, Kind::svg},
+    {"EmptyPng", "empty.png", [] { return QByteArray(); }, kRefused},
+    {"EmptySvg", "empty.svg", [] { return QByteArray(); }, kRefused},
 };
 
 class SupportedImageFile : public ::testing::TestWithParam<SupportCase> {};
@@ -69,7 +77,8 @@ TEST_P(SupportedImageFile, AnswersByExtensionAndContent) {
         GTEST_SKIP() << "no Qt writer for " << c.neededWriter << " (qt6-image-formats-plugins)";
     TempDir dir;
     const QString path = dir.write(QString::fromLatin1(c.fileName), c.content());
-    EXPECT_EQ(ImageDecoding::isSupportedImageFile(path), c.expected);
+    EXPECT_EQ(ImageDecoding::sniffKind(path), c.expected);
+    EXPECT_EQ(ImageDecoding::isSupportedImageFile(path), c.expected.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SupportedImageFile, ::testing::ValuesIn(kSupportCases),
@@ -228,6 +237,33 @@ TEST_F(DecodeBounded, OtherFailuresGiveNoneWithoutALogLine) {
     const auto partial = ImageDecoding::decodeBounded(dir.write("cut.jpg", cut), 1'000'000, 400);
     (void)partial;  // a reader may give the rows it has; it must not crash
     EXPECT_EQ(log.count(QStringLiteral("Refusing")), 0);
+}
+
+// The whiteboard decodes off the main thread, several images at once.
+TEST(DecodeBoundedThreads, DecodesOnManyThreadsAtOnce) {
+    TempDir dir;
+    const QString png = dir.filePath("a.png");
+    test::writeImage(png, test::flatImage(300, 200), "png");
+    const QString jpeg = dir.write("b.jpg", test::jpegWithOrientation(test::encodedImage(test::flatImage(300, 200), "jpeg"), 6));
+    const QString svg = dir.write("c.svg", test::svgDocument(300, 200));
+    const QString pdf = dir.write("d.pdf", test::pdfDocument(300, 200));
+    const std::pair<QString, QSize> expected[] = {
+        {png, QSize(60, 40)}, {jpeg, QSize(40, 60)}, {svg, QSize(60, 40)}, {pdf, QSize(60, 40)}};
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    std::atomic<int> right{0};
+    constexpr int kJobs = 32;
+    for (int i = 0; i < kJobs; ++i) {
+        pool.start([&, i] {
+            const auto& [path, size] = expected[i % 4];
+            const auto image = ImageDecoding::decodeBounded(path, ImageDecoding::kBoardPixelBudget, 60);
+            if (image && image->size() == size && ImageDecoding::isSupportedImageFile(path))
+                ++right;
+        });
+    }
+    pool.waitForDone();
+    EXPECT_EQ(right.load(), kJobs);
 }
 
 }  // namespace
