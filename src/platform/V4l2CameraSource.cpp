@@ -1,10 +1,11 @@
 #include "platform/V4l2CameraSource.h"
 
 #include "platform/CameraFrameConverter.h"
+#include "platform/LinuxDeviceDiscovery.h"
 
 #include "model/LogCategories.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <linux/videodev2.h>
 #include <fcntl.h>
@@ -43,54 +44,13 @@ int xioctl(int fd, unsigned long request, void* arg) {
     return r;
 }
 
-// Fills `info` when the node at `path` is a streaming video capture device.
-bool queryCaptureDevice(const QString& path, V4l2CameraSource::DeviceInfo& info) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    v4l2_capability cap{};
-    const bool ok = xioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
-    ::close(fd);
-    if (!ok)
-        return false;
-    const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
-        return false;
-    info.path = path;
-    info.localizedName = QString::fromUtf8(reinterpret_cast<const char*>(cap.card)).trimmed();
-    info.uniqueID = QString::fromUtf8(reinterpret_cast<const char*>(cap.bus_info)).trimmed();
-    if (info.uniqueID.isEmpty())
-        info.uniqueID = path;
-    if (info.localizedName.isEmpty())
-        info.localizedName = QStringLiteral("Camera");
-    return true;
-}
-
 }  // namespace
 
-std::vector<V4l2CameraSource::DeviceInfo> V4l2CameraSource::devices() {
-    QStringList nodes = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
-    std::sort(nodes.begin(), nodes.end(), [](const QString& a, const QString& b) {
-        return a.mid(5).toInt() < b.mid(5).toInt();
-    });
-    std::vector<DeviceInfo> out;
-    for (const QString& node : nodes) {
-        DeviceInfo info;
-        if (queryCaptureDevice(QStringLiteral("/dev/") + node, info)) {
-            // Two capture nodes on one bus: keep them apart.
-            for (const DeviceInfo& earlier : out)
-                if (earlier.uniqueID == info.uniqueID)
-                    info.uniqueID += QStringLiteral("#") + node;
-            out.push_back(info);
-        }
-    }
-    return out;
-}
-
-std::optional<V4l2CameraSource::DeviceInfo> V4l2CameraSource::lookup(const std::optional<QString>& uniqueID) {
-    const auto all = devices();
+std::optional<CaptureDevice> V4l2CameraSource::lookup(const std::optional<QString>& uniqueID,
+                                                      const QString& deviceDirectory) {
+    const auto all = LinuxDeviceDiscovery(deviceDirectory).videoDevices();
     if (uniqueID) {
-        for (const DeviceInfo& d : all)
+        for (const CaptureDevice& d : all)
             if (d.uniqueID == *uniqueID)
                 return d;
     }
@@ -101,7 +61,8 @@ std::optional<V4l2CameraSource::DeviceInfo> V4l2CameraSource::lookup(const std::
 
 struct V4l2CameraSource::Impl {
     std::optional<QString> requestedID;
-    DeviceInfo device;
+    QString deviceDirectory;
+    CaptureDevice device;
     int fd = -1;
     int wakeFd = -1;
     QSize size{kWantedWidth, kWantedHeight};
@@ -261,8 +222,10 @@ struct V4l2CameraSource::Impl {
     }
 };
 
-V4l2CameraSource::V4l2CameraSource(std::optional<QString> deviceID) : d(std::make_unique<Impl>()) {
+V4l2CameraSource::V4l2CameraSource(std::optional<QString> deviceID, QString deviceDirectory)
+    : d(std::make_unique<Impl>()) {
     d->requestedID = std::move(deviceID);
+    d->deviceDirectory = std::move(deviceDirectory);
 }
 
 V4l2CameraSource::~V4l2CameraSource() { stop(); }
@@ -270,14 +233,15 @@ V4l2CameraSource::~V4l2CameraSource() { stop(); }
 bool V4l2CameraSource::configure() {
     if (d->fd >= 0)
         return true;
-    const auto found = lookup(d->requestedID);
+    const auto found = lookup(d->requestedID, d->deviceDirectory);
     if (!found)
         return false;
     if (d->requestedID && found->uniqueID != *d->requestedID)
         qCInfo(log::camera, "Camera %s is gone; using %s", qUtf8Printable(*d->requestedID),
                qUtf8Printable(found->localizedName));
     d->device = *found;
-    d->fd = ::open(d->device.path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // The identifier is the camera's /dev/v4l/by-id link or its node: a path either way.
+    d->fd = ::open(QFile::encodeName(d->device.uniqueID).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (d->fd < 0)
         throw v4l2Error(errno, QStringLiteral("Could not open %1").arg(d->device.localizedName));
     try {

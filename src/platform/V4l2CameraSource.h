@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CameraSource.h"
+#include "platform/DeviceDiscovery.h"
 
 #include <memory>
 #include <optional>
@@ -17,19 +18,14 @@ namespace rendivo {
 // through `onLost` with "disconnected".
 class V4l2CameraSource final : public CameraSource {
 public:
-    struct DeviceInfo {
-        QString uniqueID;       // the bus the camera sits on, stable across replugging into the same port
-        QString localizedName;  // the driver's card name
-        QString path;           // "/dev/videoN"
-    };
+    // The camera with `uniqueID` (an identifier of LinuxDeviceDiscovery);
+    // else the default (first) camera; none when there is no camera at all.
+    static std::optional<CaptureDevice> lookup(const std::optional<QString>& uniqueID,
+                                               const QString& deviceDirectory = QStringLiteral("/dev"));
 
-    // The video capture devices, in device-node order.
-    static std::vector<DeviceInfo> devices();
-    // The camera with `uniqueID`; else the default (first) camera; none when
-    // there is no camera at all.
-    static std::optional<DeviceInfo> lookup(const std::optional<QString>& uniqueID);
-
-    explicit V4l2CameraSource(std::optional<QString> deviceID = std::nullopt);
+    // `deviceDirectory`: where the video nodes live (tests point it elsewhere).
+    explicit V4l2CameraSource(std::optional<QString> deviceID = std::nullopt,
+                              QString deviceDirectory = QStringLiteral("/dev"));
     ~V4l2CameraSource() override;
 
     V4l2CameraSource(const V4l2CameraSource&) = delete;

@@ -273,22 +273,26 @@ TEST(CameraCaptureOnFfmpeg, AShortTakeWritesAnH264TrackOfTheCameraSize) {
     EXPECT_EQ(par->height, 480);
 }
 
-// The real camera code with no camera attached (as on a build machine).
+// The real camera code with no camera attached: a device folder without
+// video nodes, or whose "video0" is no device at all.
 TEST(CameraCaptureOnV4l2, WithoutACameraConfigureFailsWithAClearError) {
-    if (!V4l2CameraSource::devices().empty())
-        GTEST_SKIP() << "this machine has a camera";
-    TempDir dir;
-    RecordingClock clock;
-    CameraCaptureService service(std::make_shared<V4l2CameraSource>(), dir.filePath(QStringLiteral("camera.mov")),
-                                 clock);
-    try {
-        service.configure();
-        FAIL() << "configure succeeded without a camera";
-    } catch (const RendivoError& e) {
-        EXPECT_EQ(e.errorCase(), RendivoError::Case::captureSourceUnavailable);
-        EXPECT_EQ(e.payloadText(), QStringLiteral("Camera"));
+    for (const bool withBogusNode : {false, true}) {
+        TempDir devices;
+        if (withBogusNode)
+            devices.write(QStringLiteral("video0"), "not a camera");
+        TempDir dir;
+        RecordingClock clock;
+        CameraCaptureService service(std::make_shared<V4l2CameraSource>(std::nullopt, devices.path()),
+                                     dir.filePath(QStringLiteral("camera.mov")), clock);
+        try {
+            service.configure();
+            FAIL() << "configure succeeded without a camera";
+        } catch (const RendivoError& e) {
+            EXPECT_EQ(e.errorCase(), RendivoError::Case::captureSourceUnavailable);
+            EXPECT_EQ(e.payloadText(), QStringLiteral("Camera"));
+        }
+        EXPECT_FALSE(service.stop().result());
     }
-    EXPECT_FALSE(service.stop().result());
 }
 
 }  // namespace
