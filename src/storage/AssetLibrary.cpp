@@ -3,13 +3,13 @@
 #include "model/AtomicFile.h"
 #include "model/ErrorLog.h"
 #include "model/LogCategories.h"
+#include "platform/Trash.h"
 #include "storage/ImageDecoding.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -28,29 +28,6 @@ bool isOccupied(const QString& path) {
 }
 
 QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name); }
-
-// Qt's freedesktop Trash makes "Trash" inside the data folder without making
-// the data folder itself; when that folder is missing it falls back to the
-// working folder and "trashes" into ./files. So the data folder is made
-// first, and a relative place in the Trash counts as a failure: the file is
-// put back where it was.
-bool moveToTrash(const QString& path) {
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QString inTrash;
-    if (!QFile::moveToTrash(path, &inTrash))
-        return false;
-    const QFileInfo trashed(inTrash);
-    if (!trashed.isRelative())
-        return true;
-    if (QFile::rename(inTrash, path)) {
-        QDir trashFolder = trashed.absoluteDir();
-        QFile::remove(trashFolder.filePath(QStringLiteral("../info/%1.trashinfo").arg(trashed.fileName())));
-        trashFolder.cdUp();
-        trashFolder.rmdir(QStringLiteral("files"));
-        trashFolder.rmdir(QStringLiteral("info"));
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -200,7 +177,7 @@ bool AssetLibrary::remove(const QString& path) {
             reportFailure(error, QStringLiteral("remove asset"));
             qCWarning(log::projects, "Failed to remove asset: %s", error.what());
             gone = false;
-        } else if (!moveToTrash(path)) {
+        } else if (!Trash::moveToTrash(path)) {
             // The user was promised the Trash: keep the image rather than delete it for good.
             const FileError error(0, QStringLiteral("%1 could not be moved to the Trash, so it was kept.")
                                          .arg(quoted(info.fileName())));
