@@ -75,6 +75,8 @@ bool FakeMovieWriter::append(const MediaSample& sample) {
         return false;
     }
     ++m_appends;
+    if (m_script.failInBackgroundAfterAppends >= 0 && m_appends >= m_script.failInBackgroundAfterAppends)
+        failWith(QStringLiteral("injected encoder failure"));
     QFile file(m_path);
     if (file.open(QIODevice::Append))
         file.write(QByteArray::number(static_cast<qlonglong>(presentationTimeNs(sample))) + '\n');

@@ -21,6 +21,8 @@ public:
         int failAfterAppends = -1;     // append number N+1 fails (N ≥ 0); -1: never
         bool appendFailureFailsWriter = true;  // that failure turns the status to Failed
         bool failAtFinish = false;     // finish ends with status Failed
+        int failInBackgroundAfterAppends = -1;  // after N appends the status turns Failed by itself,
+                                                // as when the encoder thread fails
     };
 
     // What the writers of one factory did; safe to read from the test thread.

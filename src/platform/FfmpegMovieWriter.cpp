@@ -146,6 +146,13 @@ struct FfmpegMovieWriter::Impl {
 };
 
 FfmpegMovieWriter::FfmpegMovieWriter(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
+    // The encoders print banners and statistics at the informational level
+    // for every file; only warnings and errors belong on the console.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        if (av_log_get_level() > AV_LOG_WARNING)
+            av_log_set_level(AV_LOG_WARNING);
+    });
     d->path = path;
     d->options = options;
     d->format = makeOutputContext("mov", path);

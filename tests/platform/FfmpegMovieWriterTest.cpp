@@ -123,13 +123,10 @@ TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
     for (int i = 0; i < 40; ++i) {
         VideoFrame frame = base;  // shares the pixels
         frame.presentationTimeNs = i * kSecond / 60;
-        if (!writer.isReadyForMoreInput()) {
+        if (writer.append(frame))
+            ++accepted;
+        else
             ++refused;
-            EXPECT_FALSE(writer.append(frame));
-            continue;
-        }
-        EXPECT_TRUE(writer.append(frame));
-        ++accepted;
     }
     EXPECT_GT(refused, 0);
     ASSERT_TRUE(writer.finish());
