@@ -22,8 +22,11 @@ bool hasFiniteFrame(const WhiteboardItem& item) {
         return isFinite(image->frame);
     if (const auto* rectangle = item.rectangle())
         return isFinite(rectangle->frame);
+    // An arrow's frame spans its two ends; ends far apart on either side of
+    // 0 give a width or height that overflows to infinity.
     if (const auto* arrow = item.arrow())
-        return isFinite(arrow->start) && isFinite(arrow->end);
+        return isFinite(arrow->start) && isFinite(arrow->end) && std::isfinite(arrow->end.x() - arrow->start.x())
+            && std::isfinite(arrow->end.y() - arrow->start.y());
     const auto* text = item.text();
     return isFinite(text->origin) && std::isfinite(text->fontSize);
 }

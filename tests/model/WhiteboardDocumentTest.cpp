@@ -76,6 +76,8 @@ const ElementCase kElementCases[] = {
                                  "note":"x"})", true, true},
     {"missingWrapper", R"({"arrow":{"id":"$ID","start":[0,0],"end":[1,1],"color":$COLOR,"width":2}})", true, false},
     {"arrow", R"({"arrow":{"_0":{"id":"$ID","start":[0,0],"end":[1,1],"color":$COLOR,"width":2}}})", true, true},
+    {"arrowFrameOverflows", R"({"arrow":{"_0":{"id":"$ID","start":[-1e308,0],"end":[1e308,1],"color":$COLOR,"width":2}}})",
+     true, false},
     {"textEmptyKept", R"({"text":{"_0":{"id":"$ID","text":"","origin":[5,5],"fontSize":20,"color":$COLOR}}})", true, true},
     {"textMissingFontSize", R"({"text":{"_0":{"id":"$ID","text":"a","origin":[5,5],"color":$COLOR}}})", true, false},
     {"imageBadUrl", R"({"image":{"_0":{"id":"$ID","url":"","frame":[[0,0],[1,1]],"aspectRatio":1}}})", true, false},
