@@ -1,0 +1,240 @@
+// Display capture at 1920 × 1080 and 60 frames per second, written to an HEVC
+// segment by the screen capture service: frames written against frames
+// expected, and the process's CPU time. bench/screen_capture_vs_x11grab.sh
+// runs it pinned to two cores on a private X server beside the same capture
+// done by ffmpeg's x11grab.
+//
+// Needs DISPLAY. RENDIVO_BENCH_SECONDS sets the length (default 20).
+// `ScreenCaptureBench --animate[=light|heavy]` does no benchmark: it keeps
+// drawing on the screen of DISPLAY at 60 frames per second until it is
+// stopped, so that both captures encode a moving picture: "light" (the
+// default) moves a bar and rewrites a line-sized block, like scrolling and
+// typing; "heavy" also paints 24 random blocks all over the screen in every
+// frame, which no real-time encoder on two cores keeps up with.
+
+#include "capture/CaptureSources.h"
+#include "capture/RecordingClock.h"
+#include "capture/ScreenCaptureService.h"
+#include "platform/SerialQueue.h"
+#include "platform/XcbScreenCaptureAccess.h"
+#include "platform/XcbScreenSource.h"
+#include "platform/XcbScreenStream.h"
+#include "platform/XcbShareableContent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+
+using namespace rendivo;
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int benchSeconds() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("RENDIVO_BENCH_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : 20;
+}
+
+// Keeps the X screen source's streams reachable, to read their statistics.
+class ObservedScreenSource : public ScreenSource {
+public:
+    std::unique_ptr<ScreenStream> makeStream(const ScreenCaptureFilter& filter,
+                                             const ScreenStreamConfiguration& configuration) override {
+        auto stream = std::make_unique<XcbScreenStream>(QString(), filter, configuration);
+        last = stream.get();
+        return stream;
+    }
+    XcbScreenStream* last = nullptr;
+};
+
+void BM_DisplayCapture1080p60(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X display (DISPLAY is not set)");
+        return;
+    }
+    const int seconds = benchSeconds();
+    XcbShareableContent content;
+    XcbScreenCaptureAccess access;
+    ObservedScreenSource screen;
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const CaptureSources::Content sources = CaptureSources::enumerate(content, access);
+        if (sources.displays.empty()) {
+            state.SkipWithError("no display");
+            return;
+        }
+        RecordingClock clock;
+        ScreenCaptureService::Options options;
+        options.filter = ScreenCaptureFilter::display(sources.displays.front().id, {QCoreApplication::applicationPid()});
+        options.pixelWidth = 1920;
+        options.pixelHeight = 1080;
+        options.frameRate = 60;
+        options.outputPath = dir.filePath(QStringLiteral("screen.mov"));
+        ScreenCaptureService service(options, clock, screen, access);
+
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        clock.lock().start();
+        service.startBlocking();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        XcbScreenStream::Statistics stats = screen.last ? screen.last->statistics() : XcbScreenStream::Statistics{};
+        const ScreenCaptureService::Result result = service.stopBlocking();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double cpu = cpuSeconds() - cpuBefore;
+        state.SetIterationTime(wall);
+
+        const double expected = double(seconds) * 60.0;
+        state.counters["frames_expected"] = expected;
+        state.counters["frames_written"] = result.summary.sampleCount;
+        state.counters["written_ratio"] = result.summary.sampleCount / expected;
+        state.counters["writer_dropped"] = result.summary.droppedCount;
+        state.counters["busy_drops"] = double(stats.busyDrops);
+        state.counters["late_ticks"] = double(stats.lateTicks);
+        state.counters["cpu_seconds"] = cpu;
+        state.counters["cores_busy"] = cpu / wall;
+        std::fprintf(stderr,
+                     "RESULT ours seconds=%d frames_expected=%.0f frames_written=%d writer_dropped=%d busy_drops=%lld "
+                     "late_ticks=%lld cpu_seconds=%.2f wall_seconds=%.2f\n",
+                     seconds, expected, result.summary.sampleCount, result.summary.droppedCount,
+                     static_cast<long long>(stats.busyDrops), static_cast<long long>(stats.lateTicks), cpu, wall);
+    }
+}
+BENCHMARK(BM_DisplayCapture1080p60)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+// The stream alone (no encoding): what one 1080p frame costs to capture,
+// on the fast path and composed without one of our own windows.
+void BM_DisplayStream1080p60(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X display (DISPLAY is not set)");
+        return;
+    }
+    const bool composed = state.range(0) != 0;
+    XcbShareableContent content;
+    const ShareableContentSnapshot snapshot = content.current();
+    xcb_connection_t* own = nullptr;
+    if (composed) {
+        // One of our windows on screen: every frame is composed without it.
+        own = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+        const xcb_window_t w = xcb_generate_id(own);
+        const uint32_t values[] = {0xff0000, 1};
+        xcb_create_window(own, XCB_COPY_FROM_PARENT, w, s->root, 400, 300, 640, 480, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const char* name = "_NET_WM_PID";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(own, xcb_intern_atom(own, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const uint32_t pid = uint32_t(getpid());
+        xcb_change_property(own, XCB_PROP_MODE_REPLACE, w, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        std::free(atom);
+        xcb_map_window(own, w);
+        std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+    }
+    for (auto _ : state) {
+        SerialQueue queue(QStringLiteral("com.rendivo.bench.screen"));
+        ScreenStreamConfiguration configuration;
+        configuration.width = 1920;
+        configuration.height = 1080;
+        configuration.frameRate = 60;
+        XcbScreenStream stream(QString(),
+                               ScreenCaptureFilter::display(snapshot.displays.front().displayID, {getpid()}),
+                               configuration);
+        std::atomic<int64_t> frames{0};
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        stream.start(queue, [&](ScreenFrame) { frames.fetch_add(1); }, [](const Error&) {});
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        stream.stop();
+        queue.sync([] {});
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        state.SetIterationTime(wall);
+        const XcbScreenStream::Statistics stats = stream.statistics();
+        state.counters["frames"] = double(frames.load());
+        state.counters["frames_expected"] = 5.0 * 60.0;
+        state.counters["composed"] = double(stats.composedFrames);
+        state.counters["cpu_ms_per_frame"] = frames ? (cpuSeconds() - cpuBefore) * 1000.0 / double(frames) : 0.0;
+    }
+    if (own)
+        xcb_disconnect(own);
+}
+BENCHMARK(BM_DisplayStream1080p60)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+// Draws moving content at 60 frames per second (see the top of the file).
+int animate(bool heavy) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot connect to DISPLAY\n");
+        return 1;
+    }
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0x202020, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, s->width_in_pixels, s->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, w);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, 0, nullptr);
+    std::mt19937 random(7);
+    const auto period = std::chrono::microseconds(1'000'000 / 60);
+    auto next = std::chrono::steady_clock::now();
+    for (int frame = 0;; ++frame) {
+        for (int i = 0; heavy && i < 24; ++i) {
+            const uint32_t colour = random() & 0xffffff;
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+            const xcb_rectangle_t r{int16_t(random() % s->width_in_pixels), int16_t(random() % s->height_in_pixels),
+                                    uint16_t(40 + random() % 200), uint16_t(40 + random() % 200)};
+            xcb_poly_fill_rectangle(c, w, gc, 1, &r);
+        }
+        // A bar sweeping across the screen.
+        const uint32_t white = 0xffffff;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &white);
+        const xcb_rectangle_t bar{int16_t((frame * 12) % s->width_in_pixels), 0, 24, s->height_in_pixels};
+        xcb_poly_fill_rectangle(c, w, gc, 1, &bar);
+        // A line of "text" rewritten in every frame.
+        const uint32_t ink = random() & 0xffffff;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &ink);
+        const xcb_rectangle_t line{int16_t(200 + (frame * 7) % 1200), int16_t(300 + (frame / 60 % 20) * 30), 14, 22};
+        xcb_poly_fill_rectangle(c, w, gc, 1, &line);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (xcb_connection_has_error(c))
+            return 0;
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--animate") == 0 || std::strcmp(argv[i], "--animate=light") == 0)
+            return animate(false);
+        if (std::strcmp(argv[i], "--animate=heavy") == 0)
+            return animate(true);
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
