@@ -42,8 +42,10 @@ const QStringList& AudioSettings::legacyKeys() {
 AudioSettings AudioSettings::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "AudioSettings");
     AudioSettings s;
-    // Either track key present, even as null, selects the current form.
-    if (o.contains(QStringLiteral("microphone")) || o.contains(QStringLiteral("systemAudio"))) {
+    // A track key holding null carries no new-form data: the legacy volumes,
+    // when present, are then the only record of the user's levels and are kept.
+    auto holdsValue = [&o](const QString& key) { return o.contains(key) && !o.value(key).isNull(); };
+    if (holdsValue(QStringLiteral("microphone")) || holdsValue(QStringLiteral("systemAudio"))) {
         s.microphone = json::decode<AudioTrackEdit>(o, QStringLiteral("microphone"), AudioTrackEdit());
         s.systemAudio = json::decode<AudioTrackEdit>(o, QStringLiteral("systemAudio"), AudioTrackEdit());
     } else {
