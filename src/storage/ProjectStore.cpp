@@ -7,6 +7,7 @@
 #include "model/RendivoError.h"
 #include "model/TimeText.h"
 #include "platform/FfmpegTrackTimingReader.h"
+#include "platform/Trash.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -26,7 +27,7 @@ ProjectStore::ProjectStore(QString projectsDirectory, Services services, QObject
       m_timing(services.timing ? std::move(services.timing) : std::make_shared<FfmpegTrackTimingReader>()),
       m_writer(services.writer ? std::move(services.writer) : defaultProjectFileWriter()),
       m_moveToTrash(services.moveToTrash ? std::move(services.moveToTrash)
-                                         : [](const QString& path) { return QFile::moveToTrash(path); }) {
+                                         : [](const QString& path) { return Trash::moveToTrash(path); }) {
     readLibraryIndex();
 }
 
@@ -128,9 +129,15 @@ QCoro::Task<> ProjectStore::reload() {
     if (!self)
         co_return;  // the store went away while the scan ran
 
-    sortEntries(result.entries);
-    m_entries = std::move(result.entries);
-    emit entriesChanged();
+    const qsizetype loaded = qsizetype(result.entries.size());
+    // A scan of a library folder that was left while it ran must not replace
+    // the listing of the current one (it would list projects that no store
+    // operation can reach any more). Its recoveries were saved all the same.
+    if (directory == m_projectsDirectory) {
+        sortEntries(result.entries);
+        m_entries = std::move(result.entries);
+        emit entriesChanged();
+    }
     if (!result.recoveries.empty()) {
         std::vector<RecoveryReport> merged = m_recoveryReports;
         merged.insert(merged.end(), result.recoveries.begin(), result.recoveries.end());
@@ -144,7 +151,7 @@ QCoro::Task<> ProjectStore::reload() {
             emit recoveryReportsChanged();
         }
     }
-    qCInfo(log::projects, "Loaded %lld projects from %s", qlonglong(m_entries.size()), qUtf8Printable(directory));
+    qCInfo(log::projects, "Loaded %lld projects from %s", qlonglong(loaded), qUtf8Printable(directory));
     setLoading(false);
 }
 

@@ -3,13 +3,16 @@
 #include "model/Json.h"
 #include "model/RendivoError.h"
 #include "platform/FakeTrackTimingReader.h"
+#include "platform/Trash.h"
 #include "storage/ProjectStore.h"
 #include "support/TempDir.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +48,7 @@ struct StoreFixture : ::testing::Test {
     };
     bool trashRefuses = false;
     std::function<bool(const QString&)> trash = [this](const QString& path) {
-        return !trashRefuses && QFile::moveToTrash(path);
+        return !trashRefuses && Trash::moveToTrash(path);
     };
     ProjectStore::Services services() { return {timing, writer, trash}; }
     std::unique_ptr<ProjectStore> store = std::make_unique<ProjectStore>(projects, services());
@@ -167,16 +170,19 @@ TEST_F(StoreFixture, DeleteRefusesFoldersOutsideTheLibrary) {
 }
 
 TEST_F(StoreFixture, DeleteMovesToTrashAndUnfiles) {
-    const QString trash = dir.filePath("xdg-data");
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", trash.toUtf8());
+    // A private Trash: Qt's test mode takes the data folder from HOME.
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", dir.filePath("home").toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath("home/.local/share").toUtf8());
     store->createProject(makeProject("Demo"));
     const auto entry = store->entries().front();
     const auto folder = store->createFolder("Maths");
     store->setFolder(entry.project.id, folder.id);
     store->deleteProject(entry);
+    qputenv("HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldData);
     EXPECT_FALSE(QDir(entry.package.directory()).exists());
+    EXPECT_FALSE(QDir(QDir::currentPath() + "/files").exists()) << "never into the working folder";
     EXPECT_TRUE(store->entries().empty());
     EXPECT_FALSE(store->index().folderID(entry.project.id));
 }
@@ -276,6 +282,59 @@ TEST_F(StoreFixture, RecoveryThatCannotBeSavedDoesNotClaimTheTakeIsSafe) {
     failWrites = false;
     reload();
     EXPECT_EQ(store->recoveryReports().size(), 1u) << "the next scan repairs it";
+}
+
+namespace {
+// Measures like the table, but only once the test opens the gate: holds a
+// scan on its worker thread for as long as the test needs.
+class GatedTimingReader final : public TrackTimingReader {
+public:
+    std::optional<double> trackStartTime(const QString& path, MediaType type) const override {
+        pass();
+        return table.trackStartTime(path, type);
+    }
+    std::optional<double> trackEndTime(const QString& path, MediaType type) const override {
+        pass();
+        return table.trackEndTime(path, type);
+    }
+    void open() const { gate.release(); }
+    FakeTrackTimingReader table;
+
+private:
+    void pass() const {
+        gate.acquire();
+        gate.release();
+    }
+    mutable QSemaphore gate{0};
+};
+}  // namespace
+
+TEST_F(StoreFixture, ScanOfALibraryLeftWhileItRanDoesNotReplaceTheListing) {
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    auto gated = std::make_shared<GatedTimingReader>();
+    gated->table.set("screen.mov", MediaType::video, {0.0, 42.0});
+    const RecordingProject take = makeProject("Slow", Status::recording);
+    writeTake(take, {"screen.mov"});
+    const QString other = dir.filePath("Other/Projects");
+    ProjectStore otherStore(other, {timing, writer, trash});
+    const RecordingProject kept = makeProject("Kept");
+    otherStore.createProject(kept);
+
+    store = std::make_unique<ProjectStore>(projects, ProjectStore::Services{gated, writer, trash});
+    QCoro::Task<> first = store->reload();  // held inside the recovery of "Slow"
+    store->changeLibraryFolder(other);
+    QCoro::waitFor(store->reload());
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].project.id, kept.id);
+
+    gated->open();
+    QCoro::waitFor(first);
+    ASSERT_EQ(store->entries().size(), 1u) << "the older scan finished last";
+    EXPECT_EQ(store->entries()[0].project.id, kept.id);
+    EXPECT_EQ(store->projectsDirectory(), QDir::cleanPath(other));
+    EXPECT_FALSE(store->isLoading());
+    EXPECT_EQ(ProjectPackage(QDir(projects).filePath("Slow")).loadProject().status, Status::recovered)
+        << "the repair of the old library is still saved";
 }
 
 TEST(ScreenSegments, OrderedByNumber) {
