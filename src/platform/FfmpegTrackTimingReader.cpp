@@ -2,6 +2,8 @@
 
 #include "platform/FfmpegUtil.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <limits>
 
@@ -16,12 +18,16 @@ struct Span {
 };
 
 std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type) {
-    ffmpeg::InputFormatContextPtr input;
-    try {
-        input = ffmpeg::openInput(path);
-    } catch (const Error&) {
+    // Only a regular file: opening a FIFO or a device would wait for a
+    // writer that never comes and hold the library scan for good.
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    }
+    // Demuxing only: the container's header names the streams and their time
+    // bases, so no stream information is probed (probing may decode frames).
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return std::nullopt;  // avformat_open_input frees the context itself on failure
+    const ffmpeg::InputFormatContextPtr input(raw);
     const AVMediaType wanted = type == TrackTimingReader::MediaType::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
     int streamIndex = -1;
     for (unsigned i = 0; i < input->nb_streams; ++i) {

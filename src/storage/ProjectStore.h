@@ -27,7 +27,8 @@ class TrackTimingReader;
 //
 // Lives on the main thread; every operation runs there synchronously except
 // reload(), which scans on a worker thread and applies its result when it
-// resumes (of overlapping reloads, the one that finishes last wins).
+// resumes (of overlapping reloads of the same folder, the one that finishes
+// last wins; a scan of a folder left while it ran lists nothing).
 // Everyday failures are reported through lastError, the error log and the
 // "projects" log category; only createProject throws.
 class ProjectStore : public QObject {

@@ -1,11 +1,19 @@
 #include "platform/FfmpegTrackTimingReader.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 using namespace rendivo;
 using MediaType = TrackTimingReader::MediaType;
@@ -77,4 +85,23 @@ TEST(FfmpegTrackTimingReader, UnreadableFilesGiveNothing) {
     EXPECT_FALSE(reader.trackStartTime(garbage, MediaType::audio));
     const QString empty = dir.write("microphone.mov", QByteArray());
     EXPECT_FALSE(reader.trackEndTime(empty, MediaType::audio));
+}
+
+TEST(FfmpegTrackTimingReader, FifoOrFolderGivesNothingWithoutWaiting) {
+    test::TempDir dir;
+    const QString fifo = dir.filePath("screen.mov");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("camera.mov")));
+    FfmpegTrackTimingReader reader;
+    EXPECT_FALSE(reader.trackEndTime(dir.filePath("camera.mov"), MediaType::video));
+    auto measured = std::async(std::launch::async, [&] { return reader.trackEndTime(fifo, MediaType::video); });
+    if (measured.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked reader go (it sees an empty stream) before failing.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+        measured.wait();
+        FAIL() << "opening a FIFO waited for a writer";
+    }
+    EXPECT_FALSE(measured.get());
 }
