@@ -80,13 +80,15 @@ CaptureSources::Content CaptureSources::enumerate(ShareableContent& content, Scr
     return result;
 }
 
-QCoro::Task<CaptureSources::Content> CaptureSources::enumerateAsync(std::shared_ptr<ShareableContent> content,
-                                                                    std::shared_ptr<ScreenCaptureAccess> access) {
+QCoro::Task<CaptureSources::Content> CaptureSources::enumerateAsync(ShareableContent& content,
+                                                                    ScreenCaptureAccess& access) {
     using Outcome = std::variant<Content, RendivoError>;
     const qint64 ownProcessID = QCoreApplication::applicationPid();
-    Outcome outcome = co_await QtConcurrent::run([content, access, ownProcessID]() -> Outcome {
+    ShareableContent* contentPointer = &content;
+    ScreenCaptureAccess* accessPointer = &access;
+    Outcome outcome = co_await QtConcurrent::run([contentPointer, accessPointer, ownProcessID]() -> Outcome {
         try {
-            return enumerate(*content, *access, ownProcessID);
+            return enumerate(*contentPointer, *accessPointer, ownProcessID);
         } catch (const RendivoError& e) {
             return e;
         }

@@ -37,9 +37,10 @@ public:
     // capture is not allowed, else captureStartFailed with the platform error.
     static Content enumerate(ShareableContent& content, ScreenCaptureAccess& access,
                              std::optional<qint64> ownProcessID = QCoreApplication::applicationPid());
-    // The same off the calling thread; resumes on the caller's thread.
-    static QCoro::Task<Content> enumerateAsync(std::shared_ptr<ShareableContent> content,
-                                               std::shared_ptr<ScreenCaptureAccess> access);
+    // The same off the calling thread; resumes on the caller's thread. Both
+    // objects must outlive the call. (They are references on purpose: GCC 12
+    // destroys by-value coroutine parameters such as shared pointers twice.)
+    static QCoro::Task<Content> enumerateAsync(ShareableContent& content, ScreenCaptureAccess& access);
 
     static DisplaySource makeDisplaySource(const ShareableDisplay& display, const std::vector<ShareableScreen>& screens);
     // No source for windows that are not worth offering (see the .cpp).

@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <qcoro/qcorotask.h>
+
 #include <cmath>
 #include <limits>
 
@@ -166,6 +168,41 @@ TEST_F(CaptureSourcesTest, FailuresMapToPermissionOrStartFailed) {
     const int before = content.requestCount();
     enumerate();
     EXPECT_EQ(content.requestCount(), before + 1);
+}
+
+// Runs an asynchronous enumeration and keeps its lists or its error. (A
+// nested event loop cannot carry an exception out of the coroutine, so it
+// is caught inside.)
+struct AsyncOutcome {
+    std::optional<CaptureSources::Content> content;
+    std::optional<RendivoError> error;
+};
+
+QCoro::Task<> enumerateInto(ShareableContent* content, ScreenCaptureAccess* access, AsyncOutcome* outcome) {
+    try {
+        CaptureSources::Content listed = co_await CaptureSources::enumerateAsync(*content, *access);
+        outcome->content = std::move(listed);
+    } catch (const RendivoError& e) {
+        outcome->error = e;
+    }
+}
+
+TEST(CaptureSourcesAsync, ListsOffTheCallingThreadAndPassesErrorsOn) {
+    FakeShareableContent fakeContent;
+    FakeScreenCaptureAccess fakeAccess(false);
+    FakeShareableContent* fake = &fakeContent;
+    fake->setSnapshot({{{5, QRectF(0, 0, 100, 100)}}, {window(1, "Editor", "a")}, {}});
+    AsyncOutcome listed;
+    QCoro::waitFor(enumerateInto(&fakeContent, &fakeAccess, &listed));
+    ASSERT_TRUE(listed.content.has_value());
+    EXPECT_EQ(listed.content->displays.size(), 1u);
+    EXPECT_EQ(listed.content->windows.size(), 1u);
+
+    fake->failWith(Error(QStringLiteral("X11"), 0, QStringLiteral("gone")));
+    AsyncOutcome failed;
+    QCoro::waitFor(enumerateInto(&fakeContent, &fakeAccess, &failed));
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(failed.error->errorCase(), RendivoError::Case::screenRecordingPermissionDenied);
 }
 
 TEST(WindowSourceLabel, ApplicationThenTitleOrApplicationAlone) {
