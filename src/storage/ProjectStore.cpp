@@ -38,7 +38,10 @@ QString ProjectStore::libraryIndexPath() const {
 }
 
 LibraryIndex& ProjectStore::mutableIndex() {
-    emit indexChanged();
+    // The caller changes the index after this returns: observers are told
+    // once control is back in the event loop, so they read the new content.
+    QMetaObject::invokeMethod(
+        this, [this] { emit indexChanged(); }, Qt::QueuedConnection);
     return m_index;
 }
 

@@ -65,6 +65,7 @@ public:
     const std::vector<RecoveryReport>& recoveryReports() const { return m_recoveryReports; }
     const LibraryIndex& index() const { return m_index; }
     // The home screen may change the index directly, then call saveLibraryIndex().
+    // indexChanged follows from the event loop, after the change.
     LibraryIndex& mutableIndex();
     const std::optional<QUuid>& activeRecordingProjectID() const { return m_activeRecordingProjectID; }
     void setActiveRecordingProjectID(const std::optional<QUuid>& id);

@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
@@ -221,6 +222,18 @@ TEST_F(StoreFixture, FolderOperationsAreSavedAndDeletingAFolderKeepsItsProjects)
     EXPECT_EQ(store->entries().size(), 1u);
     EXPECT_FALSE(store->index().folderID(id));
     EXPECT_TRUE(store->entries(folder.id).empty());
+}
+
+TEST_F(StoreFixture, DirectIndexChangesNotifyWithTheNewContent) {
+    std::vector<std::size_t> seen;
+    QObject::connect(store.get(), &ProjectStore::indexChanged,
+                     [&] { seen.push_back(store->index().collections.size()); });
+    store->mutableIndex().createFolder("Maths");
+    store->saveLibraryIndex();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1u) << "observers read the index after the change";
+    EXPECT_EQ(ProjectStore(projects, services()).index().collections.size(), 1u);
 }
 
 TEST_F(StoreFixture, RecoveryOfAnInterruptedTake) {
