@@ -42,9 +42,19 @@ BoundedRead readFileBounded(const QString& path, qint64 limit) {
         result.status = BoundedRead::Status::unreadable;
         return result;
     }
-    // The size can change between the check and the read: read one byte more
-    // than the limit so growth is still caught without reading it all.
-    QByteArray data = file.read(limit + 1);
+    // Ask for what the file holds plus one byte, not for the limit: a read
+    // reserves the memory it asks for, and most files are far below their
+    // limit. The size can change between the check and the read, so a file
+    // that turns out longer is read on in steps, never past limit + 1 bytes.
+    QByteArray data;
+    qint64 request = std::min(limit, std::max<qint64>(result.size, 0)) + 1;
+    for (;;) {
+        const QByteArray chunk = file.read(request);
+        data.append(chunk);
+        if (chunk.size() < request || data.size() > limit)
+            break;
+        request = std::min<qint64>(limit + 1 - data.size(), qint64(1) << 20);
+    }
     if (data.size() > limit) {
         result.status = BoundedRead::Status::tooLarge;
         result.size = std::max(result.size, qint64(data.size()));

@@ -54,3 +54,21 @@ TEST(BoundedReadingSpecial, MissingFolderAndFifo) {
     // Must not block waiting for a writer.
     EXPECT_EQ(readFileBounded(dir.filePath("fifo"), 10).status, BoundedRead::Status::unreadable);
 }
+
+TEST(BoundedReadingSpecial, SmallFileUnderALargeLimitHoldsOnlyItsSize) {
+    test::TempDir dir;
+    const QString path = dir.write("events.json", QByteArray(3000, 'x'));
+    const BoundedRead result = readFileBounded(path, 268'435'456);
+    ASSERT_EQ(result.status, BoundedRead::Status::ok);
+    EXPECT_EQ(result.data.size(), 3000);
+    EXPECT_LT(result.data.capacity(), 1 << 20) << "the read must not reserve the whole limit";
+}
+
+TEST(BoundedReadingSpecial, FileWithoutAKnownSizeIsStillReadUpToTheLimit) {
+    // Files of /proc report size 0 but have content.
+    const BoundedRead status = readFileBounded(QStringLiteral("/proc/self/status"), 1 << 20);
+    if (status.status != BoundedRead::Status::ok)
+        GTEST_SKIP() << "no /proc here";
+    EXPECT_TRUE(status.data.contains("Name:"));
+    EXPECT_EQ(readFileBounded(QStringLiteral("/proc/self/status"), 4).status, BoundedRead::Status::tooLarge);
+}
