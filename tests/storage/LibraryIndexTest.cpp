@@ -45,6 +45,23 @@ TEST(LibraryIndexReading, VersionIsKeptAndNonTextMembershipEmptiesIt) {
     EXPECT_THROW(read("not json"), DecodingError);
 }
 
+TEST(LibraryIndexReading, SortOrdersBeyondDoublePrecisionReadExactly) {
+    const LibraryIndex index = read(QStringLiteral(R"({"collections":[
+        {"id":"%1","sortOrder":9223372036854775807},
+        {"id":"%2","sortOrder":9007199254740993},
+        {"id":"CCCCCCCC-0000-4000-8000-000000000003","sortOrder":2.5},
+        {"id":"DDDDDDDD-0000-4000-8000-000000000004","sortOrder":4.0}]})")
+                                         .arg(kA, kB));
+    ASSERT_EQ(index.collections.size(), 4u);
+    EXPECT_EQ(index.collections[0].sortOrder, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(index.collections[1].sortOrder, 9007199254740993);
+    EXPECT_EQ(index.collections[2].sortOrder, 0) << "not an integer";
+    EXPECT_EQ(index.collections[3].sortOrder, 4);
+    LibraryIndex copy = index;
+    EXPECT_EQ(copy.createFolder("Next").sortOrder, std::numeric_limits<qint64>::max()) << "no overflow";
+    EXPECT_EQ(LibraryIndex::fromJson(copy.toJson()).collections, copy.collections) << "written back unchanged";
+}
+
 struct CreateCase {
     const char* name;
     std::vector<qint64> existingOrders;
