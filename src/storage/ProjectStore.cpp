@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -193,13 +194,28 @@ QString ProjectStore::baseFolderName(const QString& projectName) {
     static const QString forbidden = QStringLiteral("/:\\?%*|\"<>");
     QString name = projectName;
     for (QChar& c : name)
-        if (forbidden.contains(c))
+        if (forbidden.contains(c) || c.isNull())  // no file name can hold a NUL either
             c = QLatin1Char('-');
     name = name.trimmed();
     name.replace(QStringLiteral(".."), QStringLiteral("-"));
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         return QStringLiteral("Recording");
-    return leadingGraphemes(name, 80);
+    QString base = leadingGraphemes(name, 80);
+    // 80 characters can take more bytes than a file name holds (255), and
+    // the folder could then never be made: keep whole characters within
+    // 240 bytes, which leaves room for the " 2" counter.
+    constexpr qsizetype kMaxBaseBytes = 240;
+    if (base.toUtf8().size() > kMaxBaseBytes) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, base);
+        finder.toEnd();
+        qsizetype end = base.size();
+        while (end > 0 && QStringView(base).left(end).toUtf8().size() > kMaxBaseBytes)
+            end = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+        base.truncate(end);
+        if (base.trimmed().isEmpty())
+            return QStringLiteral("Recording");
+    }
+    return base;
 }
 
 ProjectPackage ProjectStore::createProject(const RecordingProject& project) {

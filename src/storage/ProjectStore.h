@@ -105,7 +105,8 @@ public:
     // The scan of one reload, run off the main thread.
     static ScanResult scanProjects(const QString& projectsDirectory, const std::optional<QUuid>& activeRecordingID,
                                    const TrackTimingReader& timing, const ProjectFileWriter& writer);
-    // The folder name of a new project (without the " 2" counter).
+    // The folder name of a new project (without the " 2" counter): at most
+    // 80 characters and 240 bytes.
     static QString baseFolderName(const QString& projectName);
     // Newest first, stable.
     static void sortEntries(std::vector<Entry>& entries);

@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectFolderNames,
                                            FolderNameCase{"angles", "<>", "--"},
                                            FolderNameCase{"threeDots", "a...b", "a-.b"},
                                            FolderNameCase{"trimmed", "  Demo  ", "Demo"},
-                                           FolderNameCase{"long", QString(100, 'x'), QString(80, 'x')}),
+                                           FolderNameCase{"long", QString(100, 'x'), QString(80, 'x')},
+                                           FolderNameCase{"threeByteCharacters", QString(100, QChar(0x5B57)),
+                                                          QString(80, QChar(0x5B57))},
+                                           FolderNameCase{"fourByteCharacters", QString::fromUtf8("\U0001F600").repeated(80),
+                                                          QString::fromUtf8("\U0001F600").repeated(60)},
+                                           FolderNameCase{"nul", QString("a") + QChar(0) + "b", "a-b"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreFixture, CreateProjectNamesFoldersAndCountsUp) {
@@ -102,6 +107,14 @@ TEST_F(StoreFixture, CreateProjectNamesFoldersAndCountsUp) {
     EXPECT_EQ(store->entries().size(), 3u);
     EXPECT_EQ(store->entries().front().package, third);
     EXPECT_EQ(third.loadProject().name, "Demo");
+}
+
+TEST_F(StoreFixture, CreateProjectWithAWideLongNameMakesItsFolder) {
+    const QString name = QString::fromUtf8("\U0001F600").repeated(80);
+    const ProjectPackage first = store->createProject(makeProject(name));
+    const ProjectPackage second = store->createProject(makeProject(name));
+    EXPECT_EQ(first.loadProject().name, name) << "the project keeps its whole name";
+    EXPECT_EQ(QFileInfo(second.directory()).fileName(), QString::fromUtf8("\U0001F600").repeated(60) + " 2");
 }
 
 TEST_F(StoreFixture, CreateProjectFailsWhenProjectsCannotBeMade) {
