@@ -43,6 +43,11 @@ int Codec<int>::decode(const QJsonValue& v) {
 
 std::int64_t Codec<std::int64_t>::decode(const QJsonValue& v) {
     const double d = requireNumber(v);
+    // Whole numbers parsed from text are kept exactly; a double would round
+    // values beyond 2^53 (and 2^63 - 1 up to an out-of-range 2^63).
+    constexpr qint64 kNotWhole = std::numeric_limits<qint64>::min();
+    if (const qint64 exact = v.toInteger(kNotWhole); exact != kNotWhole || d == -9223372036854775808.0)
+        return exact;
     // 2^63 is exactly representable; anything at or above it does not fit.
     if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         throw DecodingError(QStringLiteral("Number %1 does not fit in Int64").arg(d));

@@ -198,3 +198,10 @@ TEST(ReferenceDate, SecondsSince2001RoundTrip) {
     EXPECT_EQ(dateFromSecondsSinceReferenceDate(86401.5), date);
     EXPECT_TRUE(dateFromSecondsSinceReferenceDate(std::nan("")).isValid());
 }
+
+TEST(NumberReadingExact, WholeNumbersBeyondDoublePrecision) {
+    EXPECT_EQ(decode<std::int64_t>(parse(R"({"v": 9223372036854775807})").toObject().value("v")), 9223372036854775807LL);
+    EXPECT_EQ(decode<std::int64_t>(parse(R"({"v": 9007199254740993})").toObject().value("v")), 9007199254740993LL);
+    EXPECT_THROW(decode<std::int64_t>(parse(R"({"v": 1.5})").toObject().value("v")), DecodingError);
+    EXPECT_THROW(decode<std::int64_t>(parse(R"({"v": 1e300})").toObject().value("v")), DecodingError);
+}
