@@ -106,8 +106,9 @@ protected:
     std::unique_ptr<ScreenCaptureService> makeService(MovieWriterFactory factory = {}, int frameRate = 60) {
         ScreenCaptureService::Options options;
         options.filter = ScreenCaptureFilter::display(1, {4242});
-        options.pixelWidth = 64;
-        options.pixelHeight = 48;
+        // HEVC needs at least one 64 × 64 coding tree unit.
+        options.pixelWidth = 192;
+        options.pixelHeight = 128;
         options.frameRate = frameRate;
         options.outputPath = dir.filePath("screen.mov");
         auto service = std::make_unique<ScreenCaptureService>(options, clock, screen, access, std::move(factory));
@@ -136,12 +137,12 @@ TEST_F(ScreenCaptureServiceTest, FramesBeforeTheClockStartsAreSkippedThenWritten
     service->startBlocking();
     // The stream is configured as asked.
     ASSERT_TRUE(screen.lastConfiguration().has_value());
-    EXPECT_EQ(screen.lastConfiguration()->width, 64);
+    EXPECT_EQ(screen.lastConfiguration()->width, 192);
     EXPECT_EQ(screen.lastConfiguration()->frameRate, 60);
     EXPECT_EQ(screen.lastConfiguration()->queueDepth, 6);
     EXPECT_TRUE(screen.lastConfiguration()->showsCursor);
     EXPECT_EQ(screen.lastFilter(), ScreenCaptureFilter::display(1, {4242}));
-    EXPECT_EQ(log.find("Screen capture started"), QString::fromUtf8("Screen capture started 64x48@60 → screen.mov"));
+    EXPECT_EQ(log.find("Screen capture started"), QString::fromUtf8("Screen capture started 192x128@60 → screen.mov"));
 
     ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 3; }));
     EXPECT_FALSE(service->waitForFirstFrameBlocking(0).has_value());
@@ -193,7 +194,9 @@ TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeou
     EXPECT_GE(*first, 0.25);
     // After it: at once, the same time.
     EXPECT_EQ(await(service->waitForFirstFrame(0)), first);
-    service->stopBlocking();
+    const ScreenCaptureService::Result result = await(service->stop());
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.summary.firstTime, first);
 
     // A segment whose frames never get a media time: none after the timeout.
     clock.lock().reset();
