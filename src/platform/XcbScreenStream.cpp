@@ -378,9 +378,22 @@ void XcbScreenStream::Impl::setUp() {
         outputPixmap = makeArgbPixmap(outWidth, outHeight, outputPicture);
     }
 
+    const int buffers = std::max(1, configuration.queueDepth);
+    const size_t bytes = size_t(outWidth) * size_t(outHeight) * 4;
     pool = std::make_shared<BufferPool>();
-    pool->create(*connection, std::max(1, configuration.queueDepth), size_t(outWidth) * size_t(outHeight) * 4,
-                 hasShm);
+    try {
+        pool->create(*connection, buffers, bytes, hasShm);
+    } catch (const Error& e) {
+        if (!hasShm)
+            throw;
+        // Shared memory can be refused (a remote server, small shm limits):
+        // plain GetImage replies are slower but work everywhere.
+        qCWarning(rendivo::log::capture, "MIT-SHM unavailable (%s); reading frames without shared memory",
+                  qUtf8Printable(e.errorDescription()));
+        hasShm = false;
+        pool = std::make_shared<BufferPool>();
+        pool->create(*connection, buffers, bytes, false);
+    }
     // Surface any asynchronous error of the set-up requests now, not as a dead stream later.
     Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     if (connection->hasFailed())
