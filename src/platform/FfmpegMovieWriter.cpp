@@ -11,10 +11,13 @@ extern "C" {
 
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -37,11 +40,19 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr AVRational kNanosecondTimeBase{1, 1'000'000'000};
 
-// Default queue depths: about a quarter second of 60 fps video (the encoder
-// threads hold a few more frames of their own), and a second of 10 ms audio
-// buffers.
-constexpr int kDefaultVideoQueue = 12;
+// Default queue depths: half a second of video, so that a moment of CPU
+// contention is absorbed instead of dropping frames, but never more than
+// about 256 MB of raw pictures (a 4K BGRA frame is 33 MB) and at least 8
+// frames; and a second of 10 ms audio buffers.
+constexpr std::int64_t kVideoQueueBytes = 256LL * 1024 * 1024;
+constexpr int kMinimumVideoQueue = 8;
 constexpr int kDefaultAudioQueue = 100;
+
+int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
+    const std::int64_t frameBytes = static_cast<std::int64_t>(track.width) * track.height * 4;
+    const int byMemory = static_cast<int>(kVideoQueueBytes / std::max<std::int64_t>(frameBytes, 1));
+    return std::max(kMinimumVideoQueue, std::min((track.frameRate + 1) / 2, byMemory));
+}
 
 // Largest silence inserted in one go when audio resumes after dropped blocks;
 // longer gaps are bridged by moving the timeline instead of encoding silence.
@@ -55,6 +66,48 @@ int usableCpuCount() {
         return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// The process's threads, by id.
+std::vector<pid_t> threadIds() {
+    std::vector<pid_t> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                ids.push_back(static_cast<pid_t>(std::atoi(entry->d_name)));
+        }
+        closedir(dir);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// libx265 moves the worker threads it creates onto every CPU of the NUMA
+// node, which escapes the CPUs the process was given (taskset, a cpuset);
+// those threads are put back on the caller's CPUs.
+class WorkerAffinityGuard {
+public:
+    WorkerAffinityGuard() : m_before(threadIds()) {
+        CPU_ZERO(&m_mask);
+        m_valid = sched_getaffinity(0, sizeof m_mask, &m_mask) == 0;
+    }
+    ~WorkerAffinityGuard() {
+        if (!m_valid)
+            return;
+        for (pid_t id : threadIds()) {
+            if (std::binary_search(m_before.begin(), m_before.end(), id))
+                continue;
+            cpu_set_t current;
+            CPU_ZERO(&current);
+            if (sched_getaffinity(id, sizeof current, &current) == 0 && !CPU_EQUAL(&current, &m_mask))
+                sched_setaffinity(id, sizeof m_mask, &m_mask);
+        }
+    }
+
+private:
+    std::vector<pid_t> m_before;
+    cpu_set_t m_mask;
+    bool m_valid = false;
+};
 
 AVPixelFormat pixelFormatOf(PixelFormat format) {
     return format == PixelFormat::NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
@@ -205,7 +258,7 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     if (hevc) {
         av_dict_set(&opts, "preset", "ultrafast", 0);
         const QByteArray params = QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:"
-                                                 "scenecut=0:pools=%1:frame-threads=%2:info=1")
+                                                 "scenecut=0:pools=%1:frame-threads=%2:info=1:ctu=64:min-cu-size=32:rd=1:merange=16")
                                       .arg(cpus)
                                       .arg(std::min(cpus, 4))
                                       .toUtf8();
@@ -216,7 +269,11 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         av_dict_set(&opts, "x264-params", "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10", 0);
         c->thread_count = std::min(cpus + cpus / 2, 8);
     }
-    const int opened = avcodec_open2(c, encoder, &opts);
+    int opened = 0;
+    {
+        WorkerAffinityGuard affinity;
+        opened = avcodec_open2(c, encoder, &opts);
+    }
     av_dict_free(&opts);
     check(opened, "avcodec_open2");
 
@@ -282,9 +339,9 @@ bool FfmpegMovieWriter::addTrack(const TrackSettings& settings) {
         return false;
     }
     d->track = settings;
-    const bool isVideo = std::holds_alternative<VideoTrack>(settings);
+    const auto* video = std::get_if<VideoTrack>(&settings);
     d->capacity = d->options.queueCapacity > 0 ? d->options.queueCapacity
-                                               : (isVideo ? kDefaultVideoQueue : kDefaultAudioQueue);
+                                               : (video ? defaultVideoQueue(*video) : kDefaultAudioQueue);
     return true;
 }
 

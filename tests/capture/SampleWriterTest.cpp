@@ -512,10 +512,10 @@ TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
     ASSERT_FALSE(movie.packets.empty());
     EXPECT_NEAR(*movie.firstPts(), 0.0, 1e-3);
     const double lastPicture = movie.packets.back().ptsSeconds;
-    // What the encoder had not yet turned into packets (its queue of 12
+    // What the encoder had not yet turned into packets (its queue of 15
     // frames and up to about 20 frames inside x264's threads and look-ahead)
     // was never written; of what was written, at most one 2 s fragment is lost.
-    const double pipeline = (12.0 + 20.0) / 30.0;
+    const double pipeline = (15.0 + 20.0) / 30.0;
     EXPECT_GE(lastPicture, lastSeconds - 2.0 - pipeline) << "lost more than a fragment";
 
     // Recovery measures the cut-off file the same way.
