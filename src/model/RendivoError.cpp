@@ -102,8 +102,9 @@ std::optional<QString> RendivoError::recoverySuggestion() const {
             return std::nullopt;
         return QStringLiteral("Try exporting again. Details: ") + m_underlying->description;
     case Case::screenRecordingPermissionDenied:
-        return QStringLiteral("Open your desktop's settings › Privacy › Screen Recording and enable ") + kProductName +
-               QStringLiteral(", then relaunch the app.");
+        // Linux desktops have no screen-recording switch: capture needs an X11 display.
+        return QStringLiteral("Log in with an X11 (Xorg) session so that ") + kProductName +
+               QStringLiteral(" can record the screen, then relaunch the app.");
     case Case::cameraPermissionDenied:
         return QStringLiteral("Open your desktop's settings › Privacy › Camera and enable ") + kProductName + QStringLiteral(".");
     case Case::microphonePermissionDenied:

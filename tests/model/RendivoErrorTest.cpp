@@ -72,7 +72,7 @@ const TextCase kTextCases[] = {
      "Caption generation failed.", std::nullopt},
     {"screenPermission", RendivoError::screenRecordingPermissionDenied(), C::screenRecordingPermissionDenied, "perm-screen",
      "Could not start screen recording because Screen Recording permission has not been granted.",
-     QString("Open your desktop's settings › Privacy › Screen Recording and enable Rendivo, then relaunch the app.")},
+     QString("Log in with an X11 (Xorg) session so that Rendivo can record the screen, then relaunch the app.")},
     {"cameraPermission", RendivoError::cameraPermissionDenied(), C::cameraPermissionDenied, "perm-camera",
      "Could not use the camera because Camera permission has not been granted.",
      QString("Open your desktop's settings › Privacy › Camera and enable Rendivo.")},

@@ -10,6 +10,8 @@
 // in the captured pictures). Without DISPLAY the tests skip, as every X11
 // test does; when no private server can be started they use DISPLAY.
 
+#include "PrivateXServer.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QRect>
@@ -35,20 +37,12 @@ public:
     ScreenTestDisplay(const ScreenTestDisplay&) = delete;
     ScreenTestDisplay& operator=(const ScreenTestDisplay&) = delete;
 
-    ~ScreenTestDisplay() {
-        if (m_server) {
-            m_server->terminate();
-            if (!m_server->waitForFinished(5000))
-                m_server->kill();
-            m_server->waitForFinished(5000);
-        }
-    }
 
     // An empty text when the tests can run, else why they are skipped.
     QString open() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return QStringLiteral("no X display (DISPLAY is not set)");
-        m_name = startPrivateServer();
+        m_name = m_server.start({QStringLiteral("-noreset"), QStringLiteral("+extension"), QStringLiteral("Composite")});
         m_private = !m_name.isEmpty();
         if (!m_private)
             m_name = qEnvironmentVariable("DISPLAY");
@@ -63,34 +57,7 @@ public:
     bool isPrivate() const { return m_private; }
 
 private:
-    QString startPrivateServer() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return {};
-        m_server = std::make_unique<QProcess>();
-        m_server->setStandardErrorFile(QProcess::nullDevice());
-        m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("+extension"), QStringLiteral("Composite"),
-                               QStringLiteral("+extension"), QStringLiteral("RANDR")});
-        if (!m_server->waitForStarted(10000)) {
-            m_server.reset();
-            return {};
-        }
-        QByteArray number;
-        while (!number.contains('\n') && m_server->waitForReadyRead(10000))
-            number += m_server->readAllStandardOutput();
-        number = number.trimmed();
-        if (number.isEmpty()) {
-            m_server->kill();
-            m_server->waitForFinished(5000);
-            m_server.reset();
-            return {};
-        }
-        return QStringLiteral(":") + QString::fromLatin1(number);
-    }
-
-    std::unique_ptr<QProcess> m_server;
+    PrivateXServer m_server;
     QString m_name;
     bool m_private = false;
 };

@@ -9,6 +9,8 @@
 // the tests skip, as every X11 test does; when no private server can be
 // started they fall back to DISPLAY.
 
+#include "PrivateXServer.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,19 +43,14 @@ public:
             xcb_key_symbols_free(m_symbols);
         if (m_connection)
             xcb_disconnect(m_connection);
-        if (m_server) {
-            m_server->terminate();
-            if (!m_server->waitForFinished(5000))
-                m_server->kill();
-            m_server->waitForFinished(5000);
-        }
     }
 
     // Answers an empty text when the test can run, else why it is skipped.
     QString open() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return QStringLiteral("no X display (DISPLAY is not set)");
-        m_name = startPrivateServer();
+        // -terminate: the server exits with its last client, so a test that dies leaves none behind.
+        m_name = m_server.start({QStringLiteral("-terminate")});
         if (m_name.isEmpty())
             m_name = qEnvironmentVariable("DISPLAY");
         m_connection = xcb_connect(m_name.toLocal8Bit().constData(), nullptr);
@@ -141,39 +138,7 @@ private:
         xcb_test_fake_input(m_connection, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    // Starts Xvfb on a free display number of its own choosing; answers
-    // ":N", or an empty text when it cannot be started.
-    QString startPrivateServer() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return {};
-        m_server = std::make_unique<QProcess>();
-        m_server->setProcessChannelMode(QProcess::SeparateChannels);
-        m_server->setStandardErrorFile(QProcess::nullDevice());
-        m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("+extension"), QStringLiteral("RANDR"),
-                               // Exits with the last client, so a test that dies leaves no server.
-                               QStringLiteral("-terminate")});
-        if (!m_server->waitForStarted(10000)) {
-            m_server.reset();
-            return {};
-        }
-        // The server writes its display number once it accepts connections.
-        QByteArray number;
-        while (!number.contains('\n') && m_server->waitForReadyRead(10000))
-            number += m_server->readAllStandardOutput();
-        number = number.trimmed();
-        if (number.isEmpty()) {
-            m_server->kill();
-            m_server->waitForFinished(5000);
-            m_server.reset();
-            return {};
-        }
-        return QStringLiteral(":") + QString::fromLatin1(number);
-    }
-
-    std::unique_ptr<QProcess> m_server;
+    PrivateXServer m_server;
     QString m_name;
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;
