@@ -193,7 +193,10 @@ struct FfmpegMovieWriter::Impl {
     void encodeVideo(const VideoFrame& frame);
     void encodeAudio(const AudioBlock& block);
     void pushSilence(std::int64_t samples);
-    void encodeFifo(bool flushAll);
+    // Encodes every whole frame in the fifo; with `flushAll` also the rest,
+    // as a short frame when `last` (the encoder allows one at the very end)
+    // or padded with silence to a whole frame otherwise.
+    void encodeFifo(bool flushAll, bool last = false);
     void sendFrame(AVFrame* frame);
     void complete();
 };
@@ -590,7 +593,7 @@ void FfmpegMovieWriter::Impl::encodeAudio(const AudioBlock& block) {
     encodeFifo(false);
 }
 
-void FfmpegMovieWriter::Impl::encodeFifo(bool flushAll) {
+void FfmpegMovieWriter::Impl::encodeFifo(bool flushAll, bool last) {
     const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
     const bool smallLast = codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
     for (;;) {
@@ -602,7 +605,7 @@ void FfmpegMovieWriter::Impl::encodeFifo(bool flushAll) {
         audioFrame->format = codec->sample_fmt;
         audioFrame->sample_rate = codec->sample_rate;
         check(av_channel_layout_copy(&audioFrame->ch_layout, &codec->ch_layout), "av_channel_layout_copy");
-        audioFrame->nb_samples = (take < frameSize && !smallLast) ? frameSize : take;
+        audioFrame->nb_samples = (take < frameSize && !(smallLast && last)) ? frameSize : take;
         check(av_frame_get_buffer(audioFrame.get(), 0), "av_frame_get_buffer");
         if (audioFrame->nb_samples > take)
             av_samples_set_silence(audioFrame->extended_data, take, audioFrame->nb_samples - take,
@@ -649,7 +652,7 @@ void FfmpegMovieWriter::Impl::complete() {
                     }
                 }
             }
-            encodeFifo(true);
+            encodeFifo(true, true);
         }
         sendFrame(nullptr);
         check(av_write_trailer(format.get()), "av_write_trailer");

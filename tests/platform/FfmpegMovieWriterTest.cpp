@@ -157,6 +157,43 @@ TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
     EXPECT_EQ(movie.decodeErrors, 0);
 }
 
+// Audio blocks dropped upstream leave holes in the media times: a short hole
+// is filled with silence so the track stays continuous, a very long one is
+// jumped over; either way every packet decodes.
+TEST(MovieWriter, AudioHolesAreFilledOrJumped) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
+    FfmpegMovieWriter writer(path, {});
+    ASSERT_TRUE(writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}));
+    ASSERT_TRUE(writer.startWriting());
+    auto second = [&](int startSecond) {
+        for (int i = 0; i < 100; ++i) {
+            const std::int64_t first = std::int64_t(startSecond) * 48000 + i * 480;
+            appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, first,
+                                               startSecond * kSecond + i * kSecond / 100));
+        }
+    };
+    second(1);
+    second(3);   // a 1 s hole: silence
+    second(45);  // a 41 s hole: a jump
+    ASSERT_TRUE(writer.finish());
+
+    const auto movie = probeMovie(path);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    EXPECT_EQ(movie.decodeErrors, 0);
+    EXPECT_EQ(movie.decodedFrames, static_cast<int>(movie.packets.size()));
+    int jumps = 0;
+    for (std::size_t i = 1; i < movie.packets.size(); ++i) {
+        const double step = movie.packets[i].ptsSeconds - movie.packets[i - 1].ptsSeconds;
+        if (step > 1024.0 / 48000 + 1e-6) {
+            ++jumps;
+            EXPECT_GT(movie.packets[i].ptsSeconds, 44.9);
+        }
+    }
+    EXPECT_EQ(jumps, 1);
+    EXPECT_NEAR(movie.packets.back().ptsSeconds, 46.0, 0.05);
+}
+
 TEST(MovieWriter, RefusesWhatDoesNotFit) {
     test::TempDir dir;
     // A folder that does not exist: creation throws an FFmpeg error.
