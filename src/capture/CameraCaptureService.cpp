@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -146,7 +149,15 @@ void CameraCaptureService::reportLost(const QString& reason) {
     m_onDeviceLost(reason);
 }
 
-QFuture<bool> CameraCaptureService::stop() {
+// The coroutine form waits on a pool thread, so that the GUI thread keeps
+// running while the capture queue works.
+QCoro::Task<bool> CameraCaptureService::stop() {
+    co_return co_await QtConcurrent::run([this] { return stopBlocking(); });
+}
+
+bool CameraCaptureService::stopBlocking() { return stopOnQueue().result(); }
+
+QFuture<bool> CameraCaptureService::stopOnQueue() {
     {
         std::lock_guard lock(m_stateLock);
         m_stopped = true;

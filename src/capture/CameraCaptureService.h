@@ -7,6 +7,8 @@
 #include "platform/SerialQueue.h"
 
 #include <QFuture>
+
+#include <qcoro/qcorotask.h>
 #include <QSize>
 #include <QString>
 
@@ -63,8 +65,10 @@ public:
     // cannot stream is reported as lost.
     void start();
     // Stops streaming, handles what is queued and finishes the file: true
-    // when "camera.mov" holds frames and stays. Never fails.
-    QFuture<bool> stop();
+    // when "camera.mov" holds frames and stays. Never throws. The blocking form must
+    // not run on the capture queue.
+    QCoro::Task<bool> stop();
+    bool stopBlocking();
     // Stops without finishing the file; returns at once, removes nothing.
     void cancel();
 
@@ -81,6 +85,7 @@ public:
     static std::int64_t bitrateFor(int width, int height);
 
 private:
+    QFuture<bool> stopOnQueue();
     void handleFrame(VideoFrame frame);
     void reportLost(const QString& reason);
     bool finishOnQueue();

@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +171,15 @@ void MicrophoneCaptureService::reportLost(const QString& reason) {
     m_onDeviceLost(reason);
 }
 
-QFuture<bool> MicrophoneCaptureService::stop() {
+// The coroutine form waits on a pool thread, so that the GUI thread keeps
+// running while the capture queue works.
+QCoro::Task<bool> MicrophoneCaptureService::stop() {
+    co_return co_await QtConcurrent::run([this] { return stopBlocking(); });
+}
+
+bool MicrophoneCaptureService::stopBlocking() { return stopOnQueue().result(); }
+
+QFuture<bool> MicrophoneCaptureService::stopOnQueue() {
     {
         std::lock_guard lock(m_stateLock);
         m_stopped = true;

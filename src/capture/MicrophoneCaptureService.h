@@ -9,6 +9,8 @@
 #include "platform/SerialQueue.h"
 
 #include <QFuture>
+
+#include <qcoro/qcorotask.h>
 #include <QString>
 
 #include <atomic>
@@ -63,8 +65,10 @@ public:
     // start is reported as a lost device.
     void start();
     // Stops capture, handles what is queued and finishes the file: true when
-    // "microphone.mov" holds samples and stays. Never fails.
-    QFuture<bool> stop();
+    // "microphone.mov" holds samples and stays. Never throws. The blocking form must
+    // not run on the capture queue.
+    QCoro::Task<bool> stop();
+    bool stopBlocking();
     // Stops capture without finishing the file; returns at once, removes nothing.
     void cancel();
 
@@ -74,6 +78,7 @@ public:
     std::vector<double> speechBoundaries() const;
 
 private:
+    QFuture<bool> stopOnQueue();
     void handleBlock(AudioBlock block);
     void reportLost(const QString& reason);
     bool finishOnQueue();

@@ -8,6 +8,11 @@
 
 #include <QFile>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <variant>
 
 namespace rendivo {
 
@@ -40,13 +45,41 @@ void SystemAudioCaptureService::setOnWriteFailure(std::function<void()> callback
     m_onWriteFailure.set(std::move(callback));
 }
 
-QFuture<void> SystemAudioCaptureService::start() {
+// The coroutine forms wait on a pool thread, so that the GUI thread keeps
+// running while the capture queue works.
+QCoro::Task<> SystemAudioCaptureService::start() {
+    using Outcome = std::variant<std::monostate, RendivoError, Error>;
+    const Outcome outcome = co_await QtConcurrent::run([this]() -> Outcome {
+        try {
+            startBlocking();
+            return std::monostate{};
+        } catch (const RendivoError& e) {
+            return e;
+        } catch (const Error& e) {
+            return e;
+        }
+    });
+    if (const auto* e = std::get_if<RendivoError>(&outcome))
+        throw *e;
+    if (const auto* e = std::get_if<Error>(&outcome))
+        throw *e;
+}
+
+void SystemAudioCaptureService::startBlocking() { startOnQueue().waitForFinished(); }
+
+QCoro::Task<bool> SystemAudioCaptureService::stop() {
+    co_return co_await QtConcurrent::run([this] { return stopBlocking(); });
+}
+
+bool SystemAudioCaptureService::stopBlocking() { return stopOnQueue().result(); }
+
+QFuture<void> SystemAudioCaptureService::startOnQueue() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
     m_queue.async([this, promise] {
         try {
-            startOnQueue();
+            startStream();
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -55,7 +88,7 @@ QFuture<void> SystemAudioCaptureService::start() {
     return future;
 }
 
-void SystemAudioCaptureService::startOnQueue() {
+void SystemAudioCaptureService::startStream() {
     std::shared_ptr<SampleWriter> writer;
     {
         const QString label = QStringLiteral("systemAudio");
@@ -142,7 +175,7 @@ void SystemAudioCaptureService::handleLost(const AudioSource* stream, const Erro
     m_onStreamFailure(error);
 }
 
-QFuture<bool> SystemAudioCaptureService::stop() {
+QFuture<bool> SystemAudioCaptureService::stopOnQueue() {
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();

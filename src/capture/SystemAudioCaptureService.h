@@ -8,6 +8,8 @@
 #include "platform/SerialQueue.h"
 
 #include <QFuture>
+
+#include <qcoro/qcorotask.h>
 #include <QString>
 
 #include <atomic>
@@ -49,14 +51,17 @@ public:
     // Told once when the track file cannot be written any more.
     void setOnWriteFailure(std::function<void()> callback);
 
-    // Creates the writer and starts the stream. The future fails with
+    // Creates the writer and starts the stream, on the capture queue. Throws
     // RendivoError::writerFailed, or RendivoError::captureStartFailed
     // carrying the platform's error when the stream cannot start.
-    QFuture<void> start();
+    QCoro::Task<> start();
+    void startBlocking();
     // Stops the stream, lets every block already queued be handled and
     // finishes the file: true when "systemAudio.mov" holds samples and stays.
-    // Never fails; a file without samples is removed.
-    QFuture<bool> stop();
+    // Never throws; a file without samples is removed. The blocking form
+    // must not run on the capture queue.
+    QCoro::Task<bool> stop();
+    bool stopBlocking();
     // Stops capture without finishing the file and without waiting; removes
     // nothing.
     void cancel();
@@ -64,7 +69,9 @@ public:
     const QString& outputPath() const { return m_outputPath; }
 
 private:
-    void startOnQueue();
+    QFuture<void> startOnQueue();
+    QFuture<bool> stopOnQueue();
+    void startStream();
     void handleBlock(AudioBlock block);
     void handleLost(const AudioSource* stream, const ErrorInfo& error);
     bool finishOnQueue();

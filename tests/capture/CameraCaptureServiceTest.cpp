@@ -101,7 +101,7 @@ TEST_P(CameraTrackSettings, AreH264At30FramesWithTheSizesBitrate) {
     EXPECT_EQ(service->dimensions(), QSize(GetParam().width, GetParam().height));
     clock.lock().start();
     frameAt(0.1);
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     std::lock_guard lock(record->mutex);
     ASSERT_EQ(record->tracks.size(), 1u);
     const auto* video = std::get_if<MovieWriter::VideoTrack>(&record->tracks[0]);
@@ -133,7 +133,7 @@ TEST_F(CameraServiceTest, TheTapSeesEveryFrameButOnlyEnabledRecordedFramesAreWri
     clock.lock().endPause(at(0.45));
     frameAt(0.5);
 
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     EXPECT_EQ(tapped.load(), 6);
     const std::vector<HostTimeNs> expected{300 * kMillisecond, 400 * kMillisecond};
     EXPECT_EQ(record->appendedTimes(), expected);
@@ -144,7 +144,7 @@ TEST_F(CameraServiceTest, ADisabledTakeLeavesNoFile) {
     clock.lock().start();
     service->setEnabled(false);
     frameAt(0.1);
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_EQ(tapped.load(), 1);
 }
@@ -154,7 +154,7 @@ TEST_F(CameraServiceTest, TwoDisconnectsGiveOneLossReport) {
     camera->disconnect();
     camera->disconnect();
     ASSERT_TRUE(waitUntil([&] { return losses.load() > 0; }));
-    service->stop().waitForFinished();
+    service->stopBlocking();
     EXPECT_EQ(losses.load(), 1);
     EXPECT_EQ(lastLossReason, QStringLiteral("disconnected"));
 }
@@ -166,7 +166,7 @@ TEST_F(CameraServiceTest, AWriterThatCannotBeCreatedRecordsNothingAndIsReportedO
     clock.lock().start();
     frameAt(0.1);
     frameAt(0.2);
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
     EXPECT_EQ(writeFailures.load(), 1);
     EXPECT_FALSE(QFileInfo::exists(path()));
     std::lock_guard lock(record->mutex);
@@ -181,7 +181,7 @@ TEST_F(CameraServiceTest, AWriteFailureIsReportedOnce) {
     for (int i = 1; i <= 5; ++i)
         frameAt(i * 0.1);
     ASSERT_TRUE(waitUntil([&] { return writeFailures.load() > 0; }));
-    EXPECT_TRUE(service->stop().result());  // one frame made it
+    EXPECT_TRUE(service->stopBlocking());  // one frame made it
     EXPECT_EQ(writeFailures.load(), 1);
 }
 
@@ -229,7 +229,7 @@ TEST_P(CameraConfigureFailure, ThrowsAndStopLeavesNoFile) {
         }
     }
     EXPECT_EQ(service->deviceName(), QStringLiteral("Camera"));
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
@@ -244,7 +244,7 @@ TEST_F(CameraServiceTest, AStreamThatCannotStartIsReportedAsLost) {
     service->start();
     ASSERT_TRUE(waitUntil([&] { return losses.load() > 0; }));
     EXPECT_EQ(lastLossReason, QStringLiteral("VIDIOC_STREAMON failed"));
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
 }
 
 // The real pieces together: generated frames at 30 a second through the
@@ -262,7 +262,7 @@ TEST(CameraCaptureOnFfmpeg, AShortTakeWritesAnH264TrackOfTheCameraSize) {
     service.start();
     clock.lock().start();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ASSERT_TRUE(service.stop().result());
+    ASSERT_TRUE(service.stopBlocking());
 
     auto input = ffmpeg::openInput(path);
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -291,7 +291,7 @@ TEST(CameraCaptureOnV4l2, WithoutACameraConfigureFailsWithAClearError) {
             EXPECT_EQ(e.errorCase(), RendivoError::Case::captureSourceUnavailable);
             EXPECT_EQ(e.payloadText(), QStringLiteral("Camera"));
         }
-        EXPECT_FALSE(service.stop().result());
+        EXPECT_FALSE(service.stopBlocking());
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/MediaSample.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace rendivo::test {
@@ -19,6 +22,19 @@ bool waitUntil(Condition condition, int timeoutMs = 5000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The error a coroutine operation throws, or none. QCoro 0.8's waitFor never
+// returns for a task that throws, so the error is caught inside a coroutine:
+//     const auto error = QCoro::waitFor(failureOf<RendivoError>(service.start()));
+template <class E>
+QCoro::Task<std::optional<E>> failureOf(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (const E& e) {
+        co_return e;
+    }
+    co_return std::nullopt;
 }
 
 inline constexpr HostTimeNs kMillisecond = 1'000'000;

@@ -126,7 +126,7 @@ TEST_P(MicrophoneHotInput, WarnsWhenTheInputIsTooHot) {
     makeRunning(GetParam().limiterEnabled);
     for (const auto& [seconds, level] : GetParam().blocks)
         source->emitBlock(levelBlock(level, at(seconds)));
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     EXPECT_EQ(hotInputs.load(), GetParam().expectedWarnings);
 }
 
@@ -150,7 +150,7 @@ TEST_F(MicrophoneServiceTest, OnlyBlocksInsideTheRecordedTimeAreMeasuredAndWritt
     clock.lock().endPause(at(2.05));
     source->emitBlock(levelBlock(0.2f, at(2.1)));  // media 1.1: speech goes on, no boundary
 
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     ASSERT_EQ(service->speechBoundaries().size(), 1u);
     EXPECT_NEAR(service->speechBoundaries()[0], 1.0, 1e-9);
     EXPECT_EQ(record->appendedTimes().size(), 12u);
@@ -165,7 +165,7 @@ TEST_F(MicrophoneServiceTest, TheLimiterRewritesTheBlockInPlaceOnlyWhenEnabled) 
         AudioBlock asInt = levelBlock(1.0f, at(0.6), SampleFormat::Int16);
         source->emitBlock(loud);
         source->emitBlock(asInt);
-        EXPECT_TRUE(service->stop().result());
+        EXPECT_TRUE(service->stopBlocking());
         const float first = reinterpret_cast<const float*>(loud.data)[0];
         EXPECT_EQ(first, enabled ? 0.8912509f : 1.0f) << "limiter " << enabled;
         // Integer audio is written as it came, and not measured.
@@ -180,13 +180,13 @@ TEST_F(MicrophoneServiceTest, ALostDeviceIsReportedOnceAndNotAfterStop) {
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     EXPECT_TRUE(waitUntil([&] { return !lossReasons().empty(); }));
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     EXPECT_EQ(lossReasons(), std::vector<QString>{QStringLiteral("disconnected")});
 }
 
 TEST_F(MicrophoneServiceTest, NothingRecordedLeavesNoFile) {
     makeRunning();
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
@@ -242,7 +242,7 @@ TEST_P(MicrophoneConfigureFailure, ThrowsAndLeavesNothingBehind) {
             }
         }
     }
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
@@ -272,7 +272,7 @@ TEST(MicrophoneOnPulseAudio, ATakeFromTheDefaultInputWritesTheTrack) {
     // The null output may hold its first block for up to its idle latency.
     ASSERT_TRUE(tone.waitUntilPlayed(10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(service.stop().result());
+    ASSERT_TRUE(service.stopBlocking());
     EXPECT_EQ(failures.load(), 0);
 
     const DecodedAudio audio = DecodedAudio::read(path);
@@ -292,7 +292,7 @@ TEST(MicrophoneOnPulseAudio, WithoutASoundServerConfigureFailsWithAClearError) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.errorDescription().contains(QStringLiteral("sound server"))) << e.what();
     }
-    EXPECT_FALSE(service.stop().result());
+    EXPECT_FALSE(service.stopBlocking());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -62,18 +64,18 @@ protected:
 
 TEST_F(SystemAudioServiceTest, NoBlockInsideTheRecordedTimeLeavesNoFile) {
     make();
-    service->start().waitForFinished();
+    service->startBlocking();
     // The clock never starts: every block falls before the take.
     for (int i = 0; i < 5; ++i)
         source->emitBlock(blockAt(kStart + i * 10 * kMillisecond));
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_TRUE(record->appendedTimes().empty());
 }
 
 TEST_F(SystemAudioServiceTest, BlocksBeforeTheStartAndInsidePausesAreNotWritten) {
     make();
-    service->start().waitForFinished();
+    service->startBlocking();
     source->emitBlock(blockAt(kStart - 20 * kMillisecond));  // countdown: before the start
     clock.lock().start();
     source->emitBlock(blockAt(kStart));
@@ -83,7 +85,7 @@ TEST_F(SystemAudioServiceTest, BlocksBeforeTheStartAndInsidePausesAreNotWritten)
     clock.lock().endPause(kStart + 30 * kMillisecond);
     source->emitBlock(blockAt(kStart + 40 * kMillisecond));
 
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     EXPECT_TRUE(QFileInfo::exists(path()));
     const std::vector<HostTimeNs> expected{0, 10 * kMillisecond, 25 * kMillisecond};
     EXPECT_EQ(record->appendedTimes(), expected);
@@ -93,12 +95,12 @@ TEST_F(SystemAudioServiceTest, AWriterFailureIsReportedOnceAndTheFileKeepsWhatWa
     FakeMovieWriter::Script script;
     script.failAfterAppends = 2;
     make(manualOptions(), script);
-    service->start().waitForFinished();
+    service->startBlocking();
     clock.lock().start();
     for (int i = 0; i < 20; ++i)
         source->emitBlock(blockAt(kStart + i * 10 * kMillisecond));
     EXPECT_TRUE(waitUntil([&] { return writeFailures.load() > 0; }));
-    EXPECT_TRUE(service->stop().result());  // two samples made it: the partial file stays
+    EXPECT_TRUE(service->stopBlocking());  // two samples made it: the partial file stays
     EXPECT_TRUE(QFileInfo::exists(path()));
     EXPECT_EQ(writeFailures.load(), 1);
     EXPECT_EQ(streamFailures.load(), 0);
@@ -106,20 +108,20 @@ TEST_F(SystemAudioServiceTest, AWriterFailureIsReportedOnceAndTheFileKeepsWhatWa
 
 TEST_F(SystemAudioServiceTest, AStreamThatStopsByItselfIsReportedOnce) {
     make();
-    service->start().waitForFinished();
+    service->startBlocking();
     clock.lock().start();
     source->emitBlock(blockAt(kStart));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     // The audio written before the loss stays.
-    EXPECT_TRUE(service->stop().result());
+    EXPECT_TRUE(service->stopBlocking());
     EXPECT_EQ(streamFailures.load(), 1);
     EXPECT_FALSE(source->isRunning());
 }
 
 TEST_F(SystemAudioServiceTest, CancelStopsCaptureAndRemovesNothing) {
     make();
-    service->start().waitForFinished();
+    service->startBlocking();
     clock.lock().start();
     source->emitBlock(blockAt(kStart));
     ASSERT_TRUE(waitUntil([&] { return record->appendedTimes().size() == 1; }));
@@ -170,17 +172,15 @@ TEST_P(SystemAudioStartFailure, ThrowsTheMappedErrorAndStopLeavesNoFile) {
     make(options, script);
     // A file left from an earlier attempt.
     dir.write(QStringLiteral("systemAudio.mov"), "stale");
-    try {
-        service->start().waitForFinished();
-        FAIL() << "start succeeded";
-    } catch (const RendivoError& e) {
-        EXPECT_EQ(e.errorCase(), GetParam().expected) << e.what();
-        if (e.errorCase() == RendivoError::Case::captureStartFailed) {
-            EXPECT_TRUE(e.underlying().has_value());
-        }
+    // The coroutine form, as the coordinator awaits it.
+    const std::optional<RendivoError> error = QCoro::waitFor(failureOf<RendivoError>(service->start()));
+    ASSERT_TRUE(error.has_value()) << "start succeeded";
+    EXPECT_EQ(error->errorCase(), GetParam().expected) << error->what();
+    if (error->errorCase() == RendivoError::Case::captureStartFailed) {
+        EXPECT_TRUE(error->underlying().has_value());
     }
     EXPECT_FALSE(source->isRunning());
-    EXPECT_FALSE(service->stop().result());
+    EXPECT_FALSE(QCoro::waitFor(service->stop()));
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
@@ -210,7 +210,7 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     std::atomic<int> failures{0};
     service.setOnStreamFailure([&](const ErrorInfo&) { ++failures; });
     service.setOnWriteFailure([&] { ++failures; });
-    service.start().waitForFinished();
+    service.startBlocking();
 
     clock.lock().start();
     const HostTimeNs clockStart = clock.now();
@@ -221,7 +221,7 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     ASSERT_TRUE(tone.waitUntilPlayed(10000));
     while (clock.now() - clockStart < 3 * kSecondNs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(service.stop().result());
+    ASSERT_TRUE(service.stopBlocking());
     warmUp.stop();
     EXPECT_EQ(failures.load(), 0);
 
@@ -253,7 +253,7 @@ TEST(SystemAudioOnPulseAudio, WithoutASoundServerStartFailsWithAClearError) {
     SystemAudioCaptureService service(std::make_shared<PulseAudioSource>(PulseAudioSource::Target::SystemOutput),
                                       dir.filePath(QStringLiteral("systemAudio.mov")), clock);
     try {
-        service.start().waitForFinished();
+        service.startBlocking();
         FAIL() << "start succeeded without a sound server";
     } catch (const RendivoError& e) {
         EXPECT_EQ(e.errorCase(), RendivoError::Case::captureStartFailed);
@@ -261,7 +261,7 @@ TEST(SystemAudioOnPulseAudio, WithoutASoundServerStartFailsWithAClearError) {
         EXPECT_TRUE(e.underlying()->description.contains(QStringLiteral("sound server")))
             << e.underlying()->description.toStdString();
     }
-    EXPECT_FALSE(service.stop().result());
+    EXPECT_FALSE(service.stopBlocking());
 }
 
 }  // namespace
