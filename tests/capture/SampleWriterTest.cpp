@@ -478,24 +478,32 @@ TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Writes a 30 fps take in real time until killed.
-        SampleWriter writer(path, SampleWriter::Kind::video(320, 240, 30, VideoCodec::H264, 1'000'000),
-                            QStringLiteral("screen"), 2.0);
-        const HostTimeNs begin = hostTimeNowNs();
-        for (int i = 0;; ++i) {
-            const HostTimeNs due = begin + i * kSecond / 30;
-            while (hostTimeNowNs() < due)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (writer.append(test::screenFrame(320, 240, i, due), MediaTime::fromNanoseconds(due - begin)))
-                lastAccepted->store(due - begin);
+        // Writes a 30 fps take in real time until killed; it never returns
+        // into the test framework.
+        try {
+            SampleWriter writer(path, SampleWriter::Kind::video(320, 240, 30, VideoCodec::H264, 1'000'000),
+                                QStringLiteral("screen"), 2.0);
+            const HostTimeNs begin = hostTimeNowNs();
+            for (int i = 0; i < 30 * 120; ++i) {
+                const HostTimeNs due = begin + i * kSecond / 30;
+                while (hostTimeNowNs() < due)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (writer.append(test::screenFrame(320, 240, i, due), MediaTime::fromNanoseconds(due - begin)))
+                    lastAccepted->store(due - begin);
+            }
+        } catch (...) {
         }
+        _exit(1);
     }
     // Kill it mid-fragment, 5.5 s into the take.
+    const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecond;
     while (lastAccepted->load() < 5 * kSecond + kSecond / 2) {
         int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
+        if (waitpid(child, &status, WNOHANG) == child || hostTimeNowNs() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
             munmap(lastAccepted, sizeof(std::atomic<std::int64_t>));
-            FAIL() << "the writing child ended by itself";
+            FAIL() << "the writing child ended by itself or made no progress";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
