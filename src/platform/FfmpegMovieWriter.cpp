@@ -81,16 +81,20 @@ std::vector<pid_t> threadIds() {
     return ids;
 }
 
-// libx265 moves the worker threads it creates onto every CPU of the NUMA
-// node, which escapes the CPUs the process was given (taskset, a cpuset);
-// those threads are put back on the caller's CPUs.
-class WorkerAffinityGuard {
+// libx265's worker threads move themselves onto every CPU of the NUMA node
+// when they start, which escapes the CPUs the process was given (taskset, a
+// cpuset). The keeper remembers the threads that existed before the encoder
+// opened and the CPUs allowed then; `restore` puts every newer thread whose
+// CPUs were widened beyond those back on them. The workers start
+// asynchronously, so it runs after opening and again after the first frames.
+class WorkerAffinityKeeper {
 public:
-    WorkerAffinityGuard() : m_before(threadIds()) {
+    void capture() {
+        m_before = threadIds();
         CPU_ZERO(&m_mask);
         m_valid = sched_getaffinity(0, sizeof m_mask, &m_mask) == 0;
     }
-    ~WorkerAffinityGuard() {
+    void restore() const {
         if (!m_valid)
             return;
         for (pid_t id : threadIds()) {
@@ -98,7 +102,11 @@ public:
                 continue;
             cpu_set_t current;
             CPU_ZERO(&current);
-            if (sched_getaffinity(id, sizeof current, &current) == 0 && !CPU_EQUAL(&current, &m_mask))
+            if (sched_getaffinity(id, sizeof current, &current) != 0 || CPU_EQUAL(&current, &m_mask))
+                continue;
+            cpu_set_t both;
+            CPU_AND(&both, &current, &m_mask);
+            if (CPU_EQUAL(&both, &m_mask))  // widened, not deliberately narrowed
                 sched_setaffinity(id, sizeof m_mask, &m_mask);
         }
     }
@@ -152,6 +160,8 @@ struct FfmpegMovieWriter::Impl {
     std::int64_t lastVideoPts = AV_NOPTS_VALUE;
     std::int64_t lastKeyPts = AV_NOPTS_VALUE;
     std::int64_t keyIntervalTicks = 0;
+    int encodedFrames = 0;
+    WorkerAffinityKeeper affinity;
 
     // Encoder-thread state: audio.
     SwrContextPtr resampler;
@@ -272,11 +282,9 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         av_dict_set(&opts, "x264-params", "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10", 0);
         c->thread_count = std::min(cpus + cpus / 2, 8);
     }
-    int opened = 0;
-    {
-        WorkerAffinityGuard affinity;
-        opened = avcodec_open2(c, encoder, &opts);
-    }
+    affinity.capture();
+    const int opened = avcodec_open2(c, encoder, &opts);
+    affinity.restore();
     av_dict_free(&opts);
     check(opened, "avcodec_open2");
 
@@ -512,6 +520,9 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
         videoFrame->pict_type = AV_PICTURE_TYPE_NONE;
     }
     sendFrame(videoFrame.get());
+    ++encodedFrames;
+    if (encodedFrames == 1 || encodedFrames == 30 || encodedFrames == 300)
+        affinity.restore();
 }
 
 void FfmpegMovieWriter::Impl::pushSilence(std::int64_t samples) {
