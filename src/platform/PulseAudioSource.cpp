@@ -1,5 +1,7 @@
 #include "platform/PulseAudioSource.h"
 
+#include "platform/AudioBlockClock.h"
+
 #include "model/Error.h"
 #include "model/LogCategories.h"
 
@@ -8,8 +10,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,9 +22,6 @@ constexpr pa_usec_t kConnectTimeoutUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kOperationTimeoutUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kFragmentUs = 20 * PA_USEC_PER_MSEC;
 constexpr uint32_t kSystemAudioRate = 48000;
-// How the block times follow the host clock (see presentationTimeOfNextRead).
-constexpr HostTimeNs kDriftWindowNs = 2'000'000'000;
-constexpr HostTimeNs kDriftToleranceNs = 1'000'000;
 // Custom property that names what a stream of ours records.
 constexpr const char* kCaptureProperty = "rendivo.capture";
 
@@ -75,11 +72,7 @@ struct PulseAudioSource::Impl {
     // Touched under the loop's lock only.
     AudioSourceHandlers handlers;
     bool capturing = false;
-    bool anchored = false;
-    HostTimeNs anchorNs = 0;
-    std::int64_t framesSinceAnchor = 0;
-    HostTimeNs windowStartNs = 0;
-    HostTimeNs windowMinSlackNs = 0;
+    std::optional<AudioBlockClock> blockClock;
     HostTimeNs deviceLatencyNs = 0;
     bool ownPlaybackLogged = false;
 
@@ -386,43 +379,15 @@ struct PulseAudioSource::Impl {
             handlers.onLost(error);
     }
 
-    // The capture time of the next unread frame. The running sample count is
-    // the block-to-block truth; it is anchored to the host clock by when the
-    // data arrives: everything readable now was captured no later than
-    // `now` minus its duration (minus the device's own latency for an
-    // input). Late wake-ups only make data look older, so the anchor follows
-    // the earliest arrivals at once and creeps later only when every arrival
-    // of a two-second window came later than predicted (the device clock
-    // running slow against the host clock).
+    // The capture time of the next unread frame: everything readable now was
+    // captured no later than now minus its duration (see AudioBlockClock).
     HostTimeNs presentationTimeOfNextRead(pa_stream* s, std::int64_t frames) {
         const HostTimeNs now = hostTimeNowNs();
         const size_t readable = pa_stream_readable_size(s);
         const pa_usec_t bufferedUs =
             readable == static_cast<size_t>(-1) ? 0 : pa_bytes_to_usec(readable, &source.spec);
         const HostTimeNs latestStart = now - static_cast<HostTimeNs>(bufferedUs) * 1000 - deviceLatencyNs;
-        if (!anchored) {
-            anchored = true;
-            anchorNs = latestStart;
-            framesSinceAnchor = 0;
-            windowStartNs = now;
-            windowMinSlackNs = INT64_MAX;
-        }
-        HostTimeNs predicted = anchorNs + framesSinceAnchor * kNanosecondsPerSecond / source.spec.rate;
-        const HostTimeNs slack = latestStart - predicted;
-        if (slack < 0) {
-            anchorNs += slack;
-            predicted += slack;
-        } else {
-            windowMinSlackNs = std::min(windowMinSlackNs, slack);
-        }
-        if (now - windowStartNs >= kDriftWindowNs) {
-            if (windowMinSlackNs != INT64_MAX && windowMinSlackNs > kDriftToleranceNs)
-                anchorNs += windowMinSlackNs / 2;
-            windowStartNs = now;
-            windowMinSlackNs = INT64_MAX;
-        }
-        framesSinceAnchor += frames;
-        return predicted;
+        return blockClock->next(now, latestStart, frames);
     }
 
     static void streamReadable(pa_stream* s, size_t, void* userdata) {
@@ -434,9 +399,14 @@ struct PulseAudioSource::Impl {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
                 return;
             const auto frames = static_cast<std::int64_t>(bytes / frameBytes);
+            if (!data) {
+                // A hole in the stream only advances the sample count.
+                self->blockClock->skip(frames);
+                pa_stream_drop(s);
+                continue;
+            }
             const HostTimeNs time = self->presentationTimeOfNextRead(s, frames);
-            // A hole (data == nullptr) only advances the sample count.
-            if (data && frames > 0 && self->capturing && self->handlers.onBlock) {
+            if (frames > 0 && self->capturing && self->handlers.onBlock) {
                 AudioBlock block = AudioBlock::allocate(SampleFormat::Float32, static_cast<int>(self->source.spec.rate),
                                                         self->source.spec.channels, static_cast<int>(frames), time);
                 std::memcpy(block.data, data, block.byteCount());
@@ -457,6 +427,7 @@ struct PulseAudioSource::Impl {
             pa_channel_map_init_stereo(&source.map);
         }
         source.spec = spec;
+        blockClock.emplace(static_cast<int>(spec.rate));
 
         pa_proplist* props = pa_proplist_new();
         const bool system = target == Target::SystemOutput;
@@ -560,8 +531,6 @@ void PulseAudioSource::start(AudioSourceHandlers handlers) {
         return;
     }
     d->handlers = std::move(handlers);
-    d->anchored = false;
-    d->framesSinceAnchor = 0;
     // A monitor's data is what the output is playing now; an input's has
     // already spent the device's latency in its hardware buffer.
     d->deviceLatencyNs = d->source.isMonitor ? 0 : static_cast<HostTimeNs>(d->source.latencyUs) * 1000;
