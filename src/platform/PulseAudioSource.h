@@ -12,16 +12,20 @@ namespace rendivo {
 // device, the chosen one when it still exists, else the default one.
 //
 // Samples arrive as 32-bit float: at the input device's own rate and channel
-// count, and as 48 kHz stereo for the system output.
-// Presentation times are CLOCK_MONOTONIC nanoseconds of the first frame of
-// each block: the host time at reading, corrected by the stream's measured
-// latency, and kept continuous from block to block while that estimate stays
-// within 20 ms of the running sample count.
+// count, and as 48 kHz stereo for the system output. Presentation times are
+// CLOCK_MONOTONIC nanoseconds of the first frame of each block, corrected for
+// what is still buffered in the stream and, for an input, the device's own
+// latency (AudioBlockClock keeps them contiguous and on the host clock). For
+// the system output they are the times the output renders the sound, a
+// buffer's length (a few tens of milliseconds while we record) before the
+// speakers play it.
 //
 // A stream that fails, a server that goes away or a device that is removed
-// is reported through `onLost`. The streams carry "application.name",
-// "application.id" and "application.process.id", so the sound server (and
-// this program) can tell them, and the program's own playback streams, apart.
+// is reported through `onLost`. Our streams carry "application.name",
+// "application.id" and "rendivo.capture"; libpulse adds
+// "application.process.id", by which this program's own playback on the
+// recorded output is recognised. PulseAudio mixes that playback into the
+// output's monitor and cannot take it out, so it is logged once instead.
 class PulseAudioSource final : public AudioSource {
 public:
     enum class Target {
