@@ -247,6 +247,35 @@ TEST_F(CameraServiceTest, AStreamThatCannotStartIsReportedAsLost) {
     EXPECT_FALSE(service->stopBlocking());
 }
 
+// A tap slower than the camera makes frames drop, never pile up: the
+// queue holds at most one waiting frame, so stop returns promptly.
+TEST(CameraCaptureLateFrames, ASlowTapDropsFramesInsteadOfBuildingABacklog) {
+    TempDir dir;
+    RecordingClock clock;
+    FakeCameraSource::Options options;
+    options.width = 64;
+    options.height = 48;
+    options.frameRate = 100;
+    auto camera = std::make_shared<FakeCameraSource>(options);
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    CameraCaptureService service(camera, dir.filePath(QStringLiteral("camera.mov")), clock,
+                                 FakeMovieWriter::factory({}, record));
+    std::atomic<int> tapped{0};
+    service.setAnalysisTap([&](const VideoFrame&, double) {
+        ++tapped;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    service.configure();
+    service.start();
+    ASSERT_TRUE(waitUntil([&] { return tapped.load() >= 6; }));
+    const auto stopAsked = std::chrono::steady_clock::now();
+    service.stopBlocking();
+    const auto stopTook = std::chrono::steady_clock::now() - stopAsked;
+    // 100 frames a second against 20 handled a second: most frames were dropped.
+    EXPECT_LE(tapped.load(), 12);
+    EXPECT_LT(stopTook, std::chrono::milliseconds(2000));
+}
+
 // The real pieces together: generated frames at 30 a second through the
 // FFmpeg writer give an H.264 track of the camera's size.
 TEST(CameraCaptureOnFfmpeg, AShortTakeWritesAnH264TrackOfTheCameraSize) {
