@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MicrophoneConfigureFailure, ::testing::ValuesIn(
 // null output's monitor: a microphone take writes "microphone.mov".
 TEST(MicrophoneOnPulseAudio, ATakeFromTheDefaultInputWritesTheTrack) {
     if (!pulseServerConfigured())
-        GTEST_SKIP() << "no private sound server (PULSE_SERVER is not set)";
+        GTEST_SKIP() << "no private sound server answers (PULSE_SERVER)";
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("microphone.mov"));
     SoundServerLock exclusive;

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemAudioStartFailure, ::testing::ValuesIn(kSt
 // default output during a three-second take is in the track, at its place.
 TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime) {
     if (!pulseServerConfigured())
-        GTEST_SKIP() << "no private sound server (PULSE_SERVER is not set)";
+        GTEST_SKIP() << "no private sound server answers (PULSE_SERVER)";
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
     SoundServerLock exclusive;

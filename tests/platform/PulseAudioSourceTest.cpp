@@ -71,7 +71,7 @@ class PulseAudioSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!pulseServerConfigured())
-            GTEST_SKIP() << "no private sound server (PULSE_SERVER is not set)";
+            GTEST_SKIP() << "no private sound server answers (PULSE_SERVER)";
     }
 };
 

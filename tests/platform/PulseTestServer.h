@@ -24,7 +24,18 @@
 
 namespace rendivo::test {
 
-inline bool pulseServerConfigured() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }
+// A private sound server is set (PULSE_SERVER) and answers; tests of the
+// real sound code skip otherwise.
+inline bool pulseServerConfigured() {
+    static const bool answers = [] {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            return false;
+        QProcess p;
+        p.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }();
+    return answers;
+}
 
 // Held by every test that plays a tone into the shared null output and
 // listens to it: the test command runs test cases in parallel, and two tones
