@@ -1,4 +1,5 @@
 #include "capture/CaptureSources.h"
+#include "capture/PoolTask.h"
 
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"
@@ -82,20 +83,12 @@ CaptureSources::Content CaptureSources::enumerate(ShareableContent& content, Scr
 
 QCoro::Task<CaptureSources::Content> CaptureSources::enumerateAsync(ShareableContent& content,
                                                                     ScreenCaptureAccess& access) {
-    using Outcome = std::variant<Content, RendivoError>;
     const qint64 ownProcessID = QCoreApplication::applicationPid();
     ShareableContent* contentPointer = &content;
     ScreenCaptureAccess* accessPointer = &access;
-    Outcome outcome = co_await QtConcurrent::run([contentPointer, accessPointer, ownProcessID]() -> Outcome {
-        try {
-            return enumerate(*contentPointer, *accessPointer, ownProcessID);
-        } catch (const RendivoError& e) {
-            return e;
-        }
-    });
-    if (auto* error = std::get_if<RendivoError>(&outcome))
-        throw *error;
-    co_return std::get<Content>(std::move(outcome));
+    auto enumerating = runOnPool(
+        [contentPointer, accessPointer, ownProcessID] { return enumerate(*contentPointer, *accessPointer, ownProcessID); });
+    co_return co_await enumerating;
 }
 
 DisplaySource CaptureSources::makeDisplaySource(const ShareableDisplay& display,

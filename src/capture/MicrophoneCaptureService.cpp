@@ -1,4 +1,5 @@
 #include "capture/MicrophoneCaptureService.h"
+#include "capture/PoolTask.h"
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
@@ -174,7 +175,8 @@ void MicrophoneCaptureService::reportLost(const QString& reason) {
 // The coroutine form waits on a pool thread, so that the GUI thread keeps
 // running while the capture queue works.
 QCoro::Task<bool> MicrophoneCaptureService::stop() {
-    co_return co_await QtConcurrent::run([this] { return stopBlocking(); });
+    auto stopping = runOnPool([this] { return stopBlocking(); });
+    co_return co_await stopping;
 }
 
 bool MicrophoneCaptureService::stopBlocking() { return stopOnQueue().result(); }

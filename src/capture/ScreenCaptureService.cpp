@@ -1,4 +1,5 @@
 #include "capture/ScreenCaptureService.h"
+#include "capture/PoolTask.h"
 
 #include "capture/RecordingClock.h"
 #include "model/LogCategories.h"
@@ -179,21 +180,8 @@ void ScreenCaptureService::startBlocking() {
 }
 
 QCoro::Task<> ScreenCaptureService::start() {
-    using Outcome = std::variant<std::monostate, RendivoError, Error>;
-    Outcome outcome = co_await QtConcurrent::run([this]() -> Outcome {
-        try {
-            startBlocking();
-            return std::monostate{};
-        } catch (const RendivoError& e) {
-            return e;
-        } catch (const Error& e) {
-            return e;
-        }
-    });
-    if (auto* e = std::get_if<RendivoError>(&outcome))
-        throw *e;
-    if (auto* e = std::get_if<Error>(&outcome))
-        throw *e;
+    auto starting = runOnPool([this] { startBlocking(); });
+    co_await starting;
 }
 
 std::optional<double> ScreenCaptureService::waitForFirstFrameBlocking(int timeoutMs) {
@@ -262,7 +250,8 @@ ScreenCaptureService::Result ScreenCaptureService::stopBlocking() {
 }
 
 QCoro::Task<ScreenCaptureService::Result> ScreenCaptureService::stop() {
-    co_return co_await QtConcurrent::run([this] { return stopBlocking(); });
+    auto stopping = runOnPool([this] { return stopBlocking(); });
+    co_return co_await stopping;
 }
 
 void ScreenCaptureService::cancel() {

@@ -1,4 +1,5 @@
 #include "capture/SystemAudioCaptureService.h"
+#include "capture/PoolTask.h"
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
@@ -48,27 +49,15 @@ void SystemAudioCaptureService::setOnWriteFailure(std::function<void()> callback
 // The coroutine forms wait on a pool thread, so that the GUI thread keeps
 // running while the capture queue works.
 QCoro::Task<> SystemAudioCaptureService::start() {
-    using Outcome = std::variant<std::monostate, RendivoError, Error>;
-    const Outcome outcome = co_await QtConcurrent::run([this]() -> Outcome {
-        try {
-            startBlocking();
-            return std::monostate{};
-        } catch (const RendivoError& e) {
-            return e;
-        } catch (const Error& e) {
-            return e;
-        }
-    });
-    if (const auto* e = std::get_if<RendivoError>(&outcome))
-        throw *e;
-    if (const auto* e = std::get_if<Error>(&outcome))
-        throw *e;
+    auto starting = runOnPool([this] { startBlocking(); });
+    co_await starting;
 }
 
 void SystemAudioCaptureService::startBlocking() { startOnQueue().waitForFinished(); }
 
 QCoro::Task<bool> SystemAudioCaptureService::stop() {
-    co_return co_await QtConcurrent::run([this] { return stopBlocking(); });
+    auto stopping = runOnPool([this] { return stopBlocking(); });
+    co_return co_await stopping;
 }
 
 bool SystemAudioCaptureService::stopBlocking() { return stopOnQueue().result(); }

@@ -52,7 +52,7 @@ void Connection::prefetchAtoms(const std::vector<const char*>& names) {
     }
     for (auto& [name, cookie] : cookies) {
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
-        m_atoms[name] = reply ? reply->atom : XCB_ATOM_NONE;
+        m_atoms[name] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 }
 

@@ -35,8 +35,9 @@ TEST_P(BoundedReading, ReadsUpToTheLimit) {
     const QString path = dir.write("f", QByteArray(c.size, 'x'));
     const BoundedRead result = readFileBounded(path, c.limit);
     EXPECT_EQ(result.status, c.expected);
-    if (c.expected == BoundedRead::Status::ok)
+    if (c.expected == BoundedRead::Status::ok) {
         EXPECT_EQ(result.data.size(), c.size);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoundedReading,

@@ -86,8 +86,9 @@ TEST_F(ErrorLogTest, ConcurrentRecordersLoseNothingUpToCapacity) {
     for (int t = 0; t < 4; ++t) {
         int next = 0;
         for (const auto& e : entries)
-            if (e.code.startsWith(QStringLiteral("t%1-").arg(t)))
+            if (e.code.startsWith(QStringLiteral("t%1-").arg(t))) {
                 EXPECT_EQ(e.code, QStringLiteral("t%1-%2").arg(t).arg(next++));
+            }
         EXPECT_EQ(next, 10);
     }
 }

@@ -68,8 +68,9 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     EXPECT_EQ(movie.codecName, QString::fromLatin1(c.codecName));
     EXPECT_EQ(movie.width, width);
     EXPECT_EQ(movie.height, height);
-    if (c.profile != FF_PROFILE_UNKNOWN)
+    if (c.profile != FF_PROFILE_UNKNOWN) {
         EXPECT_EQ(movie.profile, c.profile);
+    }
     EXPECT_TRUE(movie.readToEnd);
     ASSERT_EQ(static_cast<int>(movie.packets.size()), frames);
     EXPECT_EQ(movie.decodedFrames, frames);
@@ -81,8 +82,9 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     for (std::size_t i = 0; i < movie.packets.size(); ++i) {
         const auto& p = movie.packets[i];
         EXPECT_DOUBLE_EQ(p.ptsSeconds, p.dtsSeconds) << "frame " << i << " was reordered";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(p.ptsSeconds, movie.packets[i - 1].ptsSeconds);
+        }
         sinceKey = p.key ? 1 : sinceKey + 1;
         longestRun = std::max(longestRun, sinceKey);
     }
