@@ -37,7 +37,7 @@ struct ResolvedSource {
     QString name;
     QString description;
     uint32_t index = PA_INVALID_INDEX;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleSpec{};
     pa_channel_map map{};
     bool isMonitor = false;
     pa_usec_t latencyUs = 0;  // the device's own capture latency
@@ -200,7 +200,7 @@ struct PulseAudioSource::Impl {
             s.name = text(info->name);
             s.description = text(info->description);
             s.index = info->index;
-            s.spec = info->sample_spec;
+            s.sampleSpec = info->sample_spec;
             s.map = info->channel_map;
             s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
             s.latencyUs = info->latency;
@@ -385,14 +385,14 @@ struct PulseAudioSource::Impl {
         const HostTimeNs now = hostTimeNowNs();
         const size_t readable = pa_stream_readable_size(s);
         const pa_usec_t bufferedUs =
-            readable == static_cast<size_t>(-1) ? 0 : pa_bytes_to_usec(readable, &source.spec);
+            readable == static_cast<size_t>(-1) ? 0 : pa_bytes_to_usec(readable, &source.sampleSpec);
         const HostTimeNs latestStart = now - static_cast<HostTimeNs>(bufferedUs) * 1000 - deviceLatencyNs;
         return blockClock->next(now, latestStart, frames);
     }
 
     static void streamReadable(pa_stream* s, size_t, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
-        const size_t frameBytes = pa_frame_size(&self->source.spec);
+        const size_t frameBytes = pa_frame_size(&self->source.sampleSpec);
         for (;;) {
             const void* data = nullptr;
             size_t bytes = 0;
@@ -407,8 +407,8 @@ struct PulseAudioSource::Impl {
             }
             const HostTimeNs time = self->presentationTimeOfNextRead(s, frames);
             if (frames > 0 && self->capturing && self->handlers.onBlock) {
-                AudioBlock block = AudioBlock::allocate(SampleFormat::Float32, static_cast<int>(self->source.spec.rate),
-                                                        self->source.spec.channels, static_cast<int>(frames), time);
+                AudioBlock block = AudioBlock::allocate(SampleFormat::Float32, static_cast<int>(self->source.sampleSpec.rate),
+                                                        self->source.sampleSpec.channels, static_cast<int>(frames), time);
                 std::memcpy(block.data, data, block.byteCount());
                 self->handlers.onBlock(std::move(block));
             }
@@ -417,23 +417,23 @@ struct PulseAudioSource::Impl {
     }
 
     void startStream() {
-        pa_sample_spec spec = source.spec;
-        spec.format = PA_SAMPLE_FLOAT32NE;
+        pa_sample_spec sampleSpec = source.sampleSpec;
+        sampleSpec.format = PA_SAMPLE_FLOAT32NE;
         if (target == Target::SystemOutput) {
             // What the machine plays is always taken as 48 kHz stereo; the
             // server converts from the output's own format.
-            spec.rate = kSystemAudioRate;
-            spec.channels = 2;
+            sampleSpec.rate = kSystemAudioRate;
+            sampleSpec.channels = 2;
             pa_channel_map_init_stereo(&source.map);
         }
-        source.spec = spec;
-        blockClock.emplace(static_cast<int>(spec.rate));
+        source.sampleSpec = sampleSpec;
+        blockClock.emplace(static_cast<int>(sampleSpec.rate));
 
         pa_proplist* props = pa_proplist_new();
         const bool system = target == Target::SystemOutput;
         pa_proplist_sets(props, PA_PROP_MEDIA_NAME, system ? "System audio" : "Microphone");
         pa_proplist_sets(props, kCaptureProperty, system ? "systemAudio" : "microphone");
-        stream = pa_stream_new_with_proplist(context, system ? "Rendivo system audio" : "Rendivo microphone", &spec,
+        stream = pa_stream_new_with_proplist(context, system ? "Rendivo system audio" : "Rendivo microphone", &sampleSpec,
                                              &source.map, props);
         pa_proplist_free(props);
         if (!stream)
@@ -447,7 +447,7 @@ struct PulseAudioSource::Impl {
         attr.tlength = static_cast<uint32_t>(-1);
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &sampleSpec));
         // DONT_MOVE: when the device goes away the stream fails instead of
         // silently recording another device.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
@@ -514,7 +514,7 @@ bool PulseAudioSource::open() {
     pa_threaded_mainloop_unlock(d->loop);
     if (d->opened) {
         qCInfo(log::capture(), "Sound source %s: %s, %u Hz, %u channels", qUtf8Printable(d->source.name),
-               qUtf8Printable(d->source.description), d->source.spec.rate, unsigned(d->source.spec.channels));
+               qUtf8Printable(d->source.description), d->source.sampleSpec.rate, unsigned(d->source.sampleSpec.channels));
     }
     return d->opened;
 }

@@ -88,29 +88,29 @@ public:
     xcb_connection_t* connection() const { return m_connection; }
     xcb_window_t root() const { return m_screen->root; }
 
-    xcb_window_t createWindow(const WindowSpec& spec) {
+    xcb_window_t createWindow(const WindowSpec& wanted) {
         const xcb_window_t window = xcb_generate_id(m_connection);
-        const uint32_t values[] = {spec.rgb};
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, spec.parent ? spec.parent : root(), int16_t(spec.rect.x()),
-                          int16_t(spec.rect.y()), uint16_t(spec.rect.width()), uint16_t(spec.rect.height()), 0,
+        const uint32_t values[] = {wanted.rgb};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, wanted.parent ? wanted.parent : root(), int16_t(wanted.rect.x()),
+                          int16_t(wanted.rect.y()), uint16_t(wanted.rect.width()), uint16_t(wanted.rect.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        if (!spec.title.isEmpty()) {
-            setProperty(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, spec.title.size(), spec.title.data());
-            setProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, spec.title.size(), spec.title.data());
+        if (!wanted.title.isEmpty()) {
+            setProperty(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, wanted.title.size(), wanted.title.data());
+            setProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, wanted.title.size(), wanted.title.data());
         }
-        if (!spec.instance.isEmpty() || !spec.className.isEmpty()) {
-            const QByteArray wmClass = spec.instance + '\0' + spec.className + '\0';
+        if (!wanted.instance.isEmpty() || !wanted.className.isEmpty()) {
+            const QByteArray wmClass = wanted.instance + '\0' + wanted.className + '\0';
             setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(), wmClass.data());
         }
-        if (spec.pid) {
-            const uint32_t pid = *spec.pid;
+        if (wanted.pid) {
+            const uint32_t pid = *wanted.pid;
             setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
         }
-        if (!spec.windowType.isEmpty()) {
-            const xcb_atom_t type = atom(spec.windowType.constData());
+        if (!wanted.windowType.isEmpty()) {
+            const xcb_atom_t type = atom(wanted.windowType.constData());
             setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
         }
-        if (spec.map)
+        if (wanted.map)
             xcb_map_window(m_connection, window);
         sync();
         return window;
