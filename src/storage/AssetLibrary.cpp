@@ -114,7 +114,8 @@ QString AssetLibrary::copyIntoLibrary(const QString& source) {
                                 QStringLiteral("%1 could not be copied: %2").arg(quoted(info.fileName()), reason));
             }
         }
-        name = QStringLiteral("%1 %2.%3").arg(base).arg(counter).arg(extension);
+        // One pass, so that a "%1" in the file name stays text.
+        name = QStringLiteral("%1 %2.%3").arg(base, QString::number(counter), extension);
     }
 }
 
@@ -166,18 +167,24 @@ std::optional<QUrl> AssetLibrary::importImage(const QString& path) {
 
 bool AssetLibrary::remove(const QString& path) {
     bool gone = true;
-    const QFileInfo info(path);
-    if (isOccupied(path)) {
+    // The path is cleaned first, so that what is checked is what would be
+    // trashed: "Assets/x/../.." names the library itself, not a file in it.
+    const QString cleaned = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(cleaned);
+    if (!cleaned.isEmpty() && isOccupied(cleaned)) {
         const QString folder = QFileInfo(m_directory).canonicalFilePath();
         const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-        if (folder.isEmpty() || parent != folder) {
-            // Only the library's own files are ever sent to the Trash.
-            const FileError error(0, QStringLiteral("%1 is not in the image library, so it was kept.")
+        // Only the library's own files are ever sent to the Trash; a folder
+        // inside it is no item.
+        const bool isFolder = info.isDir() && !info.isSymLink();
+        if (folder.isEmpty() || parent != folder || isFolder) {
+            const FileError error(0, (isFolder ? QStringLiteral("%1 is a folder, not an image of the library, so it was kept.")
+                                               : QStringLiteral("%1 is not in the image library, so it was kept."))
                                          .arg(quoted(info.fileName())));
             reportFailure(error, QStringLiteral("remove asset"));
             qCWarning(log::projects, "Failed to remove asset: %s", error.what());
             gone = false;
-        } else if (!Trash::moveToTrash(path)) {
+        } else if (!Trash::moveToTrash(cleaned)) {
             // The user was promised the Trash: keep the image rather than delete it for good.
             const FileError error(0, QStringLiteral("%1 could not be moved to the Trash, so it was kept.")
                                          .arg(quoted(info.fileName())));

@@ -130,6 +130,16 @@ TEST_F(AssetLibraryTest, CounterKeepsTheSourceExtensionAndInnerDots) {
     EXPECT_TRUE(QFile::exists(assets() + "/scan.v1 2.PNG"));
 }
 
+TEST_F(AssetLibraryTest, CounterNamesKeepPercentSignsOfTheFileName) {
+    // The counter name is built in one pass: "%1" or "%2" in a file name are
+    // text, not places for the counter or the extension.
+    AssetLibrary assetLibrary(assets());
+    const QString first = sourcePng("50%1 off %2.png");
+    EXPECT_EQ(assetLibrary.importImages({first, first}), 2);
+    EXPECT_EQ(QDir(assets()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"50%1 off %2 2.png", "50%1 off %2.png"}));
+}
+
 TEST_F(AssetLibraryTest, SkipsFilesThatAreNotSupportedImagesAndImportsTheRest) {
     AssetLibrary assetLibrary(assets());
     const QString text = sources.write("notes.png", "plain text that only pretends to be an image\n");
@@ -318,6 +328,27 @@ TEST_F(AssetRemoval, AFileOutsideTheLibraryIsNeverTouched) {
     EXPECT_FALSE(assetLibrary.remove(traversal));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_FALSE(QFile::exists(trash.trashedFile("mine.png")));
+    ASSERT_TRUE(assetLibrary.lastError());
+}
+
+TEST_F(AssetRemoval, APathThatNamesAFolderIsNeverTrashed) {
+    // Paths whose last part is "." or ".." name the folder itself or the
+    // library above it; a folder inside "Assets" is no item either.
+    AssetLibrary assetLibrary(assets());
+    const auto url = assetLibrary.importImage(sourcePng("photo.png"));
+    ASSERT_TRUE(url);
+    QDir().mkpath(assets() + "/sub.png");
+    library.write("Assets/sub.png/inner.png", "x");
+
+    for (const QString& path : {assets() + "/.", assets() + "/sub.png/..", assets() + "/sub.png/../..",
+                                assets() + "/sub.png"}) {
+        EXPECT_FALSE(assetLibrary.remove(path)) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(url->toLocalFile())) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(assets() + "/sub.png/inner.png")) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(trash.folder() + "/files"))
+        << "nothing reached the Trash: " << QDir(trash.folder() + "/files").entryList().join(", ").toStdString();
+    EXPECT_EQ(fileNames(assetLibrary), QStringList{"photo.png"});
     ASSERT_TRUE(assetLibrary.lastError());
 }
 
