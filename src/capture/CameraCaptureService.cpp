@@ -34,7 +34,20 @@ CameraCaptureService::CameraCaptureService(std::shared_ptr<CameraSource> camera,
       m_writerFactory(std::move(writerFactory)),
       m_queue(QString::fromLatin1(kQueueLabel)) {}
 
-CameraCaptureService::~CameraCaptureService() { m_camera->stop(); }
+CameraCaptureService::~CameraCaptureService() {
+    // A start still waiting on the queue must not open the camera with
+    // handlers that point at this object: it is refused, or it runs first
+    // and the camera is stopped after it. No camera thread posts once the
+    // camera has stopped.
+    {
+        std::lock_guard lock(m_stateLock);
+        m_stopped = true;
+    }
+    if (m_queue.isCurrent())
+        m_camera->stop();
+    else
+        m_queue.sync([this] { m_camera->stop(); });
+}
 
 void CameraCaptureService::setOnDeviceLost(std::function<void(const QString&)> callback) {
     m_onDeviceLost.set(std::move(callback));
@@ -172,7 +185,7 @@ QFuture<bool> CameraCaptureService::stopOnQueue() {
         // Frames the camera queued before it stopped run first.
         m_queue.async([this, promise] {
             const bool written = finishOnQueue();
-            qCInfo(log::camera, "Camera stopped, written=%d", int(written));
+            qCInfo(log::camera, "Camera stopped, written=%s", written ? "true" : "false");
             promise->addResult(written);
             promise->finish();
         });

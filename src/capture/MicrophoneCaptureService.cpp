@@ -57,7 +57,20 @@ MicrophoneCaptureService::MicrophoneCaptureService(std::shared_ptr<AudioSource> 
     m_processor.limiterEnabled = limiterEnabled;
 }
 
-MicrophoneCaptureService::~MicrophoneCaptureService() { m_source->stop(); }
+MicrophoneCaptureService::~MicrophoneCaptureService() {
+    // A start still waiting on the queue must not open the stream with
+    // handlers that point at this object: it is refused, or it runs first
+    // and the stream is stopped after it. No sound thread posts once the
+    // source has stopped.
+    {
+        std::lock_guard lock(m_stateLock);
+        m_stopped = true;
+    }
+    if (m_queue.isCurrent())
+        m_source->stop();
+    else
+        m_queue.sync([this] { m_source->stop(); });
+}
 
 void MicrophoneCaptureService::setOnHotInput(std::function<void()> callback) { m_onHotInput.set(std::move(callback)); }
 
@@ -194,7 +207,7 @@ QFuture<bool> MicrophoneCaptureService::stopOnQueue() {
         // Blocks the source queued before it stopped run first.
         m_queue.async([this, promise] {
             const bool written = finishOnQueue();
-            qCInfo(log::capture, "Microphone stopped, written=%d", int(written));
+            qCInfo(log::capture, "Microphone stopped, written=%s", written ? "true" : "false");
             promise->addResult(written);
             promise->finish();
         });

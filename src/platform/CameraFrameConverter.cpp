@@ -56,7 +56,8 @@ struct CameraFrameConverter::Impl {
         const int srcStride[4] = {stride, 0, 0, 0};
         std::uint8_t* dst[4] = {frame.planes[0].data, nullptr, nullptr, nullptr};
         const int dstStride[4] = {frame.planes[0].stride, 0, 0, 0};
-        sws_scale(scalerFor(width, height, AV_PIX_FMT_YUYV422), src, srcStride, 0, height, dst, dstStride);
+        ffmpeg::check(sws_scale(scalerFor(width, height, AV_PIX_FMT_YUYV422), src, srcStride, 0, height, dst, dstStride),
+                      "sws_scale");
         return frame;
     }
 
@@ -64,14 +65,11 @@ struct CameraFrameConverter::Impl {
         if (size == 0 || size > static_cast<std::size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
             return std::nullopt;
         av_packet_unref(packet.get());
-        if (av_new_packet(packet.get(), static_cast<int>(size)) < 0)
-            return std::nullopt;
+        ffmpeg::check(av_new_packet(packet.get(), static_cast<int>(size)), "av_new_packet");
         std::memcpy(packet->data, data, size);
-        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
-            return std::nullopt;
+        ffmpeg::check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
         av_frame_unref(decoded.get());
-        if (avcodec_receive_frame(decoder.get(), decoded.get()) < 0)
-            return std::nullopt;
+        ffmpeg::check(avcodec_receive_frame(decoder.get(), decoded.get()), "avcodec_receive_frame");
         const int w = decoded->width;
         const int h = decoded->height;
         if (w <= 0 || h <= 0)
@@ -94,7 +92,7 @@ struct CameraFrameConverter::Impl {
         VideoFrame frame = VideoFrame::allocate(PixelFormat::BGRA, w, h, time);
         std::uint8_t* dst[4] = {frame.planes[0].data, nullptr, nullptr, nullptr};
         const int dstStride[4] = {frame.planes[0].stride, 0, 0, 0};
-        sws_scale(sws, decoded->data, decoded->linesize, 0, h, dst, dstStride);
+        ffmpeg::check(sws_scale(sws, decoded->data, decoded->linesize, 0, h, dst, dstStride), "sws_scale");
         return frame;
     }
 };

@@ -150,6 +150,9 @@ struct FfmpegMovieWriter::Impl {
     std::atomic<Status> state{Status::Unknown};
     std::thread worker;
     bool fileClosed = false;
+    // Encoder thread: the drain (a null frame) was sent, the trailer was tried.
+    bool drainSent = false;
+    bool trailerAttempted = false;
 
     // Encoder-thread state: video.
     FramePtr videoFrame;
@@ -209,6 +212,7 @@ struct FfmpegMovieWriter::Impl {
     void encodeFifo(bool flushAll, bool last = false);
     void sendFrame(AVFrame* frame);
     void complete();
+    void salvage();
 };
 
 FfmpegMovieWriter::FfmpegMovieWriter(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
@@ -470,12 +474,42 @@ void FfmpegMovieWriter::Impl::run() {
             encode(sample);
         } catch (const Error& error) {
             fail(error);
+            salvage();
             return;
         } catch (const std::exception& error) {
             fail(Error(QStringLiteral("FFmpeg"), AVERROR_BUG, toQString(error.what())));
+            salvage();
             return;
         }
     }
+}
+
+// After a failure: what the encoder and the muxer still hold (up to a whole
+// fragment) would be lost with the file closed as it is, so the encoder is
+// drained and the trailer written when they still can be. Errors here only
+// mean that nothing more can be saved; the first failure stays the reason.
+void FfmpegMovieWriter::Impl::salvage() {
+    {
+        std::lock_guard lock(mutex);
+        if (cancelRequested)
+            return;
+    }
+    if (!drainSent) {
+        try {
+            sendFrame(nullptr);
+        } catch (const Error& error) {
+            qCWarning(log::capture, "movie writer %s: draining after the failure: %s",
+                      qUtf8Printable(QFileInfo(path).fileName()), qUtf8Printable(error.errorDescription()));
+        }
+    }
+    if (!trailerAttempted) {
+        trailerAttempted = true;
+        const int written = av_write_trailer(format.get());
+        if (written < 0)
+            qCWarning(log::capture, "movie writer %s: av_write_trailer after the failure: %s",
+                      qUtf8Printable(QFileInfo(path).fileName()), qUtf8Printable(errorText(written)));
+    }
+    closeFile();
 }
 
 void FfmpegMovieWriter::Impl::encode(const MediaSample& sample) {
@@ -630,6 +664,8 @@ void FfmpegMovieWriter::Impl::encodeFifo(bool flushAll, bool last) {
 
 // One receive loop for normal frames and for the drain (a null frame).
 void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
+    if (!frame)
+        drainSent = true;
     check(avcodec_send_frame(codec.get(), frame), "avcodec_send_frame");
     for (;;) {
         const int received = avcodec_receive_packet(codec.get(), packet.get());
@@ -658,7 +694,9 @@ void FfmpegMovieWriter::Impl::complete() {
                     const int flushed =
                         check(swr_convert(resampler.get(), convertPlanes.data(), pending, nullptr, 0), "swr_convert");
                     if (flushed > 0 && skipSamples == 0) {
-                        av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(convertPlanes.data()), flushed);
+                        if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(convertPlanes.data()), flushed) <
+                            flushed)
+                            throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_write"));
                         fifoEndPts += flushed;
                     }
                 }
@@ -666,6 +704,7 @@ void FfmpegMovieWriter::Impl::complete() {
             encodeFifo(true, true);
         }
         sendFrame(nullptr);
+        trailerAttempted = true;
         check(av_write_trailer(format.get()), "av_write_trailer");
         avio_flush(format->pb);
         if (format->pb->error < 0)
@@ -675,6 +714,7 @@ void FfmpegMovieWriter::Impl::complete() {
         state = Status::Completed;
     } catch (const Error& error) {
         fail(error);
+        salvage();
     }
 }
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace rendivo;
 using namespace rendivo::test;
@@ -198,6 +200,19 @@ TEST_F(CameraServiceTest, CancelStopsTheCameraAndRemovesNothing) {
     EXPECT_EQ(record->cancelCount, 1);
 }
 
+// A service dropped right after start, without stop or cancel: the start
+// still waiting on its queue must not leave the camera running with handlers
+// into the freed service.
+TEST_F(CameraServiceTest, DestroyedRightAfterStartLeavesTheCameraStopped) {
+    for (int round = 0; round < 20; ++round) {
+        make();
+        service->configure();
+        service->start();
+        service.reset();
+        ASSERT_FALSE(camera->isRunning()) << "round " << round;
+    }
+}
+
 struct ConfigureFailureCase {
     std::string_view name;
     std::function<void(FakeCameraSource::Options&)> arrange;
@@ -247,33 +262,40 @@ TEST_F(CameraServiceTest, AStreamThatCannotStartIsReportedAsLost) {
     EXPECT_FALSE(service->stopBlocking());
 }
 
-// A tap slower than the camera makes frames drop, never pile up: the
-// queue holds at most one waiting frame, so stop returns promptly.
+// A tap slower than the camera makes frames drop, never pile up: while the
+// tap holds the queue, at most one frame waits there and every later one is
+// dropped, so stop returns as soon as the tap does. The frames are delivered
+// by hand while the tap is held, so no timing decides the count.
 TEST(CameraCaptureLateFrames, ASlowTapDropsFramesInsteadOfBuildingABacklog) {
     TempDir dir;
     RecordingClock clock;
-    FakeCameraSource::Options options;
-    options.width = 64;
-    options.height = 48;
-    options.frameRate = 100;
-    auto camera = std::make_shared<FakeCameraSource>(options);
+    auto camera = std::make_shared<FakeCameraSource>(manualCamera(64, 48));
     auto record = std::make_shared<FakeMovieWriter::Record>();
     CameraCaptureService service(camera, dir.filePath(QStringLiteral("camera.mov")), clock,
                                  FakeMovieWriter::factory({}, record));
     std::atomic<int> tapped{0};
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
     service.setAnalysisTap([&](const VideoFrame&, double) {
         ++tapped;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock lock(gateMutex);
+        gateChanged.wait(lock, [&] { return gateOpen; });
     });
     service.configure();
     service.start();
-    ASSERT_TRUE(waitUntil([&] { return tapped.load() >= 6; }));
-    const auto stopAsked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return camera->isRunning(); }));
+    camera->emitFrames(1);
+    ASSERT_TRUE(waitUntil([&] { return tapped.load() == 1; }));
+    camera->emitFrames(30);  // a second of frames while the tap is held
+    {
+        std::lock_guard lock(gateMutex);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
     service.stopBlocking();
-    const auto stopTook = std::chrono::steady_clock::now() - stopAsked;
-    // 100 frames a second against 20 handled a second: most frames were dropped.
-    EXPECT_LE(tapped.load(), 12);
-    EXPECT_LT(stopTook, std::chrono::milliseconds(2000));
+    // The held frame and the one that waited; the other 29 were dropped.
+    EXPECT_EQ(tapped.load(), 2);
 }
 
 // The real pieces together: generated frames at 30 a second through the

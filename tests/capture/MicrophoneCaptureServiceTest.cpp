@@ -184,6 +184,19 @@ TEST_F(MicrophoneServiceTest, ALostDeviceIsReportedOnceAndNotAfterStop) {
     EXPECT_EQ(lossReasons(), std::vector<QString>{QStringLiteral("disconnected")});
 }
 
+// A service dropped right after start, without stop or cancel: the start
+// still waiting on its queue must not leave the source running with handlers
+// into the freed service.
+TEST_F(MicrophoneServiceTest, DestroyedRightAfterStartLeavesTheSourceStopped) {
+    for (int round = 0; round < 20; ++round) {
+        make();
+        service->configure();
+        service->start();
+        service.reset();
+        ASSERT_FALSE(source->isRunning()) << "round " << round;
+    }
+}
+
 TEST_F(MicrophoneServiceTest, NothingRecordedLeavesNoFile) {
     makeRunning();
     EXPECT_FALSE(service->stopBlocking());

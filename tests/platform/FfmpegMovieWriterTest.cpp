@@ -196,6 +196,33 @@ TEST(MovieWriter, AudioHolesAreFilledOrJumped) {
     EXPECT_NEAR(movie.packets.back().ptsSeconds, 46.0, 0.05);
 }
 
+// A failure on the encoder thread (here a block the resampler cannot take)
+// ends writing, but what was encoded before it stays: the encoder is drained
+// and the last, incomplete fragment written out, not only the complete ones.
+TEST(MovieWriter, AFailurePartWayKeepsEverythingEncodedBeforeIt) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("microphone.mov"));
+    FfmpegMovieWriter writer(path, {});
+    ASSERT_TRUE(writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}));
+    ASSERT_TRUE(writer.startWriting());
+    for (int i = 0; i < 350; ++i)  // 3.5 s: one complete 2 s fragment and 1.5 s of the next
+        appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, std::int64_t(i) * 480,
+                                           i * kSecond / 100));
+    AudioBlock unmixable = AudioBlock::allocate(SampleFormat::Float32, 48000, 64, 480, 350 * kSecond / 100);
+    appendWhenReady(writer, unmixable);
+    for (int waited = 0; waited < 10000 && writer.status() != MovieWriter::Status::Failed; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(writer.status(), MovieWriter::Status::Failed);
+    ASSERT_TRUE(writer.error().has_value());
+    EXPECT_FALSE(writer.finish());
+
+    const auto movie = probeMovie(path);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    EXPECT_EQ(movie.decodeErrors, 0);
+    ASSERT_FALSE(movie.packets.empty());
+    EXPECT_GT(movie.packets.back().ptsSeconds, 3.4) << "the audio after the last complete fragment was lost";
+}
+
 TEST(MovieWriter, RefusesWhatDoesNotFit) {
     test::TempDir dir;
     // A folder that does not exist: creation throws an FFmpeg error.
