@@ -229,15 +229,12 @@ std::optional<QImage> ImageDecoding::decodeBounded(const QString& path, qint64 p
     }
 
     // Not a bitmap: a vector image is drawn at min(largest side ÷ longer side, 1)
-    // of its own size, a PDF as its first page.
-    if (!file->seek(0))
+    // of its own size, a PDF as its first page. The whole document is read
+    // to draw it, so never more than the library takes.
+    if (file->size() > kMaximumFileSize || !file->seek(0))
         return std::nullopt;
-    if (file->peek(4) == "%PDF") {
-        // The whole document is needed; never more than the library takes.
-        if (file->size() > kMaximumFileSize)
-            return std::nullopt;
+    if (file->peek(4) == "%PDF")
         return PdfRenderer::renderFirstPage(file->readAll(), largestSide);
-    }
     QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     const auto type = reader.canRead() ? typeOfReaderFormat(reader.format()) : std::nullopt;

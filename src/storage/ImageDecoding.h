@@ -59,7 +59,8 @@ public:
     // refused before any pixel is decoded (logged at the error level); a
     // product equal to the budget is decoded. A vector image (SVG, or the
     // first page of a PDF) is drawn at the reduced size instead, without the
-    // budget. Absent on any failure.
+    // budget; its file, read whole, is held to kMaximumFileSize. Absent on
+    // any failure.
     static std::optional<QImage> decodeBounded(const QString& path, qint64 pixelBudget, double largestSide);
 };
 

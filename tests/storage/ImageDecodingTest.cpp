@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QThreadPool>
 
@@ -209,6 +210,19 @@ TEST_F(DecodeBounded, DrawsSvgAtTheReducedSizeWithoutTheBudget) {
     const QString path = dir.write("drawing.svg", test::svgDocument(200, 100));
     EXPECT_EQ(ImageDecoding::decodeBounded(path, 1, 50).value_or(QImage()).size(), QSize(50, 25));
     EXPECT_EQ(ImageDecoding::decodeBounded(path, 1, 400).value_or(QImage()).size(), QSize(200, 100));
+}
+
+TEST_F(DecodeBounded, AVectorFileOverTheLibraryLimitIsNotRead) {
+    // A vector image is read whole to be drawn, so its file is held to the
+    // library's 64 MiB: a valid drawing padded past it gives nothing.
+    QByteArray svg = test::svgDocument(200, 100);
+    const qint64 padding = ImageDecoding::kMaximumFileSize + 1 - svg.size();
+    svg.append(QByteArray(padding, ' '));
+    const QString path = dir.write("huge.svg", svg);
+    ASSERT_EQ(QFileInfo(path).size(), ImageDecoding::kMaximumFileSize + 1);
+    EXPECT_EQ(ImageDecoding::decodeBounded(path, 1, 50), std::nullopt);
+    svg.chop(1);
+    EXPECT_EQ(ImageDecoding::decodeBounded(dir.write("limit.svg", svg), 1, 50).value_or(QImage()).size(), QSize(50, 25));
 }
 
 TEST_F(DecodeBounded, DrawsTheFirstPdfPageAtTheReducedSizeWithoutTheBudget) {
