@@ -144,10 +144,17 @@ struct XcbScreenStream::Impl {
     xcb_render_picture_t composePicture = 0;
     bool redirected = false;
     std::unordered_map<xcb_window_t, bool> excludedCache;
+    // Request number of the window-tree query of the frame being taken, and
+    // the top-level windows mapped, moved or restacked from then on.
+    uint32_t treeSequence = 0;
+    std::vector<xcb_window_t> changedTopLevels;
 
     // Window capture.
     xcb_render_picture_t windowPicture = 0;
     double windowScale = 0;
+    std::optional<QString> windowLost;  // why the captured window is gone
+    bool windowUnmapped = false;        // an unmap of the captured window was seen
+    bool frameUnusable = false;         // set by grab: the picture may be wrong, drop it
 
     // Output at the configured size (used when scaling or for windows).
     xcb_pixmap_t outputPixmap = 0;
@@ -186,7 +193,8 @@ struct XcbScreenStream::Impl {
     bool readImage(xcb_drawable_t drawable, int x, int y, int width, int height, const BufferPool::Buffer& buffer);
     void drawCursor(xcb_xfixes_get_cursor_image_cookie_t cookie, const QRect& sourceRect, const QRect& outRect,
                     const BufferPool::Buffer& buffer);
-    void discardEvents();
+    void scanEvents(std::optional<uint32_t> changesSince);
+    bool excludedWindowChanged();
     void tearDown();
 };
 
@@ -345,6 +353,9 @@ void XcbScreenStream::Impl::setUp() {
                 // gives every top-level window a complete picture of its own.
                 xcb_composite_redirect_subwindows(x, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
                 redirected = true;
+                // Windows mapped or moved while a frame is taken are seen in these events.
+                const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+                xcb_change_window_attributes(x, connection->root(), XCB_CW_EVENT_MASK, &events);
                 composePixmap = makeArgbPixmap(region.width(), region.height(), composePicture);
             } else {
                 qCWarning(rendivo::log::capture,
@@ -370,6 +381,9 @@ void XcbScreenStream::Impl::setUp() {
             throw xcb::x11Error(0, QStringLiteral("Window %1 has no picture format.").arg(filter.id));
         if (hasComposite)
             xcb_composite_redirect_window(x, filter.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        // An unmap or destroy that lands while a frame is read shows in these events.
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x, filter.id, XCB_CW_EVENT_MASK, &events);
         windowPicture = xcb_generate_id(x);
         const uint32_t mode = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
         xcb_render_create_picture(x, windowPicture, filter.id, format, XCB_RENDER_CP_SUBWINDOW_MODE, &mode);
@@ -398,7 +412,7 @@ void XcbScreenStream::Impl::setUp() {
     Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     if (connection->hasFailed())
         throw xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
-    discardEvents();
+    scanEvents(std::nullopt);
 }
 
 void XcbScreenStream::Impl::tearDown() {
@@ -410,11 +424,41 @@ void XcbScreenStream::Impl::tearDown() {
     redirected = false;
 }
 
-void XcbScreenStream::Impl::discardEvents() {
-    // Errors of requests on windows that vanished meanwhile arrive as events;
-    // the next frame simply no longer sees those windows.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection->get()))
-        std::free(event);
+void XcbScreenStream::Impl::scanEvents(std::optional<uint32_t> changesSince) {
+    // Errors of requests on windows that vanished meanwhile arrive as events
+    // and are dropped: the next frame simply no longer sees those windows.
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection->get())) {
+        Reply<xcb_generic_event_t> event(raw);
+        xcb_window_t window = XCB_NONE;
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: window = reinterpret_cast<xcb_map_notify_event_t*>(raw)->window; break;
+        case XCB_CONFIGURE_NOTIFY: window = reinterpret_cast<xcb_configure_notify_event_t*>(raw)->window; break;
+        case XCB_REPARENT_NOTIFY: window = reinterpret_cast<xcb_reparent_notify_event_t*>(raw)->window; break;
+        case XCB_CIRCULATE_NOTIFY: window = reinterpret_cast<xcb_circulate_notify_event_t*>(raw)->window; break;
+        case XCB_GRAVITY_NOTIFY: window = reinterpret_cast<xcb_gravity_notify_event_t*>(raw)->window; break;
+        case XCB_UNMAP_NOTIFY:
+            if (filter.kind == ScreenCaptureFilter::Kind::window &&
+                reinterpret_cast<xcb_unmap_notify_event_t*>(raw)->window == filter.id)
+                windowUnmapped = true;
+            continue;
+        case XCB_DESTROY_NOTIFY:
+            if (filter.kind == ScreenCaptureFilter::Kind::window &&
+                reinterpret_cast<xcb_destroy_notify_event_t*>(raw)->window == filter.id)
+                windowLost = QStringLiteral("The captured window was closed.");
+            continue;
+        default: continue;
+        }
+        // An event carries the number of our last request the server had
+        // handled when it happened.
+        if (changesSince && int32_t(event->full_sequence - *changesSince) >= 0)
+            changedTopLevels.push_back(window);
+    }
+}
+
+bool XcbScreenStream::Impl::excludedWindowChanged() {
+    std::vector<xcb_window_t> changed;
+    changed.swap(changedTopLevels);
+    return std::any_of(changed.begin(), changed.end(), [this](xcb_window_t w) { return isExcluded(w); });
 }
 
 void XcbScreenStream::Impl::run() {
@@ -462,6 +506,10 @@ void XcbScreenStream::Impl::run() {
                 onStop(*failure);
             return;
         }
+        if (frameUnusable) {
+            pool->release(index);
+            continue;
+        }
 
         ScreenFrame delivered;
         delivered.status = ScreenFrameStatus::complete;
@@ -483,14 +531,52 @@ void XcbScreenStream::Impl::run() {
 }
 
 std::optional<Error> XcbScreenStream::Impl::grab(const BufferPool::Buffer& buffer) {
-    discardEvents();
-    return filter.kind == ScreenCaptureFilter::Kind::display ? grabDisplay(buffer) : grabWindow(buffer);
+    frameUnusable = false;
+    scanEvents(std::nullopt);
+    if (filter.kind == ScreenCaptureFilter::Kind::window) {
+        if (windowLost)
+            return xcb::x11Error(0, *windowLost);
+        // An earlier unmap is judged by the window's state, read next.
+        windowUnmapped = false;
+        std::optional<Error> failure = grabWindow(buffer);
+        // The window went away while it was read: the picture may be empty.
+        // A destroyed window ends the stream; an unmapped one is dropped
+        // from this frame and the next one finds whether it came back.
+        scanEvents(std::nullopt);
+        if (!failure && windowLost)
+            failure = xcb::x11Error(0, *windowLost);
+        frameUnusable = windowUnmapped;
+        return failure;
+    }
+    changedTopLevels.clear();
+    std::optional<Error> failure = grabDisplay(buffer);
+    if (failure || !redirected)
+        return failure;
+    // Every event that happened before the image was read has arrived with
+    // its reply. If one of our windows was mapped or moved after the window
+    // list was read, the picture may show it: take the frame again with the
+    // other clients held still, which only happens while our window changes.
+    scanEvents(treeSequence);
+    if (!excludedWindowChanged())
+        return std::nullopt;
+    xcb_connection_t* x = connection->get();
+    xcb_grab_server(x);
+    failure = grabDisplay(buffer);
+    xcb_ungrab_server(x);
+    xcb_flush(x);
+    {
+        std::lock_guard lock(statsMutex);
+        ++stats.retakenFrames;
+    }
+    return failure;
 }
 
 std::vector<TopLevel> XcbScreenStream::Impl::readTopLevels() {
     xcb_connection_t* x = connection->get();
     std::vector<TopLevel> result;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, connection->root()), nullptr));
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(x, connection->root());
+    treeSequence = treeCookie.sequence;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, treeCookie, nullptr));
     if (!tree)
         return result;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());

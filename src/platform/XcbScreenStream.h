@@ -14,10 +14,14 @@ namespace rendivo {
 // redirected (Composite, automatic) so that every window keeps its whole
 // picture, and the frame is composed in the server with Render from the
 // other windows' contents, bottom to top, each drawn only where it shows,
-// then read with one MIT-SHM request. Window capture draws that window's
+// then read with one MIT-SHM request. Either way, when one of the excluded
+// processes' windows was mapped or moved after the window list was read and
+// before the picture was, the frame is taken again under a server grab, so
+// that no frame shows such a window. Window capture draws that window's
 // redirected contents, scaled to fit the frame, and ends the stream when the
-// window is destroyed or unmapped. The pointer comes from XFixes and is
-// drawn into the frame on the client side.
+// window is destroyed or unmapped; a frame read while that happened is not
+// delivered. The pointer comes from XFixes and is drawn into the frame on
+// the client side.
 //
 // Frames are paced on CLOCK_MONOTONIC at the configured rate; a tick whose
 // buffers are all still held by the consumer (queueDepth) is skipped.
@@ -35,6 +39,7 @@ public:
         int64_t busyDrops = 0;         // ticks skipped because every buffer was in flight
         int64_t lateTicks = 0;         // ticks skipped because capture fell behind
         int64_t composedFrames = 0;    // frames composed without the excluded windows
+        int64_t retakenFrames = 0;     // frames taken again because an excluded window changed meanwhile
     };
     Statistics statistics() const;
 

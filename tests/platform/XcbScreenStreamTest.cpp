@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 
@@ -61,6 +64,18 @@ struct Collector {
         return frames.size();
     }
 };
+
+// Polls `condition` until it holds or the timeout passes.
+template <class Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 uint32_t rgbAt(const VideoFrame& f, int x, int y) {
     const uint8_t* p = f.planes[0].data + std::ptrdiff_t(y) * f.planes[0].stride + x * 4;
@@ -124,11 +139,20 @@ protected:
             [this](const Error& e) { collector.onStop(e); });
     }
 
-    // A frame captured after everything drawn so far is on screen.
+    // A frame captured after everything drawn so far is on screen: the
+    // second one taken after now (the server may paint the screen a little
+    // after it answered). Older frames are let go, so that their buffers
+    // return to the stream however many frames a loaded machine delivered.
     VideoFrame freshFrame() {
-        const size_t seen = collector.count();
-        EXPECT_TRUE(collector.waitForFrames(seen + 2));
-        return collector.last();
+        const HostTimeNs drawn = hostTimeNowNs();
+        std::unique_lock lock(collector.mutex);
+        auto isStale = [drawn](const ScreenFrame& f) { return f.frame.presentationTimeNs <= drawn; };
+        auto& frames = collector.frames;
+        frames.erase(std::remove_if(frames.begin(), frames.end(), isStale), frames.end());
+        EXPECT_TRUE(collector.changed.wait_for(lock, 10s, [&] {
+            return std::count_if(frames.begin(), frames.end(), [&](const ScreenFrame& f) { return !isStale(f); }) >= 2;
+        }));
+        return frames.empty() ? VideoFrame{} : frames.back().frame;
     }
 
     static ScreenStreamConfiguration config(int w, int h, int rate = 30) {
@@ -168,10 +192,10 @@ TEST_F(XcbScreenStreamTest, DeliversOpaqueBgraFramesAtTheRequestedSizeWithMonoto
         previous = f.frame.presentationTimeNs;
         EXPECT_EQ(f.frame.planes[0].data[3], 0xff) << "alpha is opaque";
     }
-    // At 30 frames per second the times lie at least a period apart, give or take scheduling.
+    // At 30 frames per second frame k is taken no earlier than k periods
+    // after the start, however late the thread was scheduled.
     const auto& fs = collector.frames;
-    EXPECT_GE(fs.back().frame.presentationTimeNs - fs.front().frame.presentationTimeNs,
-              HostTimeNs(fs.size() - 1) * 30'000'000);
+    EXPECT_GE(fs.back().frame.presentationTimeNs - before, HostTimeNs(fs.size() - 1) * (kNanosecondsPerSecond / 30));
 }
 
 struct ExclusionCase {
@@ -233,6 +257,49 @@ TEST_F(XcbScreenStreamTest, FastPathReturnsOnceTheOwnWindowIsUnmapped) {
     const int64_t composed = stream->statistics().composedFrames;
     EXPECT_EQ(rgbAt(freshFrame(), 500, 450), kGreen);
     EXPECT_EQ(stream->statistics().composedFrames, composed) << "no composition while no own window shows";
+}
+
+TEST_F(XcbScreenStreamTest, AnOwnWindowMappedOrMovedWhileAFrameIsTakenNeverShows) {
+    // Our window appears, moves and disappears all the time while frames are
+    // taken: a frame must never show it, whichever path read it.
+    otherWindow(QRect(200, 200, 800, 600), kGreen);
+    const xcb_window_t own = ownWindow(QRect(300, 300, 400, 300), kRed);
+    ours->unmap(own);
+    std::atomic<int64_t> frames{0}, redFrames{0};
+    SerialQueue q(QStringLiteral("com.rendivo.test.race"));
+    XcbScreenStream s(s_display->name(), ScreenCaptureFilter::display(displayID, {qint64(getpid())}),
+                      config(1920, 1080, 120));
+    s.start(
+        q,
+        [&](ScreenFrame f) {
+            ++frames;
+            // Anywhere the window has been: its corners and centre.
+            for (const QPoint p : {QPoint(310, 310), QPoint(500, 450), QPoint(690, 590), QPoint(1110, 310),
+                                   QPoint(1300, 450), QPoint(1490, 590)}) {
+                if (rgbAt(f.frame, p.x(), p.y()) == kRed) {
+                    ++redFrames;
+                    break;
+                }
+            }
+        },
+        [](const Error&) {});
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    for (int i = 0; std::chrono::steady_clock::now() < end || frames < 60; ++i) {
+        if (i % 3 == 2) {
+            const uint32_t position[] = {uint32_t(i % 2 ? 300 : 1100), 300};
+            xcb_configure_window(ours->connection(), own, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+            ours->sync();
+        } else if (i % 3 == 0) {
+            ours->map(own);
+        } else {
+            ours->unmap(own);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + (i * 7919) % 1500));
+    }
+    s.stop();
+    q.sync([] {});
+    EXPECT_GE(frames.load(), 60);
+    EXPECT_EQ(redFrames.load(), 0) << "of " << frames.load() << " frames";
 }
 
 TEST_F(XcbScreenStreamTest, TheCursorIsDrawnIn) {
@@ -303,6 +370,37 @@ TEST_P(XcbScreenStreamWindowLoss, EndsTheStreamOnceWithAnError) {
 INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamWindowLoss,
                          ::testing::Values(LossCase{"Destroyed", true}, LossCase{"Unmapped", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XcbScreenStreamTest, AWindowThatGoesAwayWhileAFrameIsReadGivesNoEmptyFrame) {
+    // The window goes away at all sorts of moments of the frame being read;
+    // every delivered frame still shows it.
+    for (int round = 0; round < 96; ++round) {
+        const xcb_window_t w = otherWindow(QRect(100, 100, 320, 200), kGreen);
+        std::atomic<int64_t> frames{0}, emptyFrames{0};
+        std::atomic<bool> stopped{false};
+        SerialQueue q(QStringLiteral("com.rendivo.test.loss"));
+        XcbScreenStream s(s_display->name(), ScreenCaptureFilter::window(w), config(320, 200, 240));
+        s.start(
+            q,
+            [&](ScreenFrame f) {
+                ++frames;
+                emptyFrames += rgbAt(f.frame, 160, 100) != kGreen;
+            },
+            [&](const Error&) { stopped = true; });
+        ASSERT_TRUE(waitFor([&] { return frames >= 2; }));
+        std::this_thread::sleep_for(std::chrono::microseconds((round * 7919) % 4000));
+        if (round % 2)
+            other->destroy(w);
+        else
+            other->unmap(w);
+        ASSERT_TRUE(waitFor([&] { return stopped.load(); })) << "round " << round;
+        s.stop();
+        q.sync([] {});
+        EXPECT_EQ(emptyFrames.load(), 0) << "round " << round << " of " << frames.load() << " frames";
+        if (round % 2)
+            otherWindows.pop_back();
+    }
+}
 
 TEST_F(XcbScreenStreamTest, StartFailsForWhatCannotBeCaptured) {
     const xcb_window_t unmapped =
