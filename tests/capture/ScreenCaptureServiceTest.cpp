@@ -186,8 +186,10 @@ TEST_F(ScreenCaptureServiceTest, IncompleteFramesAreNeitherWrittenNorCounted) {
 TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {
     screen.setFirstFrameDelayMs(300);
     auto service = makeService();
-    service->startBlocking();
+    // The clock runs before the stream, so the first frame lies at least the
+    // delay after it however the threads are scheduled.
     clock.lock().start();
+    service->startBlocking();
     // Before the first frame: the waiter is resumed by it.
     const std::optional<double> first = await(service->waitForFirstFrame(10'000));
     ASSERT_TRUE(first.has_value());

@@ -173,9 +173,12 @@ TEST_F(ScreenCaptureX11Test, ADisplayCaptureWritesAnHevcSegmentAtTheRequestedSiz
     service->startBlocking();
     // Frames before the clock starts are counted, not written.
     ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 3; }));
+    const auto started = std::chrono::steady_clock::now();
     clock.lock().start();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const ScreenCaptureService::Result result = service->stopBlocking();
+    // A loaded machine may wake the test late: the bound follows the time that really passed.
+    const double recordedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(result.written);
     EXPECT_GT(service->skippedFrames(), 0);
 
@@ -184,8 +187,10 @@ TEST_F(ScreenCaptureX11Test, ADisplayCaptureWritesAnHevcSegmentAtTheRequestedSiz
     EXPECT_EQ(movie.width, 1280);
     EXPECT_EQ(movie.height, 720);
     EXPECT_EQ(movie.frames, result.summary.sampleCount);
-    // About 90 frames; a loaded machine running sanitizers may drop some.
-    EXPECT_LE(movie.frames, 92);
+    // About 90 frames, never more than 30 a second (give or take the frame
+    // at each end and one taken late); a loaded machine running sanitizers
+    // may drop some.
+    EXPECT_LE(movie.frames, int(recordedSeconds * 30) + 3);
     EXPECT_GE(movie.frames, 45);
     // The window is in the scaled picture: (400, 300) → (267, 200).
     EXPECT_TRUE(near(movie.rgbAt(267, 200), kGreen)) << std::hex << movie.rgbAt(267, 200);
