@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <optional>
 
 using namespace rendivo;
@@ -200,8 +201,23 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     // when that has run out; a listener that is already receiving keeps it short.
     PulseAudioSource warmUp(PulseAudioSource::Target::SystemOutput);
     ASSERT_TRUE(warmUp.open());
+    // The warm-up stream also tells, on the host clock, when the tone really
+    // reached the output: pacat may take its time to start on a busy machine.
     std::atomic<int> warmBlocks{0};
-    warmUp.start({[&](AudioBlock) { ++warmBlocks; }, {}});
+    std::atomic<HostTimeNs> heardAt{0};
+    warmUp.start({[&](AudioBlock block) {
+                      ++warmBlocks;
+                      if (heardAt.load() != 0 || block.format != SampleFormat::Float32)
+                          return;
+                      const auto* samples = reinterpret_cast<const float*>(block.data);
+                      for (int i = 0; i < block.frameCount; ++i) {
+                          if (std::fabs(samples[std::size_t(i) * block.channels]) >= 0.05f) {
+                              heardAt = block.presentationTimeNs + HostTimeNs(i) * kSecondNs / block.sampleRate;
+                              return;
+                          }
+                      }
+                  },
+                  {}});
     ASSERT_TRUE(waitUntil([&] { return warmBlocks.load() >= 3; }));
 
     RecordingClock clock;
@@ -232,9 +248,11 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     const auto onset = audio.onsetSeconds();
     ASSERT_TRUE(onset.has_value()) << "the tone is not in the track";
     const double expectedOnset = double(toneStart - clockStart) / 1e9;
-    // pacat needs a moment to start and fill its buffer: the tone may come a little late, never early.
+    // pacat needs a moment to start and fill its buffer: the tone may come late, never early.
     EXPECT_GT(*onset, expectedOnset - 0.05);
-    EXPECT_LT(*onset, expectedOnset + 0.6);
+    // It is in the track where the other stream heard it, at its media time.
+    ASSERT_NE(heardAt.load(), 0) << "the warm-up stream never heard the tone";
+    EXPECT_NEAR(*onset, double(heardAt.load() - clockStart) / 1e9, 0.05);
 
     const std::size_t from = static_cast<std::size_t>((*onset - audio.startSeconds + 0.2) * audio.sampleRate);
     ASSERT_LT(from + 24000, audio.firstChannel.size());
