@@ -286,8 +286,11 @@ TEST_F(XcbScreenStreamTest, AnOwnWindowMappedOrMovedWhileAFrameIsTakenNeverShows
     // Three seconds, or longer until 60 frames came on a slow machine.
     const auto end = std::chrono::steady_clock::now() + 3s;
     const auto giveUp = end + 30s;
-    for (int i = 0; (std::chrono::steady_clock::now() < end || frames < 60) && std::chrono::steady_clock::now() < giveUp;
-         ++i) {
+    auto goOn = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return (now < end || frames < 60) && now < giveUp;
+    };
+    for (int i = 0; goOn(); ++i) {
         if (i % 3 == 2) {
             const uint32_t position[] = {uint32_t(i % 2 ? 300 : 1100), 300};
             xcb_configure_window(ours->connection(), own, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
