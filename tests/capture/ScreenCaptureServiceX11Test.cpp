@@ -178,7 +178,8 @@ TEST_F(ScreenCaptureX11Test, ADisplayCaptureWritesAnHevcSegmentAtTheRequestedSiz
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const ScreenCaptureService::Result result = service->stopBlocking();
     // A loaded machine may wake the test late: the bound follows the time that really passed.
-    const double recordedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - started;
+    const double recordedSeconds = recorded.count();
     ASSERT_TRUE(result.written);
     EXPECT_GT(service->skippedFrames(), 0);
 
