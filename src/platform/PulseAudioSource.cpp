@@ -407,10 +407,17 @@ struct PulseAudioSource::Impl {
             }
             const HostTimeNs time = self->presentationTimeOfNextRead(s, frames);
             if (frames > 0 && self->capturing && self->handlers.onBlock) {
-                AudioBlock block = AudioBlock::allocate(SampleFormat::Float32, static_cast<int>(self->source.sampleSpec.rate),
-                                                        self->source.sampleSpec.channels, static_cast<int>(frames), time);
-                std::memcpy(block.data, data, block.byteCount());
-                self->handlers.onBlock(std::move(block));
+                // Nothing may leave this C callback as an exception: a block
+                // that cannot be copied (no memory) is dropped like an overflow.
+                try {
+                    AudioBlock block =
+                        AudioBlock::allocate(SampleFormat::Float32, static_cast<int>(self->source.sampleSpec.rate),
+                                             self->source.sampleSpec.channels, static_cast<int>(frames), time);
+                    std::memcpy(block.data, data, block.byteCount());
+                    self->handlers.onBlock(std::move(block));
+                } catch (const std::exception& e) {
+                    qCWarning(log::capture(), "A captured sound block was dropped: %s", e.what());
+                }
             }
             pa_stream_drop(s);
         }
