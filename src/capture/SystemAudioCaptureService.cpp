@@ -34,8 +34,17 @@ SystemAudioCaptureService::SystemAudioCaptureService(std::shared_ptr<AudioSource
       m_queue(QString::fromLatin1(kQueueLabel)) {}
 
 SystemAudioCaptureService::~SystemAudioCaptureService() {
-    // No source thread may post to the queue once it is gone.
-    m_source->stop();
+    // No source thread may post to the queue once it is gone. The stop runs
+    // on the queue, after a stop that cancel() left there: a source is never
+    // stopped from two threads at once.
+    {
+        std::lock_guard lock(m_stateLock);
+        m_cancelled = true;
+    }
+    if (m_queue.isCurrent())
+        m_source->stop();
+    else
+        m_queue.sync([this] { m_source->stop(); });
 }
 
 void SystemAudioCaptureService::setOnStreamFailure(std::function<void(const ErrorInfo&)> callback) {

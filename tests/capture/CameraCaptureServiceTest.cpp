@@ -213,6 +213,20 @@ TEST_F(CameraServiceTest, DestroyedRightAfterStartLeavesTheCameraStopped) {
     }
 }
 
+// The coordinator cancels and drops the service at once: the stop that
+// cancel leaves on the queue and the one of the destructor never run on two
+// threads at the same time (a camera joins its thread in stop).
+TEST_F(CameraServiceTest, CancelledAndDroppedAtOnceStopsTheCameraSafely) {
+    for (int round = 0; round < 20; ++round) {
+        FakeCameraSource::Options options = manualCamera(64, 48);
+        options.pacing = FakeCameraSource::Pacing::RealTime;
+        makeRunning(options);
+        service->cancel();
+        service.reset();
+        ASSERT_FALSE(camera->isRunning()) << "round " << round;
+    }
+}
+
 struct ConfigureFailureCase {
     std::string_view name;
     std::function<void(FakeCameraSource::Options&)> arrange;

@@ -197,6 +197,23 @@ TEST_F(MicrophoneServiceTest, DestroyedRightAfterStartLeavesTheSourceStopped) {
     }
 }
 
+// The coordinator cancels and drops the service at once: the stop that
+// cancel leaves on the queue and the one of the destructor never run on two
+// threads at the same time (a generated source joins its thread in stop).
+TEST_F(MicrophoneServiceTest, CancelledAndDroppedAtOnceStopsTheSourceSafely) {
+    for (int round = 0; round < 20; ++round) {
+        FakeAudioSource::Options options;
+        options.pacing = FakeAudioSource::Pacing::RealTime;
+        make(true, options);
+        service->configure();
+        service->start();
+        ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
+        service->cancel();
+        service.reset();
+        ASSERT_FALSE(source->isRunning()) << "round " << round;
+    }
+}
+
 TEST_F(MicrophoneServiceTest, NothingRecordedLeavesNoFile) {
     makeRunning();
     EXPECT_FALSE(service->stopBlocking());

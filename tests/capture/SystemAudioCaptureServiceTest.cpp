@@ -92,6 +92,21 @@ TEST_F(SystemAudioServiceTest, BlocksBeforeTheStartAndInsidePausesAreNotWritten)
     EXPECT_EQ(record->appendedTimes(), expected);
 }
 
+// The coordinator cancels and drops the service at once: the stop that
+// cancel leaves on the queue and the one of the destructor never run on two
+// threads at the same time (a generated source joins its thread in stop).
+TEST_F(SystemAudioServiceTest, CancelledAndDroppedAtOnceStopsTheSourceSafely) {
+    for (int round = 0; round < 20; ++round) {
+        FakeAudioSource::Options options;
+        options.pacing = FakeAudioSource::Pacing::RealTime;
+        make(options);
+        service->startBlocking();
+        service->cancel();
+        service.reset();
+        ASSERT_FALSE(source->isRunning()) << "round " << round;
+    }
+}
+
 TEST_F(SystemAudioServiceTest, AWriterFailureIsReportedOnceAndTheFileKeepsWhatWasWritten) {
     FakeMovieWriter::Script script;
     script.failAfterAppends = 2;
