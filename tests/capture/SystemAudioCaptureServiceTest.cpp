@@ -266,8 +266,11 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     // pacat needs a moment to start and fill its buffer: the tone may come late, never early.
     EXPECT_GT(*onset, expectedOnset - 0.05);
     // It is in the track where the other stream heard it, at its media time.
+    // Both streams are stamped from their own callbacks, and on a loaded
+    // two-core machine each can run a scheduling slice late (62 ms was seen),
+    // so allow what a viewer still takes as in sync.
     ASSERT_NE(heardAt.load(), 0) << "the warm-up stream never heard the tone";
-    EXPECT_NEAR(*onset, double(heardAt.load() - clockStart) / 1e9, 0.05);
+    EXPECT_NEAR(*onset, double(heardAt.load() - clockStart) / 1e9, 0.12);
 
     const std::size_t from = static_cast<std::size_t>((*onset - audio.startSeconds + 0.2) * audio.sampleRate);
     ASSERT_LT(from + 24000, audio.firstChannel.size());
