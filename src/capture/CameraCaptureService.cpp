@@ -1,5 +1,6 @@
 #include "capture/CameraCaptureService.h"
 #include "capture/PoolTask.h"
+#include "capture/QueuedStop.h"
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
@@ -177,32 +178,14 @@ QFuture<bool> CameraCaptureService::stopOnQueue() {
         std::lock_guard lock(m_stateLock);
         m_stopped = true;
     }
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    m_queue.async([this, promise] {
-        m_camera->stop();
-        // Frames the camera queued before it stopped run first.
-        m_queue.async([this, promise] {
-            const bool written = finishOnQueue();
-            qCInfo(log::camera, "Camera stopped, written=%s", written ? "true" : "false");
-            promise->addResult(written);
-            promise->finish();
-        });
+    return stopThenFinishOnQueue(m_queue, [this] { m_camera->stop(); }, [this] {
+        const bool written = finishOnQueue();
+        qCInfo(log::camera, "Camera stopped, written=%s", written ? "true" : "false");
+        return written;
     });
-    return future;
 }
 
-bool CameraCaptureService::finishOnQueue() {
-    if (!m_writer) {
-        QFile::remove(m_outputPath);
-        return false;
-    }
-    const bool written = m_writer->finish();
-    if (!written)
-        QFile::remove(m_outputPath);
-    return written;
-}
+bool CameraCaptureService::finishOnQueue() { return finishTrackFile(m_writer.get(), m_outputPath); }
 
 void CameraCaptureService::cancel() {
     {

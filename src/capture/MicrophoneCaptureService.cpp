@@ -1,5 +1,6 @@
 #include "capture/MicrophoneCaptureService.h"
 #include "capture/PoolTask.h"
+#include "capture/QueuedStop.h"
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
@@ -199,32 +200,14 @@ QFuture<bool> MicrophoneCaptureService::stopOnQueue() {
         std::lock_guard lock(m_stateLock);
         m_stopped = true;
     }
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    m_queue.async([this, promise] {
-        m_source->stop();
-        // Blocks the source queued before it stopped run first.
-        m_queue.async([this, promise] {
-            const bool written = finishOnQueue();
-            qCInfo(log::capture, "Microphone stopped, written=%s", written ? "true" : "false");
-            promise->addResult(written);
-            promise->finish();
-        });
+    return stopThenFinishOnQueue(m_queue, [this] { m_source->stop(); }, [this] {
+        const bool written = finishOnQueue();
+        qCInfo(log::capture, "Microphone stopped, written=%s", written ? "true" : "false");
+        return written;
     });
-    return future;
 }
 
-bool MicrophoneCaptureService::finishOnQueue() {
-    if (!m_writer) {
-        QFile::remove(m_outputPath);
-        return false;
-    }
-    const bool written = m_writer->finish();
-    if (!written)
-        QFile::remove(m_outputPath);
-    return written;
-}
+bool MicrophoneCaptureService::finishOnQueue() { return finishTrackFile(m_writer.get(), m_outputPath); }
 
 void MicrophoneCaptureService::cancel() {
     {
