@@ -1,7 +1,7 @@
 // Capture-source changes, their labels and the active change, the aspect fit
 // and the edit's source settings.
 
-#include "model/AspectFit.h"
+#include "model/CenteredFit.h"
 #include "model/CaptureSourceChange.h"
 #include "model/SourceSettings.h"
 

@@ -1,4 +1,4 @@
-#include "model/AspectFit.h"
+#include "model/CenteredFit.h"
 
 #include <algorithm>
 #include <cmath>
