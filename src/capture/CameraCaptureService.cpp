@@ -1,5 +1,5 @@
 #include "capture/CameraCaptureService.h"
-#include "capture/PoolTask.h"
+#include "platform/PoolTask.h"
 #include "capture/QueuedStop.h"
 
 #include "capture/RecordingClock.h"

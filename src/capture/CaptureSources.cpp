@@ -1,5 +1,5 @@
 #include "capture/CaptureSources.h"
-#include "capture/PoolTask.h"
+#include "platform/PoolTask.h"
 
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"

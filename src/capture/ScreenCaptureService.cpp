@@ -1,5 +1,5 @@
 #include "capture/ScreenCaptureService.h"
-#include "capture/PoolTask.h"
+#include "platform/PoolTask.h"
 
 #include "capture/RecordingClock.h"
 #include "model/LogCategories.h"

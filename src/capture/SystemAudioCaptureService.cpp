@@ -1,5 +1,5 @@
 #include "capture/SystemAudioCaptureService.h"
-#include "capture/PoolTask.h"
+#include "platform/PoolTask.h"
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"

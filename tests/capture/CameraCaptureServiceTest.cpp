@@ -1,6 +1,6 @@
 #include "capture/CameraCaptureService.h"
 
-#include "CaptureTestSupport.h"
+#include "support/AsyncTestSupport.h"
 
 #include "capture/RecordingClock.h"
 #include "model/RendivoError.h"

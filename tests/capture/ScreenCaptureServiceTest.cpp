@@ -7,7 +7,7 @@
 #include "platform/FakeScreenSource.h"
 #include "support/TempDir.h"
 
-#include "CaptureTestSupport.h"
+#include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
 

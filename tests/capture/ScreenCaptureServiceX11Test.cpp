@@ -11,7 +11,7 @@
 #include "platform/XcbShareableContent.h"
 #include "support/TempDir.h"
 
-#include "CaptureTestSupport.h"
+#include "support/AsyncTestSupport.h"
 #include "platform/ScreenTestDisplay.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "capture/SystemAudioCaptureService.h"
 
-#include "CaptureTestSupport.h"
+#include "support/AsyncTestSupport.h"
 #include "DecodedAudio.h"
 #include "platform/PulseTestServer.h"
 

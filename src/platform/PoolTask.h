@@ -13,7 +13,8 @@ namespace rendivo {
 
 // Runs `job` on a pool thread and resumes the calling coroutine with its
 // result on the caller's thread, rethrowing whatever the job threw. Used to
-// wait for a capture queue without blocking the GUI thread.
+// wait for a worker (a capture queue, a decoder, a probe) without blocking
+// the GUI thread.
 //
 // `job` is taken by reference and moved into the pool task before the first
 // suspension, and the running future is a named local: g++ 12 destroys
