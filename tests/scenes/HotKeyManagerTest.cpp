@@ -3,7 +3,7 @@
 
 #include "scenes/HotKeyManager.h"
 
-#include "LogLines.h"
+#include "support/LogLines.h"
 #include "platform/FakeGlobalShortcuts.h"
 #include "platform/FakeKeyboardLayout.h"
 #include "platform/XcbGlobalShortcuts.h"

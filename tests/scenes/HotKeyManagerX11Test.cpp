@@ -3,7 +3,7 @@
 
 #include "scenes/HotKeyManager.h"
 
-#include "LogLines.h"
+#include "support/LogLines.h"
 #include "capture/EventCaptureService.h"
 #include "capture/RecordingClock.h"
 #include "platform/FakeKeyboardLayout.h"
@@ -137,15 +137,20 @@ TEST_F(HotKeyManagerX11Test, AnEmptyEnabledSetLeavesNoGrab) {
     EXPECT_EQ(grabByAnotherClient(XKB_KEY_r, XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT), 0);
 }
 
-TEST_F(HotKeyManagerX11Test, SceneShortcutsUseAlt) {
+TEST_F(HotKeyManagerX11Test, ControlIsSuperAndOptionIsAlt) {
     RecordingScene scene;
     scene.hotkey = HotKey{19, HotKey::optionMask};
     std::vector<QUuid> scenes;
     manager->setSceneHandler([&](const QUuid& id) { scenes.push_back(id); });
+    manager->registerActions(HotKey::defaultBindings(), {HotKeyAction::retakeLastSection});
     manager->registerScenes({scene}, HotKey::defaultBindings());
+
     display.chord({XKB_KEY_Alt_L, XKB_KEY_2});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scenes.empty(); }, kWaitMs));
     EXPECT_EQ(scenes, std::vector<QUuid>{scene.id});
+
+    display.chord({XKB_KEY_Super_L, XKB_KEY_Shift_L, XKB_KEY_r});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(HotKeyAction::retakeLastSection) == 1; }, kWaitMs));
 }
 
 TEST_F(HotKeyManagerX11Test, OurOwnShortcutsAreNotRecordedAsKeyPresses) {
@@ -161,6 +166,9 @@ TEST_F(HotKeyManagerX11Test, OurOwnShortcutsAreNotRecordedAsKeyPresses) {
 
     manager->registerActions(HotKey::defaultBindings(), {HotKeyAction::toggleRecording, HotKeyAction::addChapter});
     ASSERT_TRUE(pressCtrlShift(XKB_KEY_7, HotKeyAction::addChapter, 1));
+    display.chord({XKB_KEY_Num_Lock});
+    ASSERT_TRUE(pressCtrlShift(XKB_KEY_7, HotKeyAction::addChapter, 2));
+    display.chord({XKB_KEY_Num_Lock});
     display.chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_8});
     display.chord({XKB_KEY_Escape});
     const auto& keys = capture.events().keyEvents;
@@ -169,7 +177,7 @@ TEST_F(HotKeyManagerX11Test, OurOwnShortcutsAreNotRecordedAsKeyPresses) {
     for (const KeyEvent& key : keys)
         labels << key.display;
     EXPECT_EQ(labels, (QStringList{"Ctrl+Shift+*", "Esc"}));
-    EXPECT_EQ(pressed, std::vector<HotKeyAction>{HotKeyAction::addChapter});
+    EXPECT_EQ(pressed, (std::vector<HotKeyAction>{HotKeyAction::addChapter, HotKeyAction::addChapter}));
     capture.stop();
 }
 
