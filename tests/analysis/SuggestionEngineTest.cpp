@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <string>
+#include <thread>
 
 using namespace rendivo;
 using namespace rendivo::testing;
@@ -162,6 +163,30 @@ TEST(SuggestionEngine, EqualStartsKeepKeptBeforeFreshAndFreshInProviderOrder) {
     EXPECT_EQ(result[1].kind, Kind::longPause);
     EXPECT_EQ(result[2].kind, Kind::suggestedChapter);
     EXPECT_EQ(result[3].kind, Kind::deadSection);
+}
+
+TEST(SuggestionEngine, ConcurrentFirstUseGivesTheSameSuggestions) {
+    // ctest runs every case in its own process, so the provider list, the
+    // filler set and the chapter expressions are first built here, by four
+    // threads at once.
+    SuggestionContext context = busyContext();
+    setCaptions(context, {captionSegment(100, 103, "Let me start over"), captionSegment(140, 143, "Next up is the mixer.")},
+                {timedWord("um", 150, 150.5)});
+    const auto summary = [](const std::vector<EditSuggestion>& list) {
+        QStringList lines;
+        for (const EditSuggestion& s : list)
+            lines << QStringLiteral("%1 %2 %3 %4").arg(s.source).arg(s.start).arg(s.end).arg(s.title);
+        return lines;
+    };
+    std::vector<QStringList> results(4);
+    std::vector<std::thread> threads;
+    for (QStringList& result : results)
+        threads.emplace_back([&] { result = summary(SuggestionEngine::suggestions({}, context)); });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(results[0].size(), 7);
+    for (const QStringList& result : results)
+        EXPECT_EQ(result, results[0]);
 }
 
 struct TextCase {
