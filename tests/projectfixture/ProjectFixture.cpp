@@ -134,11 +134,12 @@ void writeMovie(const QString& path, const MovieSpec& spec) {
     track.codec = spec.codec;
     track.bitrateBps = std::max<std::int64_t>(200'000, std::int64_t(track.width) * track.height * spec.frameRate / 8);
     auto writer = openWriter(path, track);
-    // Frames on the take's frame grid, so that frame k of the take sits at k / rate.
-    const auto first = static_cast<long>(std::ceil(spec.firstFrame * spec.frameRate - 1e-9));
-    for (long k = first; double(k) / spec.frameRate < spec.end - 1e-9; ++k) {
-        const double time = double(k) / spec.frameRate;
-        appendWaiting(*writer, numberedFrame(spec.format, spec.size, int(k), toNs(time)), path);
+    for (long k = 0;; ++k) {
+        const double time = spec.firstFrame + double(k) / spec.frameRate;
+        if (time >= spec.end - 1e-9)
+            break;
+        const int number = static_cast<int>(std::lround(time * spec.frameRate));
+        appendWaiting(*writer, numberedFrame(spec.format, spec.size, number, toNs(time)), path);
     }
     finishWriting(*writer, path);
 }

@@ -72,7 +72,7 @@ RecordingProject writeProject(const QString& folder, const ProjectSpec& spec);
 // Writes "project.json" of `folder` as the program does (after a test changed it).
 void saveProject(const QString& folder, const RecordingProject& project);
 
-// One video movie: frames at firstFrame + k / frameRate up to `end`, each
+// One video movie: frames at firstFrame + k / frameRate before `end`, each
 // carrying its take frame number round(time × frameRate).
 struct MovieSpec {
     QSize size{320, 180};
