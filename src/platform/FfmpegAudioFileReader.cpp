@@ -160,7 +160,9 @@ private:
                 return;
             }
             check(result, "av_read_frame");
-            if (m_packet->stream_index != m_streamIndex) {
+            // The last packet of a file cut off mid-write comes back short
+            // and flagged corrupt: everything before it still reads.
+            if (m_packet->stream_index != m_streamIndex || (m_packet->flags & AV_PKT_FLAG_CORRUPT)) {
                 av_packet_unref(m_packet.get());
                 continue;
             }

@@ -6,7 +6,7 @@
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "support/WavFile.h"
+#include "support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <qcoro/qcorotask.h>
 
@@ -173,11 +172,7 @@ TEST(AudioWaveformAnalysis, APcmFileOf1005MillisecondsGives101Buckets) {
 
 TEST(AudioWaveformAnalysis, RandomBytesLogOneFailureAndMissingFilesNothing) {
     test::TempDir dir;
-    QByteArray noise(32 * 1024, '\0');
-    QRandomGenerator random(3434);
-    for (char& byte : noise)
-        byte = static_cast<char>(random.bounded(256));
-    dir.write(QStringLiteral("noise.mov"), noise);
+    dir.write(QStringLiteral("noise.mov"), test::noiseBytes(32 * 1024, 3434));
     const AudioWaveformLoader loader(std::make_shared<FfmpegAudioFileReader>());
     test::LogCapture log("playback");
     EXPECT_FALSE(loader.loadBlocking(QStringLiteral("gone.mov"), dir.path()));

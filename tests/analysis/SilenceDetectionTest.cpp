@@ -4,7 +4,7 @@
 #include "platform/FfmpegAudioFileReader.h"
 
 #include "support/TempDir.h"
-#include "support/WavFile.h"
+#include "support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 

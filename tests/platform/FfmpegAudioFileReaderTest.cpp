@@ -5,11 +5,10 @@
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "support/TempDir.h"
-#include "support/WavFile.h"
+#include "support/AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 
 #include <cmath>
 #include <thread>
@@ -147,6 +146,22 @@ TEST(FfmpegAudioFileReader, BlocksStartAtTheTracksFirstSampleAndIncrease) {
     EXPECT_NEAR(*onset, 0.4, 0.002);
 }
 
+TEST(FfmpegAudioFileReader, AFileCutOffMidWriteReadsUpToTheCut) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("microphone.mov"));
+    writeAacTone(path, 0, 6.0);
+    QFile full(path);
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    const QString cut = dir.write(QStringLiteral("cut.mov"), full.read(full.size() * 6 / 10));
+    FfmpegAudioFileReader reader;
+    const auto stream = reader.open(cut, AudioReadFormat{});
+    const auto blocks = readAll(*stream);
+    ASSERT_FALSE(blocks.empty());
+    const double end = (blocks.back().presentationTimeNs + blocks.back().durationNs()) / 1e9;
+    EXPECT_GT(end, 1.9);
+    EXPECT_LT(end, 4.5);
+}
+
 TEST(FfmpegAudioFileReader, SeekDeliversFromTheAskedTime) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
@@ -166,11 +181,7 @@ TEST(FfmpegAudioFileReader, SeekDeliversFromTheAskedTime) {
 
 TEST(FfmpegAudioFileReader, FilesThatDoNotOpenThrowNamingTheOperation) {
     test::TempDir dir;
-    QByteArray noise(64 * 1024, '\0');
-    QRandomGenerator random(34);
-    for (char& byte : noise)
-        byte = static_cast<char>(random.bounded(256));
-    const QString garbage = dir.write(QStringLiteral("noise.mov"), noise);
+    const QString garbage = dir.write(QStringLiteral("noise.mov"), test::noiseBytes(64 * 1024, 34));
     FfmpegAudioFileReader reader;
     for (const QString& path : {garbage, dir.filePath(QStringLiteral("missing.mov")), dir.path()}) {
         SCOPED_TRACE(path.toStdString());

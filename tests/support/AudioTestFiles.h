@@ -1,10 +1,12 @@
 #pragma once
 
 // Small audio files for tests: a RIFF WAVE writer (16-bit integer or 32-bit
-// float PCM, interleaved) and a sine generator.
+// float PCM, interleaved), a sine generator, and noise for files that must
+// not decode.
 
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <cmath>
@@ -67,6 +69,15 @@ inline std::vector<float> sine(int sampleRate, int channels, std::int64_t frames
             samples[static_cast<std::size_t>(i * channels + c)] = v;
     }
     return samples;
+}
+
+// `size` bytes of seeded noise: no container recognises it.
+inline QByteArray noiseBytes(qsizetype size, quint32 seed) {
+    QByteArray noise(size, '\0');
+    QRandomGenerator random(seed);
+    for (char& byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+    return noise;
 }
 
 }  // namespace rendivo::test
