@@ -43,6 +43,8 @@ TEST_P(DecoderByCodec, ExactReadsInRandomOrderGiveTheFrameAtOrBefore) {
         const std::int64_t ns = times(random);
         const VideoFrame frame = decoder.frameAt(MediaTime::fromNanoseconds(ns));
         ASSERT_EQ(frame.format, PixelFormat::BGRA);
+        ASSERT_EQ(frame.planes[0].stride % 4, 0);
+        EXPECT_EQ(frame.planes[0].data[3], 255) << "opaque, so it wraps as premultiplied ARGB as it is";
         EXPECT_EQ(frameNumberOf(frame), frameAtOrBefore(ns)) << "at " << ns << " ns";
         EXPECT_EQ(frame.presentationTimeNs / 1000, std::int64_t(frameAtOrBefore(ns)) * 1'000'000 / kRate)
             << "at " << ns << " ns";
