@@ -27,25 +27,38 @@ std::optional<MediaTime> movieTime(double seconds) {
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-// Steps 6 and 7: a video file added whole at its own start, or nothing.
-std::optional<std::int32_t> addVideoTrack(const std::optional<QString>& name, const ProjectPackage& package,
+// A file's whole track of `type`, added at the track's own start; none when
+// the name is unusable, the file is missing or does not load. A failed
+// insertion is reported through `logFailure` and leaves no track behind.
+template <class LogFailure>
+std::optional<std::int32_t> addWholeTrack(const std::optional<QString>& name, const ProjectPackage& package,
                                           Composition& composition, std::int32_t trackID, const TrackProbe& probe,
-                                          const char* failureMessage) {
+                                          MediaType type, LogFailure logFailure) {
     if (!package.mediaExists(name))
         return std::nullopt;
     const QString path = package.mediaURL(*name);
-    const auto track = probe.probe(path, MediaType::video);
+    const auto track = probe.probe(path, type);
     if (!track)
         return std::nullopt;
-    const std::int32_t id = composition.addTrack(Composition::MediaKind::video, trackID);
+    const std::int32_t id = composition.addTrack(
+        type == MediaType::video ? Composition::MediaKind::video : Composition::MediaKind::audio, trackID);
     try {
         composition.insertSourceRange(id, path, *track, track->start, track->end(), track->start);
         return id;
     } catch (const Error& error) {
-        qCWarning(log::playback, failureMessage, qUtf8Printable(error.errorDescription()));
+        logFailure(error);
         composition.removeTrack(id);
         return std::nullopt;
     }
+}
+
+// The camera and the whiteboard.
+std::optional<std::int32_t> addVideoTrack(const std::optional<QString>& name, const ProjectPackage& package,
+                                          Composition& composition, std::int32_t trackID, const TrackProbe& probe,
+                                          const char* failureMessage) {
+    return addWholeTrack(name, package, composition, trackID, probe, MediaType::video, [&](const Error& error) {
+        qCWarning(log::playback, failureMessage, qUtf8Printable(error.errorDescription()));
+    });
 }
 
 }  // namespace
@@ -53,19 +66,18 @@ std::optional<std::int32_t> addVideoTrack(const std::optional<QString>& name, co
 BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& project, const QString& folder,
                                                    const TrackProbe& probe) {
     const ProjectPackage package(folder);
-    // 1. The screen file must be named, safe and present.
+    // The screen file must be named, safe and present.
     if (!project.media.screen)
         throw RendivoError::mediaMissing(QStringLiteral("screen.mov"));
     const QString screenName = *project.media.screen;
     if (!package.mediaExists(screenName))
         throw RendivoError::mediaMissing(screenName);
 
-    // 2. The screen track.
     auto composition = std::make_shared<Composition>();
     const std::int32_t screenID =
         composition->addTrack(Composition::MediaKind::video, BuiltComposition::kScreenTrackID);
 
-    // 3.–4. The segments, stitched so that composition time is the take's time.
+    // The segments, stitched so that composition time is the take's time.
     const std::vector<CaptureSourceChange> segments = project.sourceTimeline();
     QSizeF naturalSize(project.source.pixelWidth, project.source.pixelHeight);
     bool inserted = false;
@@ -103,14 +115,13 @@ BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& proje
                       qUtf8Printable(error.errorDescription()));
         }
     }
-    // 5.
     if (!inserted)
         throw RendivoError::mediaMissing(screenName);
 
     BuiltComposition built;
     built.screenTrackID = screenID;
     built.screenNaturalSize = naturalSize;
-    // 6.–8. The other tracks; none of them can fail the build.
+    // The other tracks; none of them can fail the build.
     built.cameraTrackID = addVideoTrack(project.media.camera, package, *composition, BuiltComposition::kCameraTrackID,
                                         probe, "Camera track could not be added: %s");
     built.whiteboardTrackID =
@@ -121,7 +132,7 @@ BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& proje
     built.systemAudioTrackID =
         addAudioTrack(project.media.systemAudio, folder, *composition, BuiltComposition::kSystemAudioTrackID, probe);
 
-    // 9.–10. The cuts: the edit's, then the retake decisions'.
+    // The cuts: the edit's, then the retake decisions'.
     const MediaTime fullLength = composition->duration();
     std::vector<TimelineCut> cuts = project.edit.cuts;
     const std::vector<TimelineCut> retakeCuts = RetakeMarker::retakeCuts(project.retakes, project.chapters,
@@ -130,7 +141,7 @@ BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& proje
     const CutTimeline normalized(std::move(cuts), project.duration);
     built.timeline = CutTimeline(normalized.cuts(), std::max(fullLength.seconds(), project.duration));
 
-    // 11. Last cut first, so that the earlier cuts' positions stay valid.
+    // Last cut first, so that the earlier cuts' positions stay valid.
     const auto& finalCuts = built.timeline.cuts();
     for (auto it = finalCuts.rbegin(); it != finalCuts.rend(); ++it) {
         const auto start = movieTime(it->start);
@@ -142,7 +153,6 @@ BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& proje
             composition->removeTimeRange(*start, movieTime(removedEnd.value - start->value));
     }
 
-    // 12.–13.
     built.duration = composition->duration().seconds();
     built.composition = std::move(composition);
     qCInfo(log::playback, "Composition built: %fs (%ld cuts) camera=%s mic=%s system=%s", built.duration,
@@ -161,23 +171,11 @@ QCoro::Task<BuiltComposition> CompositionBuilder::build(const RecordingProject& 
 std::optional<std::int32_t> CompositionBuilder::addAudioTrack(const std::optional<QString>& name,
                                                               const QString& folder, Composition& composition,
                                                               std::int32_t trackID, const TrackProbe& probe) {
-    const ProjectPackage package(folder);
-    if (!package.mediaExists(name))
-        return std::nullopt;
-    const QString path = package.mediaURL(*name);
-    const auto track = probe.probe(path, MediaType::audio);
-    if (!track)
-        return std::nullopt;
-    const std::int32_t id = composition.addTrack(Composition::MediaKind::audio, trackID);
-    try {
-        composition.insertSourceRange(id, path, *track, track->start, track->end(), track->start);
-        return id;
-    } catch (const Error& error) {
-        qCWarning(log::playback, "Audio track %s could not be added: %s", qUtf8Printable(*name),
-                  qUtf8Printable(error.errorDescription()));
-        composition.removeTrack(id);
-        return std::nullopt;
-    }
+    return addWholeTrack(name, ProjectPackage(folder), composition, trackID, probe, MediaType::audio,
+                         [&](const Error& error) {
+                             qCWarning(log::playback, "Audio track %s could not be added: %s", qUtf8Printable(*name),
+                                       qUtf8Printable(error.errorDescription()));
+                         });
 }
 
 QPointF CompositionBuilder::canvasPoint(const std::vector<CaptureSourceChange>& sources, QPointF point, double time,

@@ -1,6 +1,7 @@
 #include "platform/CachedTrackProbe.h"
 #include "platform/FfmpegTrackProbe.h"
 #include "platform/FfmpegTrackTimingReader.h"
+#include "projectfixture/CountingTrackProbe.h"
 #include "projectfixture/ProjectFixture.h"
 #include "support/TempDir.h"
 
@@ -38,20 +39,6 @@ public:
 
 private:
     FfmpegTrackTimingReader m_real;
-};
-
-// Another probe, counted: how often the cache reached the files.
-class CountingProbe final : public TrackProbe {
-public:
-    explicit CountingProbe(const TrackProbe& inner) : m_inner(inner) {}
-    std::optional<ProbedTrack> probe(const QString& path, MediaType type) const override {
-        ++calls;
-        return m_inner.probe(path, type);
-    }
-    mutable std::atomic<int> calls{0};
-
-private:
-    const TrackProbe& m_inner;
 };
 
 // ffprobe's start_time and duration of the first stream, or none without the tool.
@@ -198,18 +185,18 @@ TEST(CachedTrackProbe, ProbesAFileAgainOnlyAfterItChanged) {
     const QString garbage = dir.write(QStringLiteral("camera.mov"), QByteArray(100, 'x'));
     FfmpegTrackTimingReader fallback;
     const FfmpegTrackProbe real(fallback);
-    const CountingProbe counted(real);
+    const CountingTrackProbe counted(real);
     const CachedTrackProbe cache(counted);
 
     const auto first = cache.probe(path, MediaType::video);
     ASSERT_TRUE(first);
     EXPECT_EQ(cache.probe(path, MediaType::video), first);
-    EXPECT_EQ(counted.calls, 1);
+    EXPECT_EQ(counted.calls(), 1);
     // Each media type is its own answer; a file that does not load is kept too.
     EXPECT_FALSE(cache.probe(path, MediaType::audio));
     EXPECT_FALSE(cache.probe(garbage, MediaType::video));
     EXPECT_FALSE(cache.probe(garbage, MediaType::video));
-    EXPECT_EQ(counted.calls, 3);
+    EXPECT_EQ(counted.calls(), 3);
 
     // A new modification time (the same size) is a new file.
     QFile file(path);
@@ -217,12 +204,12 @@ TEST(CachedTrackProbe, ProbesAFileAgainOnlyAfterItChanged) {
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime));
     file.close();
     EXPECT_EQ(cache.probe(path, MediaType::video), first);
-    EXPECT_EQ(counted.calls, 4);
+    EXPECT_EQ(counted.calls(), 4);
     // A file that is gone is asked about every time.
     QFile::remove(path);
     EXPECT_FALSE(cache.probe(path, MediaType::video));
     EXPECT_FALSE(cache.probe(path, MediaType::video));
-    EXPECT_EQ(counted.calls, 6);
+    EXPECT_EQ(counted.calls(), 6);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace rendivo::test {
@@ -65,26 +66,31 @@ VideoFrame numberedFrame(PixelFormat format, QSize size, int number, HostTimeNs 
     const int width = size.width();
     const int height = size.height();
     const int band = std::max(2, height / 8);
-    const bool bgra = format == PixelFormat::BGRA;
+    const int bytesPerPixel = format == PixelFormat::BGRA ? 4 : 1;
+    // A plain diagonal pattern below the band: row y is the wide row from
+    // offset y % 40, so that a large frame is made by copying rows.
+    constexpr int kPeriod = 40;
+    std::vector<std::uint8_t> wide(static_cast<std::size_t>(width + kPeriod) * bytesPerPixel);
+    std::vector<std::uint8_t> code(static_cast<std::size_t>(width) * bytesPerPixel);
+    for (int x = 0; x < width + kPeriod; ++x) {
+        const auto value = static_cast<std::uint8_t>(110 + x % kPeriod);
+        std::fill_n(wide.begin() + std::ptrdiff_t(x) * bytesPerPixel, bytesPerPixel, value);
+        if (bytesPerPixel == 4)
+            wide[std::size_t(x) * 4 + 3] = 255;
+    }
+    for (int x = 0; x < width; ++x) {
+        const int bit = std::min(kBits - 1, x * kBits / width);
+        const std::uint8_t value = (number >> (kBits - 1 - bit)) & 1 ? 235 : 16;
+        std::fill_n(code.begin() + std::ptrdiff_t(x) * bytesPerPixel, bytesPerPixel, value);
+        if (bytesPerPixel == 4)
+            code[std::size_t(x) * 4 + 3] = 255;
+    }
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = frame.planes[0].data + static_cast<std::ptrdiff_t>(y) * frame.planes[0].stride;
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t value = static_cast<std::uint8_t>(110 + (x + y) % 40);
-            if (y < band) {
-                const int bit = std::min(kBits - 1, x * kBits / width);
-                value = (number >> (kBits - 1 - bit)) & 1 ? 235 : 16;
-            }
-            if (bgra) {
-                row[4 * x + 0] = value;
-                row[4 * x + 1] = value;
-                row[4 * x + 2] = value;
-                row[4 * x + 3] = 255;
-            } else {
-                row[x] = value;
-            }
-        }
+        const std::uint8_t* source = y < band ? code.data() : wide.data() + std::ptrdiff_t(y % kPeriod) * bytesPerPixel;
+        std::memcpy(row, source, code.size());
     }
-    if (!bgra) {
+    if (format == PixelFormat::NV12) {
         for (int y = 0; y < (height + 1) / 2; ++y)
             std::fill_n(frame.planes[1].data + static_cast<std::ptrdiff_t>(y) * frame.planes[1].stride,
                         (width + 1) / 2 * 2, std::uint8_t{128});
