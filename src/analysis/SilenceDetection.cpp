@@ -21,6 +21,13 @@ struct WindowSum {
     }
 };
 
+double sumOfSquares(const float* samples, std::int64_t count) {
+    double sum = 0;
+    for (std::int64_t i = 0; i < count; ++i)
+        sum += static_cast<double>(samples[i]) * static_cast<double>(samples[i]);
+    return sum;
+}
+
 }  // namespace
 
 SilenceDetection::Levels audioLevels(const AudioFileReader& reader, const QString& path) {
@@ -45,13 +52,16 @@ SilenceDetection::Levels audioLevels(const AudioFileReader& reader, const QStrin
             break;
         const auto* samples = reinterpret_cast<const float*>(block->data);
         const int channels = std::max(1, block->channels);
-        for (int frame = 0; frame < block->frameCount; ++frame) {
+        std::int64_t frame = 0;
+        while (frame < block->frameCount) {
             if (window.frames == 0)
                 window.channels = channels;
-            const float* at = samples + static_cast<std::ptrdiff_t>(frame) * channels;
-            for (int c = 0; c < channels; ++c)
-                window.sumOfSquares += static_cast<double>(at[c]) * static_cast<double>(at[c]);
-            if (++window.frames == windowFrames) {
+            // A window may begin in one read and end in the next.
+            const std::int64_t take = std::min<std::int64_t>(windowFrames - window.frames, block->frameCount - frame);
+            window.sumOfSquares += sumOfSquares(samples + frame * channels, take * channels);
+            window.frames += take;
+            frame += take;
+            if (window.frames == windowFrames) {
                 result.levels.push_back(window.level());
                 window = WindowSum{};
             }

@@ -105,7 +105,9 @@ public:
         if (!hasAudio())
             return;
         AVStream* stream = m_input->streams[m_streamIndex];
-        const double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+        // Past 10^7 s (four months) every take has ended; the bound keeps the
+        // demuxers' own byte-position arithmetic in range.
+        const double target = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e7) : 0.0;
         const auto ts = static_cast<std::int64_t>(std::floor(target * stream->time_base.den / stream->time_base.num));
         check(av_seek_frame(m_input.get(), m_streamIndex, ts, AVSEEK_FLAG_BACKWARD), "av_seek_frame");
         avcodec_flush_buffers(m_decoder.get());
@@ -248,7 +250,7 @@ private:
             return;
         }
         const std::int64_t skip = std::min<std::int64_t>(
-            m_pending.frameCount, ((target - start) * m_outRate + kNanosecondsPerSecond - 1) / kNanosecondsPerSecond);
+            m_pending.frameCount, av_rescale_rnd(target - start, m_outRate, kNanosecondsPerSecond, AV_ROUND_UP));
         const int frameBytes = m_pending.channels * m_pending.bytesPerSample();
         m_pending.data += skip * frameBytes;
         m_pending.frameCount -= static_cast<int>(skip);

@@ -177,6 +177,12 @@ TEST(FfmpegAudioFileReader, SeekDeliversFromTheAskedTime) {
     EXPECT_NEAR(static_cast<double>(samples.size()), 36000, 1);
     // The first delivered sample is the file's sample at 1.25 s.
     EXPECT_NEAR(samples.front(), 0.5 * std::sin(2.0 * M_PI * 100.0 * 1.25), 1e-4);
+
+    // Past the end nothing is left; back to the start everything is there again.
+    stream->seek(1e300);
+    EXPECT_FALSE(stream->read(0));
+    stream->seek(-5);
+    EXPECT_NEAR(static_cast<double>(channel(readAll(*stream), 0).size()), 96000, 1);
 }
 
 TEST(FfmpegAudioFileReader, FilesThatDoNotOpenThrowNamingTheOperation) {
