@@ -151,6 +151,22 @@ TEST(AudioLevels, AnEmptyFileGivesNoLevelsAndABrokenOneThrows) {
     EXPECT_THROW(audioLevels(reader, dir.write(QStringLiteral("bad.wav"), QByteArray(100, 'q'))), Error);
 }
 
+TEST(AudioLevels, WindowsRunAcrossBlocksOfAnySize) {
+    FakeAudioFileReader reader;
+    FakeAudioFileReader::Script script;
+    for (int i = 0; i < 3; ++i) {
+        AudioBlock block = AudioBlock::allocate(SampleFormat::Float32, 48000, 1, 700, i * 700 * 1'000'000'000LL / 48000);
+        std::fill_n(reinterpret_cast<float*>(block.data), 700, 0.5f);
+        script.blocks.push_back(block);
+    }
+    reader.setScript(QStringLiteral("/voice.mov"), script);
+    const auto result = audioLevels(reader, QStringLiteral("/voice.mov"));
+    // 2100 frames: two windows of 960 and a last one of 180.
+    ASSERT_EQ(result.levels.size(), 3u);
+    for (double level : result.levels)
+        EXPECT_NEAR(level, 20 * std::log10(0.5), 1e-9);
+}
+
 TEST(AudioLevels, AnAbsurdFrameCountReservesNothingUnusual) {
     FakeAudioFileReader reader;
     FakeAudioFileReader::Script script;
