@@ -2,8 +2,11 @@
 // duration is checked exactly on the manual source; the system source is
 // only checked for ending, never for how long it took.
 
+#include "model/Error.h"
+#include "model/LogCategories.h"
 #include "platform/CancelToken.h"
 #include "platform/Completion.h"
+#include "platform/DetachedTask.h"
 #include "platform/ManualTimeSource.h"
 #include "platform/SystemTimeSource.h"
 
@@ -203,4 +206,33 @@ TEST(SystemTimeSource, RepeatingTimerKeepsFiringUntilStopped) {
     const int stoppedAt = calls;
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, stoppedAt);
+}
+
+namespace {
+
+QCoro::Task<> failingStep() {
+    co_await QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
+    throw Error(QStringLiteral("Test"), 1, QStringLiteral("the scene is gone"));
+}
+
+QStringList* s_logged = nullptr;
+
+void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (s_logged)
+        *s_logged << message;
+}
+
+}  // namespace
+
+TEST(RunDetached, AnErrorThatEscapesIsLoggedNotLost) {
+    QStringList logged;
+    s_logged = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    runDetached(failingStep(), log::recording(), "Scene activation");
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    s_logged = nullptr;
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Scene activation failed: "))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("the scene is gone"))) << logged[0].toStdString();
 }

@@ -44,7 +44,7 @@ public:
             .makeCameraSource = [](const std::optional<QString>&) -> std::shared_ptr<CameraSource> { return nullptr; },
             .makeMicrophoneSource = [](const std::optional<QString>&) -> std::shared_ptr<AudioSource> { return nullptr; },
             .makeSystemAudioSource = []() -> std::shared_ptr<AudioSource> { return nullptr; },
-            .movieWriterFactory = {},
+            .movieWriterFactory = FakeMovieWriter::factory({}, writers),
             .hostClock = [this] { return hostTimeNs.load(); },
             .timeSource = time,
             .projectFileWriter = defaultProjectFileWriter(),
@@ -65,6 +65,8 @@ public:
     FakeWindowGeometrySource geometry;
     ManualTimeSource time;
     std::atomic<HostTimeNs> hostTimeNs{1'000'000'000};
+    // What the segments' writers did (no file is encoded).
+    std::shared_ptr<FakeMovieWriter::Record> writers = std::make_shared<FakeMovieWriter::Record>();
     FakePermissionGate permissions;
     HeadlessTakePresentation presentation;
 
