@@ -210,6 +210,11 @@ void RecordingCoordinator::segmentFailed(const RendivoError& error, int index) {
         return;
 }
 
+std::function<bool()> RecordingCoordinator::handObservationGate() {
+    QPointer<RecordingCoordinator> coordinator(this);
+    return [coordinator] { return coordinator && coordinator->state().is(RecordingState::Case::recording); };
+}
+
 QScreen* RecordingCoordinator::screenForCapture(const std::optional<CaptureSourceSelection>& selection) const {
     if (selection && selection->isDisplay()) {
         if (QScreen* screen = ScreenDisplayLookup::screen(selection->id, m_platform.shareableContent.screens()))

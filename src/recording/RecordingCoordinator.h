@@ -120,6 +120,11 @@ public:
     // A segment's stream failed or its file could not be written: recording or paused.
     void segmentFailed(const RendivoError& error, int index);
 
+    // What the hand tracker asks before it hands an observation to its
+    // input: true only while the state is exactly recording (a pause stops
+    // hand input) and never once the coordinator is gone. GUI thread.
+    std::function<bool()> handObservationGate();
+
 private:
     bool isRunning() const { return state().isRunning(); }
 

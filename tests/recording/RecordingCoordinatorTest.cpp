@@ -359,3 +359,18 @@ TEST_F(RecordingCoordinatorTest, TheSnapshotDerivesTheAnnotationFromModeAndTool)
     EXPECT_FALSE(snapshot.cameraAvailable);
     EXPECT_TRUE(snapshot.whiteboardVisible);
 }
+
+TEST(RecordingCoordinatorHands, TheGatePassesObservationsOnlyWhileRecording) {
+    CoordinatorParts parts;
+    auto coordinator = parts.makeCoordinator();
+    const std::function<bool()> gate = coordinator->handObservationGate();
+    for (const RecordingState& state : {RecordingState::idle(), RecordingState::countdown(1), RecordingState::paused(),
+                                        RecordingState::stopping()}) {
+        coordinator->setState(state);
+        EXPECT_FALSE(gate()) << state.description().toStdString();
+    }
+    coordinator->setState(RecordingState::recording());
+    EXPECT_TRUE(gate());
+    coordinator.reset();
+    EXPECT_FALSE(gate());
+}
