@@ -5,16 +5,6 @@
 
 namespace rendivo {
 
-void HeadlessRecordingBar::show(QScreen* screen) {
-    m_screen = screen;
-    m_shown = true;
-}
-
-void HeadlessCountdown::show(QScreen* screen) {
-    m_screen = screen;
-    m_shown = true;
-}
-
 void HeadlessAnnotationOverlay::show() {
     m_visible = true;
     m_closed = false;

@@ -26,7 +26,27 @@ namespace rendivo {
 class AnnotationSession;
 class SceneSwitchHost;
 
-class HeadlessRecordingBar : public RecordingBar {
+// Where a stand-in window was shown, and whether it was closed.
+class HeadlessPlacement {
+public:
+    bool isShown() const { return m_shown; }
+    QScreen* screen() const { return m_screen; }
+    bool isClosed() const { return m_closed; }
+
+protected:
+    void place(QScreen* screen) {
+        m_screen = screen;
+        m_shown = true;
+    }
+    void markClosed() { m_closed = true; }
+
+private:
+    QScreen* m_screen = nullptr;
+    bool m_shown = false;
+    bool m_closed = false;
+};
+
+class HeadlessRecordingBar : public RecordingBar, public HeadlessPlacement {
 public:
     struct Flash {
         QString text;
@@ -34,38 +54,26 @@ public:
         bool operator==(const Flash&) const = default;
     };
 
-    void show(QScreen* screen) override;
+    void show(QScreen* screen) override { place(screen); }
     void flash(const QString& text, double seconds) override { m_flashes.push_back({text, seconds}); }
-    void close() override { m_closed = true; }
+    void close() override { markClosed(); }
 
     const std::vector<Flash>& flashes() const { return m_flashes; }
-    bool isShown() const { return m_shown; }
-    QScreen* screen() const { return m_screen; }
-    bool isClosed() const { return m_closed; }
 
 private:
     std::vector<Flash> m_flashes;
-    QScreen* m_screen = nullptr;
-    bool m_shown = false;
-    bool m_closed = false;
 };
 
-class HeadlessCountdown : public CountdownDisplay {
+class HeadlessCountdown : public CountdownDisplay, public HeadlessPlacement {
 public:
-    void show(QScreen* screen) override;
+    void show(QScreen* screen) override { place(screen); }
     void showNumber(int number) override { m_numbers.push_back(number); }
-    void close() override { m_closed = true; }
+    void close() override { markClosed(); }
 
     const std::vector<int>& numbers() const { return m_numbers; }
-    bool isShown() const { return m_shown; }
-    QScreen* screen() const { return m_screen; }
-    bool isClosed() const { return m_closed; }
 
 private:
     std::vector<int> m_numbers;
-    QScreen* m_screen = nullptr;
-    bool m_shown = false;
-    bool m_closed = false;
 };
 
 class HeadlessAnnotationOverlay : public AnnotationOverlay {
