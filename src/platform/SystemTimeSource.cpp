@@ -3,9 +3,11 @@
 #include "model/LogCategories.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -26,7 +28,14 @@ public:
         : m_callback(std::move(callback)), m_repeat(repeat) {
         m_fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         if (m_fd < 0) {
-            qCCritical(log::app, "timerfd_create failed: %s", std::strerror(errno));
+            // Without a descriptor the timer still runs, on Qt's monotonic
+            // clock: a wait must never hang.
+            qCCritical(log::app, "timerfd_create failed, timing on the monotonic clock: %s", std::strerror(errno));
+            m_fallback = std::make_unique<QTimer>();
+            m_fallback->setTimerType(Qt::PreciseTimer);
+            m_fallback->setSingleShot(repeat == TimerRepeat::once);
+            QObject::connect(m_fallback.get(), &QTimer::timeout, m_fallback.get(), [this] { fire(); });
+            m_fallback->start(static_cast<int>(std::clamp<std::int64_t>(intervalNs / 1'000'000, 0, INT32_MAX)));
             return;
         }
         // A zero it_value would disarm the timer: the shortest wait is 1 ns.
@@ -43,6 +52,10 @@ public:
 
     ~TimerFd() override {
         stop();
+        if (m_fallback) {
+            m_fallback->disconnect();
+            m_fallback.release()->deleteLater();
+        }
         // A callback may end the timer from inside the notifier's signal:
         // the notifier goes later, the descriptor now.
         if (m_notifier) {
@@ -56,13 +69,17 @@ public:
     void stop() override {
         if (m_notifier)
             m_notifier->setEnabled(false);
+        if (m_fallback)
+            m_fallback->stop();
         m_stopped = true;
     }
 
 private:
     void fire() {
         std::uint64_t expirations = 0;
-        if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations || m_stopped)
+        if (m_fd >= 0 && ::read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+            return;
+        if (m_stopped)
             return;
         // Expirations missed while the loop was busy (or the machine slept)
         // are one call: the callbacks read the clock themselves.
@@ -75,6 +92,7 @@ private:
 
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QTimer> m_fallback;
     std::function<void()> m_callback;
     TimerRepeat m_repeat;
     bool m_stopped = false;

@@ -59,7 +59,8 @@ public:
     const RecordingPlatform& platform() const { return m_platform; }
     TakePresentation& presentation() const { return m_presentation; }
 
-    // Operations callers use, with the states that accept them.
+    // Operations callers use, with the states that accept them. Arguments of
+    // the asynchronous ones are copied before their first suspension.
     QCoro::Task<> startRecording(const RecordingConfiguration& configuration);  // idle
     void cancelCountdown();                                                     // countdown
     void pause();                                                               // recording

@@ -16,7 +16,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 using namespace rendivo;
 using rendivo::test::CoordinatorParts;
@@ -123,16 +125,19 @@ TEST(ScreenSegment, AwaitingTheStartResumesOnTheGuiThread) {
 TEST(ScreenSegment, AStreamFailureAfterTheCoordinatorIsGoneDoesNothing) {
     CoordinatorParts parts;
     auto coordinator = parts.makeCoordinator();
-    ScreenSegment segment = coordinator->makeSegment(displaySource(), 2, parts.dir().path());
-    QCoro::waitFor(segment.service->start());
+    std::vector<ScreenSegment> segments;
+    segments.push_back(coordinator->makeSegment(displaySource(), 2, parts.dir().path()));
+    coordinator->setSegments(std::move(segments));
+    QCoro::waitFor(coordinator->segments().front().service->start());
     ASSERT_TRUE(test::waitUntil([&] { return parts.screen.framesDelivered() > 0; }));
 
-    coordinator.reset();
+    // The report leaves the stream's thread for this one, where no event is
+    // handled until the coordinator (and with it the segment) is gone.
     parts.screen.stopActiveStreamsWithError(Error(QStringLiteral("X11"), 3, QStringLiteral("window went away")));
-    // The report hops to this thread; let it arrive and find nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    coordinator.reset();
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }
-    QCoro::waitFor(segment.service->stop());
 }
