@@ -52,6 +52,9 @@ public:
 
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
+    // Copies share one result.
+    bool operator==(const Completion& other) const { return m_state == other.m_state; }
+
 private:
     std::shared_ptr<State> m_state;
 };

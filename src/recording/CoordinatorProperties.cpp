@@ -162,6 +162,22 @@ void CoordinatorProperties::setSegments(std::vector<ScreenSegment> segments) {
     emit segmentsChanged();
 }
 
+void CoordinatorProperties::setTicker(std::unique_ptr<TimeSource::Timer> ticker) {
+    assignService(m_ticker, std::move(ticker), &CoordinatorProperties::tickerChanged);
+}
+
+void CoordinatorProperties::setCountdownTask(const std::optional<CancelToken>& token) {
+    assignTracked(m_countdownTask, token, &CoordinatorProperties::countdownTaskChanged);
+}
+
+void CoordinatorProperties::setActiveSwitch(const std::optional<Completion<bool>>& completion) {
+    assignTracked(m_activeSwitch, completion, &CoordinatorProperties::activeSwitchChanged);
+}
+
+void CoordinatorProperties::setFailureStops(const FailureStops& stops) {
+    assignTracked(m_failureStops, stops, &CoordinatorProperties::failureStopsChanged);
+}
+
 void CoordinatorProperties::updateSegments(const std::function<void(std::vector<ScreenSegment>&)>& change) {
     change(m_segments);
     emit segmentsChanged();

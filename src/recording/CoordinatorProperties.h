@@ -9,6 +9,9 @@
 #include "model/RecordingScene.h"
 #include "model/RendivoError.h"
 #include "model/WebcamLayout.h"
+#include "platform/CancelToken.h"
+#include "platform/Completion.h"
+#include "platform/TimeSource.h"
 #include "recording/AnnotationOverlay.h"
 #include "recording/AnnotationSession.h"
 #include "recording/AppWindows.h"
@@ -30,6 +33,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -105,6 +109,7 @@ public:
     using OptionalPackage = std::optional<ProjectPackage>;
     using OptionalConfiguration = std::optional<RecordingConfiguration>;
     using WindowIDs = std::vector<AppWindows::WindowID>;
+    using FailureStops = std::map<int, Completion<ScreenCaptureService::Result>>;
 
     // `hostClock`: the host time of the media clock.
     explicit CoordinatorProperties(std::function<HostTimeNs()> hostClock, QObject* parent = nullptr);
@@ -224,12 +229,25 @@ public:
     void setStartCancelled(bool value);
     void setTicksSinceCheckpoint(int value);
 
-
     // The take's screen segments in order.
     const std::vector<ScreenSegment>& segments() const { return m_segments; }
     void setSegments(std::vector<ScreenSegment> segments);
     // Changes the segments in place (marks one stopped, appends one), then signals.
     void updateSegments(const std::function<void(std::vector<ScreenSegment>&)>& change);
+
+    // The running steps of a take; each signals when it is replaced by another.
+    // The 0.1 s recording ticker.
+    TimeSource::Timer* ticker() const { return m_ticker.get(); }
+    void setTicker(std::unique_ptr<TimeSource::Timer> ticker);
+    // Cancels the running countdown.
+    const std::optional<CancelToken>& countdownTask() const { return m_countdownTask; }
+    void setCountdownTask(const std::optional<CancelToken>& token);
+    // The outcome of the running source switch: whether it succeeded.
+    const std::optional<Completion<bool>>& activeSwitch() const { return m_activeSwitch; }
+    void setActiveSwitch(const std::optional<Completion<bool>>& completion);
+    // The stops of failed segments, by segment index.
+    const FailureStops& failureStops() const { return m_failureStops; }
+    void setFailureStops(const FailureStops& stops);
 
     // The take's objects; null outside a take.
     BoardWindow* whiteboard() const { return m_whiteboard.get(); }
@@ -321,6 +339,10 @@ signals:
     void countdownChanged();
 
     void segmentsChanged();
+    void tickerChanged();
+    void countdownTaskChanged();
+    void activeSwitchChanged();
+    void failureStopsChanged();
 
 private:
     template <class T, class Signal>
@@ -404,6 +426,10 @@ private:
     std::unique_ptr<RecordingBar> m_hud;
     std::unique_ptr<CountdownDisplay> m_countdown;
     std::vector<ScreenSegment> m_segments;
+    std::unique_ptr<TimeSource::Timer> m_ticker;
+    std::optional<CancelToken> m_countdownTask;
+    std::optional<Completion<bool>> m_activeSwitch;
+    FailureStops m_failureStops;
 };
 
 }  // namespace rendivo

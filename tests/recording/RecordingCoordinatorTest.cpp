@@ -109,6 +109,10 @@ TEST_F(RecordingCoordinatorTest, ANewCoordinatorHoldsEveryInitialValue) {
     EXPECT_FALSE(c.startCancelled());
     EXPECT_EQ(c.ticksSinceCheckpoint(), 0);
     EXPECT_TRUE(c.segments().empty());
+    EXPECT_EQ(c.ticker(), nullptr);
+    EXPECT_FALSE(c.countdownTask());
+    EXPECT_FALSE(c.activeSwitch());
+    EXPECT_TRUE(c.failureStops().empty());
     EXPECT_EQ(c.whiteboard(), nullptr);
     EXPECT_EQ(c.whiteboardRecorder(), nullptr);
     EXPECT_EQ(c.annotationSession(), nullptr);
@@ -157,6 +161,14 @@ TEST_F(RecordingCoordinatorTest, TrackedPropertiesSignalOnlyARealChange) {
     coordinator->setWarnings({QStringLiteral("a")});
     coordinator->setWarnings({QStringLiteral("a")});
     EXPECT_EQ(warnings.count(), 1);
+
+    // A running step is the same when it shares its state.
+    QSignalSpy running(coordinator.get(), &CoordinatorProperties::activeSwitchChanged);
+    const Completion<bool> switching;
+    coordinator->setActiveSwitch(switching);
+    coordinator->setActiveSwitch(switching);
+    coordinator->setActiveSwitch(Completion<bool>());
+    EXPECT_EQ(running.count(), 2);
 
     QSignalSpy layout(coordinator.get(), &CoordinatorProperties::cameraLayoutChanged);
     coordinator->setCameraLayoutValue(WebcamLayout{Corner::bottomRight, 0.24});
