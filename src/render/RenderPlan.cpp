@@ -5,19 +5,32 @@
 
 namespace rendivo {
 
+namespace {
+
+// The last element with `t` at or before `time` in a list kept in time
+// order, or null; the same as walking from the start to the first later one.
+template <typename Event>
+const Event* lastAtOrBefore(const std::vector<Event>& events, double time) {
+    const auto later = std::upper_bound(events.begin(), events.end(), time,
+                                        [](double t, const Event& event) { return t < event.t; });
+    return later == events.begin() ? nullptr : &*(later - 1);
+}
+
+// Cut down to an even number, at least 2.
+double evenSide(double pixels) {
+    return std::max(2.0, 2 * std::floor(pixels / 2));
+}
+
+}  // namespace
+
 std::optional<WhiteboardFrameSample> RenderPlan::whiteboardFrame(double time) const {
     if (!whiteboard.enabled || !whiteboardTrackID)
         return std::nullopt;
     if (!events.toggleState(ToggleEvent::Kind::whiteboard, time, false))
         return std::nullopt;
-    // The samples are in time order, so the last one at or before `time` is
-    // the one just before the first later sample.
-    const auto& frames = events.whiteboardFrames;
-    const auto later = std::upper_bound(frames.begin(), frames.end(), time,
-                                        [](double t, const WhiteboardFrameSample& sample) { return t < sample.t; });
-    if (later == frames.begin())
-        return std::nullopt;
-    return *(later - 1);
+    if (const WhiteboardFrameSample* sample = lastAtOrBefore(events.whiteboardFrames, time))
+        return *sample;
+    return std::nullopt;
 }
 
 std::vector<LiveAnnotationItem> RenderPlan::annotationsAt(double time) const {
@@ -64,26 +77,12 @@ std::optional<KeyEvent> RenderPlan::keyEvent(double time) const {
     if (!keyboard.enabled)
         return std::nullopt;
     // Every badge lasts equally long, so the newest press at or before `time`
-    // is the only one that can still show (the presses are in time order).
-    const auto& presses = events.keyEvents;
-    const auto later = std::upper_bound(presses.begin(), presses.end(), time,
-                                        [](double t, const KeyEvent& press) { return t < press.t; });
-    if (later == presses.begin())
+    // is the only one that can still show.
+    const KeyEvent* newest = lastAtOrBefore(events.keyEvents, time);
+    if (!newest || !(time < newest->t + keyboard.displayDuration))
         return std::nullopt;
-    const KeyEvent& newest = *(later - 1);
-    if (!(time < newest.t + keyboard.displayDuration))
-        return std::nullopt;
-    return newest;
+    return *newest;
 }
-
-namespace {
-
-// Cut down to an even number, at least 2.
-double evenSide(double pixels) {
-    return std::max(2.0, 2 * std::floor(pixels / 2));
-}
-
-}  // namespace
 
 QSizeF outputSize(ExportResolution resolution, const CaptureSourceInfo& source) {
     const double width = source.pixelWidth;

@@ -46,6 +46,12 @@ KeyEvent keyPress(double t, const char* display) {
     return e;
 }
 
+// The text a query shows at a time, or "none".
+template <typename Shown, typename Text>
+std::string shownText(const std::optional<Shown>& shown, Text Shown::*text) {
+    return shown ? ((*shown).*text).toStdString() : "none";
+}
+
 // The frame sample's `t` the plan shows at a time, or -1 for none.
 double shownSample(const RenderPlan& plan, double time) {
     const std::optional<WhiteboardFrameSample> sample = plan.whiteboardFrame(time);
@@ -143,14 +149,9 @@ TEST(RenderPlanTest, CaptionShownFromStartUntilBeforeEnd) {
     plan.captions = {captionSegment(2, 4, "first"), captionSegment(3, 5, "overlapping")};
     plan.renderCaptions = true;
     const std::pair<double, const char*> expected[] = {
-        {1.999, nullptr}, {2, "first"}, {3.5, "first"}, {3.999, "first"}, {4, "overlapping"}, {5, nullptr}};
-    for (const auto& [time, text] : expected) {
-        const std::optional<CaptionSegment> shown = plan.caption(time);
-        if (text)
-            EXPECT_EQ(shown ? shown->text.toStdString() : "none", text) << time;
-        else
-            EXPECT_FALSE(shown) << time;
-    }
+        {1.999, "none"}, {2, "first"}, {3.5, "first"}, {3.999, "first"}, {4, "overlapping"}, {5, "none"}};
+    for (const auto& [time, text] : expected)
+        EXPECT_EQ(shownText(plan.caption(time), &CaptionSegment::text), text) << time;
     plan.renderCaptions = false;
     EXPECT_FALSE(plan.caption(3));
 }
@@ -159,16 +160,11 @@ TEST(RenderPlanTest, NewerKeyPressReplacesTheOlderBadge) {
     RenderPlan plan;
     plan.keyboard.displayDuration = 1.2;
     plan.events.keyEvents = {keyPress(1.0, "Ctrl+C"), keyPress(1.3, "Ctrl+V"), keyPress(5.0, "Enter")};
-    const std::pair<double, const char*> expected[] = {{0.999, nullptr}, {1.0, "Ctrl+C"}, {1.299, "Ctrl+C"},
-                                                       {1.3, "Ctrl+V"}, {2.499, "Ctrl+V"}, {2.5, nullptr},
-                                                       {5.0, "Enter"}, {6.2, nullptr}};
-    for (const auto& [time, display] : expected) {
-        const std::optional<KeyEvent> shown = plan.keyEvent(time);
-        if (display)
-            EXPECT_EQ(shown ? shown->display.toStdString() : "none", display) << time;
-        else
-            EXPECT_FALSE(shown) << time;
-    }
+    const std::pair<double, const char*> expected[] = {{0.999, "none"}, {1.0, "Ctrl+C"}, {1.299, "Ctrl+C"},
+                                                       {1.3, "Ctrl+V"}, {2.499, "Ctrl+V"}, {2.5, "none"},
+                                                       {5.0, "Enter"}, {6.2, "none"}};
+    for (const auto& [time, display] : expected)
+        EXPECT_EQ(shownText(plan.keyEvent(time), &KeyEvent::display), display) << time;
     plan.keyboard.enabled = false;
     EXPECT_FALSE(plan.keyEvent(1.0));
 }
