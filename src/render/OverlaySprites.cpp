@@ -175,8 +175,9 @@ std::optional<QImage> OverlaySprites::ring() {
         return std::nullopt;
     QPainter painter(&shape);
     prepare(painter);
-    painter.setPen(roundPen(Qt::white, 14));
-    painter.drawEllipse(QRectF(11, 11, 234, 234));
+    QPainterPath circle;
+    circle.addEllipse(QRectF(11, 11, 234, 234));
+    painter.strokePath(circle, roundPen(Qt::white, 14));
     painter.end();
     QImage image = withShadow(shape, QPointF(0, 0), 6, QColor::fromRgbF(1, 1, 1, 0.9f));
     if (image.isNull())

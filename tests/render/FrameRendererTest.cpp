@@ -191,6 +191,7 @@ const CoverageCase kCoverageCases[] = {
     {"oddScreenZoomedBlurred", {1279, 719}, {1920, 1080}, SourceFitBackground::blurred, 1.7},
     {"tallScreenIntoOddOutput", {700, 1301}, {641, 359}, SourceFitBackground::blurred, 1},
     {"wideScreenZoomedDark", {2561, 1080}, {1280, 720}, SourceFitBackground::dark, 2.3},
+    {"shrunkAndZoomedBlurred", {3841, 2163}, {1280, 720}, SourceFitBackground::blurred, 1.3},
 };
 
 class FrameRendererCoverageTest : public testing::TestWithParam<CoverageCase> {};
