@@ -149,40 +149,47 @@ QImage OverlaySprites::withShadow(const QImage& shape, QPointF offset, double bl
     return result;
 }
 
-std::optional<QImage> OverlaySprites::glow() {
-    const QString key = QStringLiteral("glow");
+template <typename Paint, typename Finish>
+std::optional<QImage> OverlaySprites::sprite(const QString& key, int width, int height, Paint paint, Finish finish) {
     if (auto hit = cached(key))
         return hit;
-    QImage image = bitmap(256, 256);
+    QImage image = bitmap(width, height);
     if (image.isNull())
         return std::nullopt;
-    QPainter painter(&image);
-    prepare(painter);
-    QRadialGradient gradient(QPointF(128, 128), 128);
-    gradient.setColorAt(0.45, QColor(255, 255, 255, 255));
-    gradient.setColorAt(1.0, QColor(255, 255, 255, 0));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
+    {
+        QPainter painter(&image);
+        prepare(painter);
+        paint(painter);
+    }
+    image = finish(image);
+    if (image.isNull())
+        return std::nullopt;
     return store(key, image);
 }
 
+template <typename Paint>
+std::optional<QImage> OverlaySprites::sprite(const QString& key, int width, int height, Paint paint) {
+    return sprite(key, width, height, paint, [](const QImage& image) { return image; });
+}
+
+std::optional<QImage> OverlaySprites::glow() {
+    return sprite(QStringLiteral("glow"), 256, 256, [](QPainter& painter) {
+        QRadialGradient gradient(QPointF(128, 128), 128);
+        gradient.setColorAt(0.45, QColor(255, 255, 255, 255));
+        gradient.setColorAt(1.0, QColor(255, 255, 255, 0));
+        painter.fillRect(QRect(0, 0, 256, 256), gradient);
+    });
+}
+
 std::optional<QImage> OverlaySprites::ring() {
-    const QString key = QStringLiteral("ring");
-    if (auto hit = cached(key))
-        return hit;
-    QImage shape = bitmap(256, 256);
-    if (shape.isNull())
-        return std::nullopt;
-    QPainter painter(&shape);
-    prepare(painter);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(11, 11, 234, 234));
-    painter.strokePath(circle, roundPen(Qt::white, 14));
-    painter.end();
-    QImage image = withShadow(shape, QPointF(0, 0), 6, QColor::fromRgbF(1, 1, 1, 0.9f));
-    if (image.isNull())
-        return std::nullopt;
-    return store(key, image);
+    const auto paint = [](QPainter& painter) {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(11, 11, 234, 234));
+        painter.strokePath(circle, roundPen(Qt::white, 14));
+    };
+    return sprite(QStringLiteral("ring"), 256, 256, paint, [this](const QImage& shape) {
+        return withShadow(shape, QPointF(0, 0), 6, QColor::fromRgbF(1, 1, 1, 0.9f));
+    });
 }
 
 QFont OverlaySprites::badgeFont(double size, QFont::Weight weight, TextBadgeStyle::Design design) {
@@ -234,20 +241,17 @@ std::optional<QImage> OverlaySprites::textBadge(const QString& text, const QStri
     const std::optional<int> height = side(std::ceil(textHeight + 1.3 * style.inset));
     if (!width || !height)
         return std::nullopt;
-    QImage image = bitmap(*width, *height);
-    if (image.isNull())
-        return std::nullopt;
-    QPainter painter(&image);
-    prepare(painter);
-    painter.fillPath(roundedRect(QRectF(0, 0, *width, *height), *height, style.cornerRadius),
-                     QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(style.backgroundOpacity, 0.0, 1.0))));
-    // The text rectangle (inset, (height − sh) / 2, width − 2·inset, sh); the
-    // lines were centred on the layout width, so centre that on the badge.
-    const QRectF textRect = imageRect(QRectF(style.inset, (*height - textHeight) * 0.5, *width - 2 * style.inset, textHeight), *height);
-    painter.setPen(Qt::white);
-    layout.draw(&painter, QPointF(textRect.center().x() - lineWidth / 2, textRect.top()));
-    painter.end();
-    return store(fullKey, image);
+    return sprite(fullKey, *width, *height, [&](QPainter& painter) {
+        const float opacity = static_cast<float>(std::clamp(style.backgroundOpacity, 0.0, 1.0));
+        painter.fillPath(roundedRect(QRectF(0, 0, *width, *height), *height, style.cornerRadius),
+                         QColor::fromRgbF(0, 0, 0, opacity));
+        // The text rectangle (inset, (height − sh) / 2, width − 2·inset, sh);
+        // the lines were centred on the layout width, so centre that on it.
+        const QRectF textRect =
+            imageRect(QRectF(style.inset, (*height - textHeight) * 0.5, *width - 2 * style.inset, textHeight), *height);
+        painter.setPen(Qt::white);
+        layout.draw(&painter, QPointF(textRect.center().x() - lineWidth / 2, textRect.top()));
+    });
 }
 
 std::optional<QImage> OverlaySprites::shadowSprite(const QString& key, int width, int height, int margin,
@@ -257,17 +261,9 @@ std::optional<QImage> OverlaySprites::shadowSprite(const QString& key, int width
     const std::optional<int> outerHeight = side(height + 2.0 * margin);
     if (!outerWidth || !outerHeight)
         return std::nullopt;
-    QImage body = bitmap(*outerWidth, *outerHeight);
-    if (body.isNull())
-        return std::nullopt;
-    QPainter painter(&body);
-    prepare(painter);
-    painter.fillPath(shape, Qt::black);
-    painter.end();
-    QImage image = withShadow(body, QPointF(0, -offsetFactor * margin), blurFactor * margin, color);
-    if (image.isNull())
-        return std::nullopt;
-    return store(key, image);
+    return sprite(
+        key, *outerWidth, *outerHeight, [&](QPainter& painter) { painter.fillPath(shape, Qt::black); },
+        [&](const QImage& body) { return withShadow(body, QPointF(0, -offsetFactor * margin), blurFactor * margin, color); });
 }
 
 std::optional<QImage> OverlaySprites::panelShadow(double width, double height, double cornerRadius) {
@@ -287,16 +283,8 @@ std::optional<QImage> OverlaySprites::panelMask(double width, double height, dou
     if (!w || !h || !r)
         return std::nullopt;
     const QString key = QStringLiteral("panel-mask-") + sizeKey(*w, *h) + u'-' + QString::number(*r);
-    if (auto hit = cached(key))
-        return hit;
-    QImage image = bitmap(*w, *h);
-    if (image.isNull())
-        return std::nullopt;
-    QPainter painter(&image);
-    prepare(painter);
-    painter.fillPath(roundedRect(QRectF(0, 0, *w, *h), *h, *r), Qt::white);
-    painter.end();
-    return store(key, image);
+    return sprite(key, *w, *h,
+                  [&](QPainter& painter) { painter.fillPath(roundedRect(QRectF(0, 0, *w, *h), *h, *r), Qt::white); });
 }
 
 std::optional<QImage> OverlaySprites::panelBorder(double width, double height, double cornerRadius, double lineWidth) {
@@ -305,21 +293,14 @@ std::optional<QImage> OverlaySprites::panelBorder(double width, double height, d
         return std::nullopt;
     const QString key = QStringLiteral("panel-border-") + sizeKey(*w, *h) + u'-' + QString::number(*r) + u'-'
         + QString::number(static_cast<int>(10 * lineWidth));
-    if (auto hit = cached(key))
-        return hit;
-    QImage image = bitmap(*w, *h);
-    if (image.isNull())
-        return std::nullopt;
     const double lw = lineWidth;
-    QPainter painter(&image);
-    prepare(painter);
-    painter.strokePath(roundedRect(QRectF(lw / 2, lw / 2, *w - lw, *h - lw), *h, std::max(1.0, *r - lw / 2)),
-                       roundPen(QColor::fromRgbF(1, 1, 1, 0.85f), lw));
-    painter.strokePath(
-        roundedRect(QRectF(lw + 0.5, lw + 0.5, *w - 2 * lw - 1, *h - 2 * lw - 1), *h, std::max(1.0, *r - lw)),
-        roundPen(QColor::fromRgbF(0, 0, 0, 0.18f), 1));
-    painter.end();
-    return store(key, image);
+    return sprite(key, *w, *h, [&](QPainter& painter) {
+        painter.strokePath(roundedRect(QRectF(lw / 2, lw / 2, *w - lw, *h - lw), *h, std::max(1.0, *r - lw / 2)),
+                           roundPen(QColor::fromRgbF(1, 1, 1, 0.85f), lw));
+        painter.strokePath(
+            roundedRect(QRectF(lw + 0.5, lw + 0.5, *w - 2 * lw - 1, *h - 2 * lw - 1), *h, std::max(1.0, *r - lw)),
+            roundPen(QColor::fromRgbF(0, 0, 0, 0.18f), 1));
+    });
 }
 
 std::optional<QImage> OverlaySprites::shapeShadow(WebcamShape shape, double width, double height) {
@@ -339,16 +320,8 @@ std::optional<QImage> OverlaySprites::shapeMask(WebcamShape shape, double width,
     if (!w || !h)
         return std::nullopt;
     const QString key = QStringLiteral("mask-") + shapeName(shape) + u'-' + sizeKey(*w, *h);
-    if (auto hit = cached(key))
-        return hit;
-    QImage image = bitmap(*w, *h);
-    if (image.isNull())
-        return std::nullopt;
-    QPainter painter(&image);
-    prepare(painter);
-    painter.fillPath(webcamShape(shape, QRectF(0, 0, *w, *h), *h), Qt::white);
-    painter.end();
-    return store(key, image);
+    return sprite(key, *w, *h,
+                  [&](QPainter& painter) { painter.fillPath(webcamShape(shape, QRectF(0, 0, *w, *h), *h), Qt::white); });
 }
 
 }  // namespace rendivo

@@ -65,6 +65,12 @@ public:
 
 private:
     std::optional<QImage> cached(const QString& key) const;
+    // The sprite under `key`; the first time drawn by `paint` on a new
+    // transparent picture of that size and then passed through `finish`.
+    template <typename Paint, typename Finish>
+    std::optional<QImage> sprite(const QString& key, int width, int height, Paint paint, Finish finish);
+    template <typename Paint>
+    std::optional<QImage> sprite(const QString& key, int width, int height, Paint paint);
     QImage store(const QString& key, QImage sprite);
     // The shape drawn over its own shadow: the shape's alpha tinted with
     // `color`, blurred, and moved by the bottom-left `offset`.
