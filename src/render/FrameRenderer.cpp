@@ -4,6 +4,8 @@
 #include "render/RenderPlan.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +58,161 @@ void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRec
     painter.drawImage(topLeft, part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+// Text on the annotation bitmap is sized in output pixels: a point is one
+// pixel on a picture of 72 dpi.
+constexpr int kDotsPerMeterAt72Dpi = 2835;
+
+double clampedOpacity(double opacity) {
+    return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
+}
+
+QColor rgba(double red, double green, double blue, double alpha) {
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                            static_cast<float>(alpha));
+}
+
+void fillDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& brush) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+void drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const std::vector<QPointF>& trail,
+                 double size, double width, double height) {
+    switch (style) {
+    case PointerStyle::dot:
+        painter.setPen(QPen(rgba(1, 1, 1, 0.9), std::max(1.0, 0.08 * size)));
+        painter.setBrush(rgba(1, 0.27, 0.22, 0.95));
+        painter.drawEllipse(centre, size / 2, size / 2);
+        break;
+    case PointerStyle::laser: {
+        // The tail thins and fades towards its oldest point.
+        const double n = static_cast<double>(trail.size());
+        for (size_t i = 1; i < trail.size(); ++i) {
+            const double share = static_cast<double>(i) / n;
+            painter.setPen(QPen(rgba(1, 0.2, 0.15, share * 0.45), share * 0.35 * size, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(trail[i - 1], trail[i]);
+        }
+        QRadialGradient glow(centre, size);
+        glow.setColorAt(0, rgba(1, 0.25, 0.2, 0.55));
+        glow.setColorAt(1, rgba(1, 0.25, 0.2, 0));
+        fillDisc(painter, centre, 2 * size, glow);
+        fillDisc(painter, centre, 0.42 * size, rgba(1, 0.3, 0.25, 1));
+        fillDisc(painter, centre, 0.42 * 0.45 * size, rgba(1, 0.9, 0.85, 0.9));
+        break;
+    }
+    case PointerStyle::spotlight: {
+        const double radius = 3.2 * size;
+        QPainterPath lit;
+        lit.addEllipse(centre, radius, radius);
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(0, 0, width, height));
+        outside.addPath(lit);
+        painter.fillPath(outside, rgba(0, 0, 0, 0.45));
+        // The light's soft edge, inside the circle only.
+        QRadialGradient edge(centre, radius);
+        edge.setColorAt(0, rgba(0, 0, 0, 0));
+        edge.setColorAt(0.55, rgba(0, 0, 0, 0));
+        edge.setColorAt(1, rgba(0, 0, 0, 0.45));
+        painter.setClipPath(lit);
+        painter.fillPath(lit, edge);
+        break;
+    }
+    }
+}
+
 }  // namespace
+
+const QColor& FrameRenderer::highlightColor() {
+    static const QColor color = QColor::fromRgbF(1.0f, 0.84f, 0.25f);
+    return color;
+}
+
+const QColor& FrameRenderer::clickColor() {
+    static const QColor color = QColor::fromRgbF(1.0f, 0.92f, 0.45f);
+    return color;
+}
+
+QImage FrameRenderer::tint(const QColor& color, double opacity, const QImage& image) {
+    const double o = clampedOpacity(opacity);
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return result;
+    // Per 255ths of the input alpha.
+    const double factors[4] = {color.redF() * o / 255, color.greenF() * o / 255, color.blueF() * o / 255, o / 255};
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const double alpha = qAlpha(line[x]);
+            const auto channel = [&](double factor) { return static_cast<int>(std::lround(alpha * factor * 255)); };
+            line[x] = qRgba(channel(factors[0]), channel(factors[1]), channel(factors[2]), channel(factors[3]));
+        }
+    }
+    return result;
+}
+
+QImage FrameRenderer::applyOpacity(double opacity, const QImage& image) {
+    const double o = clampedOpacity(opacity);
+    if (o >= 0.999)
+        return image;
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return result;
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const auto channel = [&](int value) { return static_cast<int>(std::lround(value * o)); };
+            const QRgb p = line[x];
+            line[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), channel(qAlpha(p)));
+        }
+    }
+    return result;
+}
+
+std::optional<QImage> FrameRenderer::renderAnnotations(const std::vector<LiveAnnotationItem>& items,
+                                                       std::optional<NormalizedPoint> pointer,
+                                                       const std::vector<NormalizedPoint>& trail,
+                                                       const RenderPlan& plan,
+                                                       const LiveAnnotationRenderer::PointMapping& mapping,
+                                                       double sourceTime, double scale, double width, double height) {
+    if (!(width >= 1 && height >= 1 && width <= OverlaySprites::kLargestSide && height <= OverlaySprites::kLargestSide))
+        return std::nullopt;
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    if (m_annotationContext.size() != size) {
+        m_annotationContext = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (m_annotationContext.isNull())
+            return std::nullopt;
+        m_annotationContext.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
+        m_annotationContext.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+    }
+    m_annotationContext.fill(Qt::transparent);
+    {
+        QPainter painter(&m_annotationContext);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.save();
+        for (const LiveAnnotationItem& item : items)
+            LiveAnnotationRenderer::draw(item, mapping, painter, LiveAnnotationRenderer::revealFraction(item, sourceTime),
+                                         scale);
+        painter.restore();
+
+        const QPointF centre = pointer ? mapping(*pointer) : QPointF();
+        if (pointer && std::isfinite(centre.x()) && std::isfinite(centre.y())) {
+            // The pointer keeps its size under zoom.
+            const double pointerSize = std::max(6.0, plan.annotationSettings.pointerSize * height);
+            std::vector<QPointF> mappedTrail;
+            mappedTrail.reserve(trail.size());
+            for (const NormalizedPoint& point : trail)
+                mappedTrail.push_back(mapping(point));
+            painter.save();
+            drawPointer(painter, plan.annotationSettings.pointerStyle, centre, mappedTrail, pointerSize,
+                        size.width(), size.height());
+            painter.restore();
+        }
+    }
+    return m_annotationContext;
+}
 
 FrameRenderer::FrameRenderer(std::unique_ptr<FrameLayers> layers) : m_layers(std::move(layers)) {}
 
@@ -165,7 +321,7 @@ void FrameRenderer::drawLayers(const QImage* camera, const QImage* whiteboard, c
         QPainter painter(&target);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        LayerFrame frame{painter, geometry, plan, sourceTime, camera, whiteboard, m_sprites};
+        LayerFrame frame{painter, geometry, plan, sourceTime, camera, whiteboard, m_sprites, *this};
         // A layer that fails leaves only itself out.
         const auto draw = [&](void (FrameLayers::*layer)(LayerFrame&)) {
             painter.save();

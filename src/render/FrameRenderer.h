@@ -11,16 +11,25 @@
 //
 // Time model: the zoom is read at the output time (the source time when
 // there is none); every other layer is looked up at the source time.
+//
+// The annotation layer draws into one output-sized bitmap the renderer keeps
+// and reuses while the output size stays the same.
 
 #include "render/FrameGeometry.h"
 #include "render/FrameLayers.h"
 #include "render/LetterboxBlur.h"
+#include "render/LiveAnnotationRenderer.h"
 #include "render/OverlaySprites.h"
 
+#include "model/LiveAnnotationItem.h"
+#include "model/NormalizedPoint.h"
+
+#include <QColor>
 #include <QImage>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rendivo {
 
@@ -40,6 +49,29 @@ public:
 
     OverlaySprites& sprites() { return m_sprites; }
 
+    // The warm yellow of the cursor highlight and the pale yellow of click
+    // ripples, shared by every renderer.
+    static const QColor& highlightColor();
+    static const QColor& clickColor();
+
+    // A white sprite as `color` at `opacity` (clamped to 0…1) times the
+    // sprite's own alpha, premultiplied: every output channel is the input
+    // alpha times the colour's component (or 1 for alpha) times the opacity.
+    static QImage tint(const QColor& color, double opacity, const QImage& image);
+    // Every channel multiplied by `opacity` clamped to 0…1; unchanged from 0.999 on.
+    static QImage applyOpacity(double opacity, const QImage& image);
+
+    // The marks and the presenter's pointer of one frame on a transparent
+    // `width` × `height` picture (integer parts), drawn through `mapping`
+    // (recorded point to QImage coordinates) with widths relative to `scale`.
+    // The picture shares the renderer's bitmap, which the next call clears:
+    // drop it before then. None when the bitmap cannot be made.
+    std::optional<QImage> renderAnnotations(const std::vector<LiveAnnotationItem>& items,
+                                            std::optional<NormalizedPoint> pointer,
+                                            const std::vector<NormalizedPoint>& trail, const RenderPlan& plan,
+                                            const LiveAnnotationRenderer::PointMapping& mapping, double sourceTime,
+                                            double scale, double width, double height);
+
 private:
     void drawScreen(const QImage& screen, const RenderPlan& plan, FrameGeometry& geometry, QImage& target);
     void drawLayers(const QImage* camera, const QImage* whiteboard, const RenderPlan& plan, double sourceTime,
@@ -49,6 +81,7 @@ private:
     OverlaySprites m_sprites;
     LetterboxBlur m_blur;
     QImage m_working;  // for destinations that are not 32-bit
+    QImage m_annotationContext;  // null until a frame draws annotations or a pointer
 };
 
 }  // namespace rendivo
