@@ -71,10 +71,9 @@ void BM_RenderScreenLayer(benchmark::State& state) {
         renderer.render(&screen, nullptr, nullptr, 1.0, plan, 1.0, destination);
         benchmark::DoNotOptimize(destination.constBits());
     }
-    state.counters["ms/frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RenderScreenLayer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// Qt spreads large scaling over its thread pool: count the CPU of every thread.
+BENCHMARK(BM_RenderScreenLayer)->DenseRange(0, 3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A click every 3 s through an hour of output.
 void BM_ZoomValue(benchmark::State& state) {

@@ -33,8 +33,8 @@ theirs() {  # $1: frame name, $2: size, $3: filter graph
     | awk -v n="$frames" '/bench: utime/ { sub("utime=", "", $2); sub("s", "", $2); printf "%.2f", 1000 * $2 / n }'
 }
 
-ours() {  # $1: benchmark case index
-  taskset -c "$core" "$bench" --benchmark_filter="BM_RenderScreenLayer/$1\$" --benchmark_format=csv 2>/dev/null \
+ours() {  # $1: benchmark case index; CPU ms of every thread (Qt scales on its pool)
+  taskset -c "$core" "$bench" --benchmark_filter="BM_RenderScreenLayer/$1/" --benchmark_format=csv 2>/dev/null \
     | awk -F, '/BM_RenderScreenLayer/ { print $4 }'
 }
 

@@ -33,6 +33,22 @@ QRect coveredPixels(const QRectF& rect) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+// Paints every pixel of `target` outside `covered`.
+void fillOutside(QImage& target, const QRect& covered, const QColor& color) {
+    const QRect inside = covered.intersected(target.rect());
+    if (inside.isEmpty()) {
+        target.fill(color);
+        return;
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int width = target.width();
+    painter.fillRect(QRect(0, 0, width, inside.top()), color);
+    painter.fillRect(QRect(0, inside.bottom() + 1, width, target.height() - inside.bottom() - 1), color);
+    painter.fillRect(QRect(0, inside.top(), inside.left(), inside.height()), color);
+    painter.fillRect(QRect(inside.right() + 1, inside.top(), width - inside.right() - 1, inside.height()), color);
+}
+
 // Shrinks the visible part of `screen`, placed at `screenRect` in the
 // output, with area filtering and draws it.
 void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRect, const QRectF& output) {
@@ -284,8 +300,15 @@ void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, Fram
     const double sy = H / crop.height();
     const QRectF screenRect(((cw - sw) / 2 - crop.x()) * sx, ((ch - sh) / 2 - crop.y()) * sy, sw * sx, sh * sy);
 
-    if (fills) {
-        target.fill(sx < kOverBlackBelow || sy < kOverBlackBelow ? QColor(Qt::black) : QColor(Qt::transparent));
+    // Only the pixels the screen does not cover get a background: decoded
+    // video is opaque, so the screen replaces what lies under it, except
+    // where a shrunk screen that fills the output must lie over black.
+    const bool overBlack = fills && (sx < kOverBlackBelow || sy < kOverBlackBelow);
+    const QRect covered = coveredPixels(screenRect);
+    if (overBlack) {
+        target.fill(Qt::black);
+    } else if (fills) {
+        fillOutside(target, covered, Qt::transparent);
     } else if (plan.sourceSettings.background == SourceFitBackground::blurred) {
         // The blurred screen scaled by k about its origin, its centre put on
         // the canvas centre, then mapped through the zoom like the canvas.
@@ -294,12 +317,13 @@ void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, Fram
         const double offsetY = ch / 2 - k * sh / 2;
         const LetterboxBlur::Mapping mapping{1 / (sx * k), (crop.x() - offsetX) / k, 1 / (sy * k),
                                              (crop.y() - offsetY) / k};
-        m_blur.fill(screen, std::max(8.0, 0.02 * sw), mapping, target, coveredPixels(screenRect));
+        m_blur.fill(screen, std::max(8.0, 0.02 * sw), mapping, target, covered);
     } else {
-        target.fill(QColor::fromRgbF(0.07f, 0.07f, 0.08f));
+        fillOutside(target, covered, QColor::fromRgbF(0.07f, 0.07f, 0.08f));
     }
 
     QPainter painter(&target);
+    painter.setCompositionMode(overBlack ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
     if (sx < kHighQualityBelow || sy < kHighQualityBelow) {
         drawShrunk(painter, screen, screenRect, QRectF(0, 0, W, H));
         return;

@@ -196,7 +196,7 @@ const CoverageCase kCoverageCases[] = {
 
 class FrameRendererCoverageTest : public testing::TestWithParam<CoverageCase> {};
 
-TEST_P(FrameRendererCoverageTest, EveryOutputPixelIsPainted) {
+TEST_P(FrameRendererCoverageTest, EveryOutputPixelIsPaintedOpaque) {
     const CoverageCase& c = GetParam();
     FrameRenderer renderer;
     const QImage screen = pattern(c.screen.width(), c.screen.height());
@@ -204,7 +204,11 @@ TEST_P(FrameRendererCoverageTest, EveryOutputPixelIsPainted) {
     plan.zoom = steadyZoom(0.3, 0.6, c.zoomScale);
     QImage out = destination(c.output.width(), c.output.height());
     renderer.render(&screen, nullptr, nullptr, 0.0, plan, 0, out);
-    EXPECT_EQ(countPixels(out, kSentinel), 0);
+    int seeThrough = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            seeThrough += qAlpha(out.pixel(x, y)) != 255;
+    EXPECT_EQ(seeThrough, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameRendererCoverageTest, testing::ValuesIn(kCoverageCases),
