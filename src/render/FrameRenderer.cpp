@@ -8,6 +8,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace rendivo {
@@ -93,21 +94,32 @@ void fillDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& 
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
 }
 
-void drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const std::vector<QPointF>& trail,
-                 double size, double width, double height) {
+// A square of side 2 × `radius` (plus the antialiased edge) around `centre`.
+QRectF square(QPointF centre, double radius) {
+    const double r = radius + 2;
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+}
+
+// Returns a rectangle holding everything it painted.
+QRectF drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const std::vector<QPointF>& trail,
+                   double size, double width, double height) {
     switch (style) {
-    case PointerStyle::dot:
-        painter.setPen(QPen(rgba(1, 1, 1, 0.9), std::max(1.0, 0.08 * size)));
+    case PointerStyle::dot: {
+        const double lineWidth = std::max(1.0, 0.08 * size);
+        painter.setPen(QPen(rgba(1, 1, 1, 0.9), lineWidth));
         painter.setBrush(rgba(1, 0.27, 0.22, 0.95));
         painter.drawEllipse(centre, size / 2, size / 2);
-        break;
+        return square(centre, size / 2 + lineWidth / 2);
+    }
     case PointerStyle::laser: {
+        QRectF painted = square(centre, size);
         // The tail thins and fades towards its oldest point.
         const double n = static_cast<double>(trail.size());
         for (size_t i = 1; i < trail.size(); ++i) {
             const double share = static_cast<double>(i) / n;
             painter.setPen(QPen(rgba(1, 0.2, 0.15, share * 0.45), share * 0.35 * size, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(trail[i - 1], trail[i]);
+            painted |= square(trail[i - 1], 0.35 * size).united(square(trail[i], 0.35 * size));
         }
         QRadialGradient glow(centre, size);
         glow.setColorAt(0, rgba(1, 0.25, 0.2, 0.55));
@@ -115,7 +127,7 @@ void drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const st
         fillDisc(painter, centre, 2 * size, glow);
         fillDisc(painter, centre, 0.42 * size, rgba(1, 0.3, 0.25, 1));
         fillDisc(painter, centre, 0.42 * 0.45 * size, rgba(1, 0.9, 0.85, 0.9));
-        break;
+        return painted;
     }
     case PointerStyle::spotlight: {
         const double radius = 3.2 * size;
@@ -133,9 +145,10 @@ void drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const st
         edge.setColorAt(1, rgba(0, 0, 0, 0.45));
         painter.setClipPath(lit);
         painter.fillPath(lit, edge);
-        break;
+        return QRectF(0, 0, width, height);
     }
     }
+    return QRectF();
 }
 
 }  // namespace
@@ -155,15 +168,16 @@ QImage FrameRenderer::tint(const QColor& color, double opacity, const QImage& im
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (result.isNull())
         return result;
-    // Per 255ths of the input alpha.
-    const double factors[4] = {color.redF() * o / 255, color.greenF() * o / 255, color.blueF() * o / 255, o / 255};
+    // The output depends only on the input alpha: one table of 256 pixels.
+    std::array<QRgb, 256> byAlpha;
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        const auto channel = [&](double component) { return static_cast<int>(std::lround(alpha * component * o)); };
+        byAlpha[alpha] = qRgba(channel(color.redF()), channel(color.greenF()), channel(color.blueF()), channel(1));
+    }
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            const double alpha = qAlpha(line[x]);
-            const auto channel = [&](double factor) { return static_cast<int>(std::lround(alpha * factor * 255)); };
-            line[x] = qRgba(channel(factors[0]), channel(factors[1]), channel(factors[2]), channel(factors[3]));
-        }
+        for (int x = 0; x < result.width(); ++x)
+            line[x] = byAlpha[qAlpha(line[x])];
     }
     return result;
 }
@@ -175,23 +189,23 @@ QImage FrameRenderer::applyOpacity(double opacity, const QImage& image) {
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (result.isNull())
         return result;
+    std::array<int, 256> scaled;
+    for (int value = 0; value < 256; ++value)
+        scaled[value] = static_cast<int>(std::lround(value * o));
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < result.width(); ++x) {
-            const auto channel = [&](int value) { return static_cast<int>(std::lround(value * o)); };
             const QRgb p = line[x];
-            line[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), channel(qAlpha(p)));
+            line[x] = qRgba(scaled[qRed(p)], scaled[qGreen(p)], scaled[qBlue(p)], scaled[qAlpha(p)]);
         }
     }
     return result;
 }
 
-std::optional<QImage> FrameRenderer::renderAnnotations(const std::vector<LiveAnnotationItem>& items,
-                                                       std::optional<NormalizedPoint> pointer,
-                                                       const std::vector<NormalizedPoint>& trail,
-                                                       const RenderPlan& plan,
-                                                       const LiveAnnotationRenderer::PointMapping& mapping,
-                                                       double sourceTime, double scale, double width, double height) {
+std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations(
+    const std::vector<LiveAnnotationItem>& items, std::optional<NormalizedPoint> pointer,
+    const std::vector<NormalizedPoint>& trail, const RenderPlan& plan, const LiveAnnotationRenderer::PointMapping& mapping,
+    double sourceTime, double scale, double width, double height) {
     if (!(width >= 1 && height >= 1 && width <= OverlaySprites::kLargestSide && height <= OverlaySprites::kLargestSide))
         return std::nullopt;
     const QSize size(static_cast<int>(width), static_cast<int>(height));
@@ -201,16 +215,24 @@ std::optional<QImage> FrameRenderer::renderAnnotations(const std::vector<LiveAnn
             return std::nullopt;
         m_annotationContext.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
         m_annotationContext.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+        m_annotationContext.fill(Qt::transparent);
+        m_annotationArea = QRect();
     }
-    m_annotationContext.fill(Qt::transparent);
+    QRectF painted;
     {
         QPainter painter(&m_annotationContext);
+        // Only what the last use drew needs clearing; the rest is still transparent.
+        if (!m_annotationArea.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_annotationArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.save();
         for (const LiveAnnotationItem& item : items)
-            LiveAnnotationRenderer::draw(item, mapping, painter, LiveAnnotationRenderer::revealFraction(item, sourceTime),
-                                         scale);
+            painted |= LiveAnnotationRenderer::draw(item, mapping, painter,
+                                                    LiveAnnotationRenderer::revealFraction(item, sourceTime), scale);
         painter.restore();
 
         const QPointF centre = pointer ? mapping(*pointer) : QPointF();
@@ -222,12 +244,17 @@ std::optional<QImage> FrameRenderer::renderAnnotations(const std::vector<LiveAnn
             for (const NormalizedPoint& point : trail)
                 mappedTrail.push_back(mapping(point));
             painter.save();
-            drawPointer(painter, plan.annotationSettings.pointerStyle, centre, mappedTrail, pointerSize,
-                        size.width(), size.height());
+            painted |= drawPointer(painter, plan.annotationSettings.pointerStyle, centre, mappedTrail, pointerSize,
+                                   size.width(), size.height());
             painter.restore();
         }
     }
-    return m_annotationContext;
+    // A rectangle that is not finite stands for everything.
+    const bool finiteArea = std::isfinite(painted.left()) && std::isfinite(painted.right())
+        && std::isfinite(painted.top()) && std::isfinite(painted.bottom());
+    m_annotationArea = finiteArea ? painted.toAlignedRect().intersected(m_annotationContext.rect())
+                                  : m_annotationContext.rect();
+    return AnnotationPicture{m_annotationContext, m_annotationArea};
 }
 
 FrameRenderer::FrameRenderer(std::unique_ptr<FrameLayers> layers) : m_layers(std::move(layers)) {}

@@ -61,12 +61,16 @@ public:
     // Every channel multiplied by `opacity` clamped to 0…1; unchanged from 0.999 on.
     static QImage applyOpacity(double opacity, const QImage& image);
 
+    struct AnnotationPicture {
+        QImage image;  // shares the renderer's bitmap
+        QRect area;    // holds everything drawn; the rest is transparent
+    };
     // The marks and the presenter's pointer of one frame on a transparent
     // `width` × `height` picture (integer parts), drawn through `mapping`
     // (recorded point to QImage coordinates) with widths relative to `scale`.
-    // The picture shares the renderer's bitmap, which the next call clears:
-    // drop it before then. None when the bitmap cannot be made.
-    std::optional<QImage> renderAnnotations(const std::vector<LiveAnnotationItem>& items,
+    // The next call clears the bitmap: drop the picture before then. None
+    // when the bitmap cannot be made.
+    std::optional<AnnotationPicture> renderAnnotations(const std::vector<LiveAnnotationItem>& items,
                                             std::optional<NormalizedPoint> pointer,
                                             const std::vector<NormalizedPoint>& trail, const RenderPlan& plan,
                                             const LiveAnnotationRenderer::PointMapping& mapping, double sourceTime,
@@ -82,6 +86,7 @@ private:
     LetterboxBlur m_blur;
     QImage m_working;  // for destinations that are not 32-bit
     QImage m_annotationContext;  // null until a frame draws annotations or a pointer
+    QRect m_annotationArea;      // what the last use drew into it
 };
 
 }  // namespace rendivo

@@ -14,6 +14,7 @@
 #include "model/NormalizedPoint.h"
 
 #include <QPointF>
+#include <QRectF>
 
 #include <functional>
 #include <vector>
@@ -31,7 +32,9 @@ public:
     // `fraction` 0…1 reveals strokes and arrows along their length (1 and
     // above draw the whole mark, 0 and below nothing); `referenceLength` is
     // the length in device units that `width` and `fontScale` are fractions of.
-    static void draw(const LiveAnnotationItem& item, const PointMapping& mapping, QPainter& painter, double fraction,
+    // Returns a rectangle holding everything it painted (empty for nothing),
+    // so that a caller reusing its picture clears and copies only that.
+    static QRectF draw(const LiveAnnotationItem& item, const PointMapping& mapping, QPainter& painter, double fraction,
                      double referenceLength);
 
     // The leading part of the polyline covering `fraction` of its length;

@@ -24,8 +24,14 @@ constexpr size_t kCaptionHashSeed = 0x52656e64;
 QImage scaledPart(const QImage& image, const QRectF& source, QSize size, bool highQuality) {
     if (highQuality) {
         const QRect aligned = source.toAlignedRect().intersected(image.rect());
-        return image.copy(aligned)
-            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        if (aligned.isEmpty())
+            return QImage();
+        // A view of the rows inside the crop, not a copy, for 32-bit pictures.
+        const bool view = image.depth() == 32;
+        const QImage part = view ? QImage(image.constScanLine(aligned.top()) + aligned.left() * 4, aligned.width(),
+                                          aligned.height(), image.bytesPerLine(), image.format())
+                                 : image.copy(aligned);
+        return part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
@@ -192,10 +198,10 @@ void StandardFrameLayers::annotations(LayerFrame& frame) {
     // Marks keep their size against the screen picture: they grow with the zoom.
     const double scale = g.contentBox.height() * g.height / std::max(g.zw, 0.0001);
     const auto mapping = [&g](NormalizedPoint point) { return g.imagePoint(g.mapPoint(point)); };
-    const std::optional<QImage> image =
+    const std::optional<FrameRenderer::AnnotationPicture> picture =
         frame.renderer.renderAnnotations(items, pointer, trail, plan, mapping, t, scale, g.width, g.height);
-    if (image)
-        frame.painter.drawImage(0, 0, *image);
+    if (picture && !picture->area.isEmpty())
+        frame.painter.drawImage(picture->area.topLeft(), picture->image, picture->area);
 }
 
 void StandardFrameLayers::cursorHighlight(LayerFrame& frame) {

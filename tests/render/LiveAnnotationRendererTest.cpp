@@ -226,6 +226,42 @@ TEST(LiveAnnotationRendererTest, OpacityIsClampedIntoTheColour) {
     EXPECT_TRUE(blank(drawn(pen, 1)));
 }
 
+TEST(LiveAnnotationRendererTest, EverythingPaintedLiesInTheReturnedRectangle) {
+    using Kind = LiveAnnotationItem::Kind;
+    LiveAnnotationItem text = mark(Kind::text, {{0.3, 0.3}});
+    text.text = QStringLiteral("Tall gyp\nlines");
+    text.fontScale = 0.09;
+    const LiveAnnotationItem items[] = {
+        mark(Kind::pen, {{0.1, 0.5}, {0.3, 0.2}, {0.6, 0.9}, {0.8, 0.1}}, 0.03),
+        mark(Kind::pen, {{0.5, 0.5}}, 0.05),
+        mark(Kind::highlighter, {{0.2, 0.2}, {0.8, 0.8}}, 0.02),
+        mark(Kind::arrow, {{0.9, 0.1}, {0.2, 0.7}}, 0.02),
+        mark(Kind::rectangle, {{0.2, 0.3}, {0.6, 0.5}}, 0.03),
+        mark(Kind::ellipse, {{0.2, 0.3}, {0.6, 0.5}}, 0.03),
+        text,
+        mark(Kind::text, {{0.5, 0.5}}),
+    };
+    for (const LiveAnnotationItem& item : items) {
+        QImage image = canvas();
+        QRectF painted;
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painted = LiveAnnotationRenderer::draw(item, onCanvas, painter, 1, kSide);
+        }
+        QRect ink;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty()) << static_cast<int>(item.kind);
+        EXPECT_TRUE(painted.contains(QRectF(ink))) << static_cast<int>(item.kind);
+    }
+    QImage image = canvas();
+    QPainter painter(&image);
+    EXPECT_TRUE(LiveAnnotationRenderer::draw(items[0], onCanvas, painter, 0, kSide).isEmpty());
+}
+
 struct TrimCase {
     const char* name;
     std::vector<QPointF> points;

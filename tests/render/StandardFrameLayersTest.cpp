@@ -668,11 +668,11 @@ TEST(AnnotationLayerTest, BitmapIsMadeAgainOnlyForANewSize) {
     const RenderPlan plan = pointerPlan(PointerStyle::dot, 0.035);
     const auto mapping = [](NormalizedPoint p) { return QPointF(p.x * 320, p.y * 180); };
     const auto bitmapOf = [&](double width, double height) {
-        const std::optional<QImage> image =
+        const std::optional<FrameRenderer::AnnotationPicture> picture =
             renderer.renderAnnotations({}, NormalizedPoint{0.5, 0.5}, {}, plan, mapping, 1, 180, width, height);
-        EXPECT_TRUE(image);
+        EXPECT_TRUE(picture);
         // The upper half of the cache key names the pixel buffer.
-        return image ? image->cacheKey() >> 32 : 0;
+        return picture ? picture->image.cacheKey() >> 32 : 0;
     };
     const qint64 first = bitmapOf(320, 180);
     EXPECT_EQ(bitmapOf(320, 180), first);
@@ -681,6 +681,36 @@ TEST(AnnotationLayerTest, BitmapIsMadeAgainOnlyForANewSize) {
     EXPECT_NE(resized, first);
     EXPECT_EQ(bitmapOf(640, 360), resized);
     EXPECT_FALSE(renderer.renderAnnotations({}, std::nullopt, {}, plan, mapping, 1, 180, 0.5, 10));
+}
+
+TEST(AnnotationLayerTest, NothingCarriesOverBetweenFrames) {
+    // Marks of every kind and each pointer style, then frames with less:
+    // each must look as it does from a fresh renderer.
+    LiveAnnotationItem text;
+    text.kind = LiveAnnotationItem::Kind::text;
+    text.points = {{0.6, 0.2}};
+    text.text = QStringLiteral("Look here");
+    LiveAnnotationItem arrow = penLine(0, 0);
+    arrow.kind = LiveAnnotationItem::Kind::arrow;
+    arrow.points = {{0.9, 0.9}, {0.6, 0.6}};
+    LiveAnnotationItem marker = penLine(0, 0);
+    marker.kind = LiveAnnotationItem::Kind::highlighter;
+    marker.points = {{0.1, 0.8}, {0.4, 0.7}, {0.3, 0.95}};
+    RenderPlan everything = annotationPlan({penLine(0, 0), text, arrow, marker});
+    everything.annotationSettings.showPointer = true;
+    everything.annotationSettings.pointerStyle = PointerStyle::laser;
+    for (int i = 0; i < 5; ++i)
+        everything.events.pointerSamples.push_back(PointerSample{0.8 + 0.05 * i, 0.2 + 0.05 * i, 0.3, true});
+    RenderPlan spotlight = pointerPlan(PointerStyle::spotlight, 0.035);
+    RenderPlan dot = pointerPlan(PointerStyle::dot, 0.02);
+    RenderPlan onlyText = annotationPlan({text});
+
+    Frame reused;
+    for (const RenderPlan* plan : {&everything, &dot, &spotlight, &onlyText, &everything, &dot}) {
+        const QImage out = reused.render(*plan, 1);
+        Frame fresh;
+        EXPECT_EQ(out, fresh.render(*plan, 1));
+    }
 }
 
 TEST(AnnotationLayerTest, BitmapIsClearedBetweenFrames) {
