@@ -2,6 +2,7 @@
 
 #include "model/CenteredFit.h"
 #include "render/RenderPlan.h"
+#include "render/SharedDrawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,10 +75,6 @@ void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRec
                       screen.bytesPerLine(), screen.format());
     painter.drawImage(topLeft, part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
-
-// Text on the annotation bitmap is sized in output pixels: a point is one
-// pixel on a picture of 72 dpi.
-constexpr int kDotsPerMeterAt72Dpi = 2835;
 
 double clampedOpacity(double opacity) {
     return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
@@ -213,8 +210,8 @@ std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations
         m_annotationContext = QImage(size, QImage::Format_ARGB32_Premultiplied);
         if (m_annotationContext.isNull())
             return std::nullopt;
-        m_annotationContext.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
-        m_annotationContext.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+        // Annotation text is sized in output pixels.
+        useDrawingUnitsForText(m_annotationContext);
         m_annotationContext.fill(Qt::transparent);
         m_annotationArea = QRect();
     }

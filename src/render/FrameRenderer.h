@@ -37,7 +37,8 @@ struct RenderPlan;
 
 class FrameRenderer {
 public:
-    // Without layers only the screen is drawn.
+    // Without layers only the screen is drawn; StandardFrameLayers draws
+    // every layer of a previewed or exported frame.
     explicit FrameRenderer(std::unique_ptr<FrameLayers> layers = nullptr);
 
     // Fills all of `destination`, whose size decides the output size (the

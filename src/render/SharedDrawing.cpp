@@ -16,8 +16,10 @@ namespace {
 constexpr int kDotsPerMeterAt72Dpi = 2835;
 constexpr double kLayoutLimit = 4000;
 
+// Sizes the font system handles well; a font larger than the layout box has
+// no line that fits it anyway.
 bool usableSize(double size) {
-    return std::isfinite(size) && size > 0;
+    return std::isfinite(size) && size > 0 && size <= kLayoutLimit;
 }
 
 // Laid out on a 72 dpi device, wrapped only at `width`; stops before a line
@@ -52,12 +54,16 @@ QString withLineSeparators(QString string) {
 
 QImage device72Dpi() {
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-    device.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
-    device.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+    useDrawingUnitsForText(device);
     return device;
 }
 
 }  // namespace
+
+void useDrawingUnitsForText(QImage& image) {
+    image.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
+    image.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+}
 
 QColor drawingColor(const WhiteboardColor& color) {
     return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
@@ -89,7 +95,7 @@ std::optional<QSizeF> measuredTextSize(const AttributedText& text) {
         return std::nullopt;
     QImage device = device72Dpi();
     QTextLayout layout(withLineSeparators(text.string), text.font, &device);
-    const QSizeF suggested = layOut(layout, kLayoutLimit, kLayoutLimit);
+    const QSizeF suggested = layOut(layout, kLayoutLimit, kLayoutLimit).boundedTo(QSizeF(kLayoutLimit, kLayoutLimit));
     return QSizeF(std::ceil(suggested.width()) + 2, std::ceil(suggested.height()) + 2);
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace rendivo {
@@ -40,7 +41,7 @@ struct AttributedText {
     QString string;
     QFont font;
     QColor color;
-    double size = 0;  // as asked; the font holds it only when finite and positive
+    double size = 0;  // as asked; the font holds it only when measuring accepts it
 };
 
 // The desktop's general font at medium weight and `size` units of the
@@ -48,9 +49,13 @@ struct AttributedText {
 AttributedText whiteboardAttributedText(const QString& string, const QColor& color, double size);
 
 // The frame the text needs within 4000 × 4000, each side rounded up and
-// increased by 2; none when the size of the text is not finite or not
-// positive (the font system never sees it).
+// increased by 2; none when the size of the text is not finite, not
+// positive or above 4000 (the font system never sees it).
 std::optional<QSizeF> measuredTextSize(const AttributedText& text);
+
+// Marks `image` as 72 dpi, where a point of a font is one pixel, so that text
+// drawn on it is sized in the drawing's own units with its fraction kept.
+void useDrawingUnitsForText(QImage& image);
 
 // Lays the text out into `frame` from its top-left corner and draws it;
 // nothing for a size that measuring refuses.

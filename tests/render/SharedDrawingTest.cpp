@@ -98,13 +98,16 @@ TEST(SharedDrawingTest, MeasureOfALineBreakIsTwoLinesHigh) {
 }
 
 TEST(SharedDrawingTest, MeasureStaysWithinTheLayoutLimit) {
-    const QSizeF size = measure(QString(2000, u'W'), 200);
-    EXPECT_LE(size.width(), 4002);
-    EXPECT_LE(size.height(), 4002);
+    for (const double fontSize : {200.0, 3900.0}) {
+        const QSizeF size = measure(QString(2000, u'W'), fontSize);
+        EXPECT_LE(size.width(), 4002) << fontSize;
+        EXPECT_LE(size.height(), 4002) << fontSize;
+        EXPECT_GT(size.height(), 100) << fontSize;
+    }
 }
 
 TEST(SharedDrawingTest, MeasureRefusesASizeThatIsNotFinite) {
-    for (const double size : {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -3.0})
+    for (const double size : {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -3.0, 1e12})
         EXPECT_FALSE(measuredTextSize(whiteboardAttributedText(QStringLiteral("Text"), Qt::black, size))) << size;
 }
 
