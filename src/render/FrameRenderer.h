@@ -6,8 +6,9 @@
 // letterbox, then the layers of FrameLayers bottom to top.
 //
 // One renderer per compositor, used on the compositor's thread one frame at
-// a time; no lock. Between frames it keeps only its sprite cache and the
-// blur's buffers, so frames render identically in any order.
+// a time; no lock. Between frames it keeps only its sprite cache and
+// buffers it reuses (the blur's, and a working picture for destinations
+// that are not 32-bit), so frames render identically in any order.
 //
 // Time model: the zoom is read at the output time (the source time when
 // there is none); every other layer is looked up at the source time.
