@@ -233,9 +233,9 @@ std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations
         painter.restore();
 
         const QPointF centre = pointer ? mapping(*pointer) : QPointF();
-        if (pointer && std::isfinite(centre.x()) && std::isfinite(centre.y())) {
-            // The pointer keeps its size under zoom.
-            const double pointerSize = std::max(6.0, plan.annotationSettings.pointerSize * height);
+        // The pointer keeps its size under zoom.
+        const double pointerSize = std::max(6.0, plan.annotationSettings.pointerSize * height);
+        if (pointer && std::isfinite(centre.x()) && std::isfinite(centre.y()) && std::isfinite(pointerSize)) {
             std::vector<QPointF> mappedTrail;
             mappedTrail.reserve(trail.size());
             for (const NormalizedPoint& point : trail)

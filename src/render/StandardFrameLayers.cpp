@@ -96,7 +96,7 @@ QRectF panelRect(const LayerFrame& frame, const QRectF& crop, const NormalizedRe
 std::optional<QImage> captionSprite(LayerFrame& frame, const CaptionSegment& segment) {
     const TextBadgeStyle style = StandardFrameLayers::captionStyle(frame.plan.captionSettings.fontScale,
                                                                    frame.geometry.width, frame.geometry.height);
-    return frame.sprites.textBadge(segment.text, StandardFrameLayers::captionKey(segment), style);
+    return frame.sprites.textBadge(segment.text, StandardFrameLayers::captionSpriteKey(segment), style);
 }
 
 std::optional<QImage> currentCaption(LayerFrame& frame) {
@@ -116,12 +116,12 @@ TextBadgeStyle StandardFrameLayers::keyStyle(double width, double height) {
                           0.016 * height, 0.66,        TextBadgeStyle::Design::rounded};
 }
 
-QString StandardFrameLayers::captionKey(const CaptionSegment& segment) {
+QString StandardFrameLayers::captionSpriteKey(const CaptionSegment& segment) {
     return QStringLiteral("cap-") + segment.id.toString(QUuid::WithoutBraces).toUpper() + u'-'
         + QString::number(qHash(segment.text, kCaptionHashSeed));
 }
 
-QString StandardFrameLayers::keyKey(const KeyEvent& event) {
+QString StandardFrameLayers::keySpriteKey(const KeyEvent& event) {
     return QStringLiteral("key-") + event.display;
 }
 
@@ -146,7 +146,7 @@ void StandardFrameLayers::whiteboardPanel(LayerFrame& frame) {
                                  rect.height * c.height};
 
     const QRectF panel = panelRect(frame, crop, visible);
-    if (!(panel.width() > 4) || !(panel.height() > 4))
+    if (!(panel.width() > 4) || !(panel.height() > 4) || !std::isfinite(panel.x()) || !std::isfinite(panel.y()))
         return;
     // Larger than any sprite could be: more than a zoomed whiteboard needs.
     if (panel.width() > OverlaySprites::kLargestSide || panel.height() > OverlaySprites::kLargestSide)
@@ -286,6 +286,8 @@ void StandardFrameLayers::webcam(LayerFrame& frame) {
     const double margin = settings.margin * H;
     const double x = std::round(isLeft(corner) ? margin : W - margin - pictureWidth);
     const double y = std::round(isTop(corner) ? H - margin - pictureHeight : margin);
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
     const QRectF place(x, y, pictureWidth, pictureHeight);
     if (settings.shadow) {
         if (const std::optional<QImage> shadow = frame.sprites.shapeShadow(settings.shape, pictureWidth, pictureHeight))
@@ -318,7 +320,7 @@ void StandardFrameLayers::keyBadge(LayerFrame& frame) {
     const std::optional<KeyEvent> event = plan.keyEvent(t);
     if (!event)
         return;
-    const std::optional<QImage> badge = frame.sprites.textBadge(event->display, keyKey(*event), keyStyle(W, H));
+    const std::optional<QImage> badge = frame.sprites.textBadge(event->display, keySpriteKey(*event), keyStyle(W, H));
     if (!badge)
         return;
     const double duration = plan.keyboard.displayDuration >= 0.2 ? plan.keyboard.displayDuration : 0.2;

@@ -35,8 +35,8 @@ public:
     static TextBadgeStyle captionStyle(double fontScale, double width, double height);
     static TextBadgeStyle keyStyle(double width, double height);
     // Sprite keys: the caption's changes with its identity and its text.
-    static QString captionKey(const CaptionSegment& segment);
-    static QString keyKey(const KeyEvent& event);
+    static QString captionSpriteKey(const CaptionSegment& segment);
+    static QString keySpriteKey(const KeyEvent& event);
 };
 
 }  // namespace rendivo

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace rendivo {
@@ -398,7 +399,7 @@ TEST(KeyBadgeTest, SitsAboveTheBottomOrAboveTheCaption) {
     addCaption(plan, QStringLiteral("A caption"));
     const CaptionSegment& segment = plan.captions.front();
     const std::optional<QImage> caption = frame.renderer.sprites().textBadge(
-        segment.text, StandardFrameLayers::captionKey(segment),
+        segment.text, StandardFrameLayers::captionSpriteKey(segment),
         StandardFrameLayers::captionStyle(plan.captionSettings.fontScale, W, H));
     ASSERT_TRUE(caption);
     const double captionTop = caption->height() + 0.05 * H;
@@ -436,13 +437,13 @@ TEST(CaptionBadgeTest, KeysFollowIdentityAndText) {
     const CaptionSegment b{QUuid::createUuid(), 0, 1, QStringLiteral("Same words")};
     CaptionSegment edited = a;
     edited.text = QStringLiteral("Other words");
-    EXPECT_NE(StandardFrameLayers::captionKey(a), StandardFrameLayers::captionKey(b));
-    EXPECT_NE(StandardFrameLayers::captionKey(a), StandardFrameLayers::captionKey(edited));
-    EXPECT_EQ(StandardFrameLayers::captionKey(a), StandardFrameLayers::captionKey(CaptionSegment(a)));
+    EXPECT_NE(StandardFrameLayers::captionSpriteKey(a), StandardFrameLayers::captionSpriteKey(b));
+    EXPECT_NE(StandardFrameLayers::captionSpriteKey(a), StandardFrameLayers::captionSpriteKey(edited));
+    EXPECT_EQ(StandardFrameLayers::captionSpriteKey(a), StandardFrameLayers::captionSpriteKey(CaptionSegment(a)));
     const QRegularExpression form(QStringLiteral(
         "^cap-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-[0-9]+$"));
-    EXPECT_TRUE(form.match(StandardFrameLayers::captionKey(a)).hasMatch()) << StandardFrameLayers::captionKey(a).toStdString();
-    EXPECT_EQ(StandardFrameLayers::keyKey(KeyEvent{QUuid(), 0, QStringLiteral("Ctrl+S")}), QStringLiteral("key-Ctrl+S"));
+    EXPECT_TRUE(form.match(StandardFrameLayers::captionSpriteKey(a)).hasMatch()) << StandardFrameLayers::captionSpriteKey(a).toStdString();
+    EXPECT_EQ(StandardFrameLayers::keySpriteKey(KeyEvent{QUuid(), 0, QStringLiteral("Ctrl+S")}), QStringLiteral("key-Ctrl+S"));
 }
 
 TEST(CaptionBadgeTest, CaptionSitsAboveTheBottomAndDoesNotFade) {
@@ -722,6 +723,40 @@ TEST(AnnotationLayerTest, BitmapIsClearedBetweenFrames) {
     const QImage later = frame.render(plan, 2);
     EXPECT_EQ(later.pixel(960, 540), qRgb(0, 0, 0));
     EXPECT_GT(qRed(later.pixel(384, 216)), 200);
+}
+
+// ---- settings out of range ----
+
+TEST(StandardFrameLayersTest, SettingsThatAreNotNumbersLeaveTheirLayerOut) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const QImage camera = filled(640, 480, Qt::green);
+    const QImage board = filled(400, 300, Qt::white);
+    RenderPlan plan = whiteboardPlan(NormalizedRect{nan, 0.2, inf, 0.5});
+    plan.whiteboard.layout = WhiteboardLayout::onScreen;
+    plan.cameraTrackID = 2;
+    plan.webcam.enabled = true;
+    plan.webcam.margin = nan;
+    plan.cursor.highlightEnabled = true;
+    plan.cursor.highlightSize = nan;
+    plan.cursor.clickEffectsEnabled = true;
+    plan.cursor.clickRippleDuration = inf;
+    plan.events.mouseSamples.push_back(MouseSample{0, 0.5, 0.5});
+    plan.events.clicks.push_back(ClickEvent{QUuid(), 0, 0.5, 0.5, ClickEvent::Button::left});
+    plan.annotationSettings.showPointer = true;
+    plan.annotationSettings.pointerSize = inf;
+    plan.events.pointerSamples.push_back(PointerSample{1, 0.5, 0.5, true});
+    plan.keyboard.enabled = true;
+    plan.keyboard.displayDuration = inf;
+    plan.events.keyEvents.push_back(KeyEvent{QUuid(), 0, QStringLiteral("A")});
+    plan.renderCaptions = true;
+    plan.captionSettings.fontScale = nan;
+    plan.captions.push_back(CaptionSegment{QUuid::createUuid(), 0, 5, QStringLiteral("Words")});
+    Frame frame;
+    const QImage out = frame.render(plan, 1, nullptr, &camera, &board);
+    // Only the ripple (growing over an endless duration) and the key badge remain.
+    EXPECT_EQ(out.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(1919, 1079), qRgb(0, 0, 0));
 }
 
 }  // namespace
