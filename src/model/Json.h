@@ -10,6 +10,7 @@
 // every number that is written goes through the non-finite check.
 
 #include "model/Error.h"
+#include "model/JsonStream.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,9 +21,11 @@
 #include <QUuid>
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -223,6 +226,8 @@ T decode(const QJsonObject& object, const QString& key, T defaultValue) {
 
 // A lossy list: a missing, null or non-list value gives an empty list, and
 // each element that does not decode is dropped; the others keep their order.
+// This form reads a list that is already a Qt tree; the streamed form below
+// is the one for long lists.
 template <class T>
 std::vector<T> decodeLossyList(const QJsonObject& object, const QString& key) {
     std::vector<T> out;
@@ -236,6 +241,100 @@ std::vector<T> decodeLossyList(const QJsonObject& object, const QString& key) {
             out.push_back(Codec<T>::decode(element));
         } catch (const Error&) {
             // dropped: a damaged element never fails the file
+        }
+    }
+    return out;
+}
+
+// ---- Keyed reading of a streamed document ---------------------------------
+//
+// The same rules over a document walked in place (JsonStream.h). A record
+// that may hold long lists gives itself a second decoder,
+// `static T fromJson(const StreamedValue&)`, written with these; any other
+// value is built as a Qt value, within the document's budget, and decoded
+// by its usual codec.
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+concept StreamedRecord = requires(const StreamedValue& v) {
+    { T::fromJson(v) } -> std::same_as<T>;
+};
+
+template <class T>
+T decodeStreamed(const StreamedValue& v) {
+    if constexpr (IsOptional<T>::value) {
+        if (v.isNull())
+            return std::nullopt;
+        return decodeStreamed<typename T::value_type>(v);
+    } else if constexpr (StreamedRecord<T>) {
+        return T::fromJson(v);
+    } else {
+        return Codec<T>::decode(v.materialize());
+    }
+}
+
+template <class T>
+T decodeRequired(const StreamedObject& object, const QString& key) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
+    try {
+        return decodeStreamed<T>(*v);
+    } catch (const DecodingError& e) {
+        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
+    }
+}
+
+template <class T>
+std::optional<T> decodeIfPresent(const StreamedObject& object, const QString& key) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        return std::nullopt;
+    try {
+        return decodeStreamed<T>(*v);
+    } catch (const DecodingError& e) {
+        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
+    }
+}
+
+template <class T>
+T decode(const StreamedObject& object, const QString& key, T defaultValue) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        return defaultValue;
+    try {
+        return decodeStreamed<T>(*v);
+    } catch (const Error&) {
+        return defaultValue;
+    }
+}
+
+// Elements are decoded one at a time, so memory holds the decoded records
+// and one element's tree. An element whose text equals the one dropped last
+// is dropped without decoding it again (decoding depends on the text
+// alone), so a long run of the same bad element costs a comparison each,
+// not an exception each.
+template <class T>
+std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key) {
+    std::vector<T> out;
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || !v->isArray())
+        return out;
+    std::string_view lastDropped;
+    bool dropped = false;
+    StreamedElements elements(*v);
+    while (const std::optional<StreamedValue> element = elements.next()) {
+        if (dropped && element->text() == lastDropped)
+            continue;
+        try {
+            out.push_back(decodeStreamed<T>(*element));
+        } catch (const Error&) {
+            lastDropped = element->text();
+            dropped = true;
         }
     }
     return out;
@@ -269,9 +368,16 @@ QByteArray encodeDocument(const T& value) {
     return toBytes(Codec<T>::encode(value));
 }
 
+// A record with a streamed decoder reads its document in place; any other
+// builds the document's Qt tree.
 template <class T>
 T decodeDocument(const QByteArray& data) {
-    return Codec<T>::decode(parse(data));
+    if constexpr (StreamedRecord<T>) {
+        const StreamedDocument document(data);
+        return T::fromJson(document.root());
+    } else {
+        return Codec<T>::decode(parse(data));
+    }
 }
 
 // ---- Dates as numbers -----------------------------------------------------
