@@ -162,6 +162,10 @@ QJsonObject requireObject(const QJsonValue& v, const char* what) {
 }
 
 namespace {
+// A whole tree may cost this many times its document's budget: enough for
+// any file these readers write, at most 8 times a large file's size.
+constexpr std::int64_t kTreeBytesPerTextByte = 8;
+
 QByteArray documentBytes(const QJsonValue& value, QJsonDocument::JsonFormat format) {
     if (value.isObject())
         return QJsonDocument(value.toObject()).toJson(format);
@@ -176,6 +180,11 @@ QByteArray toBytes(const QJsonValue& value) { return documentBytes(value, QJsonD
 QByteArray toCompactBytes(const QJsonValue& value) { return documentBytes(value, QJsonDocument::Compact); }
 
 QJsonValue parse(const QByteArray& data) {
+    // Qt's tree costs up to about 60 times the text for nested empty lists;
+    // check the text and refuse a tree far beyond its size before building it.
+    const StreamedDocument checked(data);
+    if (estimatedTreeBytes(checked.root().text()) > kTreeBytesPerTextByte * checked.budgetBytes())
+        throw DecodingError(QStringLiteral("The data couldn’t be read because it is too large to read."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)

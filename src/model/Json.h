@@ -20,6 +20,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -284,6 +285,8 @@ T decodeRequired(const StreamedObject& object, const QString& key) {
         throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
     try {
         return decodeStreamed<T>(*v);
+    } catch (const DocumentTooLarge&) {
+        throw;
     } catch (const DecodingError& e) {
         throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
     }
@@ -296,6 +299,8 @@ std::optional<T> decodeIfPresent(const StreamedObject& object, const QString& ke
         return std::nullopt;
     try {
         return decodeStreamed<T>(*v);
+    } catch (const DocumentTooLarge&) {
+        throw;
     } catch (const DecodingError& e) {
         throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
     }
@@ -308,6 +313,8 @@ T decode(const StreamedObject& object, const QString& key, T defaultValue) {
         return defaultValue;
     try {
         return decodeStreamed<T>(*v);
+    } catch (const DocumentTooLarge&) {
+        throw;
     } catch (const Error&) {
         return defaultValue;
     }
@@ -318,25 +325,44 @@ T decode(const StreamedObject& object, const QString& key, T defaultValue) {
 // is dropped without decoding it again (decoding depends on the text
 // alone), so a long run of the same bad element costs a comparison each,
 // not an exception each.
+//
+// The kept records count against the document's budget: a list of elements
+// that decode from almost no text (say "{}" where every key has a default)
+// would otherwise hold many times the file in memory. Past the budget the
+// whole document fails with DocumentTooLarge, which no lenient rule takes
+// for a bad value.
 template <class T>
 std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key) {
     std::vector<T> out;
     const std::optional<StreamedValue> v = object.value(key);
     if (!v || !v->isArray())
         return out;
+    const StreamedDocument& document = v->document();
+    const auto room = size_t(std::max<std::int64_t>(0, document.remainingRecordBytes()) / std::int64_t(sizeof(T)));
+    // Reserved once, so the list never holds twice its records while growing;
+    // pages that are never filled are never touched.
+    out.reserve(std::min(size_t(StreamedElements::count(*v)), room));
     std::string_view lastDropped;
     bool dropped = false;
     StreamedElements elements(*v);
     while (const std::optional<StreamedValue> element = elements.next()) {
         if (dropped && element->text() == lastDropped)
             continue;
+        std::optional<T> value;
         try {
-            out.push_back(decodeStreamed<T>(*element));
+            value = decodeStreamed<T>(*element);
+        } catch (const DocumentTooLarge&) {
+            throw;
         } catch (const Error&) {
             lastDropped = element->text();
             dropped = true;
+            continue;
         }
+        if (out.size() == room)
+            throw DocumentTooLarge();
+        out.push_back(std::move(*value));
     }
+    document.chargeRecordBytes(std::int64_t(out.size() * sizeof(T)));
     return out;
 }
 

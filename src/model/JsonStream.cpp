@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kMaximumNesting = 1024;  // Qt's reader refuses deeper documents
 constexpr std::int64_t kMinimumBudgetBytes = 16 << 20;
+constexpr std::int64_t kMinimumRecordBudgetBytes = 1 << 20;
 constexpr size_t kIndexedKeys = 256;
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -363,6 +364,7 @@ StreamedDocument::StreamedDocument(QByteArray text) : m_text(std::move(text)) {
                                 .arg(checker.reason())
                                 .arg(checker.offset()));
     m_budgetBytes = std::max<std::int64_t>(kMinimumBudgetBytes, m_text.size());
+    m_recordBudgetBytes = std::max<std::int64_t>(kMinimumRecordBudgetBytes, m_text.size());
 }
 
 QJsonValue StreamedValue::materialize() const {
@@ -402,6 +404,20 @@ std::optional<StreamedValue> StreamedElements::next() {
     const char* valueEnd = skipValue(p, m_end);
     m_position = valueEnd;
     return StreamedValue(*m_document, p, valueEnd);
+}
+
+std::int64_t StreamedElements::count(const StreamedValue& list) {
+    StreamedElements elements(list);
+    std::int64_t count = 0;
+    while (elements.next())
+        ++count;
+    return count;
+}
+
+void StreamedDocument::chargeRecordBytes(std::int64_t bytes) const {
+    m_recordBytes += bytes;
+    if (m_recordBytes > m_recordBudgetBytes)
+        throw DocumentTooLarge();
 }
 
 StreamedObject::StreamedObject(const StreamedValue& value, const char* what) : m_object(value) {

@@ -10,13 +10,16 @@
 // nothing but a bit per nesting level; objects and lists are then walked in
 // place, and only the small values a record decodes (one list element, one
 // nested record) are built as Qt values. Building a value is refused when
-// its estimated tree would cost more than the document's budget (its size,
-// at least 16 MiB), so memory stays within a small multiple of the file.
+// its estimated tree would cost more than the document's budget, and the
+// records kept from lists are counted against a budget of their own, so
+// memory stays within a small multiple of the file.
 //
 // The checker accepts what Qt's reader accepts: an optional UTF-8 byte-order
 // mark, an object or a list at the top, at most 1024 nesting levels, strings
 // of valid UTF-8 (control characters and unknown escapes included), numbers
 // that a double holds, and nothing but white space after the top value.
+
+#include "model/Error.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -63,6 +66,9 @@ public:
     explicit StreamedElements(const StreamedValue& list);
     std::optional<StreamedValue> next();
 
+    // How many elements the list holds (walks it once).
+    static std::int64_t count(const StreamedValue& list);
+
 private:
     const StreamedDocument* m_document;
     const char* m_position;
@@ -100,14 +106,34 @@ public:
     explicit StreamedDocument(QByteArray text);
 
     StreamedValue root() const { return {*this, m_rootBegin, m_rootEnd}; }
-    // The most a single built value may cost.
+    // The most a single built value may cost: the document's size, at least
+    // 16 MiB, so that one long element of a small file still reads.
     std::int64_t budgetBytes() const { return m_budgetBytes; }
+
+    // What the records kept from the document's lists may still hold; they
+    // may hold together as much as the document's size (at least 1 MiB).
+    // Records written by the shared encoder never take more than their text.
+    std::int64_t remainingRecordBytes() const { return m_recordBudgetBytes - m_recordBytes; }
+    // Counts records that a list keeps; throws DecodingError past the budget.
+    void chargeRecordBytes(std::int64_t bytes) const;
 
 private:
     QByteArray m_text;
     const char* m_rootBegin = nullptr;
     const char* m_rootEnd = nullptr;
     std::int64_t m_budgetBytes = 0;
+    std::int64_t m_recordBudgetBytes = 0;
+    // Decoding is a read of the document; what it has produced is not part
+    // of the document's value.
+    mutable std::int64_t m_recordBytes = 0;
+};
+
+// Thrown when the records decoded from a document would pass its budget:
+// the document cannot be read within bounded memory, so the lenient and
+// lossy rules pass it on instead of taking it for one bad value.
+class DocumentTooLarge : public DecodingError {
+public:
+    DocumentTooLarge() : DecodingError(QStringLiteral("The document’s records are too large to read.")) {}
 };
 
 // What building a Qt value from this text would cost, in bytes (an upper
