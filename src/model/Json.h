@@ -5,6 +5,7 @@
 //
 // A record type T provides `static T fromJson(const QJsonValue&)` (throwing
 // DecodingError) and `QJsonValue toJson() const` (throwing EncodingError);
+// a record is always a JSON object, so any other value fails it;
 // a string-valued enumeration specialises `EnumNames`. Everything else
 // (numbers, text, dates, UUIDs, lists, optionals) is handled here, so that
 // every number that is written goes through the non-finite check.
@@ -266,6 +267,11 @@ concept StreamedRecord = requires(const StreamedValue& v) {
 };
 
 template <class T>
+concept Record = requires(const QJsonValue& v) {
+    { T::fromJson(v) } -> std::same_as<T>;
+};
+
+template <class T>
 T decodeStreamed(const StreamedValue& v) {
     if constexpr (IsOptional<T>::value) {
         if (v.isNull())
@@ -321,10 +327,11 @@ T decode(const StreamedObject& object, const QString& key, T defaultValue) {
 }
 
 // Elements are decoded one at a time, so memory holds the decoded records
-// and one element's tree. An element whose text equals the one dropped last
-// is dropped without decoding it again (decoding depends on the text
-// alone), so a long run of the same bad element costs a comparison each,
-// not an exception each.
+// and one element's tree. A list of records drops every element that is not
+// an object without decoding it, and an element whose text equals the one
+// dropped last is dropped without decoding it again (decoding depends on
+// the text alone), so long runs of bad elements cost a comparison each, not
+// an exception each.
 //
 // The kept records count against the document's budget: a list of elements
 // that decode from almost no text (say "{}" where every key has a default)
@@ -346,6 +353,10 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
     bool dropped = false;
     StreamedElements elements(*v);
     while (const std::optional<StreamedValue> element = elements.next()) {
+        if constexpr (Record<T>) {
+            if (!element->isObject())
+                continue;  // a record is an object: dropped without decoding
+        }
         if (dropped && element->text() == lastDropped)
             continue;
         std::optional<T> value;
