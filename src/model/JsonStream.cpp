@@ -372,6 +372,10 @@ QJsonValue StreamedValue::materialize() const {
     if (cost > m_document->budgetBytes())
         throw DecodingError(QStringLiteral("A value of %1 bytes is too large to read").arg(qint64(m_end - m_begin)));
     if (isObject() || isArray()) {
+        // Empty ones are common in long hostile lists and cost Qt's reader
+        // more than the rest of their decoding.
+        if (skipWhitespace(m_begin + 1, m_end) == m_end - 1)
+            return isObject() ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray());
         // No copy: Qt reads the slice where it lies.
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(m_begin, m_end - m_begin));
         if (document.isObject())
