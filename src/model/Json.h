@@ -284,13 +284,11 @@ T decodeStreamed(const StreamedValue& v) {
     }
 }
 
+// A present key's value; a failure names the key.
 template <class T>
-T decodeRequired(const StreamedObject& object, const QString& key) {
-    const std::optional<StreamedValue> v = object.value(key);
-    if (!v || v->isNull())
-        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
+T decodeKeyValue(const StreamedValue& v, const QString& key) {
     try {
-        return decodeStreamed<T>(*v);
+        return decodeStreamed<T>(v);
     } catch (const DocumentTooLarge&) {
         throw;
     } catch (const DecodingError& e) {
@@ -299,17 +297,19 @@ T decodeRequired(const StreamedObject& object, const QString& key) {
 }
 
 template <class T>
+T decodeRequired(const StreamedObject& object, const QString& key) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
+    return decodeKeyValue<T>(*v, key);
+}
+
+template <class T>
 std::optional<T> decodeIfPresent(const StreamedObject& object, const QString& key) {
     const std::optional<StreamedValue> v = object.value(key);
     if (!v || v->isNull())
         return std::nullopt;
-    try {
-        return decodeStreamed<T>(*v);
-    } catch (const DocumentTooLarge&) {
-        throw;
-    } catch (const DecodingError& e) {
-        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
-    }
+    return decodeKeyValue<T>(*v, key);
 }
 
 template <class T>

@@ -74,24 +74,25 @@ std::optional<QByteArray> readSidecar(const QString& path) {
 }
 
 RecordingEvents ProjectPackage::loadEvents() const {
-    auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
-    if (!bytes)
-        return {};
     try {
+        auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
+        if (!bytes)
+            return {};
         const RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes);
         bytes.reset();  // the sanitised copy is made without the text beside it
         return sanitizedAfterLoad(events);
     } catch (const std::exception&) {
-        // Documented never to fail: any failure, out of memory included, is the empty record.
+        // Documented never to fail: any failure, running out of memory
+        // included, is the empty record.
         return {};
     }
 }
 
 std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
-    auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
-    if (!bytes)
-        return std::nullopt;
     try {
+        auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
+        if (!bytes)
+            return std::nullopt;
         const LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes);
         bytes.reset();
         return sanitizedAfterLoad(document);
