@@ -241,3 +241,19 @@ TEST(NumberReadingExact, WholeNumbersBeyondDoublePrecision) {
     EXPECT_THROW(decode<std::int64_t>(parse(R"({"v": 1.5})").toObject().value("v")), DecodingError);
     EXPECT_THROW(decode<std::int64_t>(parse(R"({"v": 1e300})").toObject().value("v")), DecodingError);
 }
+
+// Qt's tree of nested empty lists costs about 60 times their text; a
+// document whose tree would pass eight times its budget is refused before
+// the tree is built, while an ordinary one of the same size still parses.
+TEST(WholeDocuments, TreeFarBeyondTheTextIsRefused) {
+    QByteArray nested = "[";
+    QByteArray numbers = "[";
+    for (int i = 0; i < 400000; ++i) {
+        nested += i ? ",[[]]" : "[[]]";
+        numbers += i ? ",1234" : "1234";
+    }
+    nested += "]";
+    numbers += "]";
+    EXPECT_THROW(parse(nested), DecodingError);
+    EXPECT_EQ(parse(numbers).toArray().size(), 400000);
+}
