@@ -1,0 +1,216 @@
+#include "render/FrameRenderer.h"
+
+#include "model/CenteredFit.h"
+#include "render/RenderPlan.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rendivo {
+
+namespace {
+
+// Pictures are shrunk with high-quality filtering only below this factor.
+constexpr double kHighQualityBelow = 0.9;
+// Below this factor the screen may not cover the output and lies over black.
+constexpr double kOverBlackBelow = 0.999;
+
+bool thirtyTwoBit(QImage::Format format) {
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32
+        || format == QImage::Format_ARGB32;
+}
+
+// The pixels whose centres every part of `rect` covers.
+QRect coveredPixels(const QRectF& rect) {
+    const int left = static_cast<int>(std::ceil(rect.left()));
+    const int top = static_cast<int>(std::ceil(rect.top()));
+    const int right = static_cast<int>(std::floor(rect.right()));
+    const int bottom = static_cast<int>(std::floor(rect.bottom()));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Paints every pixel of `target` outside `covered`.
+void fillOutside(QImage& target, const QRect& covered, const QColor& color) {
+    const QRect inside = covered.intersected(target.rect());
+    if (inside.isEmpty()) {
+        target.fill(color);
+        return;
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int width = target.width();
+    painter.fillRect(QRect(0, 0, width, inside.top()), color);
+    painter.fillRect(QRect(0, inside.bottom() + 1, width, target.height() - inside.bottom() - 1), color);
+    painter.fillRect(QRect(0, inside.top(), inside.left(), inside.height()), color);
+    painter.fillRect(QRect(inside.right() + 1, inside.top(), width - inside.right() - 1, inside.height()), color);
+}
+
+// Shrinks the visible part of `screen`, placed at `screenRect` in the
+// output, with area filtering and draws it.
+void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRect, const QRectF& output) {
+    const QRectF visible = screenRect.intersected(output);
+    if (visible.isEmpty())
+        return;
+    const double sx = screenRect.width() / screen.width();
+    const double sy = screenRect.height() / screen.height();
+    const QRect source = QRectF((visible.left() - screenRect.left()) / sx, (visible.top() - screenRect.top()) / sy,
+                                visible.width() / sx, visible.height() / sy)
+                             .toAlignedRect()
+                             .intersected(screen.rect());
+    if (source.isEmpty())
+        return;
+    const QPoint topLeft(static_cast<int>(std::lround(screenRect.left() + source.left() * sx)),
+                         static_cast<int>(std::lround(screenRect.top() + source.top() * sy)));
+    const QPoint bottomRight(static_cast<int>(std::lround(screenRect.left() + (source.right() + 1) * sx)),
+                             static_cast<int>(std::lround(screenRect.top() + (source.bottom() + 1) * sy)));
+    const QSize size(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()));
+    // A view of the visible rows, not a copy.
+    const QImage part(screen.constScanLine(source.top()) + source.left() * 4, source.width(), source.height(),
+                      screen.bytesPerLine(), screen.format());
+    painter.drawImage(topLeft, part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(std::unique_ptr<FrameLayers> layers) : m_layers(std::move(layers)) {}
+
+void FrameRenderer::render(const QImage* screen, const QImage* camera, const QImage* whiteboard,
+                           std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
+                           QImage& destination) noexcept {
+    if (destination.isNull())
+        return;
+    const bool direct = thirtyTwoBit(destination.format());
+    if (!direct && (m_working.size() != destination.size()))
+        m_working = QImage(destination.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& target = direct ? destination : m_working;
+    if (target.isNull())
+        return;
+
+    FrameGeometry geometry;
+    geometry.width = target.width();
+    geometry.height = target.height();
+    const ZoomTimeline::Value zoom = plan.zoom.value(outputTime.value_or(sourceTime));
+    // A scale below 1 (or not a number) shows the whole picture.
+    geometry.zw = 1 / (zoom.scale >= 1 ? zoom.scale : 1.0);
+    geometry.x0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.x - geometry.zw / 2));
+    geometry.y0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.y - geometry.zw / 2));
+
+    const QImage* screenFrame = screen && !screen->isNull() ? screen : nullptr;
+    try {
+        if (screenFrame)
+            drawScreen(*screenFrame, plan, geometry, target);
+        else
+            target.fill(Qt::black);
+    } catch (...) {
+        target.fill(Qt::black);
+        geometry.contentBox = QRectF(0, 0, 1, 1);
+    }
+
+    drawLayers(camera && !camera->isNull() ? camera : nullptr,
+               whiteboard && !whiteboard->isNull() ? whiteboard : nullptr, plan, sourceTime, geometry, target);
+
+    if (!direct) {
+        QPainter painter(&destination);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, target);
+    }
+}
+
+void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, FrameGeometry& geometry, QImage& target) {
+    const QImage screen = thirtyTwoBit(frame.format()) ? frame : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double W = geometry.width;
+    const double H = geometry.height;
+    const double sw = screen.width();
+    const double sh = screen.height();
+
+    const QRectF fit = aspectFitRect(QSizeF(sw, sh), QSizeF(W, H));
+    geometry.contentBox = QRectF(fit.x() / W, fit.y() / H, fit.width() / W, fit.height() / H);
+    const bool fills = std::abs(fit.width() - W) < 1 && std::abs(fit.height() - H) < 1;
+
+    // The canvas is in the screen's own pixels with the output's aspect
+    // ratio; the screen lies centred on it.
+    double cw = sw;
+    double ch = sh;
+    if (!fills) {
+        cw = fit.width() > 0 ? sw / (fit.width() / W) : sw;
+        ch = fit.height() > 0 ? sh / (fit.height() / H) : sh;
+    }
+    // The zoom window on the canvas, in QImage coordinates (its vertical
+    // placement is symmetric, so the top-left origin changes nothing).
+    const QRectF crop(geometry.x0 * cw, geometry.y0 * ch, geometry.zw * cw, geometry.zw * ch);
+    const double sx = W / crop.width();
+    const double sy = H / crop.height();
+    const QRectF screenRect(((cw - sw) / 2 - crop.x()) * sx, ((ch - sh) / 2 - crop.y()) * sy, sw * sx, sh * sy);
+
+    // Only the pixels the screen does not cover get a background: decoded
+    // video is opaque, so the screen replaces what lies under it, except
+    // where a shrunk screen that fills the output must lie over black.
+    const bool overBlack = fills && (sx < kOverBlackBelow || sy < kOverBlackBelow);
+    const QRect covered = coveredPixels(screenRect);
+    if (overBlack) {
+        target.fill(Qt::black);
+    } else if (fills) {
+        fillOutside(target, covered, Qt::transparent);
+    } else if (plan.sourceSettings.background == SourceFitBackground::blurred) {
+        // The blurred screen scaled by k about its origin, its centre put on
+        // the canvas centre, then mapped through the zoom like the canvas.
+        const double k = (sw / W) * std::max(W / sw, H / sh);
+        const double offsetX = cw / 2 - k * sw / 2;
+        const double offsetY = ch / 2 - k * sh / 2;
+        const LetterboxBlur::Mapping mapping{1 / (sx * k), (crop.x() - offsetX) / k, 1 / (sy * k),
+                                             (crop.y() - offsetY) / k};
+        m_blur.fill(screen, std::max(8.0, 0.02 * sw), mapping, target, covered);
+    } else {
+        fillOutside(target, covered, QColor::fromRgbF(0.07f, 0.07f, 0.08f));
+    }
+
+    QPainter painter(&target);
+    painter.setCompositionMode(overBlack ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+    if (sx < kHighQualityBelow || sy < kHighQualityBelow) {
+        drawShrunk(painter, screen, screenRect, QRectF(0, 0, W, H));
+        return;
+    }
+    const QPointF corner = screenRect.topLeft();
+    if (sx == 1 && sy == 1 && corner == QPointF(std::round(corner.x()), std::round(corner.y()))) {
+        painter.drawImage(corner.toPoint(), screen);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(screenRect, screen);
+}
+
+void FrameRenderer::drawLayers(const QImage* camera, const QImage* whiteboard, const RenderPlan& plan,
+                               double sourceTime, FrameGeometry& geometry, QImage& target) noexcept {
+    if (!m_layers)
+        return;
+    try {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        LayerFrame frame{painter, geometry, plan, sourceTime, camera, whiteboard, m_sprites};
+        // A layer that fails leaves only itself out.
+        const auto draw = [&](void (FrameLayers::*layer)(LayerFrame&)) {
+            painter.save();
+            try {
+                (m_layers.get()->*layer)(frame);
+            } catch (...) {
+            }
+            painter.restore();
+        };
+        if (whiteboard)
+            draw(&FrameLayers::whiteboardPanel);
+        draw(&FrameLayers::annotations);
+        draw(&FrameLayers::cursorHighlight);
+        draw(&FrameLayers::clickRipples);
+        if (camera)
+            draw(&FrameLayers::webcam);
+        draw(&FrameLayers::sceneDip);
+        draw(&FrameLayers::keyBadge);
+        draw(&FrameLayers::captionBadge);
+    } catch (...) {
+    }
+}
+
+}  // namespace rendivo
