@@ -4,10 +4,14 @@
 // core through bench/frame_renderer_vs_ffmpeg.sh, which times ffmpeg's own
 // filters on the same frames (written by --write-raw=<folder>).
 //
-// Also the per-frame zoom lookup over a long timeline.
+// Also a 1920 × 1080 screen with every layer above it on (webcam, cursor
+// highlight, one ripple, key and caption badges, three annotations and the
+// laser pointer with its trail), and the per-frame zoom lookup over a long
+// timeline.
 
 #include "render/FrameRenderer.h"
 #include "render/RenderPlan.h"
+#include "render/StandardFrameLayers.h"
 #include "render/ZoomEngine.h"
 
 #include <QFile>
@@ -16,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -74,6 +79,56 @@ void BM_RenderScreenLayer(benchmark::State& state) {
 }
 // Qt spreads large scaling over its thread pool: count the CPU of every thread.
 BENCHMARK(BM_RenderScreenLayer)->DenseRange(0, 3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+LiveAnnotationItem annotation(LiveAnnotationItem::Kind kind, std::vector<NormalizedPoint> points) {
+    LiveAnnotationItem item;
+    item.kind = kind;
+    item.points = std::move(points);
+    item.color = WhiteboardColor{0.9, 0.2, 0.2};
+    return item;
+}
+
+// Every layer but the whiteboard, at a moment where each has something to show.
+RenderPlan everyLayerPlan() {
+    RenderPlan plan;
+    plan.zoom.appendKeyframe(0, NormalizedPoint{0.4, 0.5}, 1.4);
+    plan.cameraTrackID = 2;
+    plan.webcam.shape = WebcamShape::circle;
+    plan.cursor.highlightOpacity = 0.28;
+    plan.events.mouseSamples = {MouseSample{0, 0.3, 0.4}, MouseSample{2, 0.5, 0.6}};
+    plan.events.clicks.push_back(ClickEvent{QUuid(), 0.9, 0.4, 0.5, ClickEvent::Button::left});
+    plan.events.keyEvents.push_back(KeyEvent{QUuid(), 0.8, QStringLiteral("Ctrl+Shift+S")});
+    plan.renderCaptions = true;
+    plan.captions.push_back(CaptionSegment{QUuid::createUuid(), 0, 5, QStringLiteral("Every layer of the frame at once")});
+    LiveAnnotationDocument document;
+    std::vector<NormalizedPoint> stroke;
+    for (int i = 0; i < 120; ++i)
+        stroke.push_back(NormalizedPoint{0.2 + 0.004 * i, 0.3 + 0.05 * std::sin(i * 0.2)});
+    document.items.push_back(annotation(LiveAnnotationItem::Kind::pen, stroke));
+    document.items.push_back(annotation(LiveAnnotationItem::Kind::arrow, {{0.6, 0.2}, {0.45, 0.45}}));
+    document.items.push_back(annotation(LiveAnnotationItem::Kind::rectangle, {{0.3, 0.55}, {0.6, 0.75}}));
+    plan.annotations = document;
+    plan.annotationSettings.pointerStyle = PointerStyle::laser;
+    for (int i = 0; i < 8; ++i)
+        plan.events.pointerSamples.push_back(PointerSample{0.8 + 0.03 * i, 0.5 + 0.01 * i, 0.5, true});
+    return plan;
+}
+
+// Case 0 draws the same zoomed screen without the layers, for their cost.
+void BM_RenderEveryLayer(benchmark::State& state) {
+    const bool layers = state.range(0) == 1;
+    state.SetLabel(layers ? "everyLayer" : "screenOnly");
+    const QImage screen = screenPicture(1920, 1080);
+    const QImage camera = screenPicture(1280, 720);
+    const RenderPlan plan = everyLayerPlan();
+    QImage destination(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    FrameRenderer renderer(layers ? std::make_unique<StandardFrameLayers>() : nullptr);
+    for (auto _ : state) {
+        renderer.render(&screen, &camera, nullptr, 1.0, plan, 1.0, destination);
+        benchmark::DoNotOptimize(destination.constBits());
+    }
+}
+BENCHMARK(BM_RenderEveryLayer)->DenseRange(0, 1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A click every 3 s through an hour of output.
 void BM_ZoomValue(benchmark::State& state) {

@@ -13,6 +13,7 @@ class QPainter;
 
 namespace rendivo {
 
+class FrameRenderer;
 class OverlaySprites;
 struct RenderPlan;
 
@@ -27,6 +28,7 @@ struct LayerFrame {
     const QImage* camera;      // null when the frame has none
     const QImage* whiteboard;  // null when the frame has none
     OverlaySprites& sprites;
+    FrameRenderer& renderer;
 };
 
 class FrameLayers {

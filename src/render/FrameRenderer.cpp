@@ -2,10 +2,14 @@
 
 #include "model/CenteredFit.h"
 #include "render/RenderPlan.h"
+#include "render/SharedDrawing.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace rendivo {
@@ -72,7 +76,183 @@ void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRec
     painter.drawImage(topLeft, part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+double clampedOpacity(double opacity) {
+    return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
+}
+
+QColor rgba(double red, double green, double blue, double alpha) {
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                            static_cast<float>(alpha));
+}
+
+void fillDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& brush) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+// A square of side 2 × `radius` (plus the antialiased edge) around `centre`.
+QRectF square(QPointF centre, double radius) {
+    const double r = radius + 2;
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+}
+
+// Returns a rectangle holding everything it painted.
+QRectF drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const std::vector<QPointF>& trail,
+                   double size, double width, double height) {
+    switch (style) {
+    case PointerStyle::dot: {
+        const double lineWidth = std::max(1.0, 0.08 * size);
+        painter.setPen(QPen(rgba(1, 1, 1, 0.9), lineWidth));
+        painter.setBrush(rgba(1, 0.27, 0.22, 0.95));
+        painter.drawEllipse(centre, size / 2, size / 2);
+        return square(centre, size / 2 + lineWidth / 2);
+    }
+    case PointerStyle::laser: {
+        QRectF painted = square(centre, size);
+        // The tail thins and fades towards its oldest point.
+        const double n = static_cast<double>(trail.size());
+        for (size_t i = 1; i < trail.size(); ++i) {
+            const double share = static_cast<double>(i) / n;
+            painter.setPen(QPen(rgba(1, 0.2, 0.15, share * 0.45), share * 0.35 * size, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(trail[i - 1], trail[i]);
+            painted |= square(trail[i - 1], 0.35 * size).united(square(trail[i], 0.35 * size));
+        }
+        QRadialGradient glow(centre, size);
+        glow.setColorAt(0, rgba(1, 0.25, 0.2, 0.55));
+        glow.setColorAt(1, rgba(1, 0.25, 0.2, 0));
+        fillDisc(painter, centre, 2 * size, glow);
+        fillDisc(painter, centre, 0.42 * size, rgba(1, 0.3, 0.25, 1));
+        fillDisc(painter, centre, 0.42 * 0.45 * size, rgba(1, 0.9, 0.85, 0.9));
+        return painted;
+    }
+    case PointerStyle::spotlight: {
+        const double radius = 3.2 * size;
+        QPainterPath lit;
+        lit.addEllipse(centre, radius, radius);
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(0, 0, width, height));
+        outside.addPath(lit);
+        painter.fillPath(outside, rgba(0, 0, 0, 0.45));
+        // The light's soft edge, inside the circle only.
+        QRadialGradient edge(centre, radius);
+        edge.setColorAt(0, rgba(0, 0, 0, 0));
+        edge.setColorAt(0.55, rgba(0, 0, 0, 0));
+        edge.setColorAt(1, rgba(0, 0, 0, 0.45));
+        painter.setClipPath(lit);
+        painter.fillPath(lit, edge);
+        return QRectF(0, 0, width, height);
+    }
+    }
+    return QRectF();
+}
+
 }  // namespace
+
+const QColor& FrameRenderer::highlightColor() {
+    static const QColor color = QColor::fromRgbF(1.0f, 0.84f, 0.25f);
+    return color;
+}
+
+const QColor& FrameRenderer::clickColor() {
+    static const QColor color = QColor::fromRgbF(1.0f, 0.92f, 0.45f);
+    return color;
+}
+
+QImage FrameRenderer::tint(const QColor& color, double opacity, const QImage& image) {
+    const double o = clampedOpacity(opacity);
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return result;
+    // The output depends only on the input alpha: one table of 256 pixels.
+    std::array<QRgb, 256> byAlpha;
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        const auto channel = [&](double component) { return static_cast<int>(std::lround(alpha * component * o)); };
+        byAlpha[alpha] = qRgba(channel(color.redF()), channel(color.greenF()), channel(color.blueF()), channel(1));
+    }
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            line[x] = byAlpha[qAlpha(line[x])];
+    }
+    return result;
+}
+
+QImage FrameRenderer::applyOpacity(double opacity, const QImage& image) {
+    const double o = clampedOpacity(opacity);
+    if (o >= 0.999)
+        return image;
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return result;
+    std::array<int, 256> scaled;
+    for (int value = 0; value < 256; ++value)
+        scaled[value] = static_cast<int>(std::lround(value * o));
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(scaled[qRed(p)], scaled[qGreen(p)], scaled[qBlue(p)], scaled[qAlpha(p)]);
+        }
+    }
+    return result;
+}
+
+std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations(
+    const std::vector<LiveAnnotationItem>& items, std::optional<NormalizedPoint> pointer,
+    const std::vector<NormalizedPoint>& trail, const RenderPlan& plan, const LiveAnnotationRenderer::PointMapping& mapping,
+    double sourceTime, double scale, double width, double height) {
+    if (!(width >= 1 && height >= 1 && width <= OverlaySprites::kLargestSide && height <= OverlaySprites::kLargestSide))
+        return std::nullopt;
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    if (m_annotationContext.size() != size) {
+        m_annotationContext = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (m_annotationContext.isNull())
+            return std::nullopt;
+        // Annotation text is sized in output pixels.
+        useDrawingUnitsForText(m_annotationContext);
+        m_annotationContext.fill(Qt::transparent);
+        m_annotationArea = QRect();
+    }
+    QRectF painted;
+    {
+        QPainter painter(&m_annotationContext);
+        // Only what the last use drew needs clearing; the rest is still transparent.
+        if (!m_annotationArea.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_annotationArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.save();
+        for (const LiveAnnotationItem& item : items)
+            painted |= LiveAnnotationRenderer::draw(item, mapping, painter,
+                                                    LiveAnnotationRenderer::revealFraction(item, sourceTime), scale);
+        painter.restore();
+
+        const QPointF centre = pointer ? mapping(*pointer) : QPointF();
+        // The pointer keeps its size under zoom.
+        const double pointerSize = std::max(6.0, plan.annotationSettings.pointerSize * height);
+        if (pointer && std::isfinite(centre.x()) && std::isfinite(centre.y()) && std::isfinite(pointerSize)) {
+            std::vector<QPointF> mappedTrail;
+            mappedTrail.reserve(trail.size());
+            for (const NormalizedPoint& point : trail)
+                mappedTrail.push_back(mapping(point));
+            painter.save();
+            painted |= drawPointer(painter, plan.annotationSettings.pointerStyle, centre, mappedTrail, pointerSize,
+                                   size.width(), size.height());
+            painter.restore();
+        }
+    }
+    // A rectangle that is not finite stands for everything.
+    const bool finiteArea = std::isfinite(painted.left()) && std::isfinite(painted.right())
+        && std::isfinite(painted.top()) && std::isfinite(painted.bottom());
+    m_annotationArea = finiteArea ? painted.toAlignedRect().intersected(m_annotationContext.rect())
+                                  : m_annotationContext.rect();
+    return AnnotationPicture{m_annotationContext, m_annotationArea};
+}
 
 FrameRenderer::FrameRenderer(std::unique_ptr<FrameLayers> layers) : m_layers(std::move(layers)) {}
 
@@ -189,7 +369,7 @@ void FrameRenderer::drawLayers(const QImage* camera, const QImage* whiteboard, c
         QPainter painter(&target);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        LayerFrame frame{painter, geometry, plan, sourceTime, camera, whiteboard, m_sprites};
+        LayerFrame frame{painter, geometry, plan, sourceTime, camera, whiteboard, m_sprites, *this};
         // A layer that fails leaves only itself out.
         const auto draw = [&](void (FrameLayers::*layer)(LayerFrame&)) {
             painter.save();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,7 @@ QImage pattern(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / (width - 1), (y * 7 + x * 3) % 256, (x ^ y) % 256));
+            image.setPixel(x, y, qRgb(x * 255 / std::max(1, width - 1), (y * 7 + x * 3) % 256, (x ^ y) % 256));
     return image;
 }
 
@@ -192,6 +193,7 @@ const CoverageCase kCoverageCases[] = {
     {"tallScreenIntoOddOutput", {700, 1301}, {641, 359}, SourceFitBackground::blurred, 1},
     {"wideScreenZoomedDark", {2561, 1080}, {1280, 720}, SourceFitBackground::dark, 2.3},
     {"shrunkAndZoomedBlurred", {3841, 2163}, {1280, 720}, SourceFitBackground::blurred, 1.3},
+    {"hairlineScreenBlurred", {1, 4000}, {320, 180}, SourceFitBackground::blurred, 1},
 };
 
 class FrameRendererCoverageTest : public testing::TestWithParam<CoverageCase> {};
