@@ -45,10 +45,10 @@ public:
         std::unique_ptr<AudioOutput> audioOutput;  // none plays silently
         std::shared_ptr<const AudioFileReader> audioReader;
         VideoTrackDecoderFactory decoders;
-        std::function<std::unique_ptr<FrameLayers>()> layers;  // none draws the screen only
+        std::function<std::unique_ptr<FrameLayers>()> layers;  // none draws every standard layer
     };
 
-    // The Linux defaults: PulseAudio, FFmpeg decoders, no extra layers.
+    // The Linux defaults: PulseAudio, FFmpeg decoders, the standard layers.
     static Dependencies defaultDependencies();
 
     explicit CompositionPlayer(Dependencies dependencies, QObject* parent = nullptr);

@@ -3,13 +3,15 @@
 #include "model/LogCategories.h"
 #include "platform/SerialQueue.h"
 #include "render/FrameRenderer.h"
+#include "render/StandardFrameLayers.h"
 
 #include <exception>
 
 namespace rendivo {
 
 struct TutorialCompositor::Renderer {
-    explicit Renderer(std::unique_ptr<FrameLayers> layers) : renderer(std::move(layers)) {}
+    explicit Renderer(std::unique_ptr<FrameLayers> layers)
+        : renderer(layers ? std::move(layers) : std::make_unique<StandardFrameLayers>()) {}
 
     // A source that fails to give its picture leaves that picture out.
     static const QImage* source(VideoCompositionRequest& request, std::int32_t trackID) {

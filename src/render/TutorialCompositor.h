@@ -25,6 +25,7 @@ class TutorialCompositor {
 public:
     static constexpr const char* kQueueLabel = "com.rendivo.compositor";
 
+    // Null draws every standard layer; a bare FrameLayers draws the screen only.
     explicit TutorialCompositor(std::unique_ptr<FrameLayers> layers = nullptr);
     ~TutorialCompositor();
 
