@@ -1,9 +1,9 @@
 #include "platform/PulseAudioOutput.h"
 
 #include "model/LogCategories.h"
+#include "platform/PulseLoop.h"
 
 #include <pulse/pulseaudio.h>
-#include <pulse/rtclock.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -39,26 +39,8 @@ struct PulseAudioOutput::Impl {
 
     ~Impl() { shutDown(); }
 
-    // Caller holds the lock. Waits for `done` or the timeout.
-    bool waitUntil(const std::function<bool()>& done) {
-        struct Timer {
-            pa_threaded_mainloop* loop;
-            bool expired = false;
-        } timer{loop};
-        pa_time_event* event = pa_context_rttime_new(
-            context, pa_rtclock_now() + kTimeoutUs,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-                auto* t = static_cast<Timer*>(userdata);
-                t->expired = true;
-                pa_threaded_mainloop_signal(t->loop, 0);
-            },
-            &timer);
-        while (!done() && !timer.expired)
-            pa_threaded_mainloop_wait(loop);
-        if (event)
-            pa_threaded_mainloop_get_api(loop)->time_free(event);
-        return done();
-    }
+    // Caller holds the lock.
+    bool waitUntil(const std::function<bool()>& done) { return pulse::waitUntil(loop, context, done, kTimeoutUs); }
 
     static void signal(void* userdata) { pa_threaded_mainloop_signal(static_cast<Impl*>(userdata)->loop, 0); }
 
@@ -76,11 +58,7 @@ struct PulseAudioOutput::Impl {
         loop = pa_threaded_mainloop_new();
         if (!loop)
             return false;
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Rendivo");
-        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, bundleIdentifier().toUtf8().constData());
-        context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Rendivo", props);
-        pa_proplist_free(props);
+        context = pulse::newApplicationContext(loop);
         if (!context || pa_threaded_mainloop_start(loop) < 0)
             return false;
         pa_context_set_state_callback(

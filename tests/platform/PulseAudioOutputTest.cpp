@@ -30,6 +30,7 @@ bool feed(PulseAudioOutput& output, std::int64_t& frame, Until until, int timeou
 TEST(PulseAudioOutputTest, PlaysWhatIsWrittenAndCountsItFromTheLastFlush) {
     if (!pulseServerConfigured())
         GTEST_SKIP() << "no private sound server answers (PULSE_SERVER)";
+    SoundServerLock lock;  // the capture tests listen to the same output
     PulseAudioOutput output;
     ASSERT_TRUE(output.open());
     EXPECT_TRUE(output.isOpen());

@@ -74,6 +74,9 @@ protected:
         QImage last;
     };
 
+    // The players play into the test server's one output, where the capture
+    // tests listen for their own tones.
+    SoundServerLock soundLock;
     TempDir dir;
     RecordingProject project;
     BuiltComposition built;
