@@ -21,6 +21,8 @@ namespace {
 constexpr int kTickMs = 5;
 constexpr int kFramesAhead = 3;
 constexpr int kMaxInFlight = 4;
+// Frames in flight, ready, shown and being replaced.
+constexpr int kPooledBuffers = kMaxInFlight + kFramesAhead + 3;
 constexpr int kMixChunkFrames = AudioOutput::kSampleRate / 100;
 constexpr auto kFeedInterval = std::chrono::milliseconds(10);
 
@@ -120,16 +122,16 @@ private:
 class CompositionPlayer::FrameRequest final : public VideoCompositionRequest {
 public:
     FrameRequest(CompositionPlayer* player, std::uint64_t generation, std::int64_t key, MediaTime time,
-                 double tolerance, std::shared_ptr<const VideoCompositionInstruction> instruction, QSize size,
-                 std::shared_ptr<CompositionFrameReader> reader,
+                 double tolerance, std::shared_ptr<const VideoCompositionInstruction> instruction,
+                 std::shared_ptr<ImageRenderContext> buffers, std::shared_ptr<CompositionFrameReader> reader,
                  std::shared_ptr<std::atomic<std::uint64_t>> currentGeneration)
         : m_player(player), m_generation(generation), m_key(key), m_time(time), m_tolerance(tolerance),
-          m_instruction(std::move(instruction)), m_context(size), m_reader(std::move(reader)),
+          m_instruction(std::move(instruction)), m_buffers(std::move(buffers)), m_reader(std::move(reader)),
           m_currentGeneration(std::move(currentGeneration)) {}
 
     MediaTime compositionTime() const override { return m_time; }
     std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
-    VideoRenderContext& renderContext() override { return m_context; }
+    VideoRenderContext& renderContext() override { return *m_buffers; }
     const QImage* sourceFrame(std::int32_t trackID) override {
         if (stale() || !m_reader)
             return nullptr;
@@ -162,7 +164,7 @@ private:
     MediaTime m_time;
     double m_tolerance;
     std::shared_ptr<const VideoCompositionInstruction> m_instruction;
-    ImageRenderContext m_context;
+    std::shared_ptr<ImageRenderContext> m_buffers;
     std::shared_ptr<CompositionFrameReader> m_reader;
     std::shared_ptr<std::atomic<std::uint64_t>> m_currentGeneration;
     std::map<std::int32_t, QImage> m_frames;
@@ -341,10 +343,14 @@ void CompositionPlayer::requestFrame(double seconds, double tolerance, std::int6
         if (candidate && (!instruction || candidate->timeRange().contains(time)))
             instruction = candidate;
     const QSize size = composition.renderSize.toSize().expandedTo(QSize(2, 2));
+    if (!m_buffers || size != m_bufferSize) {
+        m_buffers = std::make_shared<ImageRenderContext>(size, kPooledBuffers);
+        m_bufferSize = size;
+    }
     if (key != kSeekKey)
         m_inFlight.insert(key);
     m_compositor->startRequest(std::make_shared<FrameRequest>(this, m_generation->load(), key, time, tolerance,
-                                                              instruction, size, m_reader, m_generation));
+                                                              instruction, m_buffers, m_reader, m_generation));
 }
 
 void CompositionPlayer::requestAhead(double now) {
@@ -369,6 +375,8 @@ void CompositionPlayer::frameArrived(std::uint64_t generation, std::int64_t key,
             m_ready[key] = frame;
         if (m_playing)
             deliverReady(clockNow());
+        else if (m_endReported)
+            deliverReady(duration());  // the frames that were late for the end
         return;
     }
     auto completed = std::move(m_seeks);
@@ -433,6 +441,12 @@ void CompositionPlayer::notifyTime(double now, bool jump) {
 void CompositionPlayer::reachEnd() {
     pause();
     m_time = duration();
+    // The picture rests on the last frame, however late it is drawn.
+    if (m_item && m_item->videoComposition && m_reader) {
+        const std::int64_t lastFrame = frameIndex(std::max(0.0, duration() - 1e-6));
+        if (m_lastDelivered < lastFrame && !m_inFlight.contains(lastFrame) && !m_ready.contains(lastFrame))
+            requestFrame(static_cast<double>(lastFrame) * frameDuration(), 0, lastFrame);
+    }
     if (m_endReported)
         return;
     m_endReported = true;

@@ -37,6 +37,7 @@
 namespace rendivo {
 
 class CompositionFrameReader;
+class ImageRenderContext;
 class TutorialCompositor;
 
 class CompositionPlayer final : public QObject, public MediaPlayer {
@@ -109,6 +110,8 @@ private:
     std::optional<PlayerItem> m_item;
     std::shared_ptr<CompositionFrameReader> m_reader;  // used on the compositor's thread only
     std::shared_ptr<std::atomic<std::uint64_t>> m_generation;
+    std::shared_ptr<ImageRenderContext> m_buffers;  // handed out on the compositor's thread
+    QSize m_bufferSize;
 
     bool m_playing = false;
     bool m_endReported = false;

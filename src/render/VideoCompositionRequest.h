@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rendivo {
 
@@ -21,19 +22,22 @@ public:
     virtual std::optional<QImage> newPixelBuffer() = 0;
 };
 
-// Hands out a fresh 32-bit BGRA picture of one size for every frame.
+// Hands out 32-bit BGRA pictures of one size. With a capacity it keeps that
+// many buffers and hands out again one whose picture nobody holds any more
+// (a player's frames, once the view let go of them) before it allocates
+// another. Used from the compositor's thread; the pictures may be released
+// on any thread.
 class ImageRenderContext final : public VideoRenderContext {
 public:
-    explicit ImageRenderContext(QSize size) : m_size(size) {}
-    std::optional<QImage> newPixelBuffer() override {
-        QImage image(m_size, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            return std::nullopt;
-        return image;
-    }
+    explicit ImageRenderContext(QSize size, int capacity = 0) : m_size(size), m_capacity(capacity) {}
+    std::optional<QImage> newPixelBuffer() override;
 
 private:
+    using Buffer = std::shared_ptr<std::vector<uchar>>;
+
     QSize m_size;
+    int m_capacity;
+    std::vector<Buffer> m_pool;
 };
 
 // One frame to compose, made by whoever plays or exports the composition.

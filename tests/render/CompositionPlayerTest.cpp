@@ -137,7 +137,8 @@ TEST_F(CompositionPlayerTest, PlayingTicksAtMultiplesOfTheIntervalAndStopsOnceAt
     ASSERT_FALSE(seen->frames.empty());
     for (std::size_t i = 1; i < seen->frames.size(); ++i)
         EXPECT_GT(seen->frames[i].first, seen->frames[i - 1].first) << "frames in order";
-    EXPECT_GE(seen->frames.back().first, 40) << "the last frames were shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->frames.back().first == 44; }, 20000))
+        << "the picture rests on the last frame";
 }
 
 TEST_F(CompositionPlayerTest, ANewVideoCompositionShowsOnTheNextExactSeek) {

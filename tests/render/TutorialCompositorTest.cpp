@@ -247,5 +247,30 @@ TEST(TutorialCompositorTest, DestroyedWithRequestsQueuedAnswersNoneAfterwardsAnd
         EXPECT_TRUE(request.expired()) << "a dropped request was kept";
 }
 
+TEST(ImageRenderContextTest, HandsOutAgainOnlyBuffersNobodyHolds) {
+    ImageRenderContext pooled(QSize(64, 36), 2);
+    const uchar* first = nullptr;
+    {
+        std::optional<QImage> image = pooled.newPixelBuffer();
+        ASSERT_TRUE(image);
+        image->fill(Qt::red);
+        first = image->constBits();
+        std::optional<QImage> second = pooled.newPixelBuffer();
+        ASSERT_TRUE(second);
+        EXPECT_NE(second->constBits(), first) << "a held buffer is not handed out twice";
+        second->fill(Qt::blue);
+        EXPECT_EQ(image->pixelColor(0, 0), QColor(Qt::red)) << "drawing into one leaves the other";
+    }
+    std::optional<QImage> again = pooled.newPixelBuffer();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->constBits(), first) << "a released buffer is reused";
+
+    ImageRenderContext unpooled(QSize(64, 36));
+    const std::optional<QImage> a = unpooled.newPixelBuffer();
+    const uchar* bits = a->constBits();
+    EXPECT_NE(unpooled.newPixelBuffer()->constBits(), bits);
+    EXPECT_FALSE(ImageRenderContext(QSize()).newPixelBuffer()) << "an empty size gives no buffer";
+}
+
 }  // namespace
 }  // namespace rendivo::test
