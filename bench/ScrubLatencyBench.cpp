@@ -37,6 +37,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 using namespace rendivo;
@@ -78,27 +79,33 @@ public:
         m_timeBase = m_format->streams[m_stream]->time_base;
     }
 
-    // Seeks to the key frame before `seconds` and decodes up to the frame shown there.
+    // Seeks to the key frame before `seconds`, decodes up to the frame shown
+    // there and converts that one.
     QImage seekAndDecode(double seconds) {
         const auto target = static_cast<std::int64_t>(seconds / av_q2d(m_timeBase));
         check(av_seek_frame(m_format.get(), m_stream, target, AVSEEK_FLAG_BACKWARD), "av_seek_frame");
         avcodec_flush_buffers(m_codec.get());
         const double halfFrame = 0.5 / 30;
-        for (;;) {
-            QImage image = nextFrame();
-            if (image.isNull() || m_lastSeconds >= seconds - halfFrame)
-                return image;
+        while (decodeNext()) {
+            if (m_lastSeconds >= seconds - halfFrame)
+                return convert();
         }
+        return {};
     }
 
-    // The next frame in decoding order, converted to BGRA.
-    QImage nextFrame() {
+    // The next frame in decoding order, converted.
+    QImage nextFrame() { return decodeNext() ? convert() : QImage(); }
+
+private:
+    bool decodeNext() {
         for (;;) {
             const int received = avcodec_receive_frame(m_codec.get(), m_frame.get());
-            if (received == 0)
-                return convert();
+            if (received == 0) {
+                m_lastSeconds = double(m_frame->best_effort_timestamp) * av_q2d(m_timeBase);
+                return true;
+            }
             if (received != AVERROR(EAGAIN))
-                return {};
+                return false;
             if (av_read_frame(m_format.get(), m_packet.get()) < 0) {
                 avcodec_send_packet(m_codec.get(), nullptr);
                 continue;
@@ -109,9 +116,7 @@ public:
         }
     }
 
-private:
     QImage convert() {
-        m_lastSeconds = double(m_frame->best_effort_timestamp) * av_q2d(m_timeBase);
         if (!m_scaler)
             m_scaler = makeSwsContext(m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
                                       m_frame->width, m_frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR);
@@ -138,7 +143,7 @@ double timedSeek(CompositionPlayer& player, double seconds, bool& delivered) {
     const auto start = Clock::now();
     player.seek(seconds, 1.0 / 60, 1.0 / 60, nullptr);
     while (!delivered)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps until the frame's event
     return millisecondsSince(start);
 }
 
@@ -202,8 +207,9 @@ int main(int argc, char** argv) {
         const auto stepStart = Clock::now();
         playerDrag.push_back(timedSeek(player, t, delivered));
         // The next drag step comes 1/30 s after this one began.
-        while (millisecondsSince(stepStart) < 1000.0 / 30)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double left = 1000.0 / 30 - millisecondsSince(stepStart);
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
     }
 
     // The bare work for the same frames.
@@ -225,7 +231,28 @@ int main(int argc, char** argv) {
         bareDrag.push_back(millisecondsSince(start));
     }
 
+    // The track decoder the player reads through, alone, with the same render.
+    std::vector<double> decoderRandom, decoderDrag;
+    {
+        FfmpegVideoTrackDecoder decoder(package.mediaURL(*project.media.screen));
+        auto decodeAndRender = [&](double t) {
+            const auto start = Clock::now();
+            const VideoFrame frame = decoder.frameNear(MediaTime::fromSeconds(t), 1.0 / 60);
+            const QImage screen(frame.planes[0].data, frame.width, frame.height, frame.planes[0].stride,
+                                QImage::Format_ARGB32_Premultiplied);
+            renderer.render(&screen, nullptr, nullptr, t, plan, t, target);
+            return millisecondsSince(start);
+        };
+        for (double t : positions)
+            decoderRandom.push_back(decodeAndRender(t));
+        decodeAndRender(drag.front());
+        for (double t : drag)
+            decoderDrag.push_back(decodeAndRender(t));
+    }
+
     report("random positions (100)", playerRandom, bareRandom);
+    report("  track decoder alone", decoderRandom, bareRandom);
     report("drag steps (120)", playerDrag, bareDrag);
+    report("  track decoder alone", decoderDrag, bareDrag);
     return 0;
 }

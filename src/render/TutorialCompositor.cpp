@@ -70,12 +70,4 @@ void TutorialCompositor::startRequest(std::shared_ptr<VideoCompositionRequest> r
     });
 }
 
-void TutorialCompositor::enqueue(std::function<void()> job) {
-    std::weak_ptr<Renderer> weak = m_renderer;
-    m_queue->async([weak, job = std::move(job)] {
-        if (weak.lock())
-            job();
-    });
-}
-
 }  // namespace rendivo

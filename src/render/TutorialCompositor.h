@@ -13,7 +13,6 @@
 #include "render/FrameLayers.h"
 #include "render/VideoCompositionRequest.h"
 
-#include <functional>
 #include <memory>
 
 namespace rendivo {
@@ -36,11 +35,6 @@ public:
     void startRequest(std::shared_ptr<VideoCompositionRequest> request);
     // Has no effect: requests already queued are still drawn and finished.
     void cancelAllPendingRequests() {}
-
-    // Runs `job` on the compositor's thread after the requests queued before
-    // it, unless the compositor is gone by then. For work that must stay in
-    // step with the frames (a decoder that only that thread touches).
-    void enqueue(std::function<void()> job);
 
 private:
     struct Renderer;
