@@ -7,17 +7,20 @@ namespace rendivo {
 
 namespace {
 
-bool insideCut(const CutTimeline& timeline, double t) {
+struct ZoomPlace {
+    double time;
+    NormalizedPoint point;
+};
+
+// Where a recorded moment goes for the zoom: to its output time and onto the
+// canvas; none when a cut removed it (a cut holds its start, not its end).
+std::optional<ZoomPlace> zoomPlace(const CutTimeline& timeline, const std::vector<CaptureSourceChange>& sources,
+                                   double t, NormalizedPoint recorded, QSizeF canvas) {
     for (const TimelineCut& cut : timeline.cuts())
         if (cut.start <= t && t < cut.end)
-            return true;
-    return false;
-}
-
-NormalizedPoint onCanvas(const std::vector<CaptureSourceChange>& sources, double x, double y, double time,
-                         QSizeF canvas) {
-    const QPointF p = CompositionBuilder::canvasPoint(sources, QPointF(x, y), time, canvas);
-    return NormalizedPoint{p.x(), p.y()};
+            return std::nullopt;
+    const QPointF p = CompositionBuilder::canvasPoint(sources, QPointF(recorded.x, recorded.y), t, canvas);
+    return ZoomPlace{timeline.outputTime(t), NormalizedPoint{p.x(), p.y()}};
 }
 
 }  // namespace
@@ -66,23 +69,22 @@ VideoComposition videoComposition(const BuiltComposition& built, const Recording
     // events as recorded.
     std::vector<ClickEvent> clicks;
     for (const ClickEvent& click : events.clicks) {
-        if (insideCut(timeline, click.t))
-            continue;
-        ClickEvent moved = click;
-        moved.t = timeline.outputTime(click.t);
-        const NormalizedPoint p = onCanvas(sources, click.x, click.y, click.t, canvas);
-        moved.x = p.x;
-        moved.y = p.y;
-        clicks.push_back(moved);
+        if (const auto place = zoomPlace(timeline, sources, click.t, NormalizedPoint{click.x, click.y}, canvas)) {
+            ClickEvent moved = click;
+            moved.t = place->time;
+            moved.x = place->point.x;
+            moved.y = place->point.y;
+            clicks.push_back(moved);
+        }
     }
     std::vector<ZoomMarker> markers;
     for (const ZoomMarker& marker : project.zoomMarkers) {
-        if (insideCut(timeline, marker.time))
-            continue;
-        ZoomMarker moved = marker;
-        moved.time = timeline.outputTime(marker.time);
-        moved.center = onCanvas(sources, marker.center.x, marker.center.y, marker.time, canvas);
-        markers.push_back(moved);
+        if (const auto place = zoomPlace(timeline, sources, marker.time, marker.center, canvas)) {
+            ZoomMarker moved = marker;
+            moved.time = place->time;
+            moved.center = place->point;
+            markers.push_back(moved);
+        }
     }
     const double outputDuration = timeline.outputDuration();
 
