@@ -1,12 +1,12 @@
 #include "platform/PulseAudioSource.h"
 
 #include "platform/AudioBlockClock.h"
+#include "platform/PulseLoop.h"
 
 #include "model/Error.h"
 #include "model/LogCategories.h"
 
 #include <pulse/pulseaudio.h>
-#include <pulse/rtclock.h>
 
 #include <unistd.h>
 
@@ -99,23 +99,7 @@ struct PulseAudioSource::Impl {
 
     // Waits until `done` holds or `timeoutUs` passes; answers `done()`.
     bool waitUntil(const std::function<bool()>& done, pa_usec_t timeoutUs) {
-        struct Timer {
-            pa_threaded_mainloop* loop;
-            bool expired = false;
-        } timer{loop};
-        pa_time_event* event = pa_context_rttime_new(
-            context, pa_rtclock_now() + timeoutUs,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-                auto* t = static_cast<Timer*>(userdata);
-                t->expired = true;
-                pa_threaded_mainloop_signal(t->loop, 0);
-            },
-            &timer);
-        while (!done() && !timer.expired)
-            pa_threaded_mainloop_wait(loop);
-        if (event)
-            pa_threaded_mainloop_get_api(loop)->time_free(event);
-        return done();
+        return pulse::waitUntil(loop, context, done, timeoutUs);
     }
 
     void runOperation(pa_operation* operation, const QString& what) {
@@ -137,11 +121,7 @@ struct PulseAudioSource::Impl {
         loop = pa_threaded_mainloop_new();
         if (!loop)
             throw pulseError(PA_ERR_INTERNAL, QStringLiteral("Could not create the sound main loop"));
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Rendivo");
-        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, bundleIdentifier().toUtf8().constData());
-        context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Rendivo", props);
-        pa_proplist_free(props);
+        context = pulse::newApplicationContext(loop);
         if (!context)
             throw pulseError(PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server context"));
         pa_context_set_state_callback(context, &Impl::contextStateChanged, this);

@@ -1,0 +1,61 @@
+#include "render/CompositionFrameReader.h"
+
+#include "model/Error.h"
+#include "model/LogCategories.h"
+
+namespace rendivo {
+
+CompositionFrameReader::CompositionFrameReader(std::shared_ptr<const Composition> composition,
+                                               VideoTrackDecoderFactory factory)
+    : m_composition(std::move(composition)), m_factory(std::move(factory)) {}
+
+CompositionFrameReader::~CompositionFrameReader() = default;
+
+VideoTrackDecoder* CompositionFrameReader::decoder(const QString& file) {
+    if (const auto found = m_decoders.find(file); found != m_decoders.end())
+        return found->second.get();
+    if (m_failed.contains(file) || !m_factory)
+        return nullptr;
+    try {
+        auto opened = m_factory(file);
+        auto* raw = opened.get();
+        m_decoders.emplace(file, std::move(opened));
+        return raw;
+    } catch (const std::exception& error) {
+        qCWarning(log::playback, "Could not open %s for playback: %s", qUtf8Printable(file), error.what());
+        m_failed.insert(file);
+        return nullptr;
+    }
+}
+
+QImage CompositionFrameReader::frame(std::int32_t trackID, MediaTime time, double toleranceSeconds) {
+    if (!m_composition)
+        return {};
+    const auto location = m_composition->lookup(trackID, time);
+    if (!location || location->file.isEmpty())
+        return {};
+    VideoTrackDecoder* source = decoder(location->file);
+    if (!source)
+        return {};
+    try {
+        const VideoFrame decoded = toleranceSeconds > 0 ? source->frameNear(location->fileTime, toleranceSeconds)
+                                                        : source->frameAt(location->fileTime);
+        return imageOf(decoded);
+    } catch (const std::exception& error) {
+        qCWarning(log::playback, "No frame of %s at %.3f s: %s", qUtf8Printable(location->file),
+                  location->fileTime.seconds(), error.what());
+        return {};
+    }
+}
+
+QImage imageOf(const VideoFrame& frame) {
+    if (frame.format != PixelFormat::BGRA || !frame.isValid())
+        return {};
+    // The image keeps the frame's memory alive through a copy of its owner.
+    auto* owner = new std::shared_ptr<void>(frame.storage);
+    return QImage(
+        frame.planes[0].data, frame.width, frame.height, frame.planes[0].stride, QImage::Format_ARGB32_Premultiplied,
+        [](void* p) { delete static_cast<std::shared_ptr<void>*>(p); }, owner);
+}
+
+}  // namespace rendivo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/MediaSample.h"
+#include "platform/VideoTrackDecoder.h"
+#include "render/Composition.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace rendivo {
+
+// The pictures of a composition's video tracks by composition time: each
+// time goes through the track's pieces to a file and file time, and one
+// decoder per file (opened on first use) decodes it. One thread at a time;
+// not thread-safe.
+class CompositionFrameReader {
+public:
+    CompositionFrameReader(std::shared_ptr<const Composition> composition, VideoTrackDecoderFactory factory);
+    ~CompositionFrameReader();
+
+    // The picture of `trackID` at `time`: the exact frame, or with a positive
+    // tolerance the first one decoded that lies that near. A null image where
+    // the track is empty (an empty range, before or after its pieces) or its
+    // file does not decode; a file that failed to open is not tried again.
+    QImage frame(std::int32_t trackID, MediaTime time, double toleranceSeconds = 0);
+
+    const Composition& composition() const { return *m_composition; }
+
+private:
+    VideoTrackDecoder* decoder(const QString& file);
+
+    std::shared_ptr<const Composition> m_composition;
+    VideoTrackDecoderFactory m_factory;
+    std::map<QString, std::unique_ptr<VideoTrackDecoder>> m_decoders;
+    std::set<QString> m_failed;
+};
+
+// Wraps a BGRA frame as a QImage sharing its memory.
+QImage imageOf(const VideoFrame& frame);
+
+}  // namespace rendivo
