@@ -50,6 +50,11 @@ int FakeScreenSource::streamsMade() const {
     return m_streamsMade;
 }
 
+int FakeScreenSource::runningStreams() const {
+    std::lock_guard lock(m_settings->mutex);
+    return static_cast<int>(m_settings->running.size());
+}
+
 int FakeScreenSource::framesDelivered() const { return m_settings->framesDelivered.load(); }
 
 std::optional<ScreenCaptureFilter> FakeScreenSource::lastFilter() const {

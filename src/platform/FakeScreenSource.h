@@ -37,6 +37,8 @@ public:
 
     int streamsMade() const;
     int framesDelivered() const;
+    // Streams started and not yet stopped.
+    int runningStreams() const;
     std::optional<ScreenCaptureFilter> lastFilter() const;
     std::optional<ScreenStreamConfiguration> lastConfiguration() const;
 

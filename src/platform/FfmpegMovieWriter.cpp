@@ -1,6 +1,7 @@
 #include "platform/FfmpegMovieWriter.h"
 
 #include "model/LogCategories.h"
+#include "platform/CpuCount.h"
 #include "platform/FfmpegUtil.h"
 
 extern "C" {
@@ -57,15 +58,6 @@ int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
 // Largest silence inserted in one go when audio resumes after dropped blocks;
 // longer gaps are bridged by moving the timeline instead of encoding silence.
 constexpr std::int64_t kMaxSilenceSeconds = 30;
-
-// CPUs this process may run on (honours taskset and cgroups' affinity).
-int usableCpuCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // The process's threads, by id.
 std::vector<pid_t> threadIds() {

@@ -193,7 +193,8 @@ TEST_F(MicrophoneServiceTest, DestroyedRightAfterStartLeavesTheSourceStopped) {
         service->configure();
         service->start();
         service.reset();
-        ASSERT_FALSE(source->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); })) << "round " << round;
     }
 }
 
@@ -210,7 +211,8 @@ TEST_F(MicrophoneServiceTest, CancelledAndDroppedAtOnceStopsTheSourceSafely) {
         ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
         service->cancel();
         service.reset();
-        ASSERT_FALSE(source->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); })) << "round " << round;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/FfmpegTrackTimingReader.h"
 #include "platform/MovieProbe.h"
 #include "platform/SyntheticMedia.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <thread>
 
 using namespace rendivo;
+using rendivo::test::waitUntil;
 
 namespace {
 
@@ -264,15 +266,24 @@ TEST(SampleWriter, CancelClosesWithoutRemovingAndLaterSamplesAreIgnored) {
     auto writer = f.make({});
     ASSERT_TRUE(writer->append(smallFrame(1), seconds(0.5)));
     writer->cancel();
-    EXPECT_EQ(f.record->statusAtCancel, MovieWriter::Status::Writing);
     writer->cancel();  // a second cancel does nothing
-    EXPECT_EQ(f.record->cancelCount, 1);
+    // The platform writer is stopped on a pool thread.
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(f.record->mutex);
+        return f.record->cancelCount > 0;
+    }));
+    {
+        std::lock_guard lock(f.record->mutex);
+        EXPECT_EQ(f.record->statusAtCancel, MovieWriter::Status::Writing);
+    }
     EXPECT_FALSE(writer->append(smallFrame(2), seconds(0.6)));
     EXPECT_EQ(writer->summary(), (SampleWriter::Summary{1, 0.5, 0.5, 0}));
     EXPECT_TRUE(QFileInfo::exists(f.path));
     // The owner may still finish: the file holds a sample, so it stays.
     EXPECT_TRUE(writer->finish());
     EXPECT_TRUE(QFileInfo::exists(f.path));
+    std::lock_guard lock(f.record->mutex);
+    EXPECT_EQ(f.record->cancelCount, 1);
 }
 
 struct AudioRuleCase {

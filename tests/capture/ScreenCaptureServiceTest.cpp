@@ -308,7 +308,10 @@ TEST_F(ScreenCaptureServiceTest, CancelReturnsAtOnceAndRemovesNoFile) {
     service->startBlocking();
     ASSERT_TRUE(service->waitForFirstFrameBlocking(5000).has_value());
     service->cancel();
-    EXPECT_EQ(record->cancelCount, 1);
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(record->mutex);
+        return record->cancelCount == 1;
+    }));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
     service.reset();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));

@@ -103,7 +103,8 @@ TEST_F(SystemAudioServiceTest, CancelledAndDroppedAtOnceStopsTheSourceSafely) {
         service->startBlocking();
         service->cancel();
         service.reset();
-        ASSERT_FALSE(source->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); })) << "round " << round;
     }
 }
 
@@ -145,13 +146,15 @@ TEST_F(SystemAudioServiceTest, CancelStopsCaptureAndRemovesNothing) {
     source->emitBlock(blockAt(kStart + 10 * kMillisecond));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("late")});
     EXPECT_TRUE(waitUntil([&] { return !source->isRunning(); }));
-    service.reset();  // drains the queue
+    service.reset();
     EXPECT_EQ(streamFailures.load(), 0);
     // A cancelled writer takes nothing more, and the file stays for the coordinator to remove.
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(record->mutex);
+        return record->cancelCount == 1;
+    }));
     EXPECT_EQ(record->appendedTimes().size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(path()));
-    std::lock_guard lock(record->mutex);
-    EXPECT_EQ(record->cancelCount, 1);
 }
 
 struct StartFailureCase {
