@@ -17,6 +17,25 @@ struct Span {
     bool any = false;
 };
 
+// One frame of `stream` in its time base: a picture at the stream's frame
+// rate (else `shortestInterval`), or one encoded audio frame.
+int64_t frameDuration(const AVStream& stream, int64_t shortestInterval) {
+    const AVCodecParameters& codec = *stream.codecpar;
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
+        int frameSize = codec.frame_size;
+        if (frameSize <= 0)
+            frameSize = codec.codec_id == AV_CODEC_ID_AAC ? 1024 : 0;
+        if (frameSize <= 0 || codec.sample_rate <= 0)
+            return 0;
+        return av_rescale_q(frameSize, AVRational{1, codec.sample_rate}, stream.time_base);
+    }
+    for (AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return av_rescale_q(1, av_inv_q(rate), stream.time_base);
+    }
+    return shortestInterval;
+}
+
 std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type) {
     // Only a regular file: opening a FIFO or a device would wait for a
     // writer that never comes and hold the library scan for good.
@@ -41,7 +60,8 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     for (unsigned i = 0; i < input->nb_streams; ++i)
         input->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
-    const AVRational timeBase = input->streams[streamIndex]->time_base;
+    const AVStream* stream = input->streams[streamIndex];
+    const AVRational timeBase = stream->time_base;
     ffmpeg::PacketPtr packet;
     try {
         packet = ffmpeg::makePacket();
@@ -49,15 +69,27 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
         return std::nullopt;
     }
     Span span;
+    // The last packet of a track (of every fragment read so far, in a file
+    // cut off mid-write) comes without a duration when no stream
+    // information is probed: its end is then its start plus one frame, of
+    // the stream's frame rate or, without one, the shortest interval between
+    // two pictures; for audio one encoded frame of the codec.
+    int64_t lastPts = AV_NOPTS_VALUE;
+    int64_t lastDuration = 0;
+    int64_t shortestInterval = 0;
     // A file cut off mid-write ends in a read error: what was read so far counts.
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == streamIndex) {
             const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-                const double start = double(pts) * av_q2d(timeBase);
-                const double end = double(pts + std::max<int64_t>(packet->duration, 0)) * av_q2d(timeBase);
-                span.start = std::min(span.start, start);
-                span.end = std::max(span.end, end);
+                if (lastPts != AV_NOPTS_VALUE && pts > lastPts &&
+                    (shortestInterval == 0 || pts - lastPts < shortestInterval))
+                    shortestInterval = pts - lastPts;
+                span.start = std::min(span.start, double(pts) * av_q2d(timeBase));
+                if (lastPts == AV_NOPTS_VALUE || pts >= lastPts) {
+                    lastPts = pts;
+                    lastDuration = std::max<int64_t>(packet->duration, 0);
+                }
                 span.any = true;
             }
         }
@@ -65,6 +97,9 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     }
     if (!span.any)
         return std::nullopt;
+    if (lastDuration == 0)
+        lastDuration = frameDuration(*stream, shortestInterval);
+    span.end = double(lastPts + lastDuration) * av_q2d(timeBase);
     return span;
 }
 

@@ -1,4 +1,7 @@
 #include "platform/FfmpegTrackTimingReader.h"
+
+#include "platform/FfmpegMovieWriter.h"
+#include "platform/SyntheticMedia.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -14,6 +17,8 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
+#include <thread>
 
 using namespace rendivo;
 using MediaType = TrackTimingReader::MediaType;
@@ -36,7 +41,97 @@ bool makeMovie(const QString& path, double seconds, double offset = 0) {
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
+// ffprobe's end of the first track of `type`: the last packet's
+// presentation time plus its duration, as ffprobe reads them; where ffprobe
+// gives that packet no duration (an H.264 track of the movie writer), the
+// stream's start plus its duration.
+std::optional<double> ffprobeTrackEnd(const QString& path, MediaType type) {
+    const auto run = [&](const char* entries) -> QList<QByteArray> {
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-select_streams", type == MediaType::video ? "v:0" : "a:0",
+                                "-show_entries", entries, "-of", "csv=p=0", path});
+        if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+            return {};
+        const QList<QByteArray> lines = probe.readAllStandardOutput().trimmed().split('\n');
+        return lines.isEmpty() ? QList<QByteArray>{} : lines.back().split(',');
+    };
+    bool hasDuration = false;
+    const QList<QByteArray> packet = run("packet=pts_time,duration_time");
+    if (packet.size() >= 2) {
+        const double duration = packet[1].toDouble(&hasDuration);
+        if (hasDuration)
+            return packet[0].toDouble() + duration;
+    }
+    const QList<QByteArray> stream = run("stream=start_time,duration");
+    if (stream.size() < 2)
+        return std::nullopt;
+    return stream[0].toDouble() + stream[1].toDouble();
+}
+
+enum class Maker { ffmpegTool, ourWriterHevc, ourWriterH264, ourWriterAudio };
+
+// A 2.5 s track written the way a take writes it, starting 0.4 s in.
+bool makeWithOurWriter(const QString& path, Maker maker) {
+    MovieWriter::Options options;
+    FfmpegMovieWriter writer(path, options);
+    const HostTimeNs start = 400 * 1'000'000LL;
+    if (maker == Maker::ourWriterAudio) {
+        if (!writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}) || !writer.startWriting())
+            return false;
+        for (int i = 0; i < 250; ++i) {
+            while (!writer.isReadyForMoreInput())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            writer.append(test::tone(SampleFormat::Float32, 48000, 2, 480, i * 480LL, start + i * 10 * 1'000'000LL));
+        }
+    } else {
+        const VideoCodec codec = maker == Maker::ourWriterHevc ? VideoCodec::HEVC : VideoCodec::H264;
+        if (!writer.addTrack(MovieWriter::VideoTrack{128, 96, 30, codec, 1'000'000, 60}) || !writer.startWriting())
+            return false;
+        for (int i = 0; i < 75; ++i) {
+            while (!writer.isReadyForMoreInput())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            writer.append(test::screenFrame(128, 96, i, start + i * 1'000'000'000LL / 30));
+        }
+    }
+    return writer.finish();
+}
+
 }  // namespace
+
+struct EndCase {
+    const char* name;
+    Maker maker;
+    MediaType type;
+};
+
+class FfmpegTrackTimingReaderEnd : public ::testing::TestWithParam<EndCase> {};
+
+// The end counts the last sample whole: a recovered take is not one frame
+// or one audio block short.
+TEST_P(FfmpegTrackTimingReaderEnd, IsTheLastPacketsStartPlusItsDurationAsFfprobeReadsIt) {
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "the ffprobe tool is not available";
+    test::TempDir dir;
+    const QString path = dir.filePath("track.mov");
+    const EndCase& c = GetParam();
+    ASSERT_TRUE(c.maker == Maker::ffmpegTool ? makeMovie(path, 3.0) : makeWithOurWriter(path, c.maker));
+    const std::optional<double> expected = ffprobeTrackEnd(path, c.type);
+    ASSERT_TRUE(expected.has_value());
+    const std::optional<double> end = FfmpegTrackTimingReader().trackEndTime(path, c.type);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_NEAR(*end, *expected, 1e-3);
+}
+
+const EndCase kEndCases[] = {
+    {"FfmpegToolVideo", Maker::ffmpegTool, MediaType::video},
+    {"FfmpegToolAudio", Maker::ffmpegTool, MediaType::audio},
+    {"OurHevcVideo", Maker::ourWriterHevc, MediaType::video},
+    {"OurH264Video", Maker::ourWriterH264, MediaType::video},
+    {"OurAudio", Maker::ourWriterAudio, MediaType::audio},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FfmpegTrackTimingReaderEnd, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FfmpegTrackTimingReader, MeasuresCompleteFragmentedMovie) {
     test::TempDir dir;
