@@ -1,6 +1,8 @@
 #include "capture/ScreenCaptureService.h"
 
 #include "capture/RecordingClock.h"
+#include "capture/ScreenCodecRule.h"
+#include "platform/CpuCount.h"
 #include "model/RendivoError.h"
 #include "platform/FakeMovieWriter.h"
 #include "platform/FakeScreenCaptureAccess.h"
@@ -315,6 +317,23 @@ TEST_F(ScreenCaptureServiceTest, CancelReturnsAtOnceAndRemovesNoFile) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
     service.reset();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
+}
+
+// The segment's track is written in the codec the rule picks for this
+// machine, at the segment's size, rate and bit rate.
+TEST_F(ScreenCaptureServiceTest, TheTrackUsesTheCodecOfTheRule) {
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record));
+    service->startBlocking();
+    service->stopBlocking();
+    std::lock_guard lock(record->mutex);
+    ASSERT_EQ(record->tracks.size(), 1u) << "the track is set up when the writer is made";
+    const auto* track = std::get_if<MovieWriter::VideoTrack>(&record->tracks.front());
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->codec, ScreenCodecRule::choose(192, 128, 60, usableCpuCount()).codec);
+    EXPECT_EQ(track->width, 192);
+    EXPECT_EQ(track->frameRate, 60);
+    EXPECT_EQ(track->bitrateBps, ScreenCaptureService::captureBitrate(192, 128, 60));
 }
 
 TEST(ScreenCaptureServiceErrors, MapCaptureErrorFollowsTheAccessCheck) {

@@ -94,9 +94,11 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     EXPECT_EQ(movie.setting("bframes"), 0);
 
     const auto fragments = test::fragmentStartTimes(path, movie);
-    ASSERT_GE(fragments.size(), 3u);
+    ASSERT_GE(fragments.size(), 4u);
     EXPECT_NEAR(fragments.front(), 1.25, 1e-3);
-    for (std::size_t i = 1; i + 1 < fragments.size(); ++i)
+    // The first fragment is cut half a second in, the others every 2 s.
+    EXPECT_NEAR(fragments[1] - fragments[0], 0.5, 1.5 / c.frameRate);
+    for (std::size_t i = 2; i + 1 < fragments.size(); ++i)
         EXPECT_NEAR(fragments[i] - fragments[i - 1], 2.0, 1.5 / c.frameRate) << "fragment " << i;
 }
 
