@@ -40,7 +40,9 @@ struct ScreenStreamConfiguration {
     int frameRate = 30;  // frames per second (the minimum frame interval is 1/frameRate)
     PixelFormat pixelFormat = PixelFormat::BGRA;
     bool showsCursor = true;
-    int queueDepth = 6;  // frames in flight at most; a frame is dropped when all are taken
+    // Capture buffers; a stream may copy frames out of them while the
+    // consumer holds them, and drops a frame only when it has no room left.
+    int queueDepth = 6;
 };
 
 // The state a delivered frame reports; only `complete` frames carry a new picture.

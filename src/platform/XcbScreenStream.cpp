@@ -102,6 +102,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_buffers[size_t(index)].busy = false;
     }
+    int freeCount() {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_buffers.begin(), m_buffers.end(), [](const Buffer& b) { return !b.busy; }));
+    }
     const Buffer& at(int index) const { return m_buffers[size_t(index)]; }
 
 private:
@@ -160,7 +164,10 @@ struct XcbScreenStream::Impl {
     xcb_pixmap_t outputPixmap = 0;
     xcb_render_picture_t outputPicture = 0;
 
-    // Delivery.
+    // Delivery. Frames copied out of the pool while it runs low, at most a
+    // second of them (the writer's queue holds half a second).
+    std::shared_ptr<std::atomic<int>> copiesInFlight = std::make_shared<std::atomic<int>>(0);
+    int maxCopiesInFlight = 0;
     SerialQueue* queue = nullptr;
     FrameHandler onFrame;
     StopHandler onStop;
@@ -393,6 +400,7 @@ void XcbScreenStream::Impl::setUp() {
     }
 
     const int buffers = std::max(1, configuration.queueDepth);
+    maxCopiesInFlight = std::max(buffers, configuration.frameRate);
     const size_t bytes = size_t(outWidth) * size_t(outHeight) * 4;
     pool = std::make_shared<BufferPool>();
     try {
@@ -517,10 +525,29 @@ void XcbScreenStream::Impl::run() {
         frame.format = PixelFormat::BGRA;
         frame.width = configuration.width;
         frame.height = configuration.height;
-        frame.planes[0] = {buffer.data, configuration.width * 4};
         frame.presentationTimeNs = captureTime;
-        std::shared_ptr<BufferPool> keep = pool;
-        frame.storage = std::shared_ptr<void>(buffer.data, [keep, index](void*) { keep->release(index); });
+        const size_t bytes = size_t(configuration.width) * size_t(configuration.height) * 4;
+        if (pool->freeCount() == 0 && copiesInFlight->load() < maxCopiesInFlight) {
+            // The consumer (the writer's queue) holds every other buffer:
+            // this frame leaves the pool as a copy, so that the next tick
+            // still has a buffer to grab into.
+            std::shared_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
+            if (copy) {
+                std::memcpy(copy.get(), buffer.data, bytes);
+                pool->release(index);
+                copiesInFlight->fetch_add(1);
+                frame.planes[0] = {copy.get(), configuration.width * 4};
+                std::shared_ptr<std::atomic<int>> count = copiesInFlight;
+                frame.storage = std::shared_ptr<void>(copy.get(), [copy, count](void*) { count->fetch_sub(1); });
+                std::lock_guard lock(statsMutex);
+                ++stats.copiedFrames;
+            }
+        }
+        if (!frame.storage) {
+            frame.planes[0] = {buffer.data, configuration.width * 4};
+            std::shared_ptr<BufferPool> keep = pool;
+            frame.storage = std::shared_ptr<void>(buffer.data, [keep, index](void*) { keep->release(index); });
+        }
         {
             std::lock_guard lock(statsMutex);
             ++stats.framesDelivered;

@@ -155,6 +155,17 @@ protected:
         return frames.empty() ? VideoFrame{} : frames.back().frame;
     }
 
+    // The stream has started dropping ticks for want of room.
+    bool waitUntilBusy() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (stream->statistics().busyDrops == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
     static ScreenStreamConfiguration config(int w, int h, int rate = 30) {
         ScreenStreamConfiguration c;
         c.width = w;
@@ -431,20 +442,22 @@ TEST_F(XcbScreenStreamTest, StartFailsForWhatCannotBeCaptured) {
     EXPECT_THROW(bad.start(q, [](ScreenFrame) {}, [](const Error&) {}), Error);
 }
 
-TEST_F(XcbScreenStreamTest, KeepsAtMostQueueDepthFramesInFlight) {
-    ScreenStreamConfiguration c = config(320, 200, 60);
+// A consumer that holds its frames (the writer's queue) gets copies once the
+// buffers run low, up to a second of frames; only then are ticks dropped.
+TEST_F(XcbScreenStreamTest, AConsumerHoldingFramesGetsCopiesUpToASecondOfFrames) {
+    ScreenStreamConfiguration c = config(320, 200, 30);
     c.queueDepth = 3;
-    auto* source = new XcbScreenSource(s_display->name());
-    std::unique_ptr<ScreenSource> owner(source);
-    // The collector holds every frame it receives, so after three the pool is empty.
     start(ScreenCaptureFilter::display(displayID), c);
-    ASSERT_TRUE(collector.waitForFrames(3));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(collector.count(), 3u);
-    EXPECT_GT(stream->statistics().busyDrops, 0);
+    // Two shared buffers, then 30 copies; the last buffer is grabbed into.
+    ASSERT_TRUE(collector.waitForFrames(32));
+    EXPECT_EQ(stream->statistics().busyDrops, 0);
+    EXPECT_GE(stream->statistics().copiedFrames, 30);
+    ASSERT_TRUE(waitUntilBusy());
+    const size_t held = collector.count();
+    EXPECT_LE(held, 33u);
     {
         std::lock_guard lock(collector.mutex);
-        collector.frames.clear();  // releases the buffers
+        collector.frames.clear();  // releases the buffers and the copies
     }
     EXPECT_TRUE(collector.waitForFrames(2));
 }
