@@ -64,12 +64,21 @@ struct ScreenCaptureService::Core {
     std::optional<double> firstFrameTime;
     std::optional<QPromise<double>> firstFrameContinuation;
 
+    // Capture queue (and the stop, once the queue has drained): the newest
+    // complete picture, kept to be written again on an unchanged screen.
+    std::optional<VideoFrame> lastPicture;
+
     // Last: destroyed first, so that frames still queued find every member.
     SerialQueue deliveryQueue;
 
     void handle(const ScreenFrame& frame) {
+        if (frame.status == ScreenFrameStatus::idle) {
+            handleIdle(frame.frame.presentationTimeNs);
+            return;
+        }
         if (frame.status != ScreenFrameStatus::complete || !frame.frame.isValid())
-            return;  // idle and other incomplete frames are neither written nor counted
+            return;  // other incomplete frames are neither written nor counted
+        lastPicture = frame.frame;
         std::optional<MediaTime> mediaTime;
         {
             std::lock_guard lock(gate);
@@ -85,6 +94,41 @@ struct ScreenCaptureService::Core {
         if (!writer || !writer->append(MediaSample(frame.frame), *mediaTime))
             return;
         recordFirstFrame(mediaTime->seconds());
+    }
+
+    // An unchanged screen sends idle ticks, neither written nor counted. Only
+    // while the take has no frame yet (the last picture came before the
+    // clock started) is that picture written at the tick's time, so that the
+    // segment begins when the take does.
+    void handleIdle(HostTimeNs tickTimeNs) {
+        if (!lastPicture || tickTimeNs <= 0)
+            return;
+        {
+            std::lock_guard lock(stateLock);
+            if (firstFrameTime)
+                return;
+        }
+        writeLastPictureAt(tickTimeNs);
+    }
+
+    // Writes the last picture again at `hostTimeNs` (when the clock gives it
+    // a media time after the last written frame).
+    bool writeLastPictureAt(HostTimeNs hostTimeNs) {
+        std::optional<MediaTime> mediaTime;
+        {
+            std::lock_guard lock(gate);
+            if (detached)
+                return false;
+            mediaTime = clock.lock().mediaTime(hostTimeNs);
+        }
+        if (!mediaTime || !writer || !lastPicture)
+            return false;
+        VideoFrame copy = *lastPicture;
+        copy.presentationTimeNs = hostTimeNs;
+        if (!writer->append(MediaSample(copy), *mediaTime))
+            return false;
+        recordFirstFrame(mediaTime->seconds());
+        return true;
     }
 
     void handleStop(const Error& error) {
@@ -175,6 +219,7 @@ void ScreenCaptureService::Core::start() {
 }
 
 ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
+    const HostTimeNs stoppedAt = hostTimeNowNs();
     if (stream) {
         if (std::optional<Error> error = stream->stop())
             qCInfo(rendivo::log::capture, "stopCapture reported: %s", qUtf8Printable(error->errorDescription()));
@@ -183,7 +228,24 @@ ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
     if (phase != Phase::destroyed)
         phase = Phase::stopped;
     // Every frame handler already queued finishes before the writer does.
-    deliveryQueue.sync([] {});
+    // The screen stayed as last read until the stop: that picture closes
+    // the segment at the stop's time, so that the track lasts as long as
+    // the take did however long the screen was still.
+    deliveryQueue.sync([this, stoppedAt] {
+        if (writer && lastPicture) {
+            const SampleWriter::Summary written = writer->summary();
+            std::optional<MediaTime> end;
+            {
+                std::lock_guard lock(gate);
+                if (!detached)
+                    end = clock.lock().mediaTime(stoppedAt);
+            }
+            const double framePeriod = 1.0 / std::max(1, options.frameRate);
+            if (end && written.lastTime && end->seconds() - *written.lastTime > framePeriod)
+                writeLastPictureAt(stoppedAt);
+        }
+        lastPicture.reset();
+    });
     int64_t skipped = 0;
     {
         std::lock_guard lock(stateLock);
@@ -205,6 +267,7 @@ void ScreenCaptureService::Core::cancel(Phase next) {
         stream->stop();
         stream.reset();
     }
+    deliveryQueue.async([this] { lastPicture.reset(); });
     if (writer)
         writer->cancel();
     if (phase != Phase::stopped && phase != Phase::destroyed)

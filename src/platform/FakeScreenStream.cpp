@@ -95,6 +95,7 @@ void FakeScreenStream::run(HostTimeNs startNs, int firstFrameDelayMs, int idleEv
         ScreenFrame delivered;
         if (idleEvery > 0 && (tick + 1) % idleEvery == 0) {
             delivered.status = ScreenFrameStatus::idle;
+            delivered.frame.presentationTimeNs = hostTimeNowNs();
         } else {
             if (m_inFlight->load() >= m_configuration.queueDepth)
                 continue;  // the consumer holds every buffer: drop this tick

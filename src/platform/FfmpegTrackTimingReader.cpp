@@ -17,8 +17,9 @@ struct Span {
     bool any = false;
 };
 
-// One frame of `stream` in its time base: a picture at the stream's frame
-// rate (else `shortestInterval`), or one encoded audio frame.
+// One frame of `stream` in its time base: a picture's length (the stream's
+// frame rate, else `shortestInterval` between two pictures), or one encoded
+// audio frame.
 int64_t frameDuration(const AVStream& stream, int64_t shortestInterval) {
     const AVCodecParameters& codec = *stream.codecpar;
     if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -29,11 +30,16 @@ int64_t frameDuration(const AVStream& stream, int64_t shortestInterval) {
             return 0;
         return av_rescale_q(frameSize, AVRational{1, codec.sample_rate}, stream.time_base);
     }
-    for (AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
-        if (rate.num > 0 && rate.den > 0)
-            return av_rescale_q(1, av_inv_q(rate), stream.time_base);
-    }
-    return shortestInterval;
+    // The average rate is no frame's length when a still screen wrote one
+    // picture a second between bursts at the full rate: the shortest
+    // interval is the nominal frame period there, and equals it elsewhere.
+    if (stream.r_frame_rate.num > 0 && stream.r_frame_rate.den > 0)
+        return av_rescale_q(1, av_inv_q(stream.r_frame_rate), stream.time_base);
+    if (shortestInterval > 0)
+        return shortestInterval;
+    if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
+        return av_rescale_q(1, av_inv_q(stream.avg_frame_rate), stream.time_base);
+    return 0;
 }
 
 std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type) {
@@ -71,9 +77,8 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     Span span;
     // The last packet of a track (of every fragment read so far, in a file
     // cut off mid-write) comes without a duration when no stream
-    // information is probed: its end is then its start plus one frame, of
-    // the stream's frame rate or, without one, the shortest interval between
-    // two pictures; for audio one encoded frame of the codec.
+    // information is probed: its end is then its start plus one frame
+    // (frameDuration).
     int64_t lastPts = AV_NOPTS_VALUE;
     int64_t lastDuration = 0;
     int64_t shortestInterval = 0;
@@ -97,6 +102,14 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     }
     if (!span.any)
         return std::nullopt;
+    if (lastDuration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->start_time != AV_NOPTS_VALUE) {
+        // The fragments read so far carry every sample's length: the
+        // demuxer sums them into the stream's duration.
+        const int64_t streamEnd = stream->start_time + stream->duration;
+        if (streamEnd > lastPts)
+            lastDuration = streamEnd - lastPts;
+    }
     if (lastDuration == 0)
         lastDuration = frameDuration(*stream, shortestInterval);
     span.end = double(lastPts + lastDuration) * av_q2d(timeBase);

@@ -50,7 +50,10 @@ enum class ScreenFrameStatus { complete, idle, blank, suspended, started, stoppe
 
 struct ScreenFrame {
     ScreenFrameStatus status = ScreenFrameStatus::complete;
-    VideoFrame frame;  // valid for complete frames; its time is the host time of the capture
+    // Complete frames: the picture and the host time it was read. Idle
+    // frames (nothing changed since the last picture): no picture, only the
+    // host time of the tick.
+    VideoFrame frame;
 };
 
 // One running capture of a display or window. Frames are delivered on the

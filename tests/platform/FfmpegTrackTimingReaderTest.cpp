@@ -1,6 +1,7 @@
 #include "platform/FfmpegTrackTimingReader.h"
 
 #include "platform/FfmpegMovieWriter.h"
+#include "platform/MovieProbe.h"
 #include "platform/SyntheticMedia.h"
 #include "support/TempDir.h"
 
@@ -39,33 +40,6 @@ bool makeMovie(const QString& path, double seconds, double offset = 0) {
                             "-output_ts_offset", QString::number(offset),
                             "-movflags", "frag_keyframe+delay_moov+default_base_moof", "-frag_duration", "2000000", path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-// ffprobe's end of the first track of `type`: the last packet's
-// presentation time plus its duration, as ffprobe reads them; where ffprobe
-// gives that packet no duration (an H.264 track of the movie writer), the
-// stream's start plus its duration.
-std::optional<double> ffprobeTrackEnd(const QString& path, MediaType type) {
-    const auto run = [&](const char* entries) -> QList<QByteArray> {
-        QProcess probe;
-        probe.start("ffprobe", {"-v", "error", "-select_streams", type == MediaType::video ? "v:0" : "a:0",
-                                "-show_entries", entries, "-of", "csv=p=0", path});
-        if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-            return {};
-        const QList<QByteArray> lines = probe.readAllStandardOutput().trimmed().split('\n');
-        return lines.isEmpty() ? QList<QByteArray>{} : lines.back().split(',');
-    };
-    bool hasDuration = false;
-    const QList<QByteArray> packet = run("packet=pts_time,duration_time");
-    if (packet.size() >= 2) {
-        const double duration = packet[1].toDouble(&hasDuration);
-        if (hasDuration)
-            return packet[0].toDouble() + duration;
-    }
-    const QList<QByteArray> stream = run("stream=start_time,duration");
-    if (stream.size() < 2)
-        return std::nullopt;
-    return stream[0].toDouble() + stream[1].toDouble();
 }
 
 enum class Maker { ffmpegTool, ourWriterHevc, ourWriterH264, ourWriterAudio };
@@ -115,7 +89,7 @@ TEST_P(FfmpegTrackTimingReaderEnd, IsTheLastPacketsStartPlusItsDurationAsFfprobe
     const QString path = dir.filePath("track.mov");
     const EndCase& c = GetParam();
     ASSERT_TRUE(c.maker == Maker::ffmpegTool ? makeMovie(path, 3.0) : makeWithOurWriter(path, c.maker));
-    const std::optional<double> expected = ffprobeTrackEnd(path, c.type);
+    const std::optional<double> expected = test::ffprobeTrackEnd(path, c.type == MediaType::video);
     ASSERT_TRUE(expected.has_value());
     const std::optional<double> end = FfmpegTrackTimingReader().trackEndTime(path, c.type);
     ASSERT_TRUE(end.has_value());
