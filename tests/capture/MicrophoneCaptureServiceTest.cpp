@@ -274,6 +274,10 @@ TEST_P(MicrophoneConfigureFailure, ThrowsAndLeavesNothingBehind) {
             }
         }
     }
+    // The awaitable form, which the GUI thread uses, fails the same way.
+    const std::optional<Error> awaited = QCoro::waitFor(test::failureOf<Error>(service->configureAsync()));
+    ASSERT_TRUE(awaited.has_value());
+    EXPECT_EQ(awaited->errorDomain(), GetParam().expectedDomain);
     EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
