@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 
 #include "support/AsyncTestSupport.h"
+#include "CaptureLogLines.h"
 #include "platform/ScreenTestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -40,38 +41,6 @@ namespace {
 constexpr uint32_t kRed = 0xff0000;
 constexpr uint32_t kGreen = 0x00ff00;
 constexpr uint32_t kOtherPid = 4242;
-
-// Lines of the "capture" log category written while it lives.
-class CaptureLog {
-public:
-    CaptureLog() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&CaptureLog::handle);
-    }
-    ~CaptureLog() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QString find(const QString& prefix) const {
-        std::lock_guard lock(m_mutex);
-        for (const QString& line : m_lines)
-            if (line.startsWith(prefix))
-                return line;
-        return {};
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (!s_current || !context.category || !QByteArray(context.category).endsWith(".capture"))
-            return;
-        std::lock_guard lock(s_current->m_mutex);
-        s_current->m_lines << message;
-    }
-    static inline CaptureLog* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
 
 // A decoded screen movie: its codec, size, frame count and last picture (RGB).
 struct DecodedMovie {
@@ -233,7 +202,7 @@ TEST_F(ScreenCaptureX11Test, AStillDisplayWritesAFrameASecondAndWhatChangesAtIts
     ASSERT_FALSE(sources.displays.empty());
     otherWindow(QRect(100, 100, 600, 400), kGreen);
     other->sync();
-    CaptureLog log;
+    test::CaptureLogLines log;
     auto service = makeService(ScreenCaptureFilter::display(sources.displays.front().id), 1280, 720, 30);
     service->startBlocking();
     // Frames before the clock starts are counted, not written.
