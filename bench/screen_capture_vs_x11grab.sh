@@ -122,6 +122,8 @@ run_scene() {
     "$ours_cpu" "$ours_x"
   printf '  %-16s %9s %8s %8s %8s %9s %10s %9s\n' "ffmpeg x11grab" "$expected" "$ff_grabbed" "-" \
     "$(( ${expected%.*} - ff_grabbed ))" "$ff_wall" "$ffmpeg_cpu" "$ffmpeg_x"
+  echo "  Rendivo lost: $(field writer_dropped) in the writer, $(field busy_drops) without a buffer," \
+    "$(field late_ticks) frame times missed"
   echo "  ffmpeg wrote $ff_frames frames, $ff_dup of them duplicates, and dropped $ff_drop"
   echo "  CPU Rendivo / ffmpeg: $(echo "scale=3; $ours_cpu / $ffmpeg_cpu" | bc)" \
     "(with the X server: $(echo "scale=3; ($ours_cpu + $ours_x) / ($ffmpeg_cpu + $ffmpeg_x)" | bc))"
