@@ -39,6 +39,8 @@ void FakeScreenSource::setIdleEvery(int n) {
     m_settings->idleEvery = n;
 }
 
+void FakeScreenSource::setStill(bool still) { m_settings->still = still; }
+
 void FakeScreenSource::stopActiveStreamsWithError(const Error& error) {
     std::lock_guard lock(m_settings->mutex);
     for (FakeScreenStream* stream : m_settings->running)

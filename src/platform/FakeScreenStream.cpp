@@ -93,7 +93,7 @@ void FakeScreenStream::run(HostTimeNs startNs, int firstFrameDelayMs, int idleEv
         deadline += periodNs;
 
         ScreenFrame delivered;
-        if (idleEvery > 0 && (tick + 1) % idleEvery == 0) {
+        if ((idleEvery > 0 && (tick + 1) % idleEvery == 0) || m_settings->still) {
             delivered.status = ScreenFrameStatus::idle;
             delivered.frame.presentationTimeNs = hostTimeNowNs();
         } else {

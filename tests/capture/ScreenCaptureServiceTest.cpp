@@ -152,6 +152,38 @@ TEST_F(ScreenCaptureServiceTest, IncompleteFramesAreNeitherWrittenNorCounted) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("screen.mov")));
 }
 
+// On an unchanged screen the stream sends idle ticks. The last picture,
+// read before the clock started, opens the segment at the first idle tick of
+// the take, and closes it at the stop, so that the track lasts as long as
+// the take; idle ticks are neither frames nor skipped.
+TEST_F(ScreenCaptureServiceTest, AStillScreenIsWrittenFromTheTakesStartToItsStop) {
+    CaptureLogLines log;
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record), 30);
+    service->startBlocking();
+    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 1; }));
+    screen.setStill(true);
+    // Frames queued before the screen went still are handled by now.
+    const int stillFrom = screen.framesDelivered();
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= stillFrom + 3; }));
+    const int64_t skipped = service->skippedFrames();
+    clock.lock().start();
+    const std::optional<double> first = service->waitForFirstFrameBlocking(5000);
+    ASSERT_TRUE(first.has_value()) << "the held picture opens the segment";
+    EXPECT_LT(*first, 1.0);
+    const int delivered = screen.framesDelivered();
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= delivered + 20; }));
+    const double stoppedNear = clock.lock().elapsed(hostTimeNowNs());
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.summary.sampleCount, 2) << "the opening and the closing picture";
+    ASSERT_TRUE(result.summary.lastTime.has_value());
+    EXPECT_GE(*result.summary.lastTime, stoppedNear);
+    EXPECT_EQ(service->skippedFrames(), skipped);
+    EXPECT_EQ(log.find("Screen capture stopped"),
+              QStringLiteral("Screen capture stopped: frames=2 skipped=%1").arg(skipped));
+}
+
 TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {
     screen.setFirstFrameDelayMs(300);
     auto service = makeService();
