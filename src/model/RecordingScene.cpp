@@ -31,4 +31,13 @@ QJsonValue RecordingScene::toJson() const {
     return object;
 }
 
+std::optional<RecordingScene> sceneWithID(const std::optional<QUuid>& id, const std::vector<RecordingScene>& scenes) {
+    if (!id)
+        return std::nullopt;
+    for (const RecordingScene& scene : scenes)
+        if (scene.id == *id)
+            return scene;
+    return std::nullopt;
+}
+
 }  // namespace rendivo

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rendivo {
 
@@ -43,6 +44,9 @@ struct RecordingScene {
     static RecordingScene fromJson(const QJsonValue& value);
     QJsonValue toJson() const;
 };
+
+// The first scene of `scenes` with this id; none for no id or no match.
+std::optional<RecordingScene> sceneWithID(const std::optional<QUuid>& id, const std::vector<RecordingScene>& scenes);
 
 }  // namespace rendivo
 

@@ -42,6 +42,29 @@ int64_t frameDuration(const AVStream& stream, int64_t shortestInterval) {
     return 0;
 }
 
+// The length the container gives the sample read last (pictures of a still
+// screen last up to a second): up to the next sample in the demuxer's index
+// when there is one (the file was cut off after it: its data is gone), else,
+// for the track's last sample, up to the stream's end, the sum of the
+// fragments' sample lengths. 0 when the index does not tell.
+int64_t indexedDuration(AVStream& stream, int64_t lastPts, int64_t lastDts) {
+    if (lastDts == AV_NOPTS_VALUE)
+        return 0;
+    const int count = avformat_index_get_entries_count(&stream);
+    const int at = av_index_search_timestamp(&stream, lastDts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    const AVIndexEntry* entry = at >= 0 ? avformat_index_get_entry(&stream, at) : nullptr;
+    if (!entry || entry->timestamp != lastDts)
+        return 0;
+    if (at + 1 < count) {
+        const AVIndexEntry* next = avformat_index_get_entry(&stream, at + 1);
+        return next && next->timestamp > lastDts ? next->timestamp - lastDts : 0;
+    }
+    if (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0 || stream.start_time == AV_NOPTS_VALUE)
+        return 0;
+    const int64_t streamEnd = stream.start_time + stream.duration;
+    return streamEnd > lastPts ? streamEnd - lastPts : 0;
+}
+
 std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type) {
     // Only a regular file: opening a FIFO or a device would wait for a
     // writer that never comes and hold the library scan for good.
@@ -66,7 +89,7 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     for (unsigned i = 0; i < input->nb_streams; ++i)
         input->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
-    const AVStream* stream = input->streams[streamIndex];
+    AVStream* stream = input->streams[streamIndex];
     const AVRational timeBase = stream->time_base;
     ffmpeg::PacketPtr packet;
     try {
@@ -80,6 +103,7 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     // information is probed: its end is then its start plus one frame
     // (frameDuration).
     int64_t lastPts = AV_NOPTS_VALUE;
+    int64_t lastDts = AV_NOPTS_VALUE;
     int64_t lastDuration = 0;
     int64_t shortestInterval = 0;
     // A file cut off mid-write ends in a read error: what was read so far counts.
@@ -93,6 +117,7 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
                 span.start = std::min(span.start, double(pts) * av_q2d(timeBase));
                 if (lastPts == AV_NOPTS_VALUE || pts >= lastPts) {
                     lastPts = pts;
+                    lastDts = packet->dts;
                     lastDuration = std::max<int64_t>(packet->duration, 0);
                 }
                 span.any = true;
@@ -102,14 +127,8 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     }
     if (!span.any)
         return std::nullopt;
-    if (lastDuration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-        stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->start_time != AV_NOPTS_VALUE) {
-        // The fragments read so far carry every sample's length: the
-        // demuxer sums them into the stream's duration.
-        const int64_t streamEnd = stream->start_time + stream->duration;
-        if (streamEnd > lastPts)
-            lastDuration = streamEnd - lastPts;
-    }
+    if (lastDuration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        lastDuration = indexedDuration(*stream, lastPts, lastDts);
     if (lastDuration == 0)
         lastDuration = frameDuration(*stream, shortestInterval);
     span.end = double(lastPts + lastDuration) * av_q2d(timeBase);

@@ -79,7 +79,8 @@ SwsContextPtr makeSwsContext(int srcWidth, int srcHeight, AVPixelFormat srcForma
 }
 
 SwrContextPtr makeSwrContext(const AVChannelLayout& outLayout, AVSampleFormat outFormat, int outRate,
-                             const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate) {
+                             const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
+                             const double* matrix) {
     SwrContext* raw = nullptr;
     // The 5.x signature takes non-const layouts but only reads them.
     check(swr_alloc_set_opts2(&raw, const_cast<AVChannelLayout*>(&outLayout), outFormat, outRate,
@@ -88,6 +89,8 @@ SwrContextPtr makeSwrContext(const AVChannelLayout& outLayout, AVSampleFormat ou
     SwrContextPtr context(raw);
     if (!context)
         throw makeError(AVERROR(ENOMEM), QStringLiteral("swr_alloc_set_opts2"));
+    if (matrix)
+        check(swr_set_matrix(context.get(), matrix, inLayout.nb_channels), "swr_set_matrix");
     check(swr_init(context.get()), "swr_init");
     return context;
 }

@@ -79,7 +79,10 @@ OutputFormatContextPtr makeOutputContext(const char* formatName, const QString& 
 SwsContextPtr makeSwsContext(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int dstWidth, int dstHeight,
                              AVPixelFormat dstFormat, int flags);
 // A resampler from one interleaved/planar layout and rate to another, initialised.
+// `matrix`, when given, replaces the default channel mix: one row of input
+// channel weights per output channel.
 SwrContextPtr makeSwrContext(const AVChannelLayout& outLayout, AVSampleFormat outFormat, int outRate,
-                             const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate);
+                             const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
+                             const double* matrix = nullptr);
 
 }  // namespace rendivo::ffmpeg

@@ -1,47 +1,26 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-#include <QtGlobal>
+#include "support/LogCapture.h"
 
-#include <mutex>
+#include <QString>
 
 namespace rendivo::test {
 
-// Lines of the "capture" log category written while a test runs.
-class CaptureLogLines {
+// The "capture" log lines written while a test runs, looked up by how the
+// message begins (without its level).
+class CaptureLogLines : public LogCapture {
 public:
-    CaptureLogLines() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&CaptureLogLines::handle);
-    }
-    ~CaptureLogLines() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
+    CaptureLogLines() : LogCapture("capture") {}
+
+    // The first message that begins with `prefix`; empty when none does.
     QString find(const QString& prefix) const {
-        for (const QString& line : lines())
-            if (line.startsWith(prefix))
-                return line;
+        for (const QString& line : lines()) {
+            const QString message = line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+            if (message.startsWith(prefix))
+                return message;
+        }
         return {};
     }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (!s_current || !context.category || !QByteArray(context.category).endsWith(".capture"))
-            return;
-        std::lock_guard lock(s_current->m_mutex);
-        s_current->m_lines << message;
-    }
-    static inline CaptureLogLines* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
 };
 
 }  // namespace rendivo::test

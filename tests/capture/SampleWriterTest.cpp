@@ -7,6 +7,7 @@
 #include "platform/MovieProbe.h"
 #include "platform/SyntheticMedia.h"
 #include "support/AsyncTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,40 +36,8 @@ constexpr HostTimeNs kSecond = 1'000'000'000;
 MediaTime seconds(double s) { return MediaTime::fromSeconds(s); }
 
 // Collects the lines of the "capture" log category while a test runs.
-class CaptureLog {
-public:
-    CaptureLog() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&CaptureLog::handle);
-    }
-    ~CaptureLog() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    int count(const QString& text) const {
-        int n = 0;
-        for (const QString& line : lines())
-            n += line.contains(text) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (!s_current || !context.category || !QByteArray(context.category).endsWith(".capture"))
-            return;
-        const char* level = type == QtCriticalMsg ? "error" : (type == QtInfoMsg ? "default" : "other");
-        std::lock_guard lock(s_current->m_mutex);
-        s_current->m_lines << QStringLiteral("%1: %2").arg(QLatin1String(level), message);
-    }
-
-    static inline CaptureLog* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
+struct CaptureLog : test::LogCapture {
+    CaptureLog() : test::LogCapture("capture") {}
 };
 
 // One writer over the scripted platform writer, in a temporary folder.

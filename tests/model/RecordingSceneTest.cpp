@@ -166,3 +166,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebcamLayoutJson,
                                            LayoutCase{"both", R"({"corner":"topLeft","size":0.18})", true, {Corner::topLeft, 0.18}},
                                            LayoutCase{"notObject", "0.24", false, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneWithID, FindsTheFirstSceneWithTheIdAndNothingWithoutOne) {
+    RecordingScene first;
+    first.name = QStringLiteral("First");
+    RecordingScene twin = first;
+    twin.name = QStringLiteral("Same id, later");
+    RecordingScene other;
+    const std::vector<RecordingScene> scenes{other, first, twin};
+
+    EXPECT_EQ(sceneWithID(first.id, scenes)->name, QStringLiteral("First"));
+    EXPECT_EQ(sceneWithID(other.id, scenes), other);
+    EXPECT_FALSE(sceneWithID(QUuid::createUuid(), scenes));
+    EXPECT_FALSE(sceneWithID(std::nullopt, scenes));
+    EXPECT_FALSE(sceneWithID(first.id, {}));
+}

@@ -1,0 +1,253 @@
+#include "platform/FfmpegVideoTrackDecoder.h"
+
+#include "platform/FfmpegUtil.h"
+#include "platform/VideoFrameReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+namespace rendivo {
+
+namespace {
+
+using namespace rendivo::ffmpeg;
+
+// A forward read decodes on when the target is at most this far ahead, even
+// past a key frame: seeking and decoding a group again costs more than that.
+constexpr double kForwardDecodeSeconds = 1.0;
+
+}  // namespace
+
+struct FfmpegVideoTrackDecoder::Impl {
+    QString path;
+    Options options;
+    InputFormatContextPtr input;
+    AVStream* stream = nullptr;
+    int streamIndex = -1;
+    CodecContextPtr codec;
+    PacketPtr packet;
+    Statistics statistics;
+
+    // The last frame handed out or passed over (largest time at or before
+    // the last target) and the first frame after it, already decoded.
+    FramePtr current;
+    bool hasCurrent = false;
+    FramePtr lookahead;
+    bool hasLookahead = false;
+    bool demuxEnded = false;
+    bool decoderEnded = false;
+
+    // The converted picture of `current`, reused while it stays current.
+    VideoFrame output;
+    std::int64_t outputPts = AV_NOPTS_VALUE;
+    SwsContextPtr scaler;
+    int scalerWidth = 0;
+    int scalerHeight = 0;
+    int scalerFormat = AV_PIX_FMT_NONE;
+    QSize outputSize;
+
+    static std::int64_t ptsOf(const AVFrame* frame) {
+        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    }
+    std::int64_t currentPts() const { return ptsOf(current.get()); }
+    double seconds(std::int64_t pts) const { return double(pts) * av_q2d(stream->time_base); }
+
+    // The largest stream tick at or before `time`.
+    std::int64_t ticksAtOrBefore(MediaTime time) const {
+        const __int128 numerator = static_cast<__int128>(time.value) * stream->time_base.den;
+        const __int128 denominator = static_cast<__int128>(time.timescale) * stream->time_base.num;
+        __int128 q = numerator / denominator;
+        if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0))
+            --q;
+        return static_cast<std::int64_t>(q);
+    }
+
+    bool decodeNext(AVFrame* frame);
+    bool fetchNext();
+    void seek(std::int64_t target);
+    bool needsSeek(std::int64_t target) const;
+    void advance(std::int64_t target, MediaTime time, double tolerance);
+    VideoFrame convertCurrent();
+    VideoFrame read(MediaTime time, double tolerance);
+};
+
+bool FfmpegVideoTrackDecoder::Impl::decodeNext(AVFrame* frame) {
+    for (;;) {
+        const int received = avcodec_receive_frame(codec.get(), frame);
+        if (received == 0) {
+            ++statistics.decodedFrames;
+            return true;
+        }
+        if (received == AVERROR_EOF) {
+            decoderEnded = true;
+            return false;
+        }
+        if (received != AVERROR(EAGAIN))
+            check(received, "avcodec_receive_frame");
+        if (demuxEnded)
+            return false;  // the drain was sent and the codec holds nothing more
+        const int read = av_read_frame(input.get(), packet.get());
+        if (read < 0) {
+            // The end, or a file cut off mid-write: what was read counts.
+            demuxEnded = true;
+            check(avcodec_send_packet(codec.get(), nullptr), "avcodec_send_packet");
+            continue;
+        }
+        if (packet->stream_index == streamIndex) {
+            const int sent = avcodec_send_packet(codec.get(), packet.get());
+            av_packet_unref(packet.get());
+            // A damaged packet is passed over; the next key frame recovers.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                check(sent, "avcodec_send_packet");
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+}
+
+bool FfmpegVideoTrackDecoder::Impl::fetchNext() {
+    if (hasLookahead)
+        return true;
+    if (decoderEnded)
+        return false;
+    av_frame_unref(lookahead.get());
+    hasLookahead = decodeNext(lookahead.get());
+    return hasLookahead;
+}
+
+void FfmpegVideoTrackDecoder::Impl::seek(std::int64_t target) {
+    ++statistics.seeks;
+    if (av_seek_frame(input.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        // A time before the first key frame: start from the beginning.
+        check(avformat_seek_file(input.get(), streamIndex, std::numeric_limits<std::int64_t>::min(), target,
+                                 std::numeric_limits<std::int64_t>::max(), 0),
+              "avformat_seek_file");
+    }
+    avcodec_flush_buffers(codec.get());
+    av_frame_unref(current.get());
+    av_frame_unref(lookahead.get());
+    hasCurrent = false;
+    hasLookahead = false;
+    demuxEnded = false;
+    decoderEnded = false;
+}
+
+bool FfmpegVideoTrackDecoder::Impl::needsSeek(std::int64_t target) const {
+    if (!hasCurrent || target < currentPts())
+        return true;
+    if (seconds(target) - seconds(currentPts()) <= kForwardDecodeSeconds)
+        return false;
+    // Far ahead: seek only when a key frame lies between here and there.
+    const int index = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+    if (index < 0)
+        return false;
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, index);
+    return entry && entry->timestamp > currentPts();
+}
+
+void FfmpegVideoTrackDecoder::Impl::advance(std::int64_t target, MediaTime time, double tolerance) {
+    const bool tolerant = tolerance > 0;
+    const auto near = [&](std::int64_t pts) { return std::fabs(seconds(pts) - time.seconds()) <= tolerance; };
+    for (;;) {
+        if (tolerant && hasCurrent && near(currentPts()))
+            return;
+        if (!fetchNext())
+            break;  // the end: the current frame is the last one
+        if (ptsOf(lookahead.get()) <= target || !hasCurrent || (tolerant && near(ptsOf(lookahead.get())))) {
+            const bool later = ptsOf(lookahead.get()) > target;
+            std::swap(current, lookahead);
+            av_frame_unref(lookahead.get());
+            hasCurrent = true;
+            hasLookahead = false;
+            if (later)
+                return;  // a time before the first frame, or a near frame just after the time
+            continue;
+        }
+        return;  // the next frame is later than the time
+    }
+    if (!hasCurrent)
+        throw makeError(AVERROR_INVALIDDATA, QStringLiteral("no frame decodes in %1").arg(QFileInfo(path).fileName()));
+}
+
+VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent() {
+    const AVFrame* frame = current.get();
+    const std::int64_t pts = currentPts();
+    if (outputPts == pts && output.isValid())
+        return output;
+    if (!scaler || scalerWidth != frame->width || scalerHeight != frame->height || scalerFormat != frame->format) {
+        outputSize = fittedWithin(QSize(frame->width, frame->height), options.maxOutputSize);
+        scaler = makeSwsContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                outputSize.width(), outputSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR);
+        scalerWidth = frame->width;
+        scalerHeight = frame->height;
+        scalerFormat = frame->format;
+    }
+    const std::int64_t ns = av_rescale_q(pts, stream->time_base, AVRational{1, MediaTime::kNanoseconds});
+    VideoFrame picture = VideoFrame::allocate(PixelFormat::BGRA, outputSize.width(), outputSize.height(), ns);
+    std::uint8_t* planes[4] = {picture.planes[0].data, nullptr, nullptr, nullptr};
+    int strides[4] = {picture.planes[0].stride, 0, 0, 0};
+    check(sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");
+    output = picture;
+    outputPts = pts;
+    return output;
+}
+
+VideoFrame FfmpegVideoTrackDecoder::Impl::read(MediaTime time, double tolerance) {
+    const std::int64_t target = ticksAtOrBefore(time);
+    if (needsSeek(target))
+        seek(target);
+    advance(target, time, tolerance);
+    return convertCurrent();
+}
+
+FfmpegVideoTrackDecoder::FfmpegVideoTrackDecoder(const QString& path, const Options& options)
+    : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->options = options;
+    if (!QFileInfo(path).isFile())
+        throw FileError(ENOENT, QStringLiteral("%1 is not a readable movie file").arg(QFileInfo(path).fileName()));
+    AVFormatContext* raw = nullptr;
+    // avformat_open_input frees the context itself on failure.
+    check(avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr), "avformat_open_input");
+    d->input.reset(raw);
+    const AVCodec* decoder = nullptr;
+    d->streamIndex = check(av_find_best_stream(d->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0),
+                           "av_find_best_stream");
+    d->stream = d->input->streams[d->streamIndex];
+    for (unsigned i = 0; i < d->input->nb_streams; ++i)
+        d->input->streams[i]->discard = static_cast<int>(i) == d->streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    d->codec = makeCodecContext(decoder);
+    check(avcodec_parameters_to_context(d->codec.get(), d->stream->codecpar), "avcodec_parameters_to_context");
+    d->codec->pkt_timebase = d->stream->time_base;
+    d->codec->thread_count = 0;  // as many as the CPUs allow
+    check(avcodec_open2(d->codec.get(), decoder, nullptr), "avcodec_open2");
+    d->packet = makePacket();
+    d->current = makeFrame();
+    d->lookahead = makeFrame();
+}
+
+FfmpegVideoTrackDecoder::~FfmpegVideoTrackDecoder() = default;
+
+VideoTrackDecoderFactory FfmpegVideoTrackDecoder::factory(const Options& options) {
+    return [options](const QString& path) -> std::unique_ptr<VideoTrackDecoder> {
+        return std::make_unique<FfmpegVideoTrackDecoder>(path, options);
+    };
+}
+
+VideoFrame FfmpegVideoTrackDecoder::frameAt(MediaTime fileTime) { return d->read(fileTime, 0); }
+
+VideoFrame FfmpegVideoTrackDecoder::frameNear(MediaTime fileTime, double toleranceSeconds) {
+    return d->read(fileTime, std::isnan(toleranceSeconds) ? 0.0 : std::max(toleranceSeconds, 0.0));
+}
+
+QSize FfmpegVideoTrackDecoder::naturalSize() const {
+    return QSize(d->stream->codecpar->width, d->stream->codecpar->height);
+}
+
+VideoTrackDecoder::Statistics FfmpegVideoTrackDecoder::statistics() const { return d->statistics; }
+
+}  // namespace rendivo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace rendivo {
+
+// The application's own top-level windows, as a take hides them while it
+// records and brings them back afterwards. GUI thread.
+class AppWindows {
+public:
+    using WindowID = quintptr;
+
+    struct Window {
+        WindowID id = 0;
+        bool visible = false;
+        // At the normal level: not kept on top, not a popup.
+        bool normalLevel = true;
+        // A floating tool window (the bar, the prompter, the overlay).
+        bool tool = false;
+    };
+
+    virtual ~AppWindows() = default;
+
+    virtual std::vector<Window> windows() = 0;
+    virtual void hide(WindowID id) = 0;
+    // Shows the window, raises it and gives it the focus.
+    virtual void raise(WindowID id) = 0;
+    virtual void activateApplication() = 0;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace rendivo {
+
+class RecordingClock;
+
+// How a take records its whiteboard: "whiteboard.mov" on the take's clock.
+struct BoardRecorderSettings {
+    QString outputPath;
+    RecordingClock* clock = nullptr;
+    QSize pixelSize;
+    int frameRate = 30;
+};
+
+// Records the whiteboard as a video track, following its board's content
+// and pointer. GUI thread.
+class BoardRecorder {
+public:
+    virtual ~BoardRecorder() = default;
+
+    // Creates the track writer and starts the frame timer; throws when the
+    // writer cannot be created.
+    virtual void start() = 0;
+    // Renders a last frame and finishes the track; answers whether the file
+    // holds frames and stays. Never throws.
+    virtual QCoro::Task<bool> stop() = 0;
+    // Cancels the timer and the writer.
+    virtual void cancel() = 0;
+    // Called once when the track can no longer be written.
+    virtual void setOnWriteFailure(std::function<void()> callback) = 0;
+};
+
+}  // namespace rendivo

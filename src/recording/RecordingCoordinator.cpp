@@ -1,0 +1,276 @@
+#include "recording/RecordingCoordinator.h"
+
+#include "capture/ScreenDisplayLookup.h"
+#include "model/LogCategories.h"
+#include "platform/DetachedTask.h"
+#include "platform/ShareableContent.h"
+#include "recording/CaptureSourceResolver.h"
+#include "recording/TakePresentation.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <memory>
+
+namespace rendivo {
+
+RecordingCoordinator::RecordingCoordinator(ProjectStore& projectStore, AppSettings& settings,
+                                           PermissionGate& permissions, AssetLibrary& assets,
+                                           RecordingPlatform platform, TakePresentation& presentation,
+                                           QObject* parent)
+    : CoordinatorProperties(platform.hostClock, parent),
+      m_projectStore(projectStore),
+      m_settings(settings),
+      m_permissions(permissions),
+      m_assets(assets),
+      m_platform(std::move(platform)),
+      m_presentation(presentation) {}
+
+RecordingCoordinator::~RecordingCoordinator() = default;
+
+// The bodies of the take's steps build on these checks: a call outside the
+// states that accept it returns at once and changes nothing.
+
+QCoro::Task<> RecordingCoordinator::startRecording(const RecordingConfiguration& configuration) {
+    Q_UNUSED(configuration);
+    if (!state().is(RecordingState::Case::idle))
+        co_return;
+}
+
+void RecordingCoordinator::cancelCountdown() {
+    if (!state().is(RecordingState::Case::countdown))
+        return;
+}
+
+void RecordingCoordinator::pause() {
+    if (!state().is(RecordingState::Case::recording))
+        return;
+}
+
+void RecordingCoordinator::resume() {
+    if (!state().is(RecordingState::Case::paused))
+        return;
+}
+
+QCoro::Task<> RecordingCoordinator::stop() {
+    if (!isRunning())
+        co_return;
+}
+
+void RecordingCoordinator::addChapter() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::addZoomMarker() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::markRetake() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::markMistake() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::toggleCamera() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::toggleWhiteboard() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::toggleTeleprompter() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::setAnnotationMode(AnnotationMode mode) {
+    Q_UNUSED(mode);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::clearAnnotations() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::recordCursorHighlightToggle() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::handleScriptCue(const ScriptCue& cue) {
+    Q_UNUSED(cue);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::setHandControls(HandControlMode mode) {
+    Q_UNUSED(mode);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::activateScene(const QUuid& id) {
+    if (!isRunning())
+        return;
+    SceneSwitcher* director = sceneDirector();
+    if (!director)
+        return;
+    // Every press runs its own task; coalescing presses is the director's.
+    runDetached(director->activate(id, true), log::recording(), "Scene activation");
+}
+
+std::optional<RecordingScene> RecordingCoordinator::activeScene() const {
+    const SceneSwitcher* director = sceneDirector();
+    if (!director)
+        return std::nullopt;
+    return sceneWithID(director->activeSceneID(), director->scenes());
+}
+
+ScenePresentationState RecordingCoordinator::presentationState() const {
+    ScenePresentationState snapshot;
+    snapshot.source = currentSelection();
+    snapshot.sourceUnavailable = sourceUnavailable();
+    snapshot.cameraAvailable = cameraAvailable();
+    snapshot.cameraVisible = cameraEnabled();
+    snapshot.cameraLayout = cameraLayout();
+    snapshot.whiteboardVisible = isWhiteboardVisible();
+    if (annotationMode() == AnnotationMode::interact)
+        snapshot.annotation = SceneAnnotationMode::interact;
+    else if (annotationSession() && annotationSession()->tool() == AnnotationTool::pointer)
+        snapshot.annotation = SceneAnnotationMode::pointer;
+    else
+        snapshot.annotation = SceneAnnotationMode::annotate;
+    return snapshot;
+}
+
+QCoro::Task<CaptureSources::Content> RecordingCoordinator::liveSources() {
+    auto listing = CaptureSources::enumerateAsync(m_platform.shareableContent, m_platform.screenCaptureAccess);
+    co_return co_await listing;
+}
+
+QCoro::Task<bool> RecordingCoordinator::switchSource(const CaptureSourceSelection& selection) {
+    const CaptureSourceSelection wanted = selection;  // before any suspension
+    Q_UNUSED(wanted);
+    if (!isRunning())
+        co_return false;
+    co_return false;
+}
+
+void RecordingCoordinator::setCameraVisible(bool visible) {
+    Q_UNUSED(visible);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::setCameraLayout(const WebcamLayout& layout) {
+    Q_UNUSED(layout);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::setWhiteboardVisible(bool visible) {
+    Q_UNUSED(visible);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::setAnnotation(SceneAnnotationMode mode) {
+    Q_UNUSED(mode);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::didActivateScene(const RecordingScene& scene, int number,
+                                            const std::vector<SceneAction>& changes,
+                                            const std::optional<QString>& unavailableSource) {
+    Q_UNUSED(scene);
+    Q_UNUSED(number);
+    Q_UNUSED(changes);
+    Q_UNUSED(unavailableSource);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::segmentFailed(const RendivoError& error, int index) {
+    Q_UNUSED(error);
+    Q_UNUSED(index);
+    if (!isRunning())
+        return;
+}
+
+std::function<bool()> RecordingCoordinator::handObservationGate() {
+    QPointer<RecordingCoordinator> coordinator(this);
+    return [coordinator] { return coordinator && coordinator->state().is(RecordingState::Case::recording); };
+}
+
+QScreen* RecordingCoordinator::screenForCapture(const std::optional<CaptureSourceSelection>& selection) const {
+    if (selection && selection->isDisplay()) {
+        if (QScreen* screen = ScreenDisplayLookup::screen(selection->id, m_platform.shareableContent.screens()))
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+void RecordingCoordinator::hideAppWindows() {
+    AppWindows& windows = m_presentation.appWindows();
+    WindowIDs hidden;
+    for (const AppWindows::Window& window : windows.windows())
+        if (window.visible && window.normalLevel && !window.tool)
+            hidden.push_back(window.id);
+    setHiddenWindows(hidden);
+    for (AppWindows::WindowID id : hidden)
+        windows.hide(id);
+}
+
+void RecordingCoordinator::restoreAppWindows() {
+    AppWindows& windows = m_presentation.appWindows();
+    const WindowIDs hidden = hiddenWindows();
+    for (AppWindows::WindowID id : hidden)
+        windows.raise(id);
+    setHiddenWindows({});
+    windows.activateApplication();
+}
+
+RecordingCoordinator::ResolvedSource RecordingCoordinator::resolveCaptureSource(
+    const CaptureSourceSelection& selection, const CaptureSources::Content& content,
+    const std::optional<RecordingConfiguration>& configuration) const {
+    const RecordingQuality quality = configuration ? configuration->quality : RecordingQuality::native;
+    return CaptureSourceResolver::resolve(selection, content, m_platform.shareableContent.screens(), quality,
+                                          QCoreApplication::applicationPid());
+}
+
+RecordingCoordinator::Segment RecordingCoordinator::makeSegment(const ResolvedSource& resolved, int index,
+                                                                const QString& folderPath) {
+    // Made here, on the GUI thread; the capture thread only copies the
+    // shared pointer and the QPointer is read back on the GUI thread.
+    auto coordinator = std::make_shared<QPointer<RecordingCoordinator>>(this);
+    auto onFailure = [coordinator, index](const RendivoError& error) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [coordinator, index, error] {
+                if (RecordingCoordinator* alive = coordinator->data())
+                    alive->segmentFailed(error, index);
+            },
+            Qt::QueuedConnection);
+    };
+    const ScreenSegment::Environment environment{clock(), m_platform.screenSource, m_platform.screenCaptureAccess,
+                                                 m_platform.movieWriterFactory};
+    return ScreenSegment::make(resolved, index, folderPath, configuration(), environment, std::move(onFailure));
+}
+
+}  // namespace rendivo

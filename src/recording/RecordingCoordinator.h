@@ -1,0 +1,140 @@
+#pragma once
+
+#include "recording/CoordinatorProperties.h"
+#include "recording/RecordingPlatform.h"
+#include "recording/ResolvedSource.h"
+#include "recording/SceneSwitchHost.h"
+#include "recording/ScreenSegment.h"
+
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QScreen;
+
+namespace rendivo {
+
+class AppSettings;
+class AssetLibrary;
+class PermissionGate;
+class ProjectStore;
+class TakePresentation;
+
+// The one owner of the current take.
+//
+// Ownership: the application makes exactly one coordinator at start-up and
+// keeps it for the life of the process; every take runs through it, one at a
+// time. It owns the media clock, the take's capture services and the
+// presentation objects it has the TakePresentation factory make; the store,
+// settings, permission gate, library, platform bundle and factory are
+// borrowed and must outlive it.
+//
+// Thread: the GUI thread only. Capture services report from their own
+// threads; every report hops to the GUI thread through a queued call that
+// checks a QPointer to the coordinator there and does nothing once it is gone.
+//
+// Invariants: every operation checks `state` first and returns at once,
+// changing nothing, outside the states that accept it. The asynchronous
+// operations (start, stop, source switch) suspend on the GUI thread while
+// other operations run, so each re-checks the state (and a source switch
+// the take generation) after every suspension. `takeGeneration` grows by one
+// at every accepted start and never decreases.
+class RecordingCoordinator : public CoordinatorProperties, public SceneSwitchHost {
+    Q_OBJECT
+public:
+    using ResolvedSource = rendivo::ResolvedSource;
+    using Segment = ScreenSegment;
+
+    RecordingCoordinator(ProjectStore& projectStore, AppSettings& settings, PermissionGate& permissions,
+                         AssetLibrary& assets, RecordingPlatform platform, TakePresentation& presentation,
+                         QObject* parent = nullptr);
+    ~RecordingCoordinator() override;
+
+    ProjectStore& projectStore() const { return m_projectStore; }
+    AppSettings& settings() const { return m_settings; }
+    PermissionGate& permissions() const { return m_permissions; }
+    AssetLibrary& assets() const { return m_assets; }
+    const RecordingPlatform& platform() const { return m_platform; }
+    TakePresentation& presentation() const { return m_presentation; }
+
+    // Operations callers use, with the states that accept them. Arguments of
+    // the asynchronous ones are copied before their first suspension.
+    QCoro::Task<> startRecording(const RecordingConfiguration& configuration);  // idle
+    void cancelCountdown();                                                     // countdown
+    void pause();                                                               // recording
+    void resume();                                                              // paused
+    QCoro::Task<> stop();                                                       // recording, paused
+    // Markers and presentation toggles: recording, paused.
+    void addChapter();
+    void addZoomMarker();
+    void markRetake();
+    void markMistake();
+    void toggleCamera();
+    void toggleWhiteboard();
+    void toggleTeleprompter();
+    void setAnnotationMode(AnnotationMode mode);
+    void clearAnnotations();
+    void recordCursorHighlightToggle();
+    void handleScriptCue(const ScriptCue& cue);
+    void setHandControls(HandControlMode mode);  // recording, paused
+    // Has the take's scene director switch to scene `id`, the scene's source
+    // included: recording or paused, in a take with scenes. Returns at once.
+    void activateScene(const QUuid& id);
+    // The scene applied last, in any state.
+    std::optional<RecordingScene> activeScene() const;
+
+    // SceneSwitchHost: the snapshot in any state, the changes while
+    // recording or paused.
+    ScenePresentationState presentationState() const override;
+    QCoro::Task<CaptureSources::Content> liveSources() override;
+    QCoro::Task<bool> switchSource(const CaptureSourceSelection& selection) override;
+    void setCameraVisible(bool visible) override;
+    void setCameraLayout(const WebcamLayout& layout) override;
+    void setWhiteboardVisible(bool visible) override;
+    void setAnnotation(SceneAnnotationMode mode) override;
+    void didActivateScene(const RecordingScene& scene, int number, const std::vector<SceneAction>& changes,
+                          const std::optional<QString>& unavailableSource) override;
+
+    // The screen on which the take's own windows appear: for a display
+    // selection the screen showing that display, else (and when none does)
+    // the primary screen; null only without any screen.
+    QScreen* screenForCapture(const std::optional<CaptureSourceSelection>& selection) const;
+    // Hides the application's visible, normal, non-tool windows and keeps
+    // them in `hiddenWindows` (replacing any earlier list).
+    void hideAppWindows();
+    // Brings back the windows of `hiddenWindows` in order, empties the list
+    // and activates the application (also when nothing was hidden).
+    void restoreAppWindows();
+
+    // The steps of a take that make its screen segments.
+    // Throws RendivoError (see CaptureSourceResolver::resolve); only the
+    // configuration's quality is read.
+    ResolvedSource resolveCaptureSource(const CaptureSourceSelection& selection,
+                                        const CaptureSources::Content& content,
+                                        const std::optional<RecordingConfiguration>& configuration) const;
+    // Segment `index` of `resolved` in `folderPath`, not started, at the
+    // frame rate of the take's configuration. Its stream failures reach
+    // `segmentFailed` on the GUI thread, never after the coordinator is gone.
+    Segment makeSegment(const ResolvedSource& resolved, int index, const QString& folderPath);
+    // A segment's stream failed or its file could not be written: recording or paused.
+    void segmentFailed(const RendivoError& error, int index);
+
+    // What the hand tracker asks before it hands an observation to its
+    // input: true only while the state is exactly recording (a pause stops
+    // hand input) and never once the coordinator is gone. GUI thread.
+    std::function<bool()> handObservationGate();
+
+private:
+    bool isRunning() const { return state().isRunning(); }
+
+    ProjectStore& m_projectStore;
+    AppSettings& m_settings;
+    PermissionGate& m_permissions;
+    AssetLibrary& m_assets;
+    RecordingPlatform m_platform;
+    TakePresentation& m_presentation;
+};
+
+}  // namespace rendivo

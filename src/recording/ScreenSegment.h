@@ -1,0 +1,43 @@
+#pragma once
+
+#include "capture/ScreenCaptureService.h"
+#include "model/CaptureSourceChange.h"
+#include "model/RecordingConfiguration.h"
+#include "recording/ResolvedSource.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace rendivo {
+
+// One screen segment of a take: one capture source in one file.
+struct ScreenSegment {
+    int index = 1;  // 1 for the first segment of a take, then 2, 3, … in opening order
+    std::unique_ptr<ScreenCaptureService> service;
+    // Its `file` is the segment's file name, its `t` the media time it takes over.
+    CaptureSourceChange change;
+    // Stopped (or being stopped) before the end of the take: replaced by a
+    // switch or failed.
+    bool stopped = false;
+
+    // What the service needs besides the source.
+    struct Environment {
+        RecordingClock& clock;
+        ScreenSource& screen;
+        ScreenCaptureAccess& access;
+        MovieWriterFactory movieWriterFactory;  // empty: FFmpeg
+    };
+
+    // "screen.mov" below index 2, else "screen-%02d.mov".
+    static QString fileName(int index);
+    // Segment `index` of `resolved` in the project folder `folderPath`, not
+    // started: 60 fps when the configuration asks for it, else 30 (also
+    // without one). `onStreamFailure` gets the service's failures, on any thread.
+    static ScreenSegment make(const ResolvedSource& resolved, int index, const QString& folderPath,
+                              const std::optional<RecordingConfiguration>& configuration,
+                              const Environment& environment, ScreenCaptureService::FailureCallback onStreamFailure);
+};
+
+}  // namespace rendivo

@@ -1,0 +1,169 @@
+#include "platform/FfmpegVideoTrackDecoder.h"
+#include "platform/FfmpegMovieWriter.h"
+#include "projectfixture/ProjectFixture.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <random>
+#include <thread>
+
+namespace rendivo::test {
+namespace {
+
+constexpr int kRate = 30;
+
+// A 4 s movie at 30 fps from 0 in the codec; frame k at k / 30 carries k.
+QString writeNumberedMovie(const TempDir& dir, VideoCodec codec) {
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    writeMovie(path, MovieSpec{QSize(320, 180), kRate, 0, 4, codec, PixelFormat::BGRA});
+    return path;
+}
+
+// The frame at or before `ns`: floor(ns × 30 / 1e9), exactly.
+int frameAtOrBefore(std::int64_t ns) { return static_cast<int>(ns * kRate / 1'000'000'000); }
+
+class DecoderByCodec : public ::testing::TestWithParam<VideoCodec> {};
+
+TEST_P(DecoderByCodec, ExactReadsInRandomOrderGiveTheFrameAtOrBefore) {
+    TempDir dir;
+    FfmpegVideoTrackDecoder decoder(writeNumberedMovie(dir, GetParam()));
+    EXPECT_EQ(decoder.naturalSize(), QSize(320, 180));
+    std::mt19937 random(30);
+    std::uniform_int_distribution<std::int64_t> times(0, 4'000'000'000 - 1);
+    for (int i = 0; i < 40; ++i) {
+        const std::int64_t ns = times(random);
+        const VideoFrame frame = decoder.frameAt(MediaTime::fromNanoseconds(ns));
+        ASSERT_EQ(frame.format, PixelFormat::BGRA);
+        ASSERT_EQ(frame.planes[0].stride % 4, 0);
+        EXPECT_EQ(frame.planes[0].data[3], 255) << "opaque, so it wraps as premultiplied ARGB as it is";
+        EXPECT_EQ(frameNumberOf(frame), frameAtOrBefore(ns)) << "at " << ns << " ns";
+        EXPECT_EQ(frame.presentationTimeNs / 1000, std::int64_t(frameAtOrBefore(ns)) * 1'000'000 / kRate)
+            << "at " << ns << " ns";
+    }
+    // Before the first frame: the first; after the last: the last.
+    EXPECT_EQ(frameNumberOf(decoder.frameAt(MediaTime{-1, 1})), 0);
+    EXPECT_EQ(frameNumberOf(decoder.frameAt(MediaTime{60, 1})), 119);
+}
+
+TEST_P(DecoderByCodec, ForwardReadsAfterOneSeekDoNotSeekAgain) {
+    TempDir dir;
+    FfmpegVideoTrackDecoder decoder(writeNumberedMovie(dir, GetParam()));
+    // From 0.5 s to 3.5 s frame by frame, across the key frame at 2.5 s (the
+    // writer cuts its first fragment, with a key frame, at 0.5 s, then every 2 s).
+    for (int frame = 15; frame <= 105; ++frame)
+        ASSERT_EQ(frameNumberOf(decoder.frameAt(MediaTime{frame, kRate})), frame);
+    EXPECT_EQ(decoder.statistics().seeks, 1);
+    EXPECT_EQ(decoder.statistics().decodedFrames, 92) << "frames 15 to 106: from the key frame, one ahead";
+    // The same time again decodes nothing; going back seeks.
+    const int decoded = decoder.statistics().decodedFrames;
+    EXPECT_EQ(frameNumberOf(decoder.frameAt(MediaTime{105, kRate})), 105);
+    EXPECT_EQ(decoder.statistics().decodedFrames, decoded);
+    EXPECT_EQ(frameNumberOf(decoder.frameAt(MediaTime{10, kRate})), 10);
+    EXPECT_EQ(decoder.statistics().seeks, 2);
+}
+
+TEST_P(DecoderByCodec, TolerantReadsStayWithinTheirTolerance) {
+    TempDir dir;
+    FfmpegVideoTrackDecoder decoder(writeNumberedMovie(dir, GetParam()));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> times(0, 4);
+    for (const double tolerance : {0.02, 0.1, 0.5}) {
+        for (int i = 0; i < 15; ++i) {
+            const double time = times(random);
+            const VideoFrame frame = decoder.frameNear(MediaTime::fromSeconds(time), tolerance);
+            const double frameTime = double(frame.presentationTimeNs) / 1e9;
+            EXPECT_LE(std::fabs(frameTime - time), tolerance + 1e-9) << "at " << time << " s";
+            EXPECT_EQ(frameNumberOf(frame), std::lround(frameTime * kRate));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FfmpegVideoTrackDecoder, DecoderByCodec,
+                         ::testing::Values(VideoCodec::HEVC, VideoCodec::H264),
+                         [](const auto& info) { return info.param == VideoCodec::HEVC ? "Hevc" : "H264"; });
+
+// A take whose capture dropped frames 10 to 19 and then ran at 15 fps: the
+// frame times come from the stream, not from a nominal rate.
+TEST(FfmpegVideoTrackDecoder, DroppedFramesAndVariableRateReadByTheirTimes) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    {
+        FfmpegMovieWriter writer(path, MovieWriter::Options{});
+        MovieWriter::VideoTrack track;
+        track.width = 160;
+        track.height = 90;
+        track.codec = VideoCodec::HEVC;
+        track.bitrateBps = 200'000;
+        ASSERT_TRUE(writer.addTrack(track));
+        ASSERT_TRUE(writer.startWriting());
+        std::vector<int> numbers;
+        for (int k = 0; k < 10; ++k)
+            numbers.push_back(k);
+        for (int k = 20; k < 60; k += 2)
+            numbers.push_back(k);
+        for (const int k : numbers) {
+            const VideoFrame frame = numberedFrame(PixelFormat::BGRA, QSize(160, 90), k, std::int64_t(k) * 1'000'000'000 / 30);
+            while (!writer.append(frame))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(writer.finish());
+    }
+    FfmpegVideoTrackDecoder decoder(path);
+    struct Case {
+        int timeInFrames;
+        int expected;
+    };
+    for (const Case c : {Case{5, 5}, Case{9, 9}, Case{15, 9}, Case{19, 9}, Case{20, 20}, Case{21, 20}, Case{35, 34},
+                         Case{58, 58}, Case{70, 58}, Case{12, 9}}) {
+        EXPECT_EQ(frameNumberOf(decoder.frameAt(MediaTime{c.timeInFrames, 30})), c.expected)
+            << "at frame time " << c.timeInFrames;
+    }
+}
+
+TEST(FfmpegVideoTrackDecoder, ScalesDownWithinTheAskedSize) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    writeMovie(path, MovieSpec{QSize(320, 180), kRate, 0, 0.5, VideoCodec::H264, PixelFormat::BGRA});
+    struct Case {
+        QSize bounds;
+        QSize expected;
+    };
+    for (const Case c : {Case{QSize(), QSize(320, 180)}, Case{QSize(160, 160), QSize(160, 90)},
+                         Case{QSize(640, 640), QSize(320, 180)}, Case{QSize(100, 30), QSize(53, 30)}}) {
+        FfmpegVideoTrackDecoder decoder(path, FfmpegVideoTrackDecoder::Options{c.bounds});
+        const VideoFrame frame = decoder.frameAt(MediaTime{5, kRate});
+        EXPECT_EQ(QSize(frame.width, frame.height), c.expected);
+        if (c.expected.width() >= 100) {
+            EXPECT_EQ(frameNumberOf(frame), 5);
+        }
+    }
+}
+
+TEST(FfmpegVideoTrackDecoder, FilesWithoutDecodableVideoFailToOpen) {
+    TempDir dir;
+    const QString tone = dir.filePath(QStringLiteral("microphone.mov"));
+    writeTone(tone, ToneSpec{}, 0, 0.5);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.mov"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.mov"))));
+    const QString paths[] = {tone, dir.write(QStringLiteral("noise.mov"), QByteArray(5000, 'q')),
+                             dir.write(QStringLiteral("empty.mov"), QByteArray()), dir.filePath(QStringLiteral("missing.mov")),
+                             dir.filePath(QStringLiteral("folder.mov")), fifo};
+    for (const QString& path : paths) {
+        auto opening = std::async(std::launch::async, [&] { FfmpegVideoTrackDecoder decoder(path); });
+        ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready) << qPrintable(path);
+        EXPECT_THROW(opening.get(), Error) << qPrintable(path);
+    }
+}
+
+}  // namespace
+}  // namespace rendivo::test

@@ -1,0 +1,89 @@
+#pragma once
+
+// A coordinator on the platform doubles, the headless presentation, a
+// manual clock and a temporary library and settings store.
+
+#include "FakePermissionGate.h"
+
+#include "platform/FakeInputEventSource.h"
+#include "platform/FakeMovieWriter.h"
+#include "platform/FakeScreenCaptureAccess.h"
+#include "platform/FakeScreenSource.h"
+#include "platform/FakeShareableContent.h"
+#include "platform/FakeWindowGeometrySource.h"
+#include "platform/ManualTimeSource.h"
+#include "recording/HeadlessTakePresentation.h"
+#include "recording/RecordingCoordinator.h"
+#include "storage/AppSettings.h"
+#include "storage/AssetLibrary.h"
+#include "storage/ProjectStore.h"
+#include "support/TempDir.h"
+
+#include <QSettings>
+
+#include <atomic>
+#include <memory>
+
+namespace rendivo::test {
+
+class CoordinatorParts {
+public:
+    CoordinatorParts()
+        : m_store(m_dir.filePath(QStringLiteral("Projects"))),
+          m_assets(m_dir.filePath(QStringLiteral("Assets"))) {
+        permissions.grantAll();
+    }
+
+    RecordingPlatform platform() {
+        return RecordingPlatform{
+            .shareableContent = content,
+            .screenCaptureAccess = access,
+            .screenSource = screen,
+            .inputEventSource = input,
+            .windowGeometry = geometry,
+            .makeCameraSource = [](const std::optional<QString>&) -> std::shared_ptr<CameraSource> { return nullptr; },
+            .makeMicrophoneSource = [](const std::optional<QString>&) -> std::shared_ptr<AudioSource> { return nullptr; },
+            .makeSystemAudioSource = []() -> std::shared_ptr<AudioSource> { return nullptr; },
+            .movieWriterFactory = FakeMovieWriter::factory({}, writers),
+            .hostClock = [this] { return hostTimeNs.load(); },
+            .timeSource = time,
+            .projectFileWriter = defaultProjectFileWriter(),
+        };
+    }
+
+    std::unique_ptr<RecordingCoordinator> makeCoordinator() {
+        return std::make_unique<RecordingCoordinator>(m_store, sharedSettings(), permissions, m_assets, platform(),
+                                                      presentation);
+    }
+
+    const TempDir& dir() const { return m_dir; }
+
+    FakeShareableContent content;
+    FakeScreenCaptureAccess access;
+    FakeScreenSource screen;
+    FakeInputEventSource input;
+    FakeWindowGeometrySource geometry;
+    ManualTimeSource time;
+    std::atomic<HostTimeNs> hostTimeNs{1'000'000'000};
+    // What the segments' writers did (no file is encoded).
+    std::shared_ptr<FakeMovieWriter::Record> writers = std::make_shared<FakeMovieWriter::Record>();
+    FakePermissionGate permissions;
+    HeadlessTakePresentation presentation;
+
+private:
+    // Seeding a new settings store writes every default shortcut, which
+    // takes long; no test changes the settings, so the tests of one program
+    // share one store in its own folder.
+    static AppSettings& sharedSettings() {
+        static TempDir folder;
+        static QSettings store(folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+        static AppSettings settings(store);
+        return settings;
+    }
+
+    TempDir m_dir;
+    ProjectStore m_store;
+    AssetLibrary m_assets;
+};
+
+}  // namespace rendivo::test
