@@ -148,8 +148,9 @@ TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
     ASSERT_TRUE(writer.startWriting());
     for (int i = 0; i < 100; ++i)
         appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecond / 30));
-    // Let the encoder reach the second fragment before cancelling.
-    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 4; ++waited)
+    // Let the encoder complete the first two fragments (0.5 s, then 2 s)
+    // before cancelling.
+    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 6; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writer.cancel();
     EXPECT_EQ(writer.status(), MovieWriter::Status::Cancelled);
