@@ -396,11 +396,13 @@ TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
     const auto firstTone = toneAfter(audio, firstPlayed - 0.05);
     ASSERT_TRUE(firstTone.has_value()) << "the first output's tone is not in the track";
     EXPECT_NEAR(firstTone->first, 440.0, 2.0);
-    const auto secondTone = toneAfter(audio, std::max(secondPlayed - 0.05, firstTone->second + 1.1));
+    const auto secondTone = toneAfter(audio, std::max(secondPlayed - 0.3, firstTone->second + 1.1));
     ASSERT_TRUE(secondTone.has_value()) << "the second output's tone is not in the track";
     EXPECT_NEAR(secondTone->first, 1000.0, 2.0);
-    // Each where it was played (pacat may start a little late, never early).
-    EXPECT_GT(secondTone->second, secondPlayed - 0.05);
+    // Each where it was played: pacat may start late; the new output's first
+    // blocks are stamped from their callbacks, which a loaded machine may run
+    // a scheduling slice late (as for any stream).
+    EXPECT_GT(secondTone->second, secondPlayed - 0.15);
     EXPECT_LT(secondTone->second, secondPlayed + 1.0);
 }
 

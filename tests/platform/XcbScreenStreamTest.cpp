@@ -483,9 +483,10 @@ TEST_F(XcbScreenStreamTest, AStillScreenGivesIdleTicksAndAPictureEverySecond) {
     start(ScreenCaptureFilter::display(displayID), config(640, 360, 30));
     ASSERT_TRUE(collector.waitForFrames(1));
     std::this_thread::sleep_for(2500ms);
+    stream->stop();
+    queue->sync([] {});
     const int complete = int(collector.count());
     const int idle = collector.idle();
-    stream->stop();
     EXPECT_GE(complete, 2) << "one picture at least every second";
     EXPECT_LE(complete, 6);
     EXPECT_GE(idle, 30);
