@@ -5,12 +5,14 @@
 // done by ffmpeg's x11grab.
 //
 // Needs DISPLAY. RENDIVO_BENCH_SECONDS sets the length (default 20).
-// `ScreenCaptureBench --animate[=light|heavy]` does no benchmark: it keeps
-// drawing on the screen of DISPLAY at 60 frames per second until it is
-// stopped, so that both captures encode a moving picture: "light" (the
-// default) moves a bar and rewrites a line-sized block, like scrolling and
-// typing; "heavy" also paints 24 random blocks all over the screen in every
-// frame, which no real-time encoder on two cores keeps up with.
+// `ScreenCaptureBench --animate[=light|heavy|tutorial]` does no benchmark: it
+// keeps drawing on the screen of DISPLAY until it is stopped, so that both
+// captures see the same picture: "light" (the default) moves a bar and
+// rewrites a line-sized block 60 times a second, the full-motion scene;
+// "heavy" also paints 24 random blocks all over the screen in every frame,
+// which no real-time encoder on two cores keeps up with; "tutorial" is a
+// still desktop with a terminal in which text is typed at 10 characters a
+// second and a document window scrolled every 3 seconds.
 
 #include "capture/CaptureSources.h"
 #include "capture/RecordingClock.h"
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 using namespace rendivo;
@@ -112,11 +115,15 @@ void BM_DisplayCapture1080p60(benchmark::State& state) {
         state.counters["late_ticks"] = double(stats.lateTicks);
         state.counters["cpu_seconds"] = cpu;
         state.counters["cores_busy"] = cpu / wall;
+        state.counters["idle_ticks"] = double(stats.idleTicks);
+        // Every frame time is accounted for: read and written, idle (nothing
+        // changed), or lost (no buffer, a missed time, the writer's queue full).
         std::fprintf(stderr,
-                     "RESULT ours seconds=%d frames_expected=%.0f frames_written=%d writer_dropped=%d busy_drops=%lld "
-                     "late_ticks=%lld cpu_seconds=%.2f wall_seconds=%.2f\n",
-                     seconds, expected, result.summary.sampleCount, result.summary.droppedCount,
-                     static_cast<long long>(stats.busyDrops), static_cast<long long>(stats.lateTicks), cpu, wall);
+                     "RESULT ours seconds=%d frames_expected=%.0f frames_written=%d idle_ticks=%lld writer_dropped=%d "
+                     "busy_drops=%lld late_ticks=%lld cpu_seconds=%.2f wall_seconds=%.2f\n",
+                     seconds, expected, result.summary.sampleCount, static_cast<long long>(stats.idleTicks),
+                     result.summary.droppedCount, static_cast<long long>(stats.busyDrops),
+                     static_cast<long long>(stats.lateTicks), cpu, wall);
     }
 }
 BENCHMARK(BM_DisplayCapture1080p60)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -223,6 +230,84 @@ int animate(bool heavy) {
     }
 }
 
+// The tutorial scene (see the top of the file): only the typed character and
+// the scrolled window change; everything else stays still.
+int animateTutorial() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot connect to DISPLAY\n");
+        return 1;
+    }
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto window = [&](int x, int y, int w, int h, uint32_t background) {
+        const xcb_window_t id = xcb_generate_id(c);
+        const uint32_t values[] = {background, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, s->root, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                          values);
+        xcb_map_window(c, id);
+        return id;
+    };
+    const xcb_window_t desktop = window(0, 0, s->width_in_pixels, s->height_in_pixels, 0x3a6ea5);
+    const xcb_window_t terminal = window(120, 140, 960, 560, 0x101010);
+    const xcb_window_t document = window(1160, 120, 640, 840, 0xf4f4f0);
+    const xcb_font_t font = xcb_generate_id(c);
+    const char fontName[] = "fixed";
+    xcb_open_font(c, font, uint16_t(std::strlen(fontName)), fontName);
+    auto gcFor = [&](xcb_window_t drawable, uint32_t ink, uint32_t paper) {
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const uint32_t values[] = {ink, paper, font, 0};
+        xcb_create_gc(c, gc, drawable, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT | XCB_GC_GRAPHICS_EXPOSURES,
+                      values);
+        return gc;
+    };
+    const xcb_gcontext_t green = gcFor(terminal, 0x40ff40, 0x101010);
+    const xcb_gcontext_t black = gcFor(document, 0x202020, 0xf4f4f0);
+    const xcb_gcontext_t paper = gcFor(document, 0xf4f4f0, 0xf4f4f0);
+    (void)desktop;
+
+    const std::string typed =
+        "$ cmake --build build -j3 && ctest --output-on-failure -L capture   # the tests of the capture layer ";
+    const int lineHeight = 16;
+    const int documentLines = 840 / lineHeight;
+    auto documentLine = [&](int number, int row) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%4d  The quick brown fox jumps over the lazy dog, paragraph %d.", number,
+                      number / 7);
+        xcb_image_text_8(c, uint8_t(std::strlen(text)), document, black, 12, int16_t(row * lineHeight + 13), text);
+    };
+    for (int row = 0; row < documentLines; ++row)
+        documentLine(row, row);
+    int nextDocumentLine = documentLines;
+    int column = 0, row = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int tick = 0;; ++tick) {
+        // One character every 100 ms.
+        const char ch = typed[std::size_t(tick) % typed.size()];
+        xcb_image_text_8(c, 1, terminal, green, int16_t(12 + column * 6), int16_t(20 + row * lineHeight), &ch);
+        if (++column == 150) {
+            column = 0;
+            if (++row == 33) {
+                row = 0;
+                xcb_clear_area(c, 0, terminal, 0, 0, 0, 0);
+            }
+        }
+        // Every 3 s the document scrolls by three lines.
+        if (tick % 30 == 29) {
+            const int by = 3 * lineHeight;
+            xcb_copy_area(c, document, document, paper, 0, int16_t(by), 0, 0, 640, uint16_t(840 - by));
+            const xcb_rectangle_t bottom{0, int16_t(840 - by), 640, uint16_t(by)};
+            xcb_poly_fill_rectangle(c, document, paper, 1, &bottom);
+            for (int i = 0; i < 3; ++i)
+                documentLine(nextDocumentLine++, documentLines - 3 + i);
+        }
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (xcb_connection_has_error(c))
+            return 0;
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100) * (tick + 1));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +316,8 @@ int main(int argc, char** argv) {
             return animate(false);
         if (std::strcmp(argv[i], "--animate=heavy") == 0)
             return animate(true);
+        if (std::strcmp(argv[i], "--animate=tutorial") == 0)
+            return animateTutorial();
     }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

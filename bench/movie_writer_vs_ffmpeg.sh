@@ -6,9 +6,9 @@
 # the CPU seconds they used, and the ratio ours / ffmpeg; then the real-time
 # run (60 fps offered for 10 s) with the frames our writer dropped.
 #
-# libx265 moves its worker threads onto every CPU of the NUMA node; our writer
-# puts them back on the process's CPUs, and this script does the same for the
-# ffmpeg process while it runs, so both really run on two cores.
+# Both sides run through bench/on_cores.sh: held on the same cores the same
+# way for every thread (libx265 moves its workers onto the whole NUMA node,
+# which taskset alone does not stop), with nothing polling on those cores.
 #
 # Usage: bench/movie_writer_vs_ffmpeg.sh <release-build-dir> [cores, default 0,1]
 set -euo pipefail
@@ -17,11 +17,11 @@ build=${1:?usage: $0 <release-build-dir> [cores]}
 cores=${2:-0,1}
 bench="$build/bench/MovieWriterBench"
 [ -x "$bench" ] || { echo "no $bench: build the MovieWriterBench target (Release) first" >&2; exit 1; }
-for tool in ffmpeg taskset /usr/bin/time; do
+for tool in ffmpeg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 ncores=$(( $(echo "$cores" | tr ',' '\n' | wc -l) ))
-mask=$(python3 -c "import sys; print(hex(sum(1 << int(c) for c in sys.argv[1].split(','))))" "$cores")
+on_cores="$(dirname "$0")/on_cores.sh"
 
 work=$(mktemp -d /tmp/rendivo-writer-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +32,7 @@ bitrate=$(( 60 * 1920 * 1080 * 8 / 100 ))
 
 # ours: frames per second from the benchmark's counter, CPU from time(1)
 ours() {  # $1: 0 for HEVC, 1 for H.264
-  taskset -c "$cores" /usr/bin/time -f "%U %S" -o "$work/ours.time" \
+  "$on_cores" "$cores" /usr/bin/time -f "%U %S" -o "$work/ours.time" \
     "$bench" --benchmark_filter="BM_ScreenWriterThroughput/h264:$1/" --benchmark_format=csv 2>/dev/null \
     | awk -F, '/BM_ScreenWriterThroughput/ { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9.]+$/) v = $i } END { print v }' \
     >"$work/ours.fps"
@@ -41,32 +41,22 @@ ours() {  # $1: 0 for HEVC, 1 for H.264
 }
 
 theirs() {  # $1: 0 for HEVC, 1 for H.264
-  local codec_args
+  # The writer's own settings (FfmpegMovieWriter), for the same number of cores.
+  local codec_args frame_threads=$(( ncores < 3 ? ncores : 3 ))
   if [ "$1" = 0 ]; then
     codec_args=(-c:v libx265 -preset ultrafast -forced-idr 1
-      -x265-params "log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=$ncores:frame-threads=$ncores:info=1:ctu=64:min-cu-size=32:rd=1:merange=16")
+      -x265-params "log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=$ncores:frame-threads=$frame_threads:info=1:ctu=32:min-cu-size=16:rd=1:merange=16:no-deblock=1")
   else
     codec_args=(-c:v libx264 -preset veryfast -profile:v high -forced-idr 1 -threads $(( ncores + ncores / 2 ))
       -x264-params "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10")
   fi
-  local start end
-  start=$(date +%s.%N)
-  taskset -c "$cores" /usr/bin/time -f "%U %S" -o "$work/theirs.time" \
+  # time(1) gives ffmpeg's own wall time: no loop watches it end.
+  "$on_cores" "$cores" /usr/bin/time -f "%e %U %S" -o "$work/theirs.time" \
     ffmpeg -v error -y -stream_loop $(( frames / 60 - 1 )) -f rawvideo -pix_fmt bgra -s 1920x1080 -r 60 \
       -i "$work/frames.bgra" -sws_flags neighbor "${codec_args[@]}" -b:v "$bitrate" -g 120 -pix_fmt yuv420p \
       -movflags frag_keyframe+empty_moov+default_base_moof+delay_moov -frag_duration 2000000 \
-      -f mov "$work/theirs.mov" &
-  local pid=$!
-  # keep every thread (x265's pool included) on the chosen cores
-  while kill -0 "$pid" 2>/dev/null; do
-    for task in /proc/"$pid"/task/* $(for c in $(pgrep -P "$pid"); do echo /proc/"$c"/task/*; done); do
-      taskset -p "$mask" "$(basename "$task")" >/dev/null 2>&1 || true
-    done
-    sleep 0.2
-  done
-  wait "$pid"
-  end=$(date +%s.%N)
-  echo "$(echo "$frames / ($end - $start)" | bc -l) $(awk '{ print $1 + $2 }' "$work/theirs.time")"
+      -f mov "$work/theirs.mov"
+  awk -v n="$frames" '{ print n / $1, $2 + $3 }' "$work/theirs.time"
 }
 
 printf '%-6s %12s %10s %14s %10s %8s\n' codec "ours fps" "ours cpu" "ffmpeg fps" "ffmpeg cpu" ratio
@@ -80,4 +70,4 @@ done
 
 echo
 echo "real time, 60 fps offered for 10 s on cores $cores:"
-taskset -c "$cores" "$bench" --benchmark_filter=BM_ScreenWriterRealTime 2>/dev/null | grep BM_
+"$on_cores" "$cores" "$bench" --benchmark_filter=BM_ScreenWriterRealTime 2>/dev/null | grep BM_

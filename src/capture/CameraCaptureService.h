@@ -1,21 +1,15 @@
 #pragma once
 
-#include "capture/SharedCallback.h"
-
 #include "platform/CameraSource.h"
 #include "platform/MovieWriter.h"
-#include "platform/SerialQueue.h"
-
-#include <QFuture>
 
 #include <qcoro/qcorotask.h>
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 namespace rendivo {
 
@@ -31,12 +25,18 @@ class SampleWriter;
 // records the camera leaves no file.
 //
 // Owned by the recording coordinator for one take: configure, start, then
-// stop or cancel. Frames, start and stop of the device run on the serial
-// queue "com.rendivo.capture.camera"; while a frame waits there, newer ones
-// are dropped (late frames are discarded, never queued). `m_stateLock`
-// guards `enabled`, the tap, the loss flags and the dimensions, and is never
-// held while the tap, a callback, the clock or the writer runs. A lost
-// camera is reported once; it stops neither the session nor the file.
+// stop or cancel. Frames run on the serial queue
+// "com.rendivo.capture.camera"; while a frame waits there, newer ones are
+// dropped (late frames are discarded, never queued). A lost camera is
+// reported once; it stops neither the session nor the file.
+//
+// One owner: configure, start, stop, cancel and the destruction change the
+// service's state (the device and the writer) only on its state queue, one
+// after the other in the order asked for, whichever thread asks and whatever
+// is under way. `start`, `cancel` and the destructor return at once; after
+// `cancel` or the destruction no frame is written, and after the
+// destruction neither the tap nor a callback runs and the clock is not used.
+// A start after a stop or cancel starts nothing.
 class CameraCaptureService {
 public:
     static constexpr const char* kQueueLabel = "com.rendivo.capture.camera";
@@ -57,11 +57,13 @@ public:
     void setOnDeviceLost(std::function<void(const QString& reason)> callback);
     void setOnWriteFailure(std::function<void()> callback);
 
-    // Opens the camera. Throws RendivoError::captureSourceUnavailable
-    // ("Camera") when there is no camera at all, the platform's error when
-    // it cannot be opened.
+    // Opens the camera, on the state queue. Throws
+    // RendivoError::captureSourceUnavailable ("Camera") when there is no
+    // camera at all, the platform's error when it cannot be opened. The
+    // blocking form must not run on the GUI thread in a take.
+    QCoro::Task<> configureAsync();
     void configure();
-    // Starts streaming on the queue and returns at once. A camera that
+    // Starts streaming on the state queue and returns at once. A camera that
     // cannot stream is reported as lost.
     void start();
     // Stops streaming, handles what is queued and finishes the file: true
@@ -85,35 +87,8 @@ public:
     static std::int64_t bitrateFor(int width, int height);
 
 private:
-    QFuture<bool> stopOnQueue();
-    void handleFrame(VideoFrame frame);
-    void reportLost(const QString& reason);
-    bool finishOnQueue();
-
-    const std::shared_ptr<CameraSource> m_camera;
-    const QString m_outputPath;
-    RecordingClock& m_clock;
-    const MovieWriterFactory m_writerFactory;
-
-    SharedCallback<const QString&> m_onDeviceLost;
-    SharedCallback<> m_onWriteFailure;
-
-    // Queue only.
-    std::unique_ptr<SampleWriter> m_writer;
-    bool m_writerFailed = false;
-
-    mutable std::mutex m_stateLock;
-    bool m_enabled = true;
-    AnalysisTap m_analysisTap;
-    bool m_deviceLostReported = false;
-    bool m_stopped = false;
-    QString m_deviceName = QStringLiteral("Camera");
-    QSize m_dimensions{1280, 720};
-
-    std::atomic<int> m_pendingFrames{0};
-
-    // Last: destroyed first, so that queued jobs still find every member.
-    SerialQueue m_queue;
+    struct Core;
+    std::shared_ptr<Core> m_core;
 };
 
 }  // namespace rendivo

@@ -9,8 +9,11 @@
 #include "platform/SerialQueue.h"
 #include "platform/WindowGeometrySource.h"
 
+#include <QPromise>
 #include <QThread>
 #include <QUuid>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,8 +116,42 @@ void EventCaptureService::start(bool keyboard) {
 }
 
 RecordingEvents EventCaptureService::stop() {
-    if (!m_running)
+    if (!endCapture())
         return m_events;
+    flush(true, WriteMode::waitForIt);
+    qCInfo(log::events, "Event capture stopped: %ld samples, %ld clicks, %ld keys",
+           long(m_events.mouseSamples.size()), long(m_events.clicks.size()), long(m_events.keyEvents.size()));
+    return m_events;
+}
+
+QCoro::Task<RecordingEvents> EventCaptureService::stopAsync() {
+    if (!endCapture())
+        co_return m_events;
+    // Only the copy is used once the write is under way: the service may go meanwhile.
+    const RecordingEvents events = m_events;
+    QFuture<void> written = writeInBackground();
+    co_await written;
+    qCInfo(log::events, "Event capture stopped: %ld samples, %ld clicks, %ld keys", long(events.mouseSamples.size()),
+           long(events.clicks.size()), long(events.keyEvents.size()));
+    co_return events;
+}
+
+QFuture<void> EventCaptureService::writeInBackground() {
+    m_samplesSinceFlush = 0;
+    m_lastFlush = m_clock.now();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    writeQueue().async([promise, events = m_events, path = m_eventsPath] {
+        writeEvents(events, path);
+        promise->finish();
+    });
+    return future;
+}
+
+bool EventCaptureService::endCapture() {
+    if (!m_running)
+        return false;
     m_running = false;
     m_timer.reset();
     m_windowTracker.reset();
@@ -132,11 +169,7 @@ RecordingEvents EventCaptureService::stop() {
     sortByTime(m_events.pointerSamples);
     sortByTime(m_events.sceneChanges);
     sortByTime(m_events.webcamLayouts);
-
-    flush(true, WriteMode::waitForIt);
-    qCInfo(log::events, "Event capture stopped: %ld samples, %ld clicks, %ld keys",
-           long(m_events.mouseSamples.size()), long(m_events.clicks.size()), long(m_events.keyEvents.size()));
-    return m_events;
+    return true;
 }
 
 void EventCaptureService::updateSpace(const CaptureSpace& space, std::optional<std::uint32_t> trackedWindowID) {

@@ -5,9 +5,12 @@
 #include "platform/InputEventSource.h"
 #include "platform/MediaSample.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +52,9 @@ public:
     // before returning; answers a copy of the record, which stays here.
     // While stopped it only answers the copy.
     RecordingEvents stop();
+    // The same, but the file is written on the write queue while the GUI
+    // thread goes on (a long take's record takes a good part of a second).
+    QCoro::Task<RecordingEvents> stopAsync();
 
     // Moves capture to a new area after a source switch; `trackedWindowID`
     // is none for a display. The next pointer sample is taken wherever the
@@ -103,6 +109,10 @@ private:
     void startWindowTracker();
     void pollTrackedWindow();
     void flush(bool force, WriteMode mode);
+    // The part of a stop before the final write; false when not running.
+    bool endCapture();
+    // Writes the whole record now, on the write queue.
+    QFuture<void> writeInBackground();
 
     double now() const;
     bool clockIsPaused() const;

@@ -1,6 +1,7 @@
 #include "capture/MediaDevice.h"
 
 #include "platform/DeviceDiscovery.h"
+#include "platform/PoolTask.h"
 
 #include <optional>
 
@@ -26,6 +27,11 @@ std::vector<MediaDevice> MediaDevice::cameras(DeviceDiscovery& discovery) {
 std::vector<MediaDevice> MediaDevice::microphones(DeviceDiscovery& discovery) {
     const std::vector<CaptureDevice> devices = discovery.audioDevices();
     return mark(devices, devices.empty() ? std::nullopt : discovery.defaultAudioDeviceID());
+}
+
+QCoro::Task<std::vector<MediaDevice>> MediaDevice::microphonesAsync(DeviceDiscovery& discovery) {
+    auto listing = runOnPool([&discovery] { return microphones(discovery); });
+    co_return co_await listing;
 }
 
 size_t qHash(const MediaDevice& device, size_t seed) noexcept {

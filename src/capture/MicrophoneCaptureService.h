@@ -1,21 +1,13 @@
 #pragma once
 
-#include "capture/MicrophoneProcessor.h"
-#include "capture/SharedCallback.h"
-#include "capture/SpeechActivityTracker.h"
-
 #include "platform/AudioSource.h"
 #include "platform/MovieWriter.h"
-#include "platform/SerialQueue.h"
-
-#include <QFuture>
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace rendivo {
@@ -33,10 +25,17 @@ class SampleWriter;
 //
 // Owned by the recording coordinator for one take: configure (which opens
 // the device and creates the writer), start, then stop or cancel. Blocks run
-// on the serial queue "com.rendivo.capture.microphone"; the processor and the
-// writer-failed and start-level flags are touched only there. `m_stateLock`
-// guards the tracker, the hot-input history and the loss flags. A lost
-// device is reported once, a write failure once; neither stops the session.
+// on the serial queue "com.rendivo.capture.microphone"; the processor and
+// the start-level flag are touched only there. A lost device is reported
+// once, a write failure once; neither stops the session.
+//
+// One owner: configure, start, stop, cancel and the destruction change the
+// service's state (the device and the writer) only on its state queue, one
+// after the other in the order asked for, whichever thread asks and whatever
+// is under way. `start`, `cancel` and the destructor return at once; after
+// `cancel` or the destruction no block is written, and after the
+// destruction no callback runs and the clock is not used. A start after a
+// stop or cancel starts nothing.
 class MicrophoneCaptureService {
 public:
     static constexpr const char* kQueueLabel = "com.rendivo.capture.microphone";
@@ -56,12 +55,14 @@ public:
     void setOnWriteFailure(std::function<void()> callback);
 
     // Opens the microphone (the configured one, else the default) and creates
-    // the track's writer. Throws RendivoError::captureSourceUnavailable
-    // ("Microphone") when there is no microphone at all, the platform's error
-    // when it cannot be opened, RendivoError::writerFailed when the file
-    // cannot be created.
+    // the track's writer, on the state queue: the sound server may take
+    // seconds to answer, so the GUI thread awaits the task. Throws
+    // RendivoError::captureSourceUnavailable ("Microphone") when there is no
+    // microphone at all, the platform's error when it cannot be opened,
+    // RendivoError::writerFailed when the file cannot be created.
+    QCoro::Task<> configureAsync();
     void configure();
-    // Starts capture on the queue and returns at once. A stream that cannot
+    // Starts capture on the state queue and returns at once. A stream that cannot
     // start is reported as a lost device.
     void start();
     // Stops capture, handles what is queued and finishes the file: true when
@@ -78,41 +79,8 @@ public:
     std::vector<double> speechBoundaries() const;
 
 private:
-    QFuture<bool> stopOnQueue();
-    void handleBlock(AudioBlock block);
-    void reportLost(const QString& reason);
-    bool finishOnQueue();
-
-    const std::shared_ptr<AudioSource> m_source;
-    const QString m_outputPath;
-    RecordingClock& m_clock;
-    const MovieWriterFactory m_writerFactory;
-
-    SharedCallback<> m_onHotInput;
-    SharedCallback<const QString&> m_onDeviceLost;
-    SharedCallback<> m_onWriteFailure;
-
-    // Set by configure, before the queue sees any block.
-    std::shared_ptr<SampleWriter> m_writer;
-    QString m_deviceName = QStringLiteral("Microphone");
-
-    // Queue only.
-    bool m_writerFailed = false;
-    bool m_peakLogged = false;
-    MicrophoneProcessor m_processor;
-
-    mutable std::mutex m_stateLock;
-    SpeechActivityTracker m_activity;
-    std::vector<double> m_hotBufferTimes;
-    double m_lastHotWarning = -100;
-    bool m_deviceLostReported = false;
-    bool m_stopped = false;  // stop or cancel began: loss reports are no longer wanted
-
-    std::atomic<int> m_pendingBlocks{0};
-    std::atomic<int> m_overflowedBlocks{0};
-
-    // Last: destroyed first, so that queued jobs still find every member.
-    SerialQueue m_queue;
+    struct Core;
+    std::shared_ptr<Core> m_core;
 };
 
 }  // namespace rendivo

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <utility>
@@ -48,9 +49,19 @@ SampleWriter::SampleWriter(const QString& path, Kind kind, QString label, double
     }
     if (!m_writer)
         throw RendivoError::writerFailed(m_fileName);
+    // A video encoder takes long to open (libx265 at 4K: a good part of a
+    // second); opened here, off the capture queue, it never costs frames.
+    // When it cannot be opened now, the first sample tries again.
+    if (m_kind.isVideo())
+        m_hasInput = makeInput(nullptr);
 }
 
-SampleWriter::~SampleWriter() = default;
+// Never waits: a platform writer still running is stopped on a pool thread.
+SampleWriter::~SampleWriter() {
+    std::lock_guard lock(m_lock);
+    if (!m_cancelling.isValid() && m_writer->status() == MovieWriter::Status::Writing)
+        cancelInBackground();
+}
 
 void SampleWriter::setOnFailure(FailureCallback callback) {
     std::lock_guard lock(m_lock);
@@ -69,7 +80,7 @@ MovieWriter::AudioTrack SampleWriter::audioTrackFor(int sourceSampleRate, int so
     return track;
 }
 
-bool SampleWriter::makeInput(const MediaSample& sample) {
+bool SampleWriter::makeInput(const MediaSample* sample) {
     MovieWriter::TrackSettings settings;
     if (const auto* video = std::get_if<Kind::Video>(&m_kind.value)) {
         MovieWriter::VideoTrack track;
@@ -81,7 +92,7 @@ bool SampleWriter::makeInput(const MediaSample& sample) {
         track.maxKeyFrameInterval = 2 * video->frameRate;
         settings = track;
     } else {
-        const auto* block = std::get_if<AudioBlock>(&sample);
+        const auto* block = sample ? std::get_if<AudioBlock>(sample) : nullptr;
         if (!block || !block->hasFormat()) {
             qCCritical(log::capture, "[%s] audio buffer without format description", qUtf8Printable(m_label));
             return false;
@@ -100,7 +111,7 @@ bool SampleWriter::append(const MediaSample& sample, MediaTime mediaTime) {
     if (m_isFinished)
         return false;
     if (!m_hasInput) {
-        if (!makeInput(sample)) {
+        if (!makeInput(&sample)) {
             ++m_droppedCount;
             return false;
         }
@@ -173,7 +184,25 @@ void SampleWriter::reportFailure(std::optional<ErrorInfo> error) {
 
 void SampleWriter::removeFile() { QFile::remove(m_path); }
 
+void SampleWriter::cancelInBackground() {
+    m_cancelling = QtConcurrent::run(QThreadPool::globalInstance(), [writer = m_writer] { writer->cancel(); });
+}
+
+// True when a cancel stopped the platform writer; it has then ended.
+bool SampleWriter::waitForBackgroundCancel() {
+    QFuture<void> cancelling;
+    {
+        std::lock_guard lock(m_lock);
+        cancelling = m_cancelling;
+    }
+    if (!cancelling.isValid())
+        return false;
+    cancelling.waitForFinished();
+    return true;
+}
+
 bool SampleWriter::finish() {
+    const bool cancelled = waitForBackgroundCancel();
     int sampleCount = 0;
     bool closedBefore = false;
     bool wasStarted = false;
@@ -215,7 +244,7 @@ bool SampleWriter::finish() {
     if (sampleCount > 0) {
         // The platform writer failed or was cancelled; release it (closing
         // the file as it is) without waiting for an encoder drain.
-        {
+        if (!cancelled) {
             std::lock_guard lock(m_lock);
             if (m_writer->status() != MovieWriter::Status::Completed)
                 m_writer->cancel();
@@ -224,7 +253,7 @@ bool SampleWriter::finish() {
                    qUtf8Printable(m_fileName));
         return true;
     }
-    {
+    if (!cancelled) {
         std::lock_guard lock(m_lock);
         m_writer->cancel();
     }
@@ -239,7 +268,7 @@ void SampleWriter::cancel() {
         return;
     m_isFinished = true;
     if (m_writer->status() == MovieWriter::Status::Writing)
-        m_writer->cancel();
+        cancelInBackground();
 }
 
 SampleWriter::Summary SampleWriter::summary() const {

@@ -4,6 +4,7 @@
 #include "platform/MediaSample.h"
 #include "platform/MovieWriter.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -26,9 +27,14 @@ namespace rendivo {
 // also after a failure part-way; a file without samples is removed.
 //
 // No thread of its own: one lock guards the state and is held around every
-// call into the platform writer except the wait in `finish`. A failure of the
-// platform writer reaches `onFailure` once, on a pool thread, never under the
-// lock and never on the caller's queue.
+// call into the platform writer except the waits: `finish` waits without it,
+// and `cancel` hands the platform writer's stop (which joins its encoder) to
+// a pool thread, so that neither the caller nor the capture queue waits for
+// it. A failure of the platform writer reaches `onFailure` once, on a pool
+// thread, never under the lock and never on the caller's queue.
+//
+// A video track is set up (its encoder opened) when the writer is made, from
+// the kind's size, rate and codec, so that the first frame does not wait for it.
 class SampleWriter {
 public:
     struct Kind {
@@ -87,8 +93,9 @@ public:
     // on disk. Called once, after the owner's queue has drained; blocks, so
     // never on the GUI thread.
     bool finish();
-    // Refuses every later sample and stops the platform writer at once; the
-    // file is left for the owner to remove.
+    // Refuses every later sample and returns at once; the platform writer is
+    // stopped on a pool thread. The file is left for the owner to remove
+    // (`finish` after `cancel` waits for the stop, then decides as always).
     void cancel();
 
     Summary summary() const;
@@ -104,7 +111,9 @@ public:
     static MovieWriter::AudioTrack audioTrackFor(int sourceSampleRate, int sourceChannels);
 
 private:
-    bool makeInput(const MediaSample& sample);
+    bool makeInput(const MediaSample* sample);
+    void cancelInBackground();
+    bool waitForBackgroundCancel();
     void reportFailure(std::optional<ErrorInfo> error);
     void removeFile();
 
@@ -113,7 +122,10 @@ private:
     Kind m_kind;
     QString m_label;
     FailureCallback m_onFailure;
-    std::unique_ptr<MovieWriter> m_writer;
+    // Shared with the pool job that stops it after a cancel; untouched here
+    // until that job has ended.
+    std::shared_ptr<MovieWriter> m_writer;
+    QFuture<void> m_cancelling;
 
     mutable std::mutex m_lock;
     bool m_hasInput = false;

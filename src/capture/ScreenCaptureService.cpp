@@ -1,7 +1,9 @@
 #include "capture/ScreenCaptureService.h"
-#include "platform/PoolTask.h"
 
 #include "capture/RecordingClock.h"
+#include "capture/ScreenCodecRule.h"
+#include "capture/SharedCallback.h"
+#include "capture/StateQueue.h"
 #include "model/LogCategories.h"
 #include "platform/ScreenCaptureAccess.h"
 #include "platform/ScreenSource.h"
@@ -11,52 +13,79 @@
 #include <QFuture>
 #include <QPromise>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
-#include <variant>
 
 namespace rendivo {
 
-// What the frame handler, the stream's stop report, the writer's failure
-// report and the first-frame waiters share. It lives as long as any of them
-// holds it, so a late report never touches a destroyed service.
+// The service's state. The service holds it until its destructor, the jobs
+// of the state queue while they run; the last of them releases it, on a
+// state-queue thread. The stream's handlers use it without owning it: the
+// stream is stopped before the state can go.
 struct ScreenCaptureService::Core {
-    Core(RecordingClock& c, ScreenCaptureAccess& a) : clock(c), access(a) {}
+    enum class Phase { idle, capturing, stopped, cancelled, destroyed };
 
+    Core(Options o, RecordingClock& c, ScreenSource& s, ScreenCaptureAccess& a, MovieWriterFactory f)
+        : options(std::move(o)),
+          clock(c),
+          screen(s),
+          access(a),
+          movieWriterFactory(std::move(f)),
+          stateQueue(QStringLiteral("com.rendivo.capture.screen.state")),
+          deliveryQueue(QStringLiteral("com.rendivo.capture.screen")) {}
+
+    const Options options;
     RecordingClock& clock;
+    ScreenSource& screen;
     ScreenCaptureAccess& access;
-    std::shared_ptr<SampleWriter> writer;  // set by start before the stream runs
+    const MovieWriterFactory movieWriterFactory;
+    StateQueue stateQueue;
+    SharedCallback<const RendivoError&> onStreamFailure;
+
+    // Held while a handler uses what the owner lent (the clock, the access
+    // check); `detached` is set by the destructor, after which they are not used.
+    std::mutex gate;
+    bool detached = false;
+
+    // State-queue only; `writer` is set before the stream runs and then only
+    // read by the frame handler.
+    Phase phase = Phase::idle;
+    std::unique_ptr<ScreenStream> stream;
+    std::shared_ptr<SampleWriter> writer;
 
     // Guarded by stateLock.
-    std::mutex stateLock;
+    mutable std::mutex stateLock;
     std::condition_variable firstFrameWritten;
     int64_t skippedFrames = 0;
     std::optional<double> firstFrameTime;
     std::optional<QPromise<double>> firstFrameContinuation;
 
-    std::mutex callbackLock;
-    FailureCallback onStreamFailure;
+    // Capture queue (and the stop, once the queue has drained): the newest
+    // complete picture, kept to be written again on an unchanged screen.
+    std::optional<VideoFrame> lastPicture;
 
-    void reportFailure(const RendivoError& error) {
-        FailureCallback callback;
-        {
-            std::lock_guard lock(callbackLock);
-            callback = onStreamFailure;
-        }
-        if (callback)
-            callback(error);
-    }
+    // Last: destroyed first, so that frames still queued find every member.
+    SerialQueue deliveryQueue;
 
     void handle(const ScreenFrame& frame) {
+        if (frame.status == ScreenFrameStatus::idle) {
+            handleIdle(frame.frame.presentationTimeNs);
+            return;
+        }
         if (frame.status != ScreenFrameStatus::complete || !frame.frame.isValid())
-            return;  // idle and other incomplete frames are neither written nor counted
-        const std::optional<MediaTime> mediaTime = clock.lock().mediaTime(frame.frame.presentationTimeNs);
+            return;  // other incomplete frames are neither written nor counted
+        lastPicture = frame.frame;
+        std::optional<MediaTime> mediaTime;
+        {
+            std::lock_guard lock(gate);
+            if (detached)
+                return;
+            mediaTime = clock.lock().mediaTime(frame.frame.presentationTimeNs);
+        }
         if (!mediaTime) {
             std::lock_guard lock(stateLock);
             ++skippedFrames;
@@ -67,49 +96,209 @@ struct ScreenCaptureService::Core {
         recordFirstFrame(mediaTime->seconds());
     }
 
+    // An unchanged screen sends idle ticks, neither written nor counted. Only
+    // while the take has no frame yet (the last picture came before the
+    // clock started) is that picture written at the tick's time, so that the
+    // segment begins when the take does.
+    void handleIdle(HostTimeNs tickTimeNs) {
+        if (!lastPicture || tickTimeNs <= 0)
+            return;
+        {
+            std::lock_guard lock(stateLock);
+            if (firstFrameTime)
+                return;
+        }
+        writeLastPictureAt(tickTimeNs);
+    }
+
+    // Writes the last picture again at `hostTimeNs` (when the clock gives it
+    // a media time after the last written frame).
+    bool writeLastPictureAt(HostTimeNs hostTimeNs) {
+        std::optional<MediaTime> mediaTime;
+        {
+            std::lock_guard lock(gate);
+            if (detached)
+                return false;
+            mediaTime = clock.lock().mediaTime(hostTimeNs);
+        }
+        if (!mediaTime || !writer || !lastPicture)
+            return false;
+        VideoFrame copy = *lastPicture;
+        copy.presentationTimeNs = hostTimeNs;
+        if (!writer->append(MediaSample(copy), *mediaTime))
+            return false;
+        recordFirstFrame(mediaTime->seconds());
+        return true;
+    }
+
+    void handleStop(const Error& error) {
+        qCCritical(rendivo::log::capture, "SCStream stopped with error: %s", qUtf8Printable(error.errorDescription()));
+        std::optional<RendivoError> mapped;
+        {
+            std::lock_guard lock(gate);
+            if (detached)
+                return;
+            mapped = mapCaptureError(error, access);
+        }
+        onStreamFailure(*mapped);
+    }
+
     void recordFirstFrame(double seconds) {
         std::lock_guard lock(stateLock);
         if (firstFrameTime)
             return;
         firstFrameTime = seconds;
-        if (firstFrameContinuation) {
-            firstFrameContinuation->addResult(seconds);
-            firstFrameContinuation->finish();
-            firstFrameContinuation.reset();
-        }
+        resumeWaiter(seconds);
         firstFrameWritten.notify_all();
     }
+
+    // Under stateLock: the suspended waiter, if any, hears `seconds` (−1: none).
+    void resumeWaiter(double seconds) {
+        if (!firstFrameContinuation)
+            return;
+        firstFrameContinuation->addResult(seconds);
+        firstFrameContinuation->finish();
+        firstFrameContinuation.reset();
+    }
+
+    void start();
+    Result stop();
+    void cancel(Phase next);
 };
+
+void ScreenCaptureService::Core::start() {
+    {
+        // A start that waited past the destructor starts nothing.
+        std::lock_guard lock(gate);
+        if (detached)
+            phase = Phase::destroyed;
+    }
+    if (phase != Phase::idle)
+        throw RendivoError::captureStartFailed(
+            Error(QStringLiteral("ScreenCapture"), 1, QStringLiteral("The screen segment was already stopped.")));
+
+    ScreenStreamConfiguration configuration;
+    configuration.width = options.pixelWidth;
+    configuration.height = options.pixelHeight;
+    configuration.frameRate = options.frameRate;
+    configuration.pixelFormat = PixelFormat::BGRA;
+    configuration.showsCursor = true;
+    configuration.queueDepth = 6;
+
+    const QFileInfo output(options.outputPath);
+    const QString fileName = output.fileName();
+    const VideoCodec codec = ScreenCodecRule::chooseAndLog(options.pixelWidth, options.pixelHeight, options.frameRate);
+    const SampleWriter::Kind kind = SampleWriter::Kind::video(
+        options.pixelWidth, options.pixelHeight, options.frameRate, codec,
+        captureBitrate(options.pixelWidth, options.pixelHeight, options.frameRate));
+    // Throws RendivoError::writerFailed, which start passes on unchanged.
+    auto made = movieWriterFactory ? std::make_shared<SampleWriter>(options.outputPath, kind,
+                                                                    output.completeBaseName(), 2.0, movieWriterFactory)
+                                   : std::make_shared<SampleWriter>(options.outputPath, kind,
+                                                                    output.completeBaseName(), 2.0);
+    made->setOnFailure([forward = onStreamFailure.forwarder(), fileName](std::optional<ErrorInfo> error) {
+        forward(RendivoError::writerFailed(fileName, std::move(error)));
+    });
+    writer = made;
+
+    std::unique_ptr<ScreenStream> madeStream = screen.makeStream(options.filter, configuration);
+    try {
+        madeStream->start(
+            deliveryQueue, [this](ScreenFrame frame) { handle(frame); },
+            [this](const Error& error) { handleStop(error); });
+    } catch (const Error& error) {
+        qCCritical(rendivo::log::capture, "SCStream start failed: %s", qUtf8Printable(error.errorDescription()));
+        made->cancel();
+        phase = Phase::cancelled;
+        throw mapCaptureError(error, access);
+    }
+    stream = std::move(madeStream);
+    phase = Phase::capturing;
+    qCInfo(rendivo::log::capture, "Screen capture started %ldx%ld@%ld → %s", long(options.pixelWidth),
+           long(options.pixelHeight), long(options.frameRate), qUtf8Printable(fileName));
+}
+
+ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
+    const HostTimeNs stoppedAt = hostTimeNowNs();
+    if (stream) {
+        if (std::optional<Error> error = stream->stop())
+            qCInfo(rendivo::log::capture, "stopCapture reported: %s", qUtf8Printable(error->errorDescription()));
+        stream.reset();
+    }
+    if (phase != Phase::destroyed)
+        phase = Phase::stopped;
+    // Every frame handler already queued finishes before the writer does.
+    // The screen stayed as last read until the stop: that picture closes
+    // the segment at the stop's time, so that the track lasts as long as
+    // the take did however long the screen was still.
+    deliveryQueue.sync([this, stoppedAt] {
+        if (writer && lastPicture) {
+            const SampleWriter::Summary written = writer->summary();
+            std::optional<MediaTime> end;
+            {
+                std::lock_guard lock(gate);
+                if (!detached)
+                    end = clock.lock().mediaTime(stoppedAt);
+            }
+            const double framePeriod = 1.0 / std::max(1, options.frameRate);
+            if (end && written.lastTime && end->seconds() - *written.lastTime > framePeriod)
+                writeLastPictureAt(stoppedAt);
+        }
+        lastPicture.reset();
+    });
+    int64_t skipped = 0;
+    {
+        std::lock_guard lock(stateLock);
+        skipped = skippedFrames;
+    }
+    if (writer) {
+        const bool written = writer->finish();
+        const SampleWriter::Summary summary = writer->summary();
+        qCInfo(rendivo::log::capture, "Screen capture stopped: frames=%ld skipped=%ld", long(summary.sampleCount),
+               long(skipped));
+        return {written, summary};
+    }
+    qCInfo(rendivo::log::capture, "Screen capture stopped: frames=%ld skipped=%ld", 0L, long(skipped));
+    return {false, SampleWriter::Summary{}};
+}
+
+void ScreenCaptureService::Core::cancel(Phase next) {
+    if (stream) {
+        stream->stop();
+        stream.reset();
+    }
+    deliveryQueue.async([this] { lastPicture.reset(); });
+    if (writer)
+        writer->cancel();
+    if (phase != Phase::stopped && phase != Phase::destroyed)
+        phase = next;
+}
 
 ScreenCaptureService::ScreenCaptureService(Options options, RecordingClock& clock, ScreenSource& screen,
                                            ScreenCaptureAccess& access, MovieWriterFactory movieWriterFactory)
-    : m_options(std::move(options)),
-      m_screen(screen),
-      m_movieWriterFactory(std::move(movieWriterFactory)),
-      m_core(std::make_shared<Core>(clock, access)),
-      m_queue(std::make_shared<SerialQueue>(QStringLiteral("com.rendivo.capture.screen"))) {}
+    : m_options(options),
+      m_core(std::make_shared<Core>(std::move(options), clock, screen, access, std::move(movieWriterFactory))) {}
 
 ScreenCaptureService::~ScreenCaptureService() {
-    if (m_stream) {
-        m_stream->stop();
-        m_stream.reset();
+    {
+        std::lock_guard lock(m_core->gate);
+        m_core->detached = true;
     }
-    m_queue->sync([] {});
-    if (m_core->writer)
-        m_core->writer->cancel();
-    // A waiter still suspended hears "no frame".
-    std::lock_guard lock(m_core->stateLock);
-    if (m_core->firstFrameContinuation) {
-        m_core->firstFrameContinuation->addResult(-1.0);
-        m_core->firstFrameContinuation->finish();
-        m_core->firstFrameContinuation.reset();
+    m_core->onStreamFailure.clear();
+    {
+        // A waiter still suspended hears "no frame".
+        std::lock_guard lock(m_core->stateLock);
+        m_core->resumeWaiter(-1.0);
     }
+    // A start still waiting starts nothing; a running stream stops; the
+    // writer is cancelled (its file stays for the owner).
+    m_core->stateQueue.post([core = m_core] {
+        core->cancel(Core::Phase::destroyed);
+        core->phase = Core::Phase::destroyed;
+    });
 }
 
-void ScreenCaptureService::setOnStreamFailure(FailureCallback callback) {
-    std::lock_guard lock(m_core->callbackLock);
-    m_core->onStreamFailure = std::move(callback);
-}
+void ScreenCaptureService::setOnStreamFailure(FailureCallback callback) { m_core->onStreamFailure.set(std::move(callback)); }
 
 int64_t ScreenCaptureService::captureBitrate(int width, int height, int frameRate) {
     const int64_t pixels = int64_t(width) * int64_t(height);
@@ -133,54 +322,11 @@ int64_t ScreenCaptureService::skippedFrames() const {
 }
 
 void ScreenCaptureService::startBlocking() {
-    ScreenStreamConfiguration configuration;
-    configuration.width = m_options.pixelWidth;
-    configuration.height = m_options.pixelHeight;
-    configuration.frameRate = m_options.frameRate;
-    configuration.pixelFormat = PixelFormat::BGRA;
-    configuration.showsCursor = true;
-    configuration.queueDepth = 6;
-
-    const QFileInfo output(m_options.outputPath);
-    const QString fileName = output.fileName();
-    const SampleWriter::Kind kind =
-        SampleWriter::Kind::video(m_options.pixelWidth, m_options.pixelHeight, m_options.frameRate, VideoCodec::HEVC,
-                                  captureBitrate(m_options.pixelWidth, m_options.pixelHeight, m_options.frameRate));
-    // Throws RendivoError::writerFailed, which start passes on unchanged.
-    auto writer = m_movieWriterFactory
-                      ? std::make_shared<SampleWriter>(m_options.outputPath, kind, output.completeBaseName(), 2.0,
-                                                       m_movieWriterFactory)
-                      : std::make_shared<SampleWriter>(m_options.outputPath, kind, output.completeBaseName(), 2.0);
-    m_core->writer = writer;
-    std::weak_ptr<Core> weakCore = m_core;
-    writer->setOnFailure([weakCore, fileName](std::optional<ErrorInfo> error) {
-        if (std::shared_ptr<Core> core = weakCore.lock())
-            core->reportFailure(RendivoError::writerFailed(fileName, std::move(error)));
-    });
-
-    std::unique_ptr<ScreenStream> stream = m_screen.makeStream(m_options.filter, configuration);
-    std::shared_ptr<Core> core = m_core;
-    try {
-        stream->start(
-            *m_queue, [core](ScreenFrame frame) { core->handle(frame); },
-            [weakCore](const Error& error) {
-                qCCritical(rendivo::log::capture, "SCStream stopped with error: %s",
-                           qUtf8Printable(error.errorDescription()));
-                if (std::shared_ptr<Core> c = weakCore.lock())
-                    c->reportFailure(mapCaptureError(error, c->access));
-            });
-    } catch (const Error& error) {
-        qCCritical(rendivo::log::capture, "SCStream start failed: %s", qUtf8Printable(error.errorDescription()));
-        writer->cancel();
-        throw mapCaptureError(error, m_core->access);
-    }
-    m_stream = std::move(stream);
-    qCInfo(rendivo::log::capture, "Screen capture started %ldx%ld@%ld → %s", long(m_options.pixelWidth),
-           long(m_options.pixelHeight), long(m_options.frameRate), qUtf8Printable(fileName));
+    m_core->stateQueue.submit([core = m_core] { core->start(); }).waitForFinished();
 }
 
 QCoro::Task<> ScreenCaptureService::start() {
-    auto starting = runOnPool([this] { startBlocking(); });
+    QFuture<void> starting = m_core->stateQueue.submit([core = m_core] { core->start(); });
     co_await starting;
 }
 
@@ -197,11 +343,8 @@ QCoro::Task<std::optional<double>> ScreenCaptureService::waitForFirstFrame(int t
         std::lock_guard lock(m_core->stateLock);
         if (m_core->firstFrameTime)
             co_return m_core->firstFrameTime;
-        if (m_core->firstFrameContinuation) {
-            // One waiter at a time: an earlier one hears "no frame".
-            m_core->firstFrameContinuation->addResult(-1.0);
-            m_core->firstFrameContinuation->finish();
-        }
+        // One waiter at a time: an earlier one hears "no frame".
+        m_core->resumeWaiter(-1.0);
         m_core->firstFrameContinuation.emplace();
         m_core->firstFrameContinuation->start();
         future = m_core->firstFrameContinuation->future();
@@ -215,11 +358,7 @@ QCoro::Task<std::optional<double>> ScreenCaptureService::waitForFirstFrame(int t
     QObject::connect(timer.get(), &QTimer::timeout, [weakCore] {
         if (std::shared_ptr<Core> core = weakCore.lock()) {
             std::lock_guard lock(core->stateLock);
-            if (core->firstFrameContinuation) {
-                core->firstFrameContinuation->addResult(-1.0);
-                core->firstFrameContinuation->finish();
-                core->firstFrameContinuation.reset();
-            }
+            core->resumeWaiter(-1.0);
         }
     });
     timer->start(std::max(0, timeoutMs));
@@ -230,42 +369,16 @@ QCoro::Task<std::optional<double>> ScreenCaptureService::waitForFirstFrame(int t
 }
 
 ScreenCaptureService::Result ScreenCaptureService::stopBlocking() {
-    if (m_stream) {
-        if (std::optional<Error> error = m_stream->stop())
-            qCInfo(rendivo::log::capture, "stopCapture reported: %s", qUtf8Printable(error->errorDescription()));
-    }
-    m_stream.reset();
-    // Every frame handler already queued finishes before the writer does.
-    m_queue->sync([] {});
-    const int64_t skipped = skippedFrames();
-    if (std::shared_ptr<SampleWriter> writer = m_core->writer) {
-        const bool written = writer->finish();
-        const SampleWriter::Summary summary = writer->summary();
-        qCInfo(rendivo::log::capture, "Screen capture stopped: frames=%ld skipped=%ld", long(summary.sampleCount),
-               long(skipped));
-        return {written, summary};
-    }
-    qCInfo(rendivo::log::capture, "Screen capture stopped: frames=%ld skipped=%ld", 0L, long(skipped));
-    return {false, SampleWriter::Summary{}};
+    return m_core->stateQueue.submit([core = m_core] { return core->stop(); }).result();
 }
 
 QCoro::Task<ScreenCaptureService::Result> ScreenCaptureService::stop() {
-    auto stopping = runOnPool([this] { return stopBlocking(); });
+    QFuture<Result> stopping = m_core->stateQueue.submit([core = m_core] { return core->stop(); });
     co_return co_await stopping;
 }
 
 void ScreenCaptureService::cancel() {
-    if (std::unique_ptr<ScreenStream> stream = std::move(m_stream)) {
-        // The stream may post frames until it has stopped, so the queue it
-        // delivers on goes with it.
-        std::shared_ptr<SerialQueue> queue = m_queue;
-        std::thread([stream = std::move(stream), queue]() mutable {
-            stream->stop();
-            stream.reset();
-        }).detach();
-    }
-    if (m_core->writer)
-        m_core->writer->cancel();
+    m_core->stateQueue.post([core = m_core] { core->cancel(Core::Phase::cancelled); });
 }
 
 }  // namespace rendivo

@@ -23,21 +23,32 @@ class SerialQueue;
 
 // Records one screen segment of a take: one platform screen stream on a
 // display or window, every complete frame stamped with the take's media
-// time and written into one HEVC track file through a SampleWriter.
+// time and written into one HEVC (or, where HEVC cannot keep real time,
+// H.264) track file through a SampleWriter.
 //
 // Ownership and threads: the coordinator owns the service, creates it for
 // one segment, sets `onStreamFailure`, starts it once and stops or cancels
-// it once; a new segment is a new service. `start`, `stop`, `cancel` and
-// `waitForFirstFrame` are called from the GUI thread (the blocking forms
-// from any thread but the capture queue). Frames arrive on the serial queue
+// it once; a new segment is a new service. Frames arrive on the serial queue
 // "com.rendivo.capture.screen"; a stream that stops by itself reports on the
 // stream's thread and a writer failure on a pool thread, both through
 // `onStreamFailure`, which must hand the report to the GUI thread itself.
 //
+// One owner: every change of the service's state (the stream and the
+// writer) runs on its state queue, in the order asked for. Any of start,
+// stop, cancel and destruction may come from the GUI thread while another is
+// under way, and the result is defined: each takes its turn after the ones
+// before it; a stop after a cancel finishes the cancelled writer (keeping or
+// removing its file by what it holds); a start after a stop or cancel, or
+// one still waiting when the service is destroyed, starts nothing and throws
+// captureStartFailed. `cancel` and the destructor return at once: the stream
+// is stopped and the writer cancelled on the state queue, after whatever is
+// under way. Once the destructor has returned, `onStreamFailure` is never
+// called and no frame touches the clock.
+//
 // Invariants: the frame handler takes the clock's lock and the state lock
 // one after the other, never nested, and calls the writer outside both;
-// stop drains the queue before it finishes the writer, so no append races
-// the finish.
+// stop drains the capture queue before it finishes the writer, so no append
+// races the finish.
 class ScreenCaptureService {
 public:
     struct Options {
@@ -88,7 +99,7 @@ public:
     QCoro::Task<Result> stop();
     Result stopBlocking();
 
-    // Returns at once: the stream is stopped in the background and the
+    // Returns at once: the stream is stopped on the state queue and the
     // writer cancelled; no file is removed.
     void cancel();
 
@@ -106,11 +117,7 @@ private:
     struct Core;
 
     Options m_options;
-    ScreenSource& m_screen;
-    MovieWriterFactory m_movieWriterFactory;
     std::shared_ptr<Core> m_core;
-    std::shared_ptr<SerialQueue> m_queue;
-    std::unique_ptr<ScreenStream> m_stream;
 };
 
 }  // namespace rendivo

@@ -1,19 +1,21 @@
 #include "capture/SystemAudioCaptureService.h"
-#include "platform/PoolTask.h"
 
+#include "capture/QueuedStop.h"
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
+#include "capture/SharedCallback.h"
+#include "capture/StateQueue.h"
+#include "platform/SerialQueue.h"
 
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"
 
 #include <QFile>
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include <variant>
+#include <atomic>
+#include <mutex>
 
 namespace rendivo {
 
@@ -25,204 +27,224 @@ constexpr int kMaxPendingBlocks = 400;
 
 }  // namespace
 
-SystemAudioCaptureService::SystemAudioCaptureService(std::shared_ptr<AudioSource> source, QString outputPath,
-                                                     RecordingClock& clock, MovieWriterFactory writerFactory)
-    : m_source(std::move(source)),
-      m_outputPath(std::move(outputPath)),
-      m_clock(clock),
-      m_writerFactory(std::move(writerFactory)),
-      m_queue(QString::fromLatin1(kQueueLabel)) {}
+// The service's state, released by the last state-queue job that holds it
+// (on a pool thread). The source's handlers use it without owning it: the
+// source is stopped before the state can go.
+struct SystemAudioCaptureService::Core : std::enable_shared_from_this<Core> {
+    Core(std::shared_ptr<AudioSource> s, QString path, RecordingClock& c, MovieWriterFactory f)
+        : source(std::move(s)),
+          outputPath(std::move(path)),
+          clock(c),
+          writerFactory(std::move(f)),
+          stateQueue(QStringLiteral("com.rendivo.capture.systemaudio.state")),
+          queue(QString::fromLatin1(kQueueLabel)) {}
 
-SystemAudioCaptureService::~SystemAudioCaptureService() {
-    // No source thread may post to the queue once it is gone. The stop runs
-    // on the queue, after a stop that cancel() left there: a source is never
-    // stopped from two threads at once.
-    {
-        std::lock_guard lock(m_stateLock);
-        m_cancelled = true;
-    }
-    if (m_queue.isCurrent())
-        m_source->stop();
-    else
-        m_queue.sync([this] { m_source->stop(); });
-}
+    const std::shared_ptr<AudioSource> source;
+    const QString outputPath;
+    RecordingClock& clock;
+    const MovieWriterFactory writerFactory;
+    StateQueue stateQueue;
 
-void SystemAudioCaptureService::setOnStreamFailure(std::function<void(const ErrorInfo&)> callback) {
-    m_onStreamFailure.set(std::move(callback));
-}
+    SharedCallback<const ErrorInfo&> onStreamFailure;
+    SharedCallback<> onWriteFailure;
 
-void SystemAudioCaptureService::setOnWriteFailure(std::function<void()> callback) {
-    m_onWriteFailure.set(std::move(callback));
-}
+    // Held while a block uses the clock the owner lent; set by the destructor.
+    std::mutex gate;
+    bool detached = false;
+    // Cleared by cancel and the destructor: later blocks are not written.
+    std::atomic<bool> accepting{true};
 
-// The coroutine forms wait on a pool thread, so that the GUI thread keeps
-// running while the capture queue works.
-QCoro::Task<> SystemAudioCaptureService::start() {
-    auto starting = runOnPool([this] { startBlocking(); });
-    co_await starting;
-}
+    // State queue only.
+    bool startAllowed = true;
 
-void SystemAudioCaptureService::startBlocking() { startOnQueue().waitForFinished(); }
-
-QCoro::Task<bool> SystemAudioCaptureService::stop() {
-    auto stopping = runOnPool([this] { return stopBlocking(); });
-    co_return co_await stopping;
-}
-
-bool SystemAudioCaptureService::stopBlocking() { return stopOnQueue().result(); }
-
-QFuture<void> SystemAudioCaptureService::startOnQueue() {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    m_queue.async([this, promise] {
-        try {
-            startStream();
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-void SystemAudioCaptureService::startStream() {
+    std::mutex stateLock;
+    std::shared_ptr<AudioSource> stream;  // the running stream
     std::shared_ptr<SampleWriter> writer;
+
+    std::atomic<int> pendingBlocks{0};
+    std::atomic<int> overflowedBlocks{0};
+
+    // Last: destroyed first, so that queued blocks still find every member.
+    SerialQueue queue;
+
+    void start();
+    bool stop();
+    void cancel();
+    void handleBlock(AudioBlock block);
+    void handleLost(const AudioSource* lost, const ErrorInfo& error);
+};
+
+void SystemAudioCaptureService::Core::start() {
     {
-        const QString label = QStringLiteral("systemAudio");
-        writer = m_writerFactory ? std::make_shared<SampleWriter>(m_outputPath, SampleWriter::Kind::audio(), label, 2.0,
-                                                                  m_writerFactory)
-                                 : std::make_shared<SampleWriter>(m_outputPath, SampleWriter::Kind::audio(), label, 2.0);
+        std::lock_guard lock(gate);
+        if (detached || !accepting)
+            startAllowed = false;
     }
+    if (!startAllowed)
+        throw RendivoError::captureStartFailed(
+            Error(QStringLiteral("SystemAudio"), 2, QStringLiteral("System audio capture was already stopped.")));
+    startAllowed = false;
+
+    const QString label = QStringLiteral("systemAudio");
+    auto made = writerFactory
+                    ? std::make_shared<SampleWriter>(outputPath, SampleWriter::Kind::audio(), label, 2.0, writerFactory)
+                    : std::make_shared<SampleWriter>(outputPath, SampleWriter::Kind::audio(), label, 2.0);
     // The writer's error is not passed on: the coordinator only needs to know.
-    writer->setOnFailure([forward = m_onWriteFailure.forwarder()](std::optional<ErrorInfo>) { forward(); });
+    made->setOnFailure([forward = onWriteFailure.forwarder()](std::optional<ErrorInfo>) { forward(); });
     {
-        std::lock_guard lock(m_stateLock);
-        m_writer = writer;
+        std::lock_guard lock(stateLock);
+        writer = made;
     }
 
-    const AudioSource* stream = m_source.get();
+    const AudioSource* started = source.get();
     AudioSourceHandlers handlers;
     handlers.onBlock = [this](AudioBlock block) {
-        if (m_pendingBlocks.fetch_add(1) >= kMaxPendingBlocks) {
-            m_pendingBlocks.fetch_sub(1);
-            if (m_overflowedBlocks.fetch_add(1) % 500 == 0)
+        if (pendingBlocks.fetch_add(1) >= kMaxPendingBlocks) {
+            pendingBlocks.fetch_sub(1);
+            if (overflowedBlocks.fetch_add(1) % 500 == 0)
                 qCWarning(log::capture, "System audio queue is full; dropping blocks");
             return;
         }
-        m_queue.async([this, block = std::move(block)]() mutable { handleBlock(std::move(block)); });
+        queue.async([this, block = std::move(block)]() mutable { handleBlock(std::move(block)); });
     };
-    handlers.onLost = [this, stream](const ErrorInfo& error) {
-        m_queue.async([this, stream, error] { handleLost(stream, error); });
+    handlers.onLost = [this, started](const ErrorInfo& error) {
+        queue.async([this, started, error] { handleLost(started, error); });
     };
 
     try {
-        if (!m_source->open())
+        if (!source->open())
             throw Error(QStringLiteral("SystemAudio"), 1, QStringLiteral("There is no sound output to record."));
-        m_source->start(std::move(handlers));
+        source->start(std::move(handlers));
     } catch (const std::exception& e) {
-        writer->cancel();
+        made->cancel();
         {
-            std::lock_guard lock(m_stateLock);
-            m_writer.reset();
+            std::lock_guard lock(stateLock);
+            writer.reset();
         }
         throw RendivoError::captureStartFailed(e);
     }
-
-    bool cancelled = false;
     {
-        std::lock_guard lock(m_stateLock);
-        cancelled = m_cancelled;
-        if (!cancelled)
-            m_stream = m_source;
-    }
-    if (cancelled) {
-        // cancel() ran while the stream was starting: it found nothing to stop.
-        m_source->stop();
-        writer->cancel();
-        return;
+        std::lock_guard lock(stateLock);
+        stream = source;
     }
     qCInfo(log::capture, "System audio capture started");
 }
 
-void SystemAudioCaptureService::handleBlock(AudioBlock block) {
-    m_pendingBlocks.fetch_sub(1);
-    const auto mediaTime = m_clock.lock().mediaTime(block.presentationTimeNs);
+void SystemAudioCaptureService::Core::handleBlock(AudioBlock block) {
+    pendingBlocks.fetch_sub(1);
+    if (!accepting)
+        return;
+    std::optional<MediaTime> mediaTime;
+    {
+        std::lock_guard lock(gate);
+        if (detached)
+            return;
+        mediaTime = clock.lock().mediaTime(block.presentationTimeNs);
+    }
     if (!mediaTime)
         return;
-    std::shared_ptr<SampleWriter> writer;
+    std::shared_ptr<SampleWriter> current;
     {
-        std::lock_guard lock(m_stateLock);
-        writer = m_writer;
+        std::lock_guard lock(stateLock);
+        current = writer;
     }
-    if (writer)
-        writer->append(MediaSample(std::move(block)), *mediaTime);
+    if (current)
+        current->append(MediaSample(std::move(block)), *mediaTime);
 }
 
-void SystemAudioCaptureService::handleLost(const AudioSource* stream, const ErrorInfo& error) {
-    std::shared_ptr<AudioSource> current;
+void SystemAudioCaptureService::Core::handleLost(const AudioSource* lost, const ErrorInfo& error) {
     {
-        std::lock_guard lock(m_stateLock);
+        std::lock_guard lock(stateLock);
         // A stream that was already stopped or cancelled reports nothing.
-        if (!m_stream || m_stream.get() != stream)
+        if (!stream || stream.get() != lost)
             return;
-        current = std::exchange(m_stream, nullptr);
+        stream.reset();
     }
     qCCritical(log::capture, "System audio stream stopped: %s", qUtf8Printable(error.description));
-    current->stop();
-    m_onStreamFailure(error);
+    // The stream is stopped by the state's owner, never from two threads.
+    if (std::shared_ptr<Core> self = weak_from_this().lock())
+        stateQueue.post([self] { self->source->stop(); });
+    onStreamFailure(error);
 }
 
-QFuture<bool> SystemAudioCaptureService::stopOnQueue() {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    m_queue.async([this, promise] {
-        std::shared_ptr<AudioSource> stream;
-        {
-            std::lock_guard lock(m_stateLock);
-            stream = std::exchange(m_stream, nullptr);
-        }
-        if (stream)
-            stream->stop();
-        // Blocks the source queued before it stopped run first.
-        m_queue.async([this, promise] {
-            promise->addResult(finishOnQueue());
-            promise->finish();
-        });
-    });
-    return future;
-}
-
-bool SystemAudioCaptureService::finishOnQueue() {
-    std::shared_ptr<SampleWriter> writer;
+bool SystemAudioCaptureService::Core::stop() {
+    startAllowed = false;
+    // A loss the stream reported before the stop was asked for is still told.
+    queue.sync([] {});
+    // Harmless when the stream was lost, cancelled or never started.
+    source->stop();
     {
-        std::lock_guard lock(m_stateLock);
-        writer = m_writer;
+        std::lock_guard lock(stateLock);
+        stream.reset();
     }
-    if (!writer) {
-        QFile::remove(m_outputPath);
-        return false;
+    // Blocks the source queued before it stopped run first.
+    queue.sync([] {});
+    std::shared_ptr<SampleWriter> current;
+    {
+        std::lock_guard lock(stateLock);
+        current = writer;
     }
-    const bool written = writer->finish();
-    if (!written)
-        QFile::remove(m_outputPath);
-    return written;
+    return finishTrackFile(current.get(), outputPath);
+}
+
+void SystemAudioCaptureService::Core::cancel() {
+    startAllowed = false;
+    source->stop();
+    std::shared_ptr<SampleWriter> current;
+    {
+        std::lock_guard lock(stateLock);
+        stream.reset();
+        current = writer;
+    }
+    if (current)
+        current->cancel();
+}
+
+SystemAudioCaptureService::SystemAudioCaptureService(std::shared_ptr<AudioSource> source, QString outputPath,
+                                                     RecordingClock& clock, MovieWriterFactory writerFactory)
+    : m_outputPath(outputPath),
+      m_core(std::make_shared<Core>(std::move(source), std::move(outputPath), clock, std::move(writerFactory))) {}
+
+SystemAudioCaptureService::~SystemAudioCaptureService() {
+    m_core->accepting = false;
+    {
+        std::lock_guard lock(m_core->gate);
+        m_core->detached = true;
+    }
+    m_core->onStreamFailure.clear();
+    m_core->onWriteFailure.clear();
+    m_core->stateQueue.post([core = m_core] { core->cancel(); });
+}
+
+void SystemAudioCaptureService::setOnStreamFailure(std::function<void(const ErrorInfo&)> callback) {
+    m_core->onStreamFailure.set(std::move(callback));
+}
+
+void SystemAudioCaptureService::setOnWriteFailure(std::function<void()> callback) {
+    m_core->onWriteFailure.set(std::move(callback));
+}
+
+QCoro::Task<> SystemAudioCaptureService::start() {
+    QFuture<void> starting = m_core->stateQueue.submit([core = m_core] { core->start(); });
+    co_await starting;
+}
+
+void SystemAudioCaptureService::startBlocking() {
+    m_core->stateQueue.submit([core = m_core] { core->start(); }).waitForFinished();
+}
+
+QCoro::Task<bool> SystemAudioCaptureService::stop() {
+    QFuture<bool> stopping = m_core->stateQueue.submit([core = m_core] { return core->stop(); });
+    co_return co_await stopping;
+}
+
+bool SystemAudioCaptureService::stopBlocking() {
+    return m_core->stateQueue.submit([core = m_core] { return core->stop(); }).result();
 }
 
 void SystemAudioCaptureService::cancel() {
-    std::shared_ptr<AudioSource> stream;
-    std::shared_ptr<SampleWriter> writer;
-    {
-        std::lock_guard lock(m_stateLock);
-        m_cancelled = true;
-        stream = std::exchange(m_stream, nullptr);
-        writer = m_writer;
-    }
-    if (stream)
-        m_queue.async([stream] { stream->stop(); });
-    if (writer)
-        writer->cancel();
+    m_core->accepting = false;
+    m_core->stateQueue.post([core = m_core] { core->cancel(); });
 }
 
 }  // namespace rendivo

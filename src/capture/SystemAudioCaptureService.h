@@ -1,20 +1,15 @@
 #pragma once
 
-#include "capture/SharedCallback.h"
 
 #include "model/Error.h"
 #include "platform/AudioSource.h"
 #include "platform/MovieWriter.h"
-#include "platform/SerialQueue.h"
-
-#include <QFuture>
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 namespace rendivo {
 
@@ -28,12 +23,21 @@ class SampleWriter;
 //
 // Owned by the recording coordinator for one take; created while the take is
 // prepared, started at the countdown's 1, stopped when the take stops or
-// cancelled when its start is abandoned. Blocks, loss reports, start and the
-// end of stop run on the serial queue "com.rendivo.capture.systemaudio";
-// `m_stateLock` guards the running stream, the writer and the cancel flag.
+// cancelled when its start is abandoned. Blocks and loss reports are handled
+// on the serial queue "com.rendivo.capture.systemaudio".
+//
+// One owner: start, stop, cancel and the destruction change the service's
+// state (the stream and the writer) only on its state queue, one after the
+// other in the order asked for, whichever thread asks and whatever is under
+// way. `cancel` and the destructor return at once; from then on no block is
+// written, the stream is stopped and the writer cancelled on the state
+// queue. A start after a stop or cancel, or one still waiting at the
+// destruction, starts nothing. Once the destructor has returned no callback
+// runs and the clock is not used.
+//
 // A failure of this track never ends the take: it is reported through the
-// callbacks, which are called on that queue or on a pool thread and must
-// hand their work to the main thread.
+// callbacks, which are called on a capture or pool thread and must hand
+// their work to the main thread.
 class SystemAudioCaptureService {
 public:
     static constexpr const char* kQueueLabel = "com.rendivo.capture.systemaudio";
@@ -51,7 +55,7 @@ public:
     // Told once when the track file cannot be written any more.
     void setOnWriteFailure(std::function<void()> callback);
 
-    // Creates the writer and starts the stream, on the capture queue. Throws
+    // Creates the writer and starts the stream, on the state queue. Throws
     // RendivoError::writerFailed, or RendivoError::captureStartFailed
     // carrying the platform's error when the stream cannot start.
     QCoro::Task<> start();
@@ -62,38 +66,17 @@ public:
     // must not run on the capture queue.
     QCoro::Task<bool> stop();
     bool stopBlocking();
-    // Stops capture without finishing the file and without waiting; removes
-    // nothing.
+    // Returns at once: no later block is written, and the stream is stopped
+    // and the writer cancelled on the state queue. Removes nothing.
     void cancel();
 
     const QString& outputPath() const { return m_outputPath; }
 
 private:
-    QFuture<void> startOnQueue();
-    QFuture<bool> stopOnQueue();
-    void startStream();
-    void handleBlock(AudioBlock block);
-    void handleLost(const AudioSource* stream, const ErrorInfo& error);
-    bool finishOnQueue();
+    struct Core;
 
-    const std::shared_ptr<AudioSource> m_source;
     const QString m_outputPath;
-    RecordingClock& m_clock;
-    const MovieWriterFactory m_writerFactory;
-
-    SharedCallback<const ErrorInfo&> m_onStreamFailure;
-    SharedCallback<> m_onWriteFailure;
-
-    std::mutex m_stateLock;
-    std::shared_ptr<AudioSource> m_stream;   // the running stream
-    std::shared_ptr<SampleWriter> m_writer;
-    bool m_cancelled = false;
-
-    std::atomic<int> m_pendingBlocks{0};
-    std::atomic<int> m_overflowedBlocks{0};
-
-    // Last: destroyed first, so that queued jobs still find every member.
-    SerialQueue m_queue;
+    std::shared_ptr<Core> m_core;
 };
 
 }  // namespace rendivo

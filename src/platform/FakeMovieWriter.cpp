@@ -12,6 +12,12 @@ const QString kDomain = QStringLiteral("FakeMovieWriter");
 
 FakeMovieWriter::FakeMovieWriter(const QString& path, Script script, std::shared_ptr<Record> record)
     : m_path(path), m_script(script), m_record(std::move(record)), m_notReadyLeft(script.notReadyTimes) {
+    {
+        std::lock_guard lock(m_record->mutex);
+        ++m_record->createsEntered;
+    }
+    if (m_script.createHold)
+        m_script.createHold->wait();
     if (m_script.failAtCreation)
         throw Error(kDomain, 1, QStringLiteral("cannot create %1").arg(path));
     QFile file(path);
@@ -88,6 +94,12 @@ bool FakeMovieWriter::append(const MediaSample& sample) {
 bool FakeMovieWriter::finish() {
     {
         std::lock_guard lock(m_record->mutex);
+        ++m_record->finishesEntered;
+    }
+    if (m_script.finishHold)
+        m_script.finishHold->wait();
+    {
+        std::lock_guard lock(m_record->mutex);
         ++m_record->finishCount;
     }
     if (m_status != Status::Writing)
@@ -101,6 +113,12 @@ bool FakeMovieWriter::finish() {
 }
 
 void FakeMovieWriter::cancel() {
+    {
+        std::lock_guard lock(m_record->mutex);
+        ++m_record->cancelsEntered;
+    }
+    if (m_script.cancelHold)
+        m_script.cancelHold->wait();
     std::lock_guard lock(m_record->mutex);
     ++m_record->cancelCount;
     m_record->statusAtCancel = m_status;

@@ -2,6 +2,7 @@
 
 #include "platform/MovieWriter.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,28 @@ namespace rendivo {
 // writers it makes report what happened to a shared `Record` the test keeps.
 class FakeMovieWriter final : public MovieWriter {
 public:
+    // Holds a step of the writers that share it (creation, finish, cancel)
+    // until released, as an encoder that takes long to open or to stop.
+    class Hold {
+    public:
+        void release() {
+            {
+                std::lock_guard lock(m_mutex);
+                m_released = true;
+            }
+            m_wake.notify_all();
+        }
+        void wait() {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released; });
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_released = false;
+    };
+
     struct Script {
         bool failAtCreation = false;   // the factory throws
         bool refuseTrack = false;      // addTrack answers false
@@ -23,6 +46,9 @@ public:
         bool failAtFinish = false;     // finish ends with status Failed
         int failInBackgroundAfterAppends = -1;  // after N appends the status turns Failed by itself,
                                                 // as when the encoder thread fails
+        std::shared_ptr<Hold> createHold;  // the factory blocks until it is released
+        std::shared_ptr<Hold> finishHold;  // finish blocks until it is released
+        std::shared_ptr<Hold> cancelHold;  // cancel blocks until it is released
     };
 
     // What the writers of one factory did; safe to read from the test thread.
@@ -35,6 +61,10 @@ public:
         std::vector<HostTimeNs> appendedTimesNs;  // presentation times as appended
         int finishCount = 0;
         int cancelCount = 0;
+        // Counted before a hold.
+        int createsEntered = 0;
+        int finishesEntered = 0;
+        int cancelsEntered = 0;
         Status statusAtCancel = Status::Unknown;
 
         std::vector<HostTimeNs> appendedTimes() const {

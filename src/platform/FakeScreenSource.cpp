@@ -39,6 +39,8 @@ void FakeScreenSource::setIdleEvery(int n) {
     m_settings->idleEvery = n;
 }
 
+void FakeScreenSource::setStill(bool still) { m_settings->still = still; }
+
 void FakeScreenSource::stopActiveStreamsWithError(const Error& error) {
     std::lock_guard lock(m_settings->mutex);
     for (FakeScreenStream* stream : m_settings->running)
@@ -48,6 +50,11 @@ void FakeScreenSource::stopActiveStreamsWithError(const Error& error) {
 int FakeScreenSource::streamsMade() const {
     std::lock_guard lock(m_mutex);
     return m_streamsMade;
+}
+
+int FakeScreenSource::runningStreams() const {
+    std::lock_guard lock(m_settings->mutex);
+    return static_cast<int>(m_settings->running.size());
 }
 
 int FakeScreenSource::framesDelivered() const { return m_settings->framesDelivered.load(); }

@@ -32,11 +32,16 @@ public:
     void setStopError(std::optional<Error> error);
     // Every n-th tick delivers an idle frame (no picture) instead of a complete one; 0: never.
     void setIdleEvery(int n);
+    // While still, every tick of every stream (the running ones too) is
+    // idle, as on a screen where nothing changes.
+    void setStill(bool still);
     // Every running stream stops by itself with `error` on its own thread.
     void stopActiveStreamsWithError(const Error& error);
 
     int streamsMade() const;
     int framesDelivered() const;
+    // Streams started and not yet stopped.
+    int runningStreams() const;
     std::optional<ScreenCaptureFilter> lastFilter() const;
     std::optional<ScreenStreamConfiguration> lastConfiguration() const;
 
@@ -47,6 +52,7 @@ public:
         std::optional<Error> startFailure;
         std::optional<Error> stopError;
         int idleEvery = 0;
+        std::atomic<bool> still{false};
         std::atomic<int> framesDelivered{0};
         QList<FakeScreenStream*> running;
     };

@@ -93,8 +93,9 @@ void FakeScreenStream::run(HostTimeNs startNs, int firstFrameDelayMs, int idleEv
         deadline += periodNs;
 
         ScreenFrame delivered;
-        if (idleEvery > 0 && (tick + 1) % idleEvery == 0) {
+        if ((idleEvery > 0 && (tick + 1) % idleEvery == 0) || m_settings->still) {
             delivered.status = ScreenFrameStatus::idle;
+            delivered.frame.presentationTimeNs = hostTimeNowNs();
         } else {
             if (m_inFlight->load() >= m_configuration.queueDepth)
                 continue;  // the consumer holds every buffer: drop this tick

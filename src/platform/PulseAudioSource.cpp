@@ -22,6 +22,9 @@ constexpr pa_usec_t kConnectTimeoutUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kOperationTimeoutUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kFragmentUs = 20 * PA_USEC_PER_MSEC;
 constexpr uint32_t kSystemAudioRate = 48000;
+// Moves to the default output after the recorded stream failed, before a
+// failure is reported as a loss.
+constexpr int kMaxFollowAttempts = 8;
 // Custom property that names what a stream of ours records.
 constexpr const char* kCaptureProperty = "rendivo.capture";
 
@@ -75,6 +78,7 @@ struct PulseAudioSource::Impl {
     std::optional<AudioBlockClock> blockClock;
     HostTimeNs deviceLatencyNs = 0;
     bool ownPlaybackLogged = false;
+    int followAttempts = 0;  // moves after a failed stream, against a loop of failures
 
     Impl(Target t, std::optional<QString> id) : target(t), requestedID(std::move(id)) {}
 
@@ -314,9 +318,73 @@ struct PulseAudioSource::Impl {
     static void streamStateChanged(pa_stream* s, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
         const pa_stream_state_t state = pa_stream_get_state(s);
-        if (!PA_STREAM_IS_GOOD(state) && self->capturing)
-            self->reportLost(pulseError(pa_context_errno(self->context), QStringLiteral("The record stream stopped")).info());
+        if (s == self->stream && state == PA_STREAM_READY) {
+            const uint32_t deviceIndex = pa_stream_get_device_index(s);
+            if (deviceIndex != PA_INVALID_INDEX)
+                self->source.index = deviceIndex;
+        }
+        if (s == self->stream && !PA_STREAM_IS_GOOD(state) && self->capturing) {
+            if (self->target == Target::SystemOutput && self->followAttempts < kMaxFollowAttempts) {
+                // The recorded output went away: go on with the default one.
+                ++self->followAttempts;
+                self->followDefaultOutput();
+            } else {
+                self->reportLost(
+                    pulseError(pa_context_errno(self->context), QStringLiteral("The record stream stopped")).info());
+            }
+        }
         pa_threaded_mainloop_signal(self->loop, 0);
+    }
+
+    // --- following the default output (system audio; on the loop's thread) ---
+
+    // Asks for the server's default output; when its monitor is not the one
+    // recorded, the recording moves there (switchTo).
+    void followDefaultOutput() {
+        pa_operation* op = pa_context_get_server_info(
+            context,
+            [](pa_context* c, const pa_server_info* info, void* userdata) {
+                auto* self = static_cast<Impl*>(userdata);
+                if (!self->capturing || !info || !info->default_sink_name)
+                    return;
+                pa_operation* lookup = pa_context_get_sink_info_by_name(
+                    c, info->default_sink_name,
+                    [](pa_context*, const pa_sink_info* sink, int eol, void* data) {
+                        auto* me = static_cast<Impl*>(data);
+                        if (eol != 0 || !sink || !sink->monitor_source_name || !me->capturing)
+                            return;
+                        const QString monitor = text(sink->monitor_source_name);
+                        const bool alive = me->stream && PA_STREAM_IS_GOOD(pa_stream_get_state(me->stream));
+                        if (monitor == me->source.name && alive)
+                            return;
+                        me->switchTo(monitor, text(sink->description), sink->index);
+                    },
+                    self);
+                if (lookup)
+                    pa_operation_unref(lookup);
+            },
+            this);
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    // Records from `monitor` from now on, in the same stream of blocks: the
+    // block clock starts again on the host clock, so the time between the
+    // two outputs is a gap that the track writer fills with silence.
+    void switchTo(const QString& monitor, const QString& description, uint32_t sinkIndex) {
+        qCInfo(log::capture(), "System audio follows the default output: %s (%s)", qUtf8Printable(description),
+               qUtf8Printable(monitor));
+        detachStream();
+        source.name = monitor;
+        source.description = description;
+        source.index = PA_INVALID_INDEX;
+        monitoredSinkIndex = sinkIndex;
+        try {
+            connectStream();
+        } catch (const Error& error) {
+            detachStream();
+            reportLost(error.info());
+        }
     }
 
     static void streamOverflowed(pa_stream*, void* userdata) {
@@ -329,6 +397,14 @@ struct PulseAudioSource::Impl {
         auto* self = static_cast<Impl*>(userdata);
         const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (self->target == Target::SystemOutput && self->capturing &&
+            ((facility == PA_SUBSCRIPTION_EVENT_SERVER && kind == PA_SUBSCRIPTION_EVENT_CHANGE) ||
+             (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE &&
+              index == self->source.index))) {
+            // The default output changed, or the recorded one went away.
+            self->followDefaultOutput();
+            return;
+        }
         if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE &&
             index == self->source.index && self->capturing) {
             self->reportLost(ErrorInfo{QStringLiteral("PulseAudio"), PA_ERR_NOENTITY, QStringLiteral("disconnected")});
@@ -404,6 +480,36 @@ struct PulseAudioSource::Impl {
     }
 
     void startStream() {
+        connectStream();
+        const bool settled = waitUntil(
+            [&] {
+                const pa_stream_state_t s = pa_stream_get_state(stream);
+                return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+            },
+            kOperationTimeoutUs);
+        if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY)
+            throw pulseError(settled ? pa_context_errno(context) : PA_ERR_TIMEOUT,
+                             QStringLiteral("Could not start recording from %1").arg(source.description));
+        const uint32_t deviceIndex = pa_stream_get_device_index(stream);
+        if (deviceIndex != PA_INVALID_INDEX)
+            source.index = deviceIndex;
+
+        const bool system = target == Target::SystemOutput;
+        pa_context_set_subscribe_callback(context, &Impl::subscriptionEvent, this);
+        const auto mask = static_cast<pa_subscription_mask_t>(
+            PA_SUBSCRIPTION_MASK_SOURCE | (system ? PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER : 0));
+        if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr))
+            pa_operation_unref(op);
+        if (system) {
+            // Playback that is already running.
+            if (pa_operation* op = pa_context_get_sink_input_info_list(context, &Impl::sinkInputInfo, this))
+                pa_operation_unref(op);
+        }
+    }
+
+    // Creates the record stream on `source` and asks to connect it; the
+    // state callback tells when it is ready or failed.
+    void connectStream() {
         pa_sample_spec sampleSpec = source.sampleSpec;
         sampleSpec.format = PA_SAMPLE_FLOAT32NE;
         if (target == Target::SystemOutput) {
@@ -436,40 +542,23 @@ struct PulseAudioSource::Impl {
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &sampleSpec));
         // DONT_MOVE: when the device goes away the stream fails instead of
-        // silently recording another device.
+        // silently recording another device (system audio then moves to
+        // the default output's monitor itself, and says so).
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                           PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
         const QByteArray name = source.name.toUtf8();
         if (pa_stream_connect_record(stream, name.constData(), &attr, flags) < 0)
             throw pulseError(pa_context_errno(context), QStringLiteral("Could not start recording from %1").arg(source.description));
-        const bool settled = waitUntil(
-            [&] {
-                const pa_stream_state_t s = pa_stream_get_state(stream);
-                return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-            },
-            kOperationTimeoutUs);
-        if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY)
-            throw pulseError(settled ? pa_context_errno(context) : PA_ERR_TIMEOUT,
-                             QStringLiteral("Could not start recording from %1").arg(source.description));
-        const uint32_t deviceIndex = pa_stream_get_device_index(stream);
-        if (deviceIndex != PA_INVALID_INDEX)
-            source.index = deviceIndex;
-
-        pa_context_set_subscribe_callback(context, &Impl::subscriptionEvent, this);
-        const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE |
-                                                              (system ? PA_SUBSCRIPTION_MASK_SINK_INPUT : 0));
-        if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr))
-            pa_operation_unref(op);
-        if (system) {
-            // Playback that is already running.
-            if (pa_operation* op = pa_context_get_sink_input_info_list(context, &Impl::sinkInputInfo, this))
-                pa_operation_unref(op);
-        }
     }
 
     void disconnectStream() {
         capturing = false;
         handlers = {};
+        detachStream();
+    }
+
+    // Lets the stream go; the handlers stay for the next one.
+    void detachStream() {
         if (!stream)
             return;
         pa_stream_set_state_callback(stream, nullptr, nullptr);

@@ -20,8 +20,14 @@ namespace rendivo {
 // buffer's length (a few tens of milliseconds while we record) before the
 // speakers play it.
 //
+// System audio follows the server's default output: when the default
+// changes, or the recorded output goes away, the same stream of blocks goes
+// on from the new default's monitor (logged), its times on the host clock
+// as ever, so the moment between the two is a gap.
+//
 // A stream that fails, a server that goes away or a device that is removed
-// is reported through `onLost`. Our streams carry "application.name",
+// is reported through `onLost` (for system audio: when no default output is
+// left to follow). Our streams carry "application.name",
 // "application.id" and "rendivo.capture"; libpulse adds
 // "application.process.id", by which this program's own playback on the
 // recorded output is recognised. PulseAudio mixes that playback into the

@@ -40,7 +40,9 @@ struct ScreenStreamConfiguration {
     int frameRate = 30;  // frames per second (the minimum frame interval is 1/frameRate)
     PixelFormat pixelFormat = PixelFormat::BGRA;
     bool showsCursor = true;
-    int queueDepth = 6;  // frames in flight at most; a frame is dropped when all are taken
+    // Capture buffers; a stream may copy frames out of them while the
+    // consumer holds them, and drops a frame only when it has no room left.
+    int queueDepth = 6;
 };
 
 // The state a delivered frame reports; only `complete` frames carry a new picture.
@@ -48,7 +50,10 @@ enum class ScreenFrameStatus { complete, idle, blank, suspended, started, stoppe
 
 struct ScreenFrame {
     ScreenFrameStatus status = ScreenFrameStatus::complete;
-    VideoFrame frame;  // valid for complete frames; its time is the host time of the capture
+    // Complete frames: the picture and the host time it was read. Idle
+    // frames (nothing changed since the last picture): no picture, only the
+    // host time of the tick.
+    VideoFrame frame;
 };
 
 // One running capture of a display or window. Frames are delivered on the

@@ -6,6 +6,7 @@
 #include "platform/XcbScreenLayout.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -429,6 +430,10 @@ struct XcbInputEventSource::Impl {
     std::uint64_t generation = 0;
     bool monitoring = false;
     bool keyboard = false;
+    // The pointer query in flight and the last answer: a sample never waits
+    // for the server, which a screen capture may hold grabbed for a moment.
+    std::optional<xcb_query_pointer_cookie_t> pointerQuery;
+    std::optional<QPoint> lastPointer;
 
     // The screen layout, read again when it is older than a second so that
     // a monitor change during a take is followed without a query per sample.
@@ -490,13 +495,36 @@ std::optional<QPointF> XcbInputEventSource::pointerLocation() {
     if (!layout)
         return std::nullopt;
     xcb_connection_t* c = d->query->get();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, d->query->root()), nullptr));
-    if (!reply)
+    // The answer to the previous query when it has come (the first one is
+    // waited for); then the next query is sent for the next sample. So the
+    // location is at most one sample old and never waits on a grabbed server.
+    if (d->pointerQuery) {
+        void* raw = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        const bool answered = xcb_poll_for_reply(c, d->pointerQuery->sequence, &raw, &error) != 0;
+        Reply<xcb_query_pointer_reply_t> reply(static_cast<xcb_query_pointer_reply_t*>(raw));
+        Reply<xcb_generic_error_t> failed(error);
+        if (answered) {
+            d->pointerQuery.reset();
+            if (reply)
+                d->lastPointer = QPoint(reply->root_x, reply->root_y);
+        }
+    }
+    if (!d->pointerQuery) {
+        d->pointerQuery = xcb_query_pointer(c, d->query->root());
+        xcb_flush(c);
+        if (!d->lastPointer) {
+            Reply<xcb_query_pointer_reply_t> first(xcb_query_pointer_reply(c, *d->pointerQuery, nullptr));
+            d->pointerQuery.reset();
+            if (first)
+                d->lastPointer = QPoint(first->root_x, first->root_y);
+        }
+    }
+    if (!d->lastPointer)
         return std::nullopt;
     // Points from the primary screen's top left, then turned to count y
     // upwards from its bottom.
-    const QRectF top = layout->toPoints(QRect(reply->root_x, reply->root_y, 0, 0));
+    const QRectF top = layout->toPoints(QRect(d->lastPointer->x(), d->lastPointer->y(), 0, 0));
     return QPointF(top.x(), primaryHeightOf(*layout) - top.y());
 }
 

@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
@@ -102,6 +103,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_buffers[size_t(index)].busy = false;
     }
+    int freeCount() {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_buffers.begin(), m_buffers.end(), [](const Buffer& b) { return !b.busy; }));
+    }
     const Buffer& at(int index) const { return m_buffers[size_t(index)]; }
 
 private:
@@ -132,6 +137,18 @@ struct XcbScreenStream::Impl {
     bool hasComposite = false;
     bool hasXfixes = false;
 
+    // Change tracking: with DAMAGE, a tick on which nothing was drawn in the
+    // captured area and the pointer neither moved nor changed its shape is
+    // delivered idle, without reading a picture; a complete frame still comes
+    // at least every second.
+    bool hasDamage = false;
+    xcb_damage_damage_t damage = 0;
+    uint8_t damageEventBase = 0;
+    uint8_t xfixesEventBase = 0;
+    bool changed = true;  // drawn into, or the cursor's shape changed, since the last picture
+    std::optional<std::pair<int, int>> lastPointer;
+    HostTimeNs lastPictureNs = 0;
+
     // Render formats.
     xcb_render_pictformat_t argbFormat = 0;
     std::unordered_map<xcb_visualid_t, xcb_render_pictformat_t> visualFormats;
@@ -160,7 +177,10 @@ struct XcbScreenStream::Impl {
     xcb_pixmap_t outputPixmap = 0;
     xcb_render_picture_t outputPicture = 0;
 
-    // Delivery.
+    // Delivery. Frames copied out of the pool while it runs low, at most a
+    // second of them (the writer's queue holds half a second).
+    std::shared_ptr<std::atomic<int>> copiesInFlight = std::make_shared<std::atomic<int>>(0);
+    int maxCopiesInFlight = 0;
     SerialQueue* queue = nullptr;
     FrameHandler onFrame;
     StopHandler onStop;
@@ -194,6 +214,8 @@ struct XcbScreenStream::Impl {
     void drawCursor(xcb_xfixes_get_cursor_image_cookie_t cookie, const QRect& sourceRect, const QRect& outRect,
                     const BufferPool::Buffer& buffer);
     void scanEvents(std::optional<uint32_t> changesSince);
+    void watchChanges();
+    bool isIdleTick(HostTimeNs now);
     bool excludedWindowChanged();
     void tearDown();
 };
@@ -393,6 +415,7 @@ void XcbScreenStream::Impl::setUp() {
     }
 
     const int buffers = std::max(1, configuration.queueDepth);
+    maxCopiesInFlight = std::max(buffers, configuration.frameRate);
     const size_t bytes = size_t(outWidth) * size_t(outHeight) * 4;
     pool = std::make_shared<BufferPool>();
     try {
@@ -408,11 +431,62 @@ void XcbScreenStream::Impl::setUp() {
         pool = std::make_shared<BufferPool>();
         pool->create(*connection, buffers, bytes, false);
     }
+    watchChanges();
     // Surface any asynchronous error of the set-up requests now, not as a dead stream later.
     Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     if (connection->hasFailed())
         throw xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
     scanEvents(std::nullopt);
+}
+
+void XcbScreenStream::Impl::watchChanges() {
+    xcb_connection_t* x = connection->get();
+    const xcb_query_extension_reply_t* damageData = xcb_get_extension_data(x, &xcb_damage_id);
+    if (damageData && damageData->present) {
+        Reply<xcb_damage_query_version_reply_t> v(
+            xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
+        hasDamage = v != nullptr;
+    }
+    if (!hasDamage) {
+        qCInfo(rendivo::log::capture, "X server lacks DAMAGE: every tick reads a complete frame");
+        return;
+    }
+    damageEventBase = damageData->first_event;
+    // The root window's damage covers every window drawn on it (composed
+    // ones included); a captured window's covers its own contents.
+    const xcb_window_t watched = filter.kind == ScreenCaptureFilter::Kind::window ? filter.id : connection->root();
+    damage = xcb_generate_id(x);
+    xcb_damage_create(x, damage, watched, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    if (hasXfixes && configuration.showsCursor) {
+        xfixesEventBase = xcb_get_extension_data(x, &xcb_xfixes_id)->first_event;
+        xcb_xfixes_select_cursor_input(x, connection->root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    }
+}
+
+// Called after the events were read. True when this tick needs no picture;
+// otherwise the damage so far is cleared, so that drawing from now on
+// (during the read included) marks the next tick.
+bool XcbScreenStream::Impl::isIdleTick(HostTimeNs now) {
+    if (!hasDamage)
+        return false;
+    xcb_connection_t* x = connection->get();
+    std::optional<std::pair<int, int>> pointer;
+    if (configuration.showsCursor) {
+        Reply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(x, xcb_query_pointer(x, connection->root()), nullptr));
+        if (p)
+            pointer = std::make_pair(int(p->root_x), int(p->root_y));
+    }
+    const bool pointerMoved = pointer != lastPointer;
+    // A captured window that went away is found out by reading it.
+    const bool windowGone = windowLost || windowUnmapped;
+    if (!changed && !pointerMoved && now - lastPictureNs < kNanosecondsPerSecond && !windowGone)
+        return true;
+    if (changed)
+        xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
+    changed = false;
+    lastPointer = pointer;
+    lastPictureNs = now;
+    return false;
 }
 
 void XcbScreenStream::Impl::tearDown() {
@@ -429,8 +503,14 @@ void XcbScreenStream::Impl::scanEvents(std::optional<uint32_t> changesSince) {
     // and are dropped: the next frame simply no longer sees those windows.
     while (xcb_generic_event_t* raw = xcb_poll_for_event(connection->get())) {
         Reply<xcb_generic_event_t> event(raw);
+        const uint8_t type = event->response_type & 0x7f;
+        if ((hasDamage && type == damageEventBase + XCB_DAMAGE_NOTIFY) ||
+            (xfixesEventBase && type == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)) {
+            changed = true;
+            continue;
+        }
         xcb_window_t window = XCB_NONE;
-        switch (event->response_type & 0x7f) {
+        switch (type) {
         case XCB_MAP_NOTIFY: window = reinterpret_cast<xcb_map_notify_event_t*>(raw)->window; break;
         case XCB_CONFIGURE_NOTIFY: window = reinterpret_cast<xcb_configure_notify_event_t*>(raw)->window; break;
         case XCB_REPARENT_NOTIFY: window = reinterpret_cast<xcb_reparent_notify_event_t*>(raw)->window; break;
@@ -488,8 +568,23 @@ void XcbScreenStream::Impl::run() {
             stats.lateTicks += late;
         }
 
+        scanEvents(std::nullopt);
+        if (isIdleTick(now)) {
+            {
+                std::lock_guard lock(statsMutex);
+                ++stats.idleTicks;
+            }
+            ScreenFrame idle;
+            idle.status = ScreenFrameStatus::idle;
+            idle.frame.presentationTimeNs = now;
+            FrameHandler handler = onFrame;
+            queue->async([handler, idle]() mutable { handler(std::move(idle)); });
+            continue;
+        }
+
         const int index = pool->acquire();
         if (index < 0) {
+            changed = true;  // the change still needs its picture
             std::lock_guard lock(statsMutex);
             ++stats.busyDrops;
             continue;
@@ -507,6 +602,7 @@ void XcbScreenStream::Impl::run() {
             return;
         }
         if (frameUnusable) {
+            changed = true;
             pool->release(index);
             continue;
         }
@@ -517,10 +613,29 @@ void XcbScreenStream::Impl::run() {
         frame.format = PixelFormat::BGRA;
         frame.width = configuration.width;
         frame.height = configuration.height;
-        frame.planes[0] = {buffer.data, configuration.width * 4};
         frame.presentationTimeNs = captureTime;
-        std::shared_ptr<BufferPool> keep = pool;
-        frame.storage = std::shared_ptr<void>(buffer.data, [keep, index](void*) { keep->release(index); });
+        const size_t bytes = size_t(configuration.width) * size_t(configuration.height) * 4;
+        if (pool->freeCount() == 0 && copiesInFlight->load() < maxCopiesInFlight) {
+            // The consumer (the writer's queue) holds every other buffer:
+            // this frame leaves the pool as a copy, so that the next tick
+            // still has a buffer to grab into.
+            std::shared_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
+            if (copy) {
+                std::memcpy(copy.get(), buffer.data, bytes);
+                pool->release(index);
+                copiesInFlight->fetch_add(1);
+                frame.planes[0] = {copy.get(), configuration.width * 4};
+                std::shared_ptr<std::atomic<int>> count = copiesInFlight;
+                frame.storage = std::shared_ptr<void>(copy.get(), [copy, count](void*) { count->fetch_sub(1); });
+                std::lock_guard lock(statsMutex);
+                ++stats.copiedFrames;
+            }
+        }
+        if (!frame.storage) {
+            frame.planes[0] = {buffer.data, configuration.width * 4};
+            std::shared_ptr<BufferPool> keep = pool;
+            frame.storage = std::shared_ptr<void>(buffer.data, [keep, index](void*) { keep->release(index); });
+        }
         {
             std::lock_guard lock(statsMutex);
             ++stats.framesDelivered;

@@ -23,8 +23,18 @@ namespace rendivo {
 // delivered. The pointer comes from XFixes and is drawn into the frame on
 // the client side.
 //
-// Frames are paced on CLOCK_MONOTONIC at the configured rate; a tick whose
-// buffers are all still held by the consumer (queueDepth) is skipped.
+// With the DAMAGE extension, a tick on which nothing was drawn in the captured
+// area (the root window, composed windows included, or the captured window)
+// and the pointer neither moved nor changed shape delivers an idle frame,
+// without reading anything; a complete frame still comes at least every
+// second, so that the track's end and its fragments follow the clock.
+//
+// Frames are paced on CLOCK_MONOTONIC at the configured rate and stamped with
+// the time they were really read (a tick that wakes late is still taken; only
+// the frame times missed entirely are skipped). The stream reads into
+// `queueDepth` shared buffers; while the consumer holds all but one, each
+// frame is copied out of the pool (up to a second of frames), and only a tick
+// that finds no buffer at all is skipped.
 class XcbScreenStream : public ScreenStream {
 public:
     XcbScreenStream(QString displayName, ScreenCaptureFilter filter, ScreenStreamConfiguration configuration);
@@ -37,6 +47,8 @@ public:
         int64_t ticks = 0;             // frame times that came due
         int64_t framesDelivered = 0;   // complete frames handed to the queue
         int64_t busyDrops = 0;         // ticks skipped because every buffer was in flight
+        int64_t copiedFrames = 0;      // frames copied out of a pool that ran low
+        int64_t idleTicks = 0;         // ticks delivered idle: nothing changed, nothing read
         int64_t lateTicks = 0;         // ticks skipped because capture fell behind
         int64_t composedFrames = 0;    // frames composed without the excluded windows
         int64_t retakenFrames = 0;     // frames taken again because an excluded window changed meanwhile

@@ -26,11 +26,77 @@ bool exists(const QString& path) {
 
 bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
 
-// rename(2), so that the reason of a failure can be shown.
+QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// Copies `from` (a file, a link or a whole folder) to `to`, which must not
+// exist; a file's copy is checked against the original's size. Gives the
+// reason of the first failure.
+std::optional<QString> copyTree(const QString& from, const QString& to) {
+    const QFileInfo info(from);
+    if (info.isSymLink()) {
+        if (!QFile::link(info.symLinkTarget(), to))
+            return QStringLiteral("cannot copy the link %1").arg(info.fileName());
+        return std::nullopt;
+    }
+    if (info.isDir()) {
+        if (!QDir().mkdir(to))
+            return QStringLiteral("cannot create %1").arg(to);
+        const QStringList entries =
+            QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            if (auto error = copyTree(QDir(from).filePath(entry), QDir(to).filePath(entry)))
+                return error;
+        }
+        return std::nullopt;
+    }
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a file or folder and cannot be copied").arg(info.fileName());
+    QFile source(from);
+    if (!source.copy(to))
+        return QStringLiteral("cannot copy %1: %2").arg(info.fileName(), source.errorString());
+    if (QFileInfo(to).size() != info.size())
+        return QStringLiteral("the copy of %1 is incomplete").arg(info.fileName());
+    return std::nullopt;
+}
+
+// Moves across file systems: copies beside the target under a hidden name,
+// checks, puts the copy in place, and only then removes the original. A copy
+// that fails part-way is removed and the original stays whole.
+std::optional<QString> copyThenRemove(const QString& from, const QString& to) {
+    const QFileInfo target(to);
+    const QString staging = target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".moving"));
+    auto discardStaging = [&] {
+        const QFileInfo info(staging);
+        if (info.isDir() && !info.isSymLink())
+            QDir(staging).removeRecursively();
+        else
+            QFile::remove(staging);
+    };
+    discardStaging();
+    if (auto error = copyTree(from, staging)) {
+        discardStaging();
+        return error;
+    }
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(to).constData()) != 0) {
+        const QString reason = errnoText(errno);
+        discardStaging();
+        return reason;
+    }
+    const QFileInfo original(from);
+    const bool removed = original.isDir() && !original.isSymLink() ? QDir(from).removeRecursively() : QFile::remove(from);
+    if (!removed)
+        qCWarning(log::projects, "Moved %s, but the original could not be removed entirely", qUtf8Printable(from));
+    return std::nullopt;
+}
+
+// rename(2), or a copy when the two lie on different file systems; gives the
+// real reason of a failure.
 std::optional<QString> moveItem(const QString& from, const QString& to) {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return std::nullopt;
-    return QString::fromLocal8Bit(std::strerror(errno));
+    if (errno == EXDEV)
+        return copyThenRemove(from, to);
+    return errnoText(errno);
 }
 
 QStringList visibleEntries(const QString& folder) {
@@ -105,6 +171,10 @@ Report migrate(const QString& movies, const std::optional<QString>& chosenLibrar
                 continue;
             } else {
                 qCCritical(log::projects, "Could not move %s: %s", qUtf8Printable(source), qUtf8Printable(*error));
+                if (!isFolder(target)) {
+                    merged.failures << name + QStringLiteral(" (") + *error + QLatin1Char(')');
+                    continue;
+                }
             }
         }
         if (isFolder(target)) {
@@ -119,7 +189,7 @@ Report migrate(const QString& movies, const std::optional<QString>& chosenLibrar
                 if (exists(to)) {
                     merged.conflicts << conflict;
                 } else if (auto error = moveItem(from, to)) {
-                    merged.conflicts << conflict;
+                    merged.failures << conflict + QStringLiteral(" (") + *error + QLatin1Char(')');
                     qCCritical(log::projects, "Could not move %s: %s", qUtf8Printable(from), qUtf8Printable(*error));
                 } else {
                     ++merged.moved;
@@ -129,7 +199,7 @@ Report migrate(const QString& movies, const std::optional<QString>& chosenLibrar
             merged.conflicts << name;
         }
     }
-    if (merged.conflicts.isEmpty() && isEffectivelyEmpty(report.legacyRoot))
+    if (merged.conflicts.isEmpty() && merged.failures.isEmpty() && isEffectivelyEmpty(report.legacyRoot))
         QDir(report.legacyRoot).removeRecursively();
     qCInfo(log::projects, "Library merged into %s: moved %d, conflicts %lld", qUtf8Printable(report.newRoot),
            merged.moved, qlonglong(merged.conflicts.size()));
@@ -177,13 +247,20 @@ std::optional<QString> Report::message() const {
         return QStringLiteral("Could not move ") + legacy + QStringLiteral(" to ") + current + QStringLiteral(" (") +
                failed->reason + QStringLiteral("). Recordings stay where they are.");
     const auto& merged = std::get<Merged>(outcome);
+    // Items that could not be moved for another reason than their name say why.
+    const QString failures =
+        merged.failures.isEmpty()
+            ? QString()
+            : QStringLiteral(" ") + QString::number(merged.failures.size()) + itemWord(merged.failures.size()) +
+                  QStringLiteral(" could not be moved and stayed in ") + legacy + QStringLiteral(": ") +
+                  merged.failures.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (merged.conflicts.isEmpty())
         return QString::number(merged.moved) + itemWord(merged.moved) + QStringLiteral(" from ") + legacy +
-               QStringLiteral(" moved to ") + current + QLatin1Char('.');
+               QStringLiteral(" moved to ") + current + QLatin1Char('.') + failures;
     return QString::number(merged.moved) + itemWord(merged.moved) + QStringLiteral(" moved to ") + current +
            QStringLiteral(". ") + QString::number(merged.conflicts.size()) + itemWord(merged.conflicts.size()) +
            QStringLiteral(" stayed in ") + legacy + QStringLiteral(" because the same name already exists: ") +
-           merged.conflicts.join(QStringLiteral(", ")) + QLatin1Char('.');
+           merged.conflicts.join(QStringLiteral(", ")) + QLatin1Char('.') + failures;
 }
 
 }  // namespace rendivo::LibraryMigration

@@ -16,7 +16,8 @@ namespace LibraryMigration {
 struct Report {
     struct Merged {
         int moved = 0;
-        QStringList conflicts;
+        QStringList conflicts;  // stayed: the name exists in the current library
+        QStringList failures;   // could not be moved, each as 'Projects/Demo (reason)'
         bool operator==(const Merged&) const = default;
     };
     struct Failed {

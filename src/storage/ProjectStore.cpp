@@ -50,6 +50,10 @@ void ProjectStore::setActiveRecordingProjectID(const std::optional<QUuid>& id) {
     if (m_activeRecordingProjectID == id)
         return;
     m_activeRecordingProjectID = id;
+    {
+        std::lock_guard lock(m_sharedActiveID->mutex);
+        m_sharedActiveID->id = id;
+    }
     emit activeRecordingProjectIDChanged();
 }
 
@@ -85,6 +89,13 @@ void ProjectStore::reportFailure(const std::exception& error, const QString& con
 ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirectory,
                                                      const std::optional<QUuid>& activeRecordingID,
                                                      const TrackTimingReader& timing, const ProjectFileWriter& writer) {
+    return scanProjects(
+        projectsDirectory, [&activeRecordingID](const QUuid& id) { return activeRecordingID == id; }, timing, writer);
+}
+
+ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirectory,
+                                                     const std::function<bool(const QUuid&)>& isActiveRecording,
+                                                     const TrackTimingReader& timing, const ProjectFileWriter& writer) {
     ScanResult result;
     QDir dir(projectsDirectory);
     if (!dir.exists())
@@ -101,7 +112,7 @@ ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirec
             qCCritical(log::projects, "Skipping unreadable project %s: %s", qUtf8Printable(child), error.what());
             continue;
         }
-        if (project.status == RecordingProject::Status::recording && project.id != activeRecordingID) {
+        if (project.status == RecordingProject::Status::recording && !isActiveRecording(project.id)) {
             RecoveryResult recovered = recoverInterruptedProject(project, package, timing, writer);
             if (recovered.report)
                 result.recoveries.push_back(*recovered.report);
@@ -120,18 +131,29 @@ void ProjectStore::sortEntries(std::vector<Entry>& entries) {
 QCoro::Task<> ProjectStore::reload() {
     setLoading(true);
     const QString directory = m_projectsDirectory;
-    const std::optional<QUuid> active = m_activeRecordingProjectID;
+    // Read when each take is judged: a take started while the scan runs is
+    // the active one by then, and is left alone.
+    const std::shared_ptr<SharedActiveID> active = m_sharedActiveID;
     const auto timing = m_timing;
     const ProjectFileWriter writer = m_writer;
     QPointer<ProjectStore> self(this);
 
     // The future is a named local: g++ 12 destroys temporaries of a co_await
     // full-expression twice, which would free the captured copies early.
-    QFuture<ScanResult> scan =
-        QtConcurrent::run([directory, active, timing, writer] { return scanProjects(directory, active, *timing, writer); });
+    QFuture<ScanResult> scan = QtConcurrent::run([directory, active, timing, writer] {
+        const auto isActive = [&active](const QUuid& id) {
+            std::lock_guard lock(active->mutex);
+            return active->id == id;
+        };
+        return scanProjects(directory, isActive, *timing, writer);
+    });
     ScanResult result = co_await scan;
     if (!self)
         co_return;  // the store went away while the scan ran
+    // The take being recorded now is never reported as recovered.
+    if (m_activeRecordingProjectID)
+        std::erase_if(result.recoveries,
+                      [&](const RecoveryReport& report) { return report.projectID == *m_activeRecordingProjectID; });
 
     const qsizetype loaded = qsizetype(result.entries.size());
     // A scan of a library folder that was left while it ran must not replace

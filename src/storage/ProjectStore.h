@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -105,6 +106,11 @@ public:
     // The scan of one reload, run off the main thread.
     static ScanResult scanProjects(const QString& projectsDirectory, const std::optional<QUuid>& activeRecordingID,
                                    const TrackTimingReader& timing, const ProjectFileWriter& writer);
+    // The same, asking `isActiveRecording` right before each repair, so that
+    // a take started while the scan runs is never repaired.
+    static ScanResult scanProjects(const QString& projectsDirectory,
+                                   const std::function<bool(const QUuid&)>& isActiveRecording,
+                                   const TrackTimingReader& timing, const ProjectFileWriter& writer);
     // The folder name of a new project (without the " 2" counter): at most
     // 80 characters and 240 bytes.
     static QString baseFolderName(const QString& projectName);
@@ -135,6 +141,13 @@ private:
     std::vector<RecoveryReport> m_recoveryReports;
     LibraryIndex m_index;
     std::optional<QUuid> m_activeRecordingProjectID;
+    // The same id for the scans on worker threads, which read it when they
+    // decide, not when they start.
+    struct SharedActiveID {
+        std::mutex mutex;
+        std::optional<QUuid> id;
+    };
+    std::shared_ptr<SharedActiveID> m_sharedActiveID = std::make_shared<SharedActiveID>();
 };
 
 }  // namespace rendivo

@@ -196,8 +196,10 @@ TEST_F(CameraServiceTest, CancelStopsTheCameraAndRemovesNothing) {
     service.reset();
     EXPECT_EQ(written(), 1u);
     EXPECT_TRUE(QFileInfo::exists(path()));
-    std::lock_guard lock(record->mutex);
-    EXPECT_EQ(record->cancelCount, 1);
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(record->mutex);
+        return record->cancelCount == 1;
+    }));
 }
 
 // A service dropped right after start, without stop or cancel: the start
@@ -209,7 +211,8 @@ TEST_F(CameraServiceTest, DestroyedRightAfterStartLeavesTheCameraStopped) {
         service->configure();
         service->start();
         service.reset();
-        ASSERT_FALSE(camera->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !camera->isRunning(); })) << "round " << round;
     }
 }
 
@@ -223,7 +226,8 @@ TEST_F(CameraServiceTest, CancelledAndDroppedAtOnceStopsTheCameraSafely) {
         makeRunning(options);
         service->cancel();
         service.reset();
-        ASSERT_FALSE(camera->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !camera->isRunning(); })) << "round " << round;
     }
 }
 

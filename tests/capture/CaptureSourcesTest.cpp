@@ -261,6 +261,8 @@ TEST(MediaDevices, KeepThePlatformOrderAndMarkOnlyTheDefault) {
     const auto microphones = MediaDevice::microphones(discovery);
     ASSERT_EQ(microphones.size(), 1u);
     EXPECT_FALSE(microphones[0].isDefault) << "no default: none marked";
+    // The awaitable form asks off the caller's thread and answers the same.
+    EXPECT_EQ(QCoro::waitFor(MediaDevice::microphonesAsync(discovery)), microphones);
     FakeDeviceDiscovery empty;
     EXPECT_TRUE(MediaDevice::cameras(empty).empty());
     // Equality and hashing see isDefault.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
+
 #include <cmath>
 #include <limits>
 
@@ -330,6 +332,23 @@ TEST_F(EventCaptureServiceTest, StopWhileStoppedOnlyAnswersTheRecord) {
     const RecordingEvents copy = service->stop();
     EXPECT_EQ(copy.toggles.size(), 1u);
     EXPECT_FALSE(readFile());
+}
+
+// The awaitable stop writes on the write queue: the service may be gone
+// before the write ends, and what it answers is what the file holds.
+TEST_F(EventCaptureServiceTest, AnAwaitedStopAnswersTheRecordTheFileHolds) {
+    startTake();
+    service->recordToggle(ToggleEvent::Kind::camera, true);
+    service->recordToggle(ToggleEvent::Kind::whiteboard, false);
+    QCoro::Task<RecordingEvents> stopping = service->stopAsync();
+    EXPECT_FALSE(service->isRunning());
+    service.reset();
+    const RecordingEvents returned = QCoro::waitFor(std::move(stopping));
+    EXPECT_EQ(returned.toggles.size(), 2u);
+    QFile file(dir.filePath("events.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const RecordingEvents written = json::decodeDocument<RecordingEvents>(file.readAll());
+    EXPECT_EQ(written.toggles.size(), 2u);
 }
 
 TEST_F(EventCaptureServiceTest, StopSortsEveryListAndWritesItBeforeReturning) {

@@ -193,7 +193,8 @@ TEST_F(MicrophoneServiceTest, DestroyedRightAfterStartLeavesTheSourceStopped) {
         service->configure();
         service->start();
         service.reset();
-        ASSERT_FALSE(source->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); })) << "round " << round;
     }
 }
 
@@ -210,7 +211,8 @@ TEST_F(MicrophoneServiceTest, CancelledAndDroppedAtOnceStopsTheSourceSafely) {
         ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
         service->cancel();
         service.reset();
-        ASSERT_FALSE(source->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); })) << "round " << round;
     }
 }
 
@@ -272,6 +274,10 @@ TEST_P(MicrophoneConfigureFailure, ThrowsAndLeavesNothingBehind) {
             }
         }
     }
+    // The awaitable form, which the GUI thread uses, fails the same way.
+    const std::optional<Error> awaited = QCoro::waitFor(test::failureOf<Error>(service->configureAsync()));
+    ASSERT_TRUE(awaited.has_value());
+    EXPECT_EQ(awaited->errorDomain(), GetParam().expectedDomain);
     EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
 }

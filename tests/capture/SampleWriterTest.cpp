@@ -6,6 +6,7 @@
 #include "platform/FfmpegTrackTimingReader.h"
 #include "platform/MovieProbe.h"
 #include "platform/SyntheticMedia.h"
+#include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -22,9 +23,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace rendivo;
+using rendivo::test::waitUntil;
 
 namespace {
 
@@ -233,15 +236,24 @@ TEST(SampleWriter, CancelClosesWithoutRemovingAndLaterSamplesAreIgnored) {
     auto writer = f.make({});
     ASSERT_TRUE(writer->append(smallFrame(1), seconds(0.5)));
     writer->cancel();
-    EXPECT_EQ(f.record->statusAtCancel, MovieWriter::Status::Writing);
     writer->cancel();  // a second cancel does nothing
-    EXPECT_EQ(f.record->cancelCount, 1);
+    // The platform writer is stopped on a pool thread.
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(f.record->mutex);
+        return f.record->cancelCount > 0;
+    }));
+    {
+        std::lock_guard lock(f.record->mutex);
+        EXPECT_EQ(f.record->statusAtCancel, MovieWriter::Status::Writing);
+    }
     EXPECT_FALSE(writer->append(smallFrame(2), seconds(0.6)));
     EXPECT_EQ(writer->summary(), (SampleWriter::Summary{1, 0.5, 0.5, 0}));
     EXPECT_TRUE(QFileInfo::exists(f.path));
     // The owner may still finish: the file holds a sample, so it stays.
     EXPECT_TRUE(writer->finish());
     EXPECT_TRUE(QFileInfo::exists(f.path));
+    std::lock_guard lock(f.record->mutex);
+    EXPECT_EQ(f.record->cancelCount, 1);
 }
 
 struct AudioRuleCase {
@@ -432,25 +444,21 @@ TEST(SampleWriterReal, PartialFileAfterAWriteFailureStaysReadable) {
     EXPECT_LT(movie.decodedFrames, appended);
 }
 
-// A process killed while writing (no finish, no trailer) leaves a file that
-// reads back up to its last complete fragment: at most the last 2 s of what
-// the encoder had taken, plus the encoder's own few frames of delay.
-TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
-    test::TempDir dir;
-    const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    // The child publishes the media time of its last accepted frame here.
+// Runs a 30 fps screen take in real time in a child process until it is
+// killed `killAfterNs` of media time after its first sample; gives the media
+// time of the last frame the writer accepted, or none when the child ended by
+// itself or made no progress.
+std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, HostTimeNs killAfterNs) {
     auto* lastAccepted = static_cast<std::atomic<std::int64_t>*>(
         mmap(nullptr, sizeof(std::atomic<std::int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(lastAccepted, MAP_FAILED);
+    if (lastAccepted == MAP_FAILED)
+        return std::nullopt;
     new (lastAccepted) std::atomic<std::int64_t>(-1);
-
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        // Writes a 30 fps take in real time until killed; it never returns
-        // into the test framework.
+        // Never returns into the test framework.
         try {
-            SampleWriter writer(path, SampleWriter::Kind::video(320, 240, 30, VideoCodec::H264, 1'000'000),
+            SampleWriter writer(path, SampleWriter::Kind::video(320, 240, 30, codec, 1'000'000),
                                 QStringLiteral("screen"), 2.0);
             const HostTimeNs begin = hostTimeNowNs();
             for (int i = 0; i < 30 * 120; ++i) {
@@ -464,24 +472,52 @@ TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
         }
         _exit(1);
     }
-    // Kill it mid-fragment, 5.5 s into the take.
-    const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecond;
-    while (lastAccepted->load() < 5 * kSecond + kSecond / 2) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child || hostTimeNowNs() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            munmap(lastAccepted, sizeof(std::atomic<std::int64_t>));
-            FAIL() << "the writing child ended by itself or made no progress";
+    std::optional<double> last;
+    if (child > 0) {
+        const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecond;
+        bool progressed = true;
+        while (lastAccepted->load() < killAfterNs) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child || hostTimeNowNs() > deadline) {
+                progressed = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (progressed && WIFSIGNALED(status))
+            last = static_cast<double>(lastAccepted->load()) / 1e9;
     }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    const double lastSeconds = static_cast<double>(lastAccepted->load()) / 1e9;
     munmap(lastAccepted, sizeof(std::atomic<std::int64_t>));
-    ASSERT_TRUE(WIFSIGNALED(status));
+    return last;
+}
+
+// A take killed 0.8 s after its first sample still leaves video on disk: the
+// first fragment is cut half a second in, not at 2 s.
+TEST(SampleWriterReal, ATakeKilledEarlyKeepsItsFirstFragment) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    ASSERT_TRUE(killWhileWriting(path, VideoCodec::HEVC, 800 * kSecond / 1000).has_value())
+        << "the writing child ended by itself or made no progress";
+    const auto movie = test::probeMovie(path);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    ASSERT_FALSE(movie.packets.empty());
+    EXPECT_EQ(movie.decodeErrors, 0);
+    EXPECT_GE(movie.packets.back().ptsSeconds + 1.0 / 30 - *movie.firstPts(), 0.3);
+}
+
+// A process killed while writing (no finish, no trailer) leaves a file that
+// reads back up to its last complete fragment: at most the last 2 s of what
+// the encoder had taken, plus the encoder's own few frames of delay.
+TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    // Killed mid-fragment, 5.5 s into the take.
+    const std::optional<double> last = killWhileWriting(path, VideoCodec::H264, 5 * kSecond + kSecond / 2);
+    ASSERT_TRUE(last.has_value()) << "the writing child ended by itself or made no progress";
+    const double lastSeconds = *last;
 
     const auto movie = test::probeMovie(path);
     ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();

@@ -1,6 +1,8 @@
 #include "capture/ScreenCaptureService.h"
 
 #include "capture/RecordingClock.h"
+#include "capture/ScreenCodecRule.h"
+#include "platform/CpuCount.h"
 #include "model/RendivoError.h"
 #include "platform/FakeMovieWriter.h"
 #include "platform/FakeScreenCaptureAccess.h"
@@ -8,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include "support/AsyncTestSupport.h"
+#include "CaptureLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -20,44 +23,10 @@
 #include <mutex>
 
 using namespace rendivo;
+using rendivo::test::CaptureLogLines;
 using rendivo::test::waitUntil;
 
 namespace {
-
-// Lines of the "capture" log category written while a test runs.
-class CaptureLogLines {
-public:
-    CaptureLogLines() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&CaptureLogLines::handle);
-    }
-    ~CaptureLogLines() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    QString find(const QString& prefix) const {
-        for (const QString& line : lines())
-            if (line.startsWith(prefix))
-                return line;
-        return {};
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (!s_current || !context.category || !QByteArray(context.category).endsWith(".capture"))
-            return;
-        std::lock_guard lock(s_current->m_mutex);
-        s_current->m_lines << message;
-    }
-    static inline CaptureLogLines* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
 
 // Runs a coroutine to its end on this thread's event loop.
 template <typename T>
@@ -181,6 +150,38 @@ TEST_F(ScreenCaptureServiceTest, IncompleteFramesAreNeitherWrittenNorCounted) {
     EXPECT_FALSE(result.written) << "no frame had a media time";
     EXPECT_EQ(result.summary.sampleCount, 0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("screen.mov")));
+}
+
+// On an unchanged screen the stream sends idle ticks. The last picture,
+// read before the clock started, opens the segment at the first idle tick of
+// the take, and closes it at the stop, so that the track lasts as long as
+// the take; idle ticks are neither frames nor skipped.
+TEST_F(ScreenCaptureServiceTest, AStillScreenIsWrittenFromTheTakesStartToItsStop) {
+    CaptureLogLines log;
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record), 30);
+    service->startBlocking();
+    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 1; }));
+    screen.setStill(true);
+    // Frames queued before the screen went still are handled by now.
+    const int stillFrom = screen.framesDelivered();
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= stillFrom + 3; }));
+    const int64_t skipped = service->skippedFrames();
+    clock.lock().start();
+    const std::optional<double> first = service->waitForFirstFrameBlocking(5000);
+    ASSERT_TRUE(first.has_value()) << "the held picture opens the segment";
+    EXPECT_LT(*first, 1.0);
+    const int delivered = screen.framesDelivered();
+    ASSERT_TRUE(waitUntil([&] { return screen.framesDelivered() >= delivered + 20; }));
+    const double stoppedNear = clock.lock().elapsed(hostTimeNowNs());
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.summary.sampleCount, 2) << "the opening and the closing picture";
+    ASSERT_TRUE(result.summary.lastTime.has_value());
+    EXPECT_GE(*result.summary.lastTime, stoppedNear);
+    EXPECT_EQ(service->skippedFrames(), skipped);
+    EXPECT_EQ(log.find("Screen capture stopped"),
+              QStringLiteral("Screen capture stopped: frames=2 skipped=%1").arg(skipped));
 }
 
 TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {
@@ -308,10 +309,30 @@ TEST_F(ScreenCaptureServiceTest, CancelReturnsAtOnceAndRemovesNoFile) {
     service->startBlocking();
     ASSERT_TRUE(service->waitForFirstFrameBlocking(5000).has_value());
     service->cancel();
-    EXPECT_EQ(record->cancelCount, 1);
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(record->mutex);
+        return record->cancelCount == 1;
+    }));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
     service.reset();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("screen.mov")));
+}
+
+// The segment's track is written in the codec the rule picks for this
+// machine, at the segment's size, rate and bit rate.
+TEST_F(ScreenCaptureServiceTest, TheTrackUsesTheCodecOfTheRule) {
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    auto service = makeService(FakeMovieWriter::factory({}, record));
+    service->startBlocking();
+    service->stopBlocking();
+    std::lock_guard lock(record->mutex);
+    ASSERT_EQ(record->tracks.size(), 1u) << "the track is set up when the writer is made";
+    const auto* track = std::get_if<MovieWriter::VideoTrack>(&record->tracks.front());
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->codec, ScreenCodecRule::choose(192, 128, 60, usableCpuCount()).codec);
+    EXPECT_EQ(track->width, 192);
+    EXPECT_EQ(track->frameRate, 60);
+    EXPECT_EQ(track->bitrateBps, ScreenCaptureService::captureBitrate(192, 128, 60));
 }
 
 TEST(ScreenCaptureServiceErrors, MapCaptureErrorFollowsTheAccessCheck) {

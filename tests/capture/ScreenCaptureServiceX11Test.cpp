@@ -4,6 +4,10 @@
 #include "capture/CaptureSources.h"
 #include "capture/RecordingClock.h"
 #include "capture/ScreenCaptureService.h"
+#include "capture/ScreenCodecRule.h"
+#include "platform/CpuCount.h"
+#include "platform/FfmpegTrackTimingReader.h"
+#include "platform/MovieProbe.h"
 #include "model/RendivoError.h"
 #include "platform/FfmpegUtil.h"
 #include "platform/XcbScreenCaptureAccess.h"
@@ -12,6 +16,7 @@
 #include "support/TempDir.h"
 
 #include "support/AsyncTestSupport.h"
+#include "CaptureLogLines.h"
 #include "platform/ScreenTestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +26,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +49,9 @@ struct DecodedMovie {
     int height = 0;
     int frames = 0;
     std::vector<uint8_t> lastRgb;
+    // With a watched point: the time of the first frame whose pixel there
+    // is close to the watched colour.
+    std::optional<double> firstTimeShowing;
 
     uint32_t rgbAt(int x, int y) const {
         const uint8_t* p = lastRgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
@@ -49,7 +59,14 @@ struct DecodedMovie {
     }
 };
 
-DecodedMovie decode(const QString& path) {
+bool near(uint32_t rgb, uint32_t expected);
+
+struct WatchedPoint {
+    int x = 0, y = 0;
+    uint32_t rgb = 0;
+};
+
+DecodedMovie decode(const QString& path, std::optional<WatchedPoint> watched = std::nullopt) {
     using namespace rendivo::ffmpeg;
     DecodedMovie movie;
     InputFormatContextPtr input = openInput(path);
@@ -65,9 +82,22 @@ DecodedMovie decode(const QString& path) {
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
     FramePtr last = makeFrame();
+    const AVRational timeBase = input->streams[streamIndex]->time_base;
     auto receive = [&] {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
             ++movie.frames;
+            if (watched && !movie.firstTimeShowing) {
+                uint8_t rgb[3] = {};
+                SwsContextPtr one = makeSwsContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                                                   frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT);
+                std::vector<uint8_t> row(size_t(frame->width) * 3 * size_t(frame->height));
+                uint8_t* planes[] = {row.data()};
+                const int strides[] = {frame->width * 3};
+                sws_scale(one.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+                std::memcpy(rgb, row.data() + (size_t(watched->y) * size_t(frame->width) + size_t(watched->x)) * 3, 3);
+                if (near((uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2], watched->rgb))
+                    movie.firstTimeShowing = double(frame->pts) * av_q2d(timeBase);
+            }
             av_frame_unref(last.get());
             av_frame_move_ref(last.get(), frame.get());
         }
@@ -165,36 +195,79 @@ protected:
     RecordingClock clock;
 };
 
-TEST_F(ScreenCaptureX11Test, ADisplayCaptureWritesAnHevcSegmentAtTheRequestedSize) {
+// A still screen costs a frame a second; a window drawn during the take is
+// in the file from its time on; the file reads back whole.
+TEST_F(ScreenCaptureX11Test, AStillDisplayWritesAFrameASecondAndWhatChangesAtItsTime) {
     const CaptureSources::Content sources = CaptureSources::enumerate(*content, *access);
     ASSERT_FALSE(sources.displays.empty());
     otherWindow(QRect(100, 100, 600, 400), kGreen);
+    other->sync();
+    test::CaptureLogLines log;
     auto service = makeService(ScreenCaptureFilter::display(sources.displays.front().id), 1280, 720, 30);
     service->startBlocking();
     // Frames before the clock starts are counted, not written.
-    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 3; }));
-    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 1; }));
     clock.lock().start();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double drawnAt = clock.lock().elapsed(hostTimeNowNs());
+    otherWindow(QRect(800, 450, 300, 200), kRed);
+    other->sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double stoppedAt = clock.lock().elapsed(hostTimeNowNs());
+    const int64_t skipped = service->skippedFrames();
     const ScreenCaptureService::Result result = service->stopBlocking();
-    // A loaded machine may wake the test late: the bound follows the time that really passed.
-    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - started;
-    const double recordedSeconds = recorded.count();
     ASSERT_TRUE(result.written);
-    EXPECT_GT(service->skippedFrames(), 0);
 
-    const DecodedMovie movie = decode(dir.filePath("screen.mov"));
-    EXPECT_EQ(movie.codec, AV_CODEC_ID_HEVC);
+    // The red window's centre (950, 550) → (633, 367) in the scaled picture.
+    const QString path = dir.filePath("screen.mov");
+    const DecodedMovie movie = decode(path, WatchedPoint{633, 367, kRed});
+    EXPECT_EQ(movie.codec, ScreenCodecRule::choose(1280, 720, 30, usableCpuCount()).codec == VideoCodec::HEVC
+                               ? AV_CODEC_ID_HEVC
+                               : AV_CODEC_ID_H264);
     EXPECT_EQ(movie.width, 1280);
     EXPECT_EQ(movie.height, 720);
     EXPECT_EQ(movie.frames, result.summary.sampleCount);
-    // About 90 frames, never more than 30 a second (give or take the frame
-    // at each end and one taken late); a loaded machine running sanitizers
-    // may drop some.
-    EXPECT_LE(movie.frames, int(recordedSeconds * 30) + 3);
-    EXPECT_GE(movie.frames, 45);
-    // The window is in the scaled picture: (400, 300) → (267, 200).
-    EXPECT_TRUE(near(movie.rgbAt(267, 200), kGreen)) << std::hex << movie.rgbAt(267, 200);
+    // About one a second, plus the few the new window's drawing made; far
+    // from the 90 of a moving screen.
+    EXPECT_GE(movie.frames, 3);
+    EXPECT_LE(movie.frames, 15);
+    // Idle ticks are neither frames nor skipped.
+    EXPECT_EQ(log.find("Screen capture stopped"),
+              QStringLiteral("Screen capture stopped: frames=%1 skipped=%2").arg(result.summary.sampleCount).arg(skipped));
+    EXPECT_LE(skipped, 3);
+    EXPECT_TRUE(near(movie.rgbAt(633, 367), kRed));
+    ASSERT_TRUE(movie.firstTimeShowing.has_value()) << "the window drawn during the take is in the file";
+    EXPECT_GE(*movie.firstTimeShowing, drawnAt - 1.0 / 30);
+    EXPECT_LT(*movie.firstTimeShowing, drawnAt + 1.0);
+
+    // The track ends within a second of the clock, and both readers agree
+    // on that end within a frame.
+    const std::optional<double> measured = FfmpegTrackTimingReader().trackEndTime(path, TrackTimingReader::MediaType::video);
+    const std::optional<double> probed = test::ffprobeTrackEnd(path, true);
+    ASSERT_TRUE(measured.has_value());
+    EXPECT_GT(*measured, stoppedAt - 1.1);
+    EXPECT_LE(*measured, stoppedAt + 0.1);
+    if (probed) {
+        EXPECT_NEAR(*measured, *probed, 1.0 / 30 + 1e-3);
+    }
+}
+
+// The pointer is drawn into the picture: moving it alone makes complete frames.
+TEST_F(ScreenCaptureX11Test, MovingOnlyThePointerMakesCompleteFrames) {
+    const CaptureSources::Content sources = CaptureSources::enumerate(*content, *access);
+    ASSERT_FALSE(sources.displays.empty());
+    auto service = makeService(ScreenCaptureFilter::display(sources.displays.front().id), 640, 360, 30);
+    clock.lock().start();
+    service->startBlocking();
+    ASSERT_TRUE(service->waitForFirstFrameBlocking(10'000).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 40; ++i) {
+        other->movePointer(200 + i * 10, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    // A still screen would have given about 2; a loaded machine may encode fewer than 30.
+    EXPECT_GE(result.summary.sampleCount, 6);
 }
 
 TEST_F(ScreenCaptureX11Test, OwnWindowsAreLeftOutAndAnotherClientsWindowIsKept) {

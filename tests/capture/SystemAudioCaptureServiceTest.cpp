@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <thread>
+#include <utility>
 
 using namespace rendivo;
 using namespace rendivo::test;
@@ -103,7 +105,8 @@ TEST_F(SystemAudioServiceTest, CancelledAndDroppedAtOnceStopsTheSourceSafely) {
         service->startBlocking();
         service->cancel();
         service.reset();
-        ASSERT_FALSE(source->isRunning()) << "round " << round;
+        // Stopped on the state queue after the destructor returned.
+        ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); })) << "round " << round;
     }
 }
 
@@ -145,13 +148,15 @@ TEST_F(SystemAudioServiceTest, CancelStopsCaptureAndRemovesNothing) {
     source->emitBlock(blockAt(kStart + 10 * kMillisecond));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("late")});
     EXPECT_TRUE(waitUntil([&] { return !source->isRunning(); }));
-    service.reset();  // drains the queue
+    service.reset();
     EXPECT_EQ(streamFailures.load(), 0);
     // A cancelled writer takes nothing more, and the file stays for the coordinator to remove.
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(record->mutex);
+        return record->cancelCount == 1;
+    }));
     EXPECT_EQ(record->appendedTimes().size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(path()));
-    std::lock_guard lock(record->mutex);
-    EXPECT_EQ(record->cancelCount, 1);
 }
 
 struct StartFailureCase {
@@ -277,6 +282,134 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     const std::vector<float> middle(audio.firstChannel.begin() + from, audio.firstChannel.begin() + from + 24000);
     EXPECT_NEAR(toneFrequency(middle, audio.sampleRate), 1000.0, 2.0);
 }
+
+// A second output on the private sound server for the life of the object;
+// the default output is put back and the output removed at the end.
+class SecondOutput {
+public:
+    SecondOutput() {
+        m_previousDefault = pactl({QStringLiteral("get-default-sink")}).value_or(QString());
+        m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                          QStringLiteral("sink_name=rendivo_second"),
+                          QStringLiteral("sink_properties=device.description=RendivoSecond")});
+    }
+    ~SecondOutput() {
+        if (!m_previousDefault.isEmpty())
+            pactl({QStringLiteral("set-default-sink"), m_previousDefault});
+        unload();
+    }
+    bool loaded() const { return m_module.has_value(); }
+    const QString& firstName() const { return m_previousDefault; }
+    static QString name() { return QStringLiteral("rendivo_second"); }
+    void unload() {
+        if (m_module)
+            pactl({QStringLiteral("unload-module"), *m_module});
+        m_module.reset();
+    }
+
+private:
+    QString m_previousDefault;
+    std::optional<QString> m_module;
+};
+
+// The frequency of the tone that starts in `audio` at or after `fromSeconds`
+// (measured over 0.3 s, 0.2 s into it), and where it starts.
+std::optional<std::pair<double, double>> toneAfter(const DecodedAudio& audio, double fromSeconds) {
+    const auto first = static_cast<std::size_t>(std::max(0.0, (fromSeconds - audio.startSeconds) * audio.sampleRate));
+    for (std::size_t i = first; i < audio.firstChannel.size(); ++i) {
+        if (std::fabs(audio.firstChannel[i]) < 0.05f)
+            continue;
+        const std::size_t from = i + std::size_t(0.2 * audio.sampleRate);
+        const std::size_t to = from + std::size_t(0.3 * audio.sampleRate);
+        if (to > audio.firstChannel.size())
+            return std::nullopt;
+        const std::vector<float> part(audio.firstChannel.begin() + from, audio.firstChannel.begin() + to);
+        return std::make_pair(toneFrequency(part, audio.sampleRate), audio.startSeconds + double(i) / audio.sampleRate);
+    }
+    return std::nullopt;
+}
+
+struct FollowCase {
+    const char* name;
+    bool removeTheRecordedOutput;  // else the default output is switched
+};
+
+class SystemAudioFollowsTheOutput : public ::testing::TestWithParam<FollowCase> {};
+
+// Two outputs: the take starts on one, then the default moves to the other
+// (or the recorded one is removed, and the server falls back to the other).
+// One track holds the tone played on each, each at its time.
+TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
+    if (!pulseServerConfigured())
+        GTEST_SKIP() << "no private sound server answers (PULSE_SERVER)";
+    SoundServerLock exclusive;
+    SecondOutput second;
+    ASSERT_TRUE(second.loaded()) << "a second null output could not be loaded";
+    const bool removing = GetParam().removeTheRecordedOutput;
+    // Removing: the take records the second output, which then goes.
+    const QString recorded = removing ? SecondOutput::name() : second.firstName();
+    const QString next = removing ? second.firstName() : SecondOutput::name();
+    ASSERT_TRUE(pactl({QStringLiteral("set-default-sink"), recorded}));
+
+    // Listeners already receiving keep both null outputs' latency short.
+    PulseAudioSource warmFirst(PulseAudioSource::Target::Input, recorded + QStringLiteral(".monitor"));
+    PulseAudioSource warmNext(PulseAudioSource::Target::Input, next + QStringLiteral(".monitor"));
+    ASSERT_TRUE(warmFirst.open() && warmNext.open());
+    warmFirst.start({[](AudioBlock) {}, {}});
+    warmNext.start({[](AudioBlock) {}, {}});
+
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
+    RecordingClock clock;
+    SystemAudioCaptureService service(std::make_shared<PulseAudioSource>(PulseAudioSource::Target::SystemOutput),
+                                      path, clock);
+    std::atomic<int> failures{0};
+    service.setOnStreamFailure([&](const ErrorInfo&) { ++failures; });
+    service.startBlocking();
+    clock.lock().start();
+    const HostTimeNs clockStart = clock.now();
+    const auto seconds = [&](HostTimeNs t) { return double(t - clockStart) / 1e9; };
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double firstPlayed = seconds(clock.now());
+    {
+        TonePlayer tone(440.0, 1.0, 0.5f, recorded);
+        ASSERT_TRUE(tone.started() && tone.waitUntilPlayed(10000));
+    }
+    warmFirst.stop();
+    if (removing)
+        second.unload();
+    else
+        ASSERT_TRUE(pactl({QStringLiteral("set-default-sink"), next}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const double secondPlayed = seconds(clock.now());
+    {
+        TonePlayer tone(1000.0, 1.0, 0.5f, next);
+        ASSERT_TRUE(tone.started() && tone.waitUntilPlayed(10000));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(service.stopBlocking());
+    warmNext.stop();
+    EXPECT_EQ(failures.load(), 0) << "following the output is no loss";
+
+    const DecodedAudio audio = DecodedAudio::read(path);
+    const auto firstTone = toneAfter(audio, firstPlayed - 0.05);
+    ASSERT_TRUE(firstTone.has_value()) << "the first output's tone is not in the track";
+    EXPECT_NEAR(firstTone->first, 440.0, 2.0);
+    const auto secondTone = toneAfter(audio, std::max(secondPlayed - 0.3, firstTone->second + 1.1));
+    ASSERT_TRUE(secondTone.has_value()) << "the second output's tone is not in the track";
+    EXPECT_NEAR(secondTone->first, 1000.0, 2.0);
+    // Each where it was played: pacat may start late; the new output's first
+    // blocks are stamped from their callbacks, which a loaded machine may run
+    // a scheduling slice late (as for any stream).
+    EXPECT_GT(secondTone->second, secondPlayed - 0.15);
+    EXPECT_LT(secondTone->second, secondPlayed + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemAudioFollowsTheOutput,
+                         ::testing::Values(FollowCase{"DefaultSwitched", false},
+                                           FollowCase{"RecordedOutputRemoved", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

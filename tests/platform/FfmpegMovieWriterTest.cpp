@@ -94,9 +94,11 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     EXPECT_EQ(movie.setting("bframes"), 0);
 
     const auto fragments = test::fragmentStartTimes(path, movie);
-    ASSERT_GE(fragments.size(), 3u);
+    ASSERT_GE(fragments.size(), 4u);
     EXPECT_NEAR(fragments.front(), 1.25, 1e-3);
-    for (std::size_t i = 1; i + 1 < fragments.size(); ++i)
+    // The first fragment is cut half a second in, the others every 2 s.
+    EXPECT_NEAR(fragments[1] - fragments[0], 0.5, 1.5 / c.frameRate);
+    for (std::size_t i = 2; i + 1 < fragments.size(); ++i)
         EXPECT_NEAR(fragments[i] - fragments[i - 1], 2.0, 1.5 / c.frameRate) << "fragment " << i;
 }
 
@@ -146,8 +148,9 @@ TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
     ASSERT_TRUE(writer.startWriting());
     for (int i = 0; i < 100; ++i)
         appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecond / 30));
-    // Let the encoder reach the second fragment before cancelling.
-    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 4; ++waited)
+    // Let the encoder complete the first two fragments (0.5 s, then 2 s)
+    // before cancelling.
+    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 6; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writer.cancel();
     EXPECT_EQ(writer.status(), MovieWriter::Status::Cancelled);

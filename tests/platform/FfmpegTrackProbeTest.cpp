@@ -4,10 +4,12 @@
 #include "projectfixture/CountingTrackProbe.h"
 #include "projectfixture/ProjectFixture.h"
 #include "support/TempDir.h"
+#include "platform/MovieProbe.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -123,8 +125,16 @@ TEST(FfmpegTrackProbe, FileCutOffMidWriteIsMeasuredByThePacketScan) {
     EXPECT_GT(fallback.scans, 0);
     EXPECT_NEAR(track->start.seconds(), 0, 1e-9);
     // Everything up to the last whole fragment survives: the end lies within
-    // one 2 s fragment of where the cut fell.
-    const double cutAt = 8 * 0.6;
+    // one 2 s fragment of where the cut fell, the time of the first picture
+    // that starts at or after the cut.
+    double cutAt = 8;
+    const qint64 cutBytes = QFileInfo(cut).size();
+    for (const ProbedPacket& packet : probeMovie(whole, false).packets) {
+        if (packet.position >= cutBytes) {
+            cutAt = packet.ptsSeconds;
+            break;
+        }
+    }
     EXPECT_LE(track->end().seconds(), cutAt + 1e-9);
     EXPECT_GE(track->end().seconds(), cutAt - 2.0 - 1.0 / 30);
     EXPECT_EQ(track->naturalSize, QSize(320, 180));

@@ -1,4 +1,8 @@
 #include "platform/FfmpegTrackTimingReader.h"
+
+#include "platform/FfmpegMovieWriter.h"
+#include "platform/MovieProbe.h"
+#include "platform/SyntheticMedia.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -14,6 +18,8 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
+#include <thread>
 
 using namespace rendivo;
 using MediaType = TrackTimingReader::MediaType;
@@ -36,7 +42,70 @@ bool makeMovie(const QString& path, double seconds, double offset = 0) {
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
+enum class Maker { ffmpegTool, ourWriterHevc, ourWriterH264, ourWriterAudio };
+
+// A 2.5 s track written the way a take writes it, starting 0.4 s in.
+bool makeWithOurWriter(const QString& path, Maker maker) {
+    MovieWriter::Options options;
+    FfmpegMovieWriter writer(path, options);
+    const HostTimeNs start = 400 * 1'000'000LL;
+    if (maker == Maker::ourWriterAudio) {
+        if (!writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}) || !writer.startWriting())
+            return false;
+        for (int i = 0; i < 250; ++i) {
+            while (!writer.isReadyForMoreInput())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            writer.append(test::tone(SampleFormat::Float32, 48000, 2, 480, i * 480LL, start + i * 10 * 1'000'000LL));
+        }
+    } else {
+        const VideoCodec codec = maker == Maker::ourWriterHevc ? VideoCodec::HEVC : VideoCodec::H264;
+        if (!writer.addTrack(MovieWriter::VideoTrack{128, 96, 30, codec, 1'000'000, 60}) || !writer.startWriting())
+            return false;
+        for (int i = 0; i < 75; ++i) {
+            while (!writer.isReadyForMoreInput())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            writer.append(test::screenFrame(128, 96, i, start + i * 1'000'000'000LL / 30));
+        }
+    }
+    return writer.finish();
+}
+
 }  // namespace
+
+struct EndCase {
+    const char* name;
+    Maker maker;
+    MediaType type;
+};
+
+class FfmpegTrackTimingReaderEnd : public ::testing::TestWithParam<EndCase> {};
+
+// The end counts the last sample whole: a recovered take is not one frame
+// or one audio block short.
+TEST_P(FfmpegTrackTimingReaderEnd, IsTheLastPacketsStartPlusItsDurationAsFfprobeReadsIt) {
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "the ffprobe tool is not available";
+    test::TempDir dir;
+    const QString path = dir.filePath("track.mov");
+    const EndCase& c = GetParam();
+    ASSERT_TRUE(c.maker == Maker::ffmpegTool ? makeMovie(path, 3.0) : makeWithOurWriter(path, c.maker));
+    const std::optional<double> expected = test::ffprobeTrackEnd(path, c.type == MediaType::video);
+    ASSERT_TRUE(expected.has_value());
+    const std::optional<double> end = FfmpegTrackTimingReader().trackEndTime(path, c.type);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_NEAR(*end, *expected, 1e-3);
+}
+
+const EndCase kEndCases[] = {
+    {"FfmpegToolVideo", Maker::ffmpegTool, MediaType::video},
+    {"FfmpegToolAudio", Maker::ffmpegTool, MediaType::audio},
+    {"OurHevcVideo", Maker::ourWriterHevc, MediaType::video},
+    {"OurH264Video", Maker::ourWriterH264, MediaType::video},
+    {"OurAudio", Maker::ourWriterAudio, MediaType::audio},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FfmpegTrackTimingReaderEnd, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FfmpegTrackTimingReader, MeasuresCompleteFragmentedMovie) {
     test::TempDir dir;

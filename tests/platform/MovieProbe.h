@@ -9,6 +9,7 @@
 #include "platform/FfmpegUtil.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
@@ -186,6 +187,36 @@ inline ProbedMovie probeMovie(const QString& path, bool decode = true) {
         drain();
     }
     return movie;
+}
+
+// ffprobe's end of the first video (or audio) track: the last packet's
+// presentation time plus its duration, as ffprobe reads them; where ffprobe
+// gives that packet no duration, the stream's start plus its duration. None
+// when ffprobe cannot read the file or is not installed.
+inline std::optional<double> ffprobeTrackEnd(const QString& path, bool video) {
+    const auto lastLine = [&](const char* entries) -> QList<QByteArray> {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                QStringLiteral("-select_streams"),
+                                                video ? QStringLiteral("v:0") : QStringLiteral("a:0"),
+                                                QStringLiteral("-show_entries"), QString::fromLatin1(entries),
+                                                QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+        if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+            return {};
+        const QList<QByteArray> lines = probe.readAllStandardOutput().trimmed().split('\n');
+        return lines.isEmpty() ? QList<QByteArray>{} : lines.back().split(',');
+    };
+    const QList<QByteArray> packet = lastLine("packet=pts_time,duration_time");
+    if (packet.size() >= 2) {
+        bool hasDuration = false;
+        const double duration = packet[1].toDouble(&hasDuration);
+        if (hasDuration)
+            return packet[0].toDouble() + duration;
+    }
+    const QList<QByteArray> stream = lastLine("stream=start_time,duration");
+    if (stream.size() < 2)
+        return std::nullopt;
+    return stream[0].toDouble() + stream[1].toDouble();
 }
 
 }  // namespace rendivo::test

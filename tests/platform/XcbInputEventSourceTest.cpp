@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace rendivo;
@@ -251,6 +252,35 @@ TEST_F(XcbInputEventSourceTest, PointerCountsUpwardsFromTheBottomOfThePrimaryScr
     ASSERT_TRUE(location);
     EXPECT_DOUBLE_EQ(location->x(), 100);
     EXPECT_DOUBLE_EQ(location->y(), 880);
+}
+
+// A screen capture may hold the server grabbed for a moment: a pointer
+// sample then answers the last known location instead of waiting.
+TEST_F(XcbInputEventSourceTest, APointerSampleNeverWaitsForAGrabbedServer) {
+    display.movePointer(100, 200);
+    ASSERT_TRUE(source->pointerLocation());
+    xcb_connection_t* holder = xcb_connect(display.name().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(holder));
+    xcb_grab_server(holder);
+    free(xcb_get_input_focus_reply(holder, xcb_get_input_focus(holder), nullptr));
+    auto sample = std::async(std::launch::async, [&] { return source->pointerLocation(); });
+    const bool answered = sample.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    xcb_ungrab_server(holder);
+    xcb_flush(holder);
+    const std::optional<QPointF> during = sample.get();
+    xcb_disconnect(holder);
+    EXPECT_TRUE(answered) << "the sample waited for the grab";
+    ASSERT_TRUE(during);
+    EXPECT_DOUBLE_EQ(during->x(), 100);
+    // Once the server is free, the samples follow the pointer again.
+    display.movePointer(300, 200);
+    bool followed = false;
+    for (int i = 0; i < 500 && !followed; ++i) {
+        const std::optional<QPointF> now = source->pointerLocation();
+        followed = now && now->x() == 300;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(followed);
 }
 
 TEST_F(XcbInputEventSourceTest, KeyboardCaptureIsAllowedWithXInput2) {

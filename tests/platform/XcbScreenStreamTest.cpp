@@ -32,13 +32,21 @@ constexpr uint32_t kOtherPid = 4242;
 struct Collector {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<ScreenFrame> frames;
+    std::vector<ScreenFrame> frames;  // complete ones
+    int idleFrames = 0;
     std::vector<Error> stops;
 
     void onFrame(ScreenFrame f) {
         std::lock_guard lock(mutex);
-        frames.push_back(std::move(f));
+        if (f.status == ScreenFrameStatus::complete)
+            frames.push_back(std::move(f));
+        else
+            ++idleFrames;
         changed.notify_all();
+    }
+    int idle() {
+        std::lock_guard lock(mutex);
+        return idleFrames;
     }
     void onStop(const Error& e) {
         std::lock_guard lock(mutex);
@@ -153,6 +161,17 @@ protected:
             return std::count_if(frames.begin(), frames.end(), [&](const ScreenFrame& f) { return !isStale(f); }) >= 2;
         }));
         return frames.empty() ? VideoFrame{} : frames.back().frame;
+    }
+
+    // The stream has started dropping ticks for want of room.
+    bool waitUntilBusy() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (stream->statistics().busyDrops == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
     }
 
     static ScreenStreamConfiguration config(int w, int h, int rate = 30) {
@@ -272,6 +291,8 @@ TEST_F(XcbScreenStreamTest, AnOwnWindowMappedOrMovedWhileAFrameIsTakenNeverShows
     s.start(
         q,
         [&](ScreenFrame f) {
+            if (f.status != ScreenFrameStatus::complete)
+                return;
             ++frames;
             // Anywhere the window has been: its corners and centre.
             for (const QPoint p : {QPoint(310, 310), QPoint(500, 450), QPoint(690, 590), QPoint(1110, 310),
@@ -389,11 +410,13 @@ TEST_F(XcbScreenStreamTest, AWindowThatGoesAwayWhileAFrameIsReadGivesNoEmptyFram
         s.start(
             q,
             [&](ScreenFrame f) {
+                if (f.status != ScreenFrameStatus::complete)
+                    return;
                 ++frames;
                 emptyFrames += rgbAt(f.frame, 160, 100) != kGreen;
             },
             [&](const Error&) { stopped = true; });
-        ASSERT_TRUE(waitFor([&] { return frames >= 2; }));
+        ASSERT_TRUE(waitFor([&] { return frames >= 1; }));
         std::this_thread::sleep_for(std::chrono::microseconds((round * 7919) % 4000));
         if (round % 2)
             other->destroy(w);
@@ -431,20 +454,81 @@ TEST_F(XcbScreenStreamTest, StartFailsForWhatCannotBeCaptured) {
     EXPECT_THROW(bad.start(q, [](ScreenFrame) {}, [](const Error&) {}), Error);
 }
 
-TEST_F(XcbScreenStreamTest, KeepsAtMostQueueDepthFramesInFlight) {
-    ScreenStreamConfiguration c = config(320, 200, 60);
-    c.queueDepth = 3;
-    auto* source = new XcbScreenSource(s_display->name());
-    std::unique_ptr<ScreenSource> owner(source);
-    // The collector holds every frame it receives, so after three the pool is empty.
-    start(ScreenCaptureFilter::display(displayID), c);
-    ASSERT_TRUE(collector.waitForFrames(3));
+// Moves the pointer every few milliseconds while it lives, so that every
+// tick has a change to capture.
+class KeepMoving {
+public:
+    explicit KeepMoving(TestClient& client)
+        : m_thread([&client, this] {
+              for (int i = 0; !m_stop; ++i) {
+                  client.movePointer(1700 + (i % 2) * 100, 1000);
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+    ~KeepMoving() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// An unchanged screen costs no reads: its ticks are idle, with one complete
+// frame a second so that the track keeps up with the clock.
+TEST_F(XcbScreenStreamTest, AStillScreenGivesIdleTicksAndAPictureEverySecond) {
+    otherWindow(QRect(100, 100, 300, 200), kGreen);
+    other->sync();
+    start(ScreenCaptureFilter::display(displayID), config(640, 360, 30));
+    ASSERT_TRUE(collector.waitForFrames(1));
+    std::this_thread::sleep_for(2500ms);
+    stream->stop();
+    queue->sync([] {});
+    const int complete = int(collector.count());
+    const int idle = collector.idle();
+    EXPECT_GE(complete, 2) << "one picture at least every second";
+    EXPECT_LE(complete, 6);
+    EXPECT_GE(idle, 30);
+    EXPECT_EQ(stream->statistics().idleTicks, idle);
+}
+
+// A window drawn, or the pointer moved, gives complete frames again.
+TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
+    start(ScreenCaptureFilter::display(displayID), config(1920, 1080, 30));
+    ASSERT_TRUE(collector.waitForFrames(1));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(collector.count(), 3u);
-    EXPECT_GT(stream->statistics().busyDrops, 0);
+    const size_t before = collector.count();
+    otherWindow(QRect(600, 400, 200, 100), kRed);
+    other->sync();
+    // The window's picture arrives well before the once-a-second frame would.
+    ASSERT_TRUE(waitFor([&] { return rgbAt(collector.last(), 700, 450) == kRed; }, 10s));
+    {
+        KeepMoving moving(*other);
+        std::this_thread::sleep_for(1s);
+    }
+    const size_t afterMoving = collector.count();
+    // A still screen gives one a second; a loaded machine may read fewer than 30.
+    EXPECT_GE(afterMoving - before, 5u) << "the moving pointer is drawn into every frame";
+}
+
+// A consumer that holds its frames (the writer's queue) gets copies once the
+// buffers run low, up to a second of frames; only then are ticks dropped.
+TEST_F(XcbScreenStreamTest, AConsumerHoldingFramesGetsCopiesUpToASecondOfFrames) {
+    ScreenStreamConfiguration c = config(320, 200, 30);
+    c.queueDepth = 3;
+    KeepMoving moving(*other);
+    start(ScreenCaptureFilter::display(displayID), c);
+    // Two shared buffers, then 30 copies; the last buffer is grabbed into.
+    ASSERT_TRUE(collector.waitForFrames(32));
+    EXPECT_EQ(stream->statistics().busyDrops, 0);
+    EXPECT_GE(stream->statistics().copiedFrames, 30);
+    ASSERT_TRUE(waitUntilBusy());
+    const size_t held = collector.count();
+    EXPECT_LE(held, 33u);
     {
         std::lock_guard lock(collector.mutex);
-        collector.frames.clear();  // releases the buffers
+        collector.frames.clear();  // releases the buffers and the copies
     }
     EXPECT_TRUE(collector.waitForFrames(2));
 }

@@ -2,6 +2,11 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -127,4 +132,77 @@ TEST(LibraryMigrationMessage, NamesTheVideosFolderFromHome) {
     const auto message = report.message();
     qputenv("HOME", oldHome);
     EXPECT_EQ(message, QString("Your recordings moved to ~/Videos/Rendivo."));
+}
+
+namespace {
+
+// The legacy library on one file system, the current one (a link to a
+// folder) on another, as when the videos folder links to a second disk.
+struct CrossDeviceFixture : ::testing::Test {
+    void SetUp() override {
+        if (!shm.isValid() || deviceOf(shm.path()) == deviceOf(other.path()))
+            GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
+        ASSERT_TRUE(QDir().mkpath(other.filePath("Library")));
+        ASSERT_TRUE(QFile::link(other.filePath("Library"), QDir(shm.path()).filePath("Rendivo")));
+    }
+    static dev_t deviceOf(const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : dev_t(-1);
+    }
+    QString legacy(const QString& rest) const { return QDir(shm.path()).filePath("Lessonic/" + rest); }
+    QString current(const QString& rest) const { return other.filePath("Library/" + rest); }
+    void write(const QString& path, const QByteArray& data) const {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir shm{QStringLiteral("/dev/shm/rendivo-migration-XXXXXX")};
+    test::TempDir other;
+};
+
+}  // namespace
+
+TEST_F(CrossDeviceFixture, EverythingMovesByCopyAndNothingStaysBehind) {
+    write(legacy("Projects/A/project.json"), "a");
+    write(legacy("Projects/B/screen.mov"), QByteArray(300'000, 'x'));
+    write(legacy("Exports/A.mp4"), "export");
+    write(legacy("Assets/logo.png"), "png");
+    const Report report = migrate(shm.path(), std::nullopt);
+    const auto& merged = std::get<Report::Merged>(report.outcome);
+    EXPECT_EQ(merged.moved, 4);
+    EXPECT_TRUE(merged.conflicts.isEmpty());
+    EXPECT_TRUE(merged.failures.isEmpty());
+    EXPECT_EQ(read(current("Projects/A/project.json")), "a");
+    EXPECT_EQ(read(current("Projects/B/screen.mov")).size(), 300'000);
+    EXPECT_EQ(read(current("Exports/A.mp4")), "export");
+    EXPECT_EQ(read(current("Assets/logo.png")), "png");
+    EXPECT_FALSE(QFileInfo::exists(QDir(shm.path()).filePath("Lessonic"))) << "nothing stays behind";
+    EXPECT_TRUE(QDir(other.filePath("Library")).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries)
+                    .filter(QStringLiteral(".moving"))
+                    .isEmpty());
+}
+
+// A copy that fails part-way (an entry that cannot be copied) leaves the
+// original whole and no partial copy, and the message says why.
+TEST_F(CrossDeviceFixture, ACopyThatFailsPartWayKeepsTheOriginalWhole) {
+    write(legacy("Projects/A/project.json"), "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(legacy("Projects/B")).constData(), 0600), 0);
+    write(legacy("Exports/A.mp4"), "export");
+    const Report report = migrate(shm.path(), std::nullopt);
+    const auto& merged = std::get<Report::Merged>(report.outcome);
+    EXPECT_EQ(merged.moved, 1) << "the exports still moved";
+    ASSERT_EQ(merged.failures.size(), 1);
+    EXPECT_TRUE(merged.failures.front().startsWith("Projects (")) << qPrintable(merged.failures.front());
+    EXPECT_EQ(read(legacy("Projects/A/project.json")), "a");
+    EXPECT_TRUE(QFileInfo(legacy("Projects/B")).exists());
+    EXPECT_FALSE(QFileInfo::exists(current("Projects")));
+    EXPECT_FALSE(QFileInfo::exists(current(".Projects.moving")));
+    EXPECT_FALSE(report.message()->contains("same name")) << qPrintable(*report.message());
+    EXPECT_TRUE(report.message()->contains("could not be moved")) << qPrintable(*report.message());
 }

@@ -363,6 +363,33 @@ TEST_F(StoreFixture, ScanOfALibraryLeftWhileItRanDoesNotReplaceTheListing) {
         << "the repair of the old library is still saved";
 }
 
+// The coordinator starts a take while a reload's scan is under way (held in
+// the repair of an older take): the scan finds the new take's folder after
+// the start and leaves it alone.
+TEST_F(StoreFixture, ATakeStartedWhileAScanRunsIsNotRepaired) {
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    auto gated = std::make_shared<GatedTimingReader>();
+    gated->table.set("screen.mov", MediaType::video, {0.0, 42.0});
+    const RecordingProject old = makeProject("A Old", Status::recording, 1);
+    writeTake(old, {"screen.mov"});
+    const RecordingProject started = makeProject("B Started", Status::recording, 2);
+    writeTake(started, {"screen.mov"});
+
+    store = std::make_unique<ProjectStore>(projects, ProjectStore::Services{gated, writer, trash});
+    QCoro::Task<> scanning = store->reload();  // held inside the repair of "A Old"
+    store->setActiveRecordingProjectID(started.id);
+    gated->open();
+    QCoro::waitFor(scanning);
+
+    EXPECT_EQ(ProjectPackage(QDir(projects).filePath("A Old")).loadProject().status, Status::recovered);
+    EXPECT_EQ(ProjectPackage(QDir(projects).filePath("B Started")).loadProject().status, Status::recording)
+        << "the take being recorded was repaired";
+    ASSERT_TRUE(store->entry(started.id));
+    EXPECT_EQ(store->entry(started.id)->project.status, Status::recording);
+    ASSERT_EQ(store->recoveryReports().size(), 1u);
+    EXPECT_EQ(store->recoveryReports()[0].projectID, old.id);
+}
+
 TEST(ScreenSegments, OrderedByNumber) {
     test::TempDir dir;
     for (const char* name : {"screen-03.mov", "screen.mov", "screen-02.mov", "Screen-04.mov", "screen-05.mp4",

@@ -1,0 +1,70 @@
+#include "capture/StateQueue.h"
+
+#include <QThreadPool>
+
+#include <deque>
+#include <mutex>
+
+namespace rendivo {
+
+namespace {
+
+// Jobs here wait for devices and encoders; the pool grows instead of
+// letting one service's wait delay another's.
+QThreadPool& statePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64);
+        p->setObjectName(QStringLiteral("com.rendivo.capture.state"));
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+struct StateQueue::State {
+    QString label;
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
+    bool draining = false;
+
+    static void drain(const std::shared_ptr<State>& state) {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->jobs.empty()) {
+                    state->draining = false;
+                    return;
+                }
+                job = std::move(state->jobs.front());
+                state->jobs.pop_front();
+            }
+            job();
+            // The job's captures (possibly the service's last state) go here,
+            // on this pool thread.
+            job = nullptr;
+        }
+    }
+};
+
+StateQueue::StateQueue(QString label) : m_state(std::make_shared<State>()) { m_state->label = std::move(label); }
+
+// Jobs already posted still run: they hold the state they need.
+StateQueue::~StateQueue() = default;
+
+const QString& StateQueue::label() const { return m_state->label; }
+
+void StateQueue::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->jobs.push_back(std::move(job));
+        if (m_state->draining)
+            return;
+        m_state->draining = true;
+    }
+    statePool().start([state = m_state] { State::drain(state); });
+}
+
+}  // namespace rendivo
