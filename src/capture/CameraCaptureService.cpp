@@ -108,10 +108,14 @@ void CameraCaptureService::start() {
 void CameraCaptureService::handleFrame(VideoFrame frame) {
     m_pendingFrames.fetch_sub(1);
     AnalysisTap tap;
+    PreviewOutput preview;
     {
         std::lock_guard lock(m_stateLock);
         tap = m_analysisTap;
+        preview = m_previewOutput;
     }
+    if (preview && frame.isValid())
+        preview(frame);
     if (tap && frame.isValid())
         tap(frame, double(frame.presentationTimeNs) / double(kNanosecondsPerSecond));
 
@@ -212,6 +216,11 @@ bool CameraCaptureService::isEnabled() const {
 void CameraCaptureService::setAnalysisTap(AnalysisTap tap) {
     std::lock_guard lock(m_stateLock);
     m_analysisTap = std::move(tap);
+}
+
+void CameraCaptureService::setPreviewOutput(PreviewOutput output) {
+    std::lock_guard lock(m_stateLock);
+    m_previewOutput = std::move(output);
 }
 
 QString CameraCaptureService::deviceName() const {

@@ -4,6 +4,7 @@
 #include "model/LiveAnnotationClear.h"
 #include "model/LiveAnnotationDocument.h"
 #include "model/PointerSample.h"
+#include "model/WhiteboardColor.h"
 
 #include <QUuid>
 
@@ -23,6 +24,12 @@ struct FinishedAnnotations {
 struct AnnotationSessionSettings {
     PointerStyle pointerStyle = PointerStyle::laser;
     bool clearOnSourceSwitch = true;
+    // The pen a take starts with: line width and font scale are fractions
+    // of the picture's height.
+    WhiteboardColor color{0.9, 0.22, 0.21};
+    double lineWidth = 0.004;
+    double opacity = 1.0;
+    double fontScale = 0.04;
     // The take's media time in seconds (read under the clock's lock).
     std::function<double()> now;
 };
