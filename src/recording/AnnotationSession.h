@@ -24,14 +24,14 @@ struct FinishedAnnotations {
 struct AnnotationSessionSettings {
     PointerStyle pointerStyle = PointerStyle::laser;
     bool clearOnSourceSwitch = true;
+    // The take's media time in seconds (read under the clock's lock).
+    std::function<double()> now;
     // The pen a take starts with: line width and font scale are fractions
     // of the picture's height.
     WhiteboardColor color{0.9, 0.22, 0.21};
     double lineWidth = 0.004;
     double opacity = 1.0;
     double fontScale = 0.04;
-    // The take's media time in seconds (read under the clock's lock).
-    std::function<double()> now;
 };
 
 // The live annotations of one take. A new session has an empty document,
