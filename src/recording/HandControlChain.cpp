@@ -1,6 +1,7 @@
 #include "recording/HandControlChain.h"
 
 #include "capture/CameraCaptureService.h"
+#include "model/Json.h"
 #include "model/LogCategories.h"
 #include "recording/RecordingCoordinator.h"
 #include "recording/TakePresentation.h"
@@ -17,22 +18,6 @@ struct HandControlChain::TapLink {
     std::mutex lock;
     HandTracker* tracker = nullptr;
 };
-
-namespace {
-
-QString modeName(HandControlMode mode) {
-    switch (mode) {
-    case HandControlMode::off:
-        return QStringLiteral("off");
-    case HandControlMode::pointer:
-        return QStringLiteral("pointer");
-    case HandControlMode::pointerDraw:
-        return QStringLiteral("pointerDraw");
-    }
-    return QStringLiteral("off");
-}
-
-}  // namespace
 
 HandControlChain::HandControlChain(RecordingCoordinator& coordinator) : m_coordinator(coordinator) {}
 
@@ -79,7 +64,7 @@ void HandControlChain::configure(CameraCaptureService& camera, HandControlMode m
     c.setHandSessionBridge(std::move(bridge));
     c.setHandTrackingAvailable(true);
     route();
-    qCInfo(log::hand, "Hand controls %s, calibration %s", qPrintable(modeName(mode)),
+    qCInfo(log::hand, "Hand controls %s, calibration %s", qPrintable(json::enumName(mode)),
            calibration ? "loaded" : "mirrored fallback");
 }
 

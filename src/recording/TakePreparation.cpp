@@ -30,6 +30,15 @@ bool hasScriptText(const std::optional<TeleprompterScript>& script) {
     return script && !script->text.trimmed().isEmpty();
 }
 
+// A camera or microphone that cannot start: logged, and a warning that
+// opens with `opening` and ends with the error's description.
+void reportDeviceFailure(RecordingCoordinator& c, const QLoggingCategory& category, const char* logFormat,
+                         const QString& opening, const std::exception& error) {
+    const QString description = errorInfo(error).description;
+    qCCritical(category, logFormat, qPrintable(description));
+    c.appendWarning(opening + description);
+}
+
 }  // namespace
 
 QSize TakePreparation::whiteboardPixelSize(const QSizeF& canvasSize) {
@@ -211,10 +220,8 @@ void TakePreparation::startCamera(const RecordingConfiguration& configuration, R
                                                         c.clock(), platform.movieWriterFactory);
         camera->configure();
     } catch (const std::exception& e) {
-        const QString description = errorInfo(e).description;
-        qCCritical(log::camera, "Camera unavailable: %s", qPrintable(description));
-        c.appendWarning(QStringLiteral("The camera could not be started, so this recording has no webcam. ") +
-                        description);
+        reportDeviceFailure(c, log::camera(), "Camera unavailable: %s",
+                            QStringLiteral("The camera could not be started, so this recording has no webcam. "), e);
         return;
     }
     camera->setOnDeviceLost(c.guiHandler(&RecordingCoordinator::cameraLost));
@@ -250,11 +257,9 @@ void TakePreparation::startMicrophone(const RecordingConfiguration& configuratio
         microphone->setOnWriteFailure(c.guiHandler(&RecordingCoordinator::microphoneWriteFailed));
         microphone->configure();
     } catch (const std::exception& e) {
-        const QString description = errorInfo(e).description;
-        qCCritical(log::capture, "Microphone unavailable: %s", qPrintable(description));
-        c.appendWarning(
-            QStringLiteral("The microphone could not be started, so this recording has no narration. ") +
-            description);
+        reportDeviceFailure(
+            c, log::capture(), "Microphone unavailable: %s",
+            QStringLiteral("The microphone could not be started, so this recording has no narration. "), e);
         return;
     }
     microphone->start();
