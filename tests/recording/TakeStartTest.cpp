@@ -337,6 +337,9 @@ TEST_P(AbandonedStart, EndsIdleWithNothingLeftBehind) {
     if (c.screenStarted) {
         // The running segment was stopped (its writer finished), not cancelled.
         EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+        std::lock_guard hold(take.parts.writers->mutex);
+        EXPECT_GE(take.parts.writers->finishCount, 1);
+        EXPECT_EQ(take.parts.writers->cancelCount, 0);
     } else if (!c.presented) {
         EXPECT_EQ(take.parts.screen.streamsMade(), 0);
     }
