@@ -62,6 +62,7 @@ struct CameraCaptureService::Core {
     mutable std::mutex stateLock;
     bool enabled = true;
     AnalysisTap analysisTap;
+    PreviewOutput previewOutput;
     bool deviceLostReported = false;
     bool stopped = false;  // stop or cancel began: no start, no loss report
     QString deviceName = QStringLiteral("Camera");
@@ -133,12 +134,16 @@ void CameraCaptureService::Core::handleFrame(VideoFrame frame) {
         if (detached)
             return;
         AnalysisTap tap;
+        PreviewOutput preview;
         bool recording = false;
         {
             std::lock_guard state(stateLock);
             tap = analysisTap;
+            preview = previewOutput;
             recording = enabled;
         }
+        if (preview && frame.isValid())
+            preview(frame);
         if (tap && frame.isValid())
             tap(frame, double(frame.presentationTimeNs) / double(kNanosecondsPerSecond));
         if (!recording || writerFailed || !accepting)
@@ -276,6 +281,11 @@ bool CameraCaptureService::isEnabled() const {
 void CameraCaptureService::setAnalysisTap(AnalysisTap tap) {
     std::lock_guard lock(m_core->stateLock);
     m_core->analysisTap = std::move(tap);
+}
+
+void CameraCaptureService::setPreviewOutput(PreviewOutput output) {
+    std::lock_guard lock(m_core->stateLock);
+    m_core->previewOutput = std::move(output);
 }
 
 QString CameraCaptureService::deviceName() const {

@@ -42,6 +42,9 @@ public:
     static constexpr const char* kQueueLabel = "com.rendivo.capture.camera";
     // The picture and its host-clock presentation time in seconds.
     using AnalysisTap = std::function<void(const VideoFrame& frame, double presentationSeconds)>;
+    // The take's camera preview: every picture, on the capture queue. It must
+    // return at once (keep the newest picture, never wait).
+    using PreviewOutput = std::function<void(const VideoFrame& frame)>;
 
     // `writerFactory`: the platform movie writer; empty for the FFmpeg one.
     CameraCaptureService(std::shared_ptr<CameraSource> camera, QString outputPath, RecordingClock& clock,
@@ -77,6 +80,9 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const;
     void setAnalysisTap(AnalysisTap tap);
+    // Beside the analysis tap, so that replacing the tap (hand controls)
+    // never takes the preview away. Called for every frame, enabled or not.
+    void setPreviewOutput(PreviewOutput output);
 
     // "Camera" before configure, then the camera's name.
     QString deviceName() const;

@@ -4,6 +4,7 @@
 #include "model/LiveAnnotationClear.h"
 #include "model/LiveAnnotationDocument.h"
 #include "model/PointerSample.h"
+#include "model/WhiteboardColor.h"
 
 #include <QUuid>
 
@@ -25,6 +26,12 @@ struct AnnotationSessionSettings {
     bool clearOnSourceSwitch = true;
     // The take's media time in seconds (read under the clock's lock).
     std::function<double()> now;
+    // The pen a take starts with: line width and font scale are fractions
+    // of the picture's height.
+    WhiteboardColor color{0.9, 0.22, 0.21};
+    double lineWidth = 0.004;
+    double opacity = 1.0;
+    double fontScale = 0.04;
 };
 
 // The live annotations of one take. A new session has an empty document,

@@ -17,6 +17,8 @@ struct BoardRecorderSettings {
     RecordingClock* clock = nullptr;
     QSize pixelSize;
     int frameRate = 30;
+    // A frame is appended at least this often while the board stays unchanged.
+    double keepAliveSeconds = 1.0;
 };
 
 // Records the whiteboard as a video track, following its board's content

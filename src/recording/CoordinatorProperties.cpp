@@ -4,6 +4,7 @@
 #include "capture/EventCaptureService.h"
 #include "capture/MicrophoneCaptureService.h"
 #include "capture/SystemAudioCaptureService.h"
+#include "recording/CameraPreviewFeed.h"
 
 namespace rendivo {
 
@@ -155,6 +156,10 @@ void CoordinatorProperties::setHud(std::unique_ptr<RecordingBar> value) {
 
 void CoordinatorProperties::setCountdown(std::unique_ptr<CountdownDisplay> value) {
     assignObject(m_countdown, std::move(value), &CoordinatorProperties::countdownChanged);
+}
+
+void CoordinatorProperties::setCameraPreview(std::unique_ptr<CameraPreviewFeed> value) {
+    assignObject(m_cameraPreview, std::move(value), &CoordinatorProperties::cameraPreviewChanged);
 }
 
 void CoordinatorProperties::setSegments(std::vector<ScreenSegment> segments) {

@@ -42,6 +42,7 @@
 namespace rendivo {
 
 class CameraCaptureService;
+class CameraPreviewFeed;
 class EventCaptureService;
 class MicrophoneCaptureService;
 class SystemAudioCaptureService;
@@ -266,6 +267,8 @@ public:
     EventCaptureService* eventService() const { return m_eventService.get(); }
     RecordingBar* hud() const { return m_hud.get(); }
     CountdownDisplay* countdown() const { return m_countdown.get(); }
+    // The newest camera picture for the recording bar; present while the camera runs.
+    CameraPreviewFeed* cameraPreview() const { return m_cameraPreview.get(); }
 
     void setWhiteboard(std::unique_ptr<BoardWindow> value);
     void setWhiteboardRecorder(std::unique_ptr<BoardRecorder> value);
@@ -283,6 +286,7 @@ public:
     void setEventService(std::unique_ptr<EventCaptureService> value);
     void setHud(std::unique_ptr<RecordingBar> value);
     void setCountdown(std::unique_ptr<CountdownDisplay> value);
+    void setCameraPreview(std::unique_ptr<CameraPreviewFeed> value);
 
 signals:
     void stateChanged();
@@ -337,6 +341,7 @@ signals:
     void eventServiceChanged();
     void hudChanged();
     void countdownChanged();
+    void cameraPreviewChanged();
 
     void segmentsChanged();
     void tickerChanged();
@@ -421,6 +426,7 @@ private:
     std::unique_ptr<SystemAudioCaptureService> m_systemAudioService;
     std::unique_ptr<SceneSwitcher> m_sceneDirector;
     std::unique_ptr<MicrophoneCaptureService> m_microphoneService;
+    std::unique_ptr<CameraPreviewFeed> m_cameraPreview;
     std::unique_ptr<CameraCaptureService> m_cameraService;
     std::unique_ptr<EventCaptureService> m_eventService;
     std::unique_ptr<RecordingBar> m_hud;

@@ -27,30 +27,59 @@ RecordingCoordinator::RecordingCoordinator(ProjectStore& projectStore, AppSettin
       m_platform(std::move(platform)),
       m_presentation(presentation) {}
 
+// Destroying the coordinator in the middle of a take (at process exit, or
+// before the stop exists) releases every service of the take through the
+// properties' members, the clock last.
 RecordingCoordinator::~RecordingCoordinator() = default;
 
 // The bodies of the take's steps build on these checks: a call outside the
 // states that accept it returns at once and changes nothing.
 
 QCoro::Task<> RecordingCoordinator::startRecording(const RecordingConfiguration& configuration) {
-    Q_UNUSED(configuration);
-    if (!state().is(RecordingState::Case::idle))
-        co_return;
+    return m_start.startRecording(configuration);
 }
 
-void RecordingCoordinator::cancelCountdown() {
-    if (!state().is(RecordingState::Case::countdown))
-        return;
+void RecordingCoordinator::cancelCountdown() { m_start.cancelCountdown(); }
+
+void RecordingCoordinator::pause() { m_takeTicker.pause(); }
+
+void RecordingCoordinator::resume() { m_takeTicker.resume(); }
+
+QCoro::Task<> RecordingCoordinator::prepare(const RecordingConfiguration& configuration) {
+    return m_preparation.prepare(configuration);
 }
 
-void RecordingCoordinator::pause() {
-    if (!state().is(RecordingState::Case::recording))
-        return;
+QCoro::Task<> RecordingCoordinator::abortStart() { return m_preparation.abortStart(); }
+
+QCoro::Task<> RecordingCoordinator::runCountdown() { return m_start.runCountdown(); }
+
+void RecordingCoordinator::beginRecording() { m_start.beginRecording(); }
+
+void RecordingCoordinator::tick() { m_takeTicker.tick(); }
+
+void RecordingCoordinator::checkpoint() { m_takeTicker.checkpoint(); }
+
+void RecordingCoordinator::startTicker() { m_takeTicker.startTicker(); }
+
+void RecordingCoordinator::configureHandControls(CameraCaptureService& camera, HandControlMode mode,
+                                                 const std::optional<QString>& deviceID) {
+    m_hands.configure(camera, mode, deviceID);
 }
 
-void RecordingCoordinator::resume() {
-    if (!state().is(RecordingState::Case::paused))
+void RecordingCoordinator::stopHandControls() { m_hands.stop(); }
+
+void RecordingCoordinator::routeHandInput() { m_hands.route(); }
+
+std::unique_ptr<SceneSwitcher> RecordingCoordinator::makeSceneDirector(const std::vector<RecordingScene>& scenes) {
+    return m_presentation.makeSceneSwitcher(scenes, *this);
+}
+
+void RecordingCoordinator::appendWarning(const QString& text) {
+    if (warnings().contains(text))
         return;
+    QStringList updated = warnings();
+    updated << text;
+    setWarnings(updated);
 }
 
 QCoro::Task<> RecordingCoordinator::stop() {
@@ -115,11 +144,7 @@ void RecordingCoordinator::handleScriptCue(const ScriptCue& cue) {
         return;
 }
 
-void RecordingCoordinator::setHandControls(HandControlMode mode) {
-    Q_UNUSED(mode);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::setHandControls(HandControlMode mode) { m_hands.setMode(mode); }
 
 void RecordingCoordinator::activateScene(const QUuid& id) {
     if (!isRunning())
@@ -199,6 +224,86 @@ void RecordingCoordinator::didActivateScene(const RecordingScene& scene, int num
     Q_UNUSED(number);
     Q_UNUSED(changes);
     Q_UNUSED(unavailableSource);
+    if (!isRunning())
+        return;
+}
+
+// The handlers below react to the take's objects; their bodies belong to
+// the take's running and ending steps.
+
+void RecordingCoordinator::whiteboardVisibilityChanged(bool visible) {
+    Q_UNUSED(visible);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::whiteboardCanvasMoved(const QRectF& frame) {
+    Q_UNUSED(frame);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::teleprompterVisibilityChanged(bool visible) {
+    Q_UNUSED(visible);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::teleprompterGeometryChanged(const QPointF& origin, const QSizeF& size) {
+    Q_UNUSED(origin);
+    Q_UNUSED(size);
+}
+
+void RecordingCoordinator::whiteboardWriteFailed() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::cameraLost(const QString& reason) {
+    Q_UNUSED(reason);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::cameraWriteFailed() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::microphoneHotInput() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::microphoneLost(const QString& reason) {
+    Q_UNUSED(reason);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::microphoneWriteFailed() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::systemAudioStreamFailed(const ErrorInfo& error) {
+    Q_UNUSED(error);
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::systemAudioWriteFailed() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::trackedWindowLost() {
+    if (!isRunning())
+        return;
+}
+
+void RecordingCoordinator::captureSpaceChanged(const CaptureSpace& space) {
+    Q_UNUSED(space);
     if (!isRunning())
         return;
 }

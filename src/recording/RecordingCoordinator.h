@@ -1,16 +1,23 @@
 #pragma once
 
 #include "recording/CoordinatorProperties.h"
+#include "recording/HandControlChain.h"
 #include "recording/RecordingPlatform.h"
 #include "recording/ResolvedSource.h"
 #include "recording/SceneSwitchHost.h"
 #include "recording/ScreenSegment.h"
+#include "recording/TakePreparation.h"
+#include "recording/TakeStart.h"
+#include "recording/TakeTicker.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <tuple>
 
 class QScreen;
 
@@ -126,6 +133,77 @@ public:
     // hand input) and never once the coordinator is gone. GUI thread.
     std::function<bool()> handObservationGate();
 
+    // The steps of starting a take (see TakePreparation and TakeStart).
+    // Builds every object of the take; throws StartCancelled when a quit
+    // cancelled the start, else the failing step's error. Preparing only.
+    QCoro::Task<> prepare(const RecordingConfiguration& configuration);
+    // Releases whatever the take built, removes its half-made project and
+    // returns to idle. Never throws.
+    QCoro::Task<> abortStart();
+    QCoro::Task<> runCountdown();
+    void beginRecording();
+    // The ticker's step and the take's recovery record (see TakeTicker).
+    void tick();
+    void checkpoint();
+    // The 0.1 s ticker of a running take; it holds the coordinator weakly.
+    void startTicker();
+    // Hand controls (see HandControlChain).
+    void configureHandControls(CameraCaptureService& camera, HandControlMode mode,
+                               const std::optional<QString>& deviceID);
+    void stopHandControls();
+    void routeHandInput();
+    std::unique_ptr<SceneSwitcher> makeSceneDirector(const std::vector<RecordingScene>& scenes);
+    // Adds `text` to the take's warnings unless it is there already.
+    void appendWarning(const QString& text);
+
+    // Handlers of the take's objects, wired by the preparation. Each does
+    // nothing outside the states that accept it.
+    void whiteboardVisibilityChanged(bool visible);
+    void whiteboardCanvasMoved(const QRectF& frame);
+    void teleprompterVisibilityChanged(bool visible);
+    void teleprompterGeometryChanged(const QPointF& origin, const QSizeF& size);
+    void whiteboardWriteFailed();
+    void cameraLost(const QString& reason);
+    void cameraWriteFailed();
+    void microphoneHotInput();
+    void microphoneLost(const QString& reason);
+    void microphoneWriteFailed();
+    void systemAudioStreamFailed(const ErrorInfo& error);
+    void systemAudioWriteFailed();
+    void trackedWindowLost();
+    void captureSpaceChanged(const CaptureSpace& space);
+
+    // A callback for a GUI-thread object: calls `handler` while the
+    // coordinator lives.
+    template <class... Params>
+    std::function<void(Params...)> weakHandler(void (RecordingCoordinator::*handler)(Params...)) {
+        QPointer<RecordingCoordinator> coordinator(this);
+        return [coordinator, handler](Params... args) {
+            if (coordinator)
+                (coordinator.data()->*handler)(args...);
+        };
+    }
+    // A callback for a capture queue or a writer thread: copies the
+    // arguments and calls `handler` on the GUI thread, while the coordinator
+    // lives. The QPointer is made and read on the GUI thread only.
+    template <class... Params>
+    std::function<void(Params...)> guiHandler(void (RecordingCoordinator::*handler)(Params...)) {
+        auto coordinator = std::make_shared<QPointer<RecordingCoordinator>>(this);
+        return [coordinator, handler](Params... args) {
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application)
+                return;
+            QMetaObject::invokeMethod(
+                application,
+                [coordinator, handler, copies = std::make_tuple(std::decay_t<Params>(args)...)] {
+                    if (RecordingCoordinator* alive = coordinator->data())
+                        std::apply([alive, handler](const auto&... values) { (alive->*handler)(values...); },
+                                   copies);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
 private:
     bool isRunning() const { return state().isRunning(); }
 
@@ -135,6 +213,11 @@ private:
     AssetLibrary& m_assets;
     RecordingPlatform m_platform;
     TakePresentation& m_presentation;
+    // The steps of a take, each working on the properties above.
+    TakePreparation m_preparation{*this};
+    TakeStart m_start{*this};
+    TakeTicker m_takeTicker{*this};
+    HandControlChain m_hands{*this};
 };
 
 }  // namespace rendivo

@@ -41,13 +41,19 @@ public:
             .screenSource = screen,
             .inputEventSource = input,
             .windowGeometry = geometry,
-            .makeCameraSource = [](const std::optional<QString>&) -> std::shared_ptr<CameraSource> { return nullptr; },
-            .makeMicrophoneSource = [](const std::optional<QString>&) -> std::shared_ptr<AudioSource> { return nullptr; },
-            .makeSystemAudioSource = []() -> std::shared_ptr<AudioSource> { return nullptr; },
+            .makeCameraSource = [this](const std::optional<QString>& id) -> std::shared_ptr<CameraSource> {
+                return cameraSource ? cameraSource(id) : nullptr;
+            },
+            .makeMicrophoneSource = [this](const std::optional<QString>& id) -> std::shared_ptr<AudioSource> {
+                return microphoneSource ? microphoneSource(id) : nullptr;
+            },
+            .makeSystemAudioSource = [this]() -> std::shared_ptr<AudioSource> {
+                return systemAudioSource ? systemAudioSource() : nullptr;
+            },
             .movieWriterFactory = FakeMovieWriter::factory({}, writers),
             .hostClock = [this] { return hostTimeNs.load(); },
             .timeSource = time,
-            .projectFileWriter = defaultProjectFileWriter(),
+            .projectFileWriter = [this](const QString& path, const QByteArray& data) { projectFileWriter(path, data); },
         };
     }
 
@@ -69,6 +75,15 @@ public:
     std::shared_ptr<FakeMovieWriter::Record> writers = std::make_shared<FakeMovieWriter::Record>();
     FakePermissionGate permissions;
     HeadlessTakePresentation presentation;
+    // The take's devices; none by default.
+    RecordingPlatform::CameraSourceFactory cameraSource;
+    RecordingPlatform::MicrophoneSourceFactory microphoneSource;
+    RecordingPlatform::SystemAudioSourceFactory systemAudioSource;
+    // Checkpoints write through it.
+    ProjectFileWriter projectFileWriter = defaultProjectFileWriter();
+
+    ProjectStore& store() { return m_store; }
+    static AppSettings& settings() { return sharedSettings(); }
 
 private:
     // Seeding a new settings store writes every default shortcut, which

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RendivoError.h"
+#include "platform/Completion.h"
 #include "recording/PermissionGate.h"
 
 #include <QStringList>
@@ -17,6 +18,10 @@ public:
         const bool camera = configuration.cameraEnabled;
         const bool microphone = configuration.microphoneEnabled;
         m_calls << QStringLiteral("ensureAccess");
+        if (m_held) {
+            const Completion<bool> answer = *m_held;
+            co_await answer;
+        }
         if (status(PermissionKind::screenRecording) != PermissionStatus::granted)
             throw RendivoError::screenRecordingPermissionDenied();
         if (camera && status(PermissionKind::camera) != PermissionStatus::granted)
@@ -38,10 +43,19 @@ public:
             set(kind, PermissionStatus::granted);
     }
     const QStringList& calls() const { return m_calls; }
+    // From now on ensureAccess waits (as a permission prompt does) until `answer`.
+    void hold() { m_held = Completion<bool>(); }
+    void answer() {
+        if (m_held)
+            m_held->set(true);
+        m_held.reset();
+    }
+    bool isAsking() const { return m_held.has_value(); }
 
 private:
     std::map<PermissionKind, PermissionStatus> m_statuses;
     mutable QStringList m_calls;
+    std::optional<Completion<bool>> m_held;
 };
 
 }  // namespace rendivo::test

@@ -358,7 +358,7 @@ TEST_F(RecordingCoordinatorTest, TheSnapshotDerivesTheAnnotationFromModeAndTool)
     coordinator->setAnnotationModeValue(AnnotationMode::annotate);
     EXPECT_EQ(coordinator->presentationState().annotation, SceneAnnotationMode::annotate);
     coordinator->setAnnotationSession(
-        parts.presentation.makeAnnotationSession(AnnotationSessionSettings{PointerStyle::laser, true, {}}));
+        parts.presentation.makeAnnotationSession(AnnotationSessionSettings{}));
     coordinator->annotationSession()->setTool(AnnotationTool::pointer);
     EXPECT_EQ(coordinator->presentationState().annotation, SceneAnnotationMode::pointer);
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/RecordingConfiguration.h"
+#include "model/RecordingProject.h"
+#include "recording/ResolvedSource.h"
+
+#include <QSize>
+#include <QSizeF>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace rendivo {
+
+class RecordingCoordinator;
+
+// The first and the last slice of a start: preparing a take (permissions,
+// listing, source, project folder, every object of the take; the camera and
+// the microphone start here) and abandoning a start that did not reach
+// recording. Works on the coordinator's properties; one per coordinator.
+// GUI thread.
+class TakePreparation {
+public:
+    static constexpr int kWhiteboardWidth = 2048;
+
+    explicit TakePreparation(RecordingCoordinator& coordinator) : m_coordinator(coordinator) {}
+
+    // Throws StartCancelled at the three cancellation checks, else the error
+    // of a failing step; a camera or microphone that cannot start only adds
+    // a warning.
+    QCoro::Task<> prepare(const RecordingConfiguration& configuration);
+    // Safe with any subset of the take's objects; ends in idle.
+    QCoro::Task<> abortStart();
+
+    // The whiteboard track's size for a board canvas: 2048 wide, the height
+    // keeping the canvas's shape, even and at least 2.
+    static QSize whiteboardPixelSize(const QSizeF& canvasSize);
+
+private:
+    void checkCancelled() const;
+    void makeWhiteboard();
+    void makeTeleprompter(const RecordingConfiguration& configuration);
+    RecordingProject firstRecord(const RecordingConfiguration& configuration, const ResolvedSource& resolved) const;
+    void makeWhiteboardRecorder(const RecordingConfiguration& configuration);
+    void makeAnnotations(const RecordingConfiguration& configuration);
+    void startCamera(const RecordingConfiguration& configuration, RecordingProject& project);
+    void startMicrophone(const RecordingConfiguration& configuration);
+    void makeSystemAudio(const RecordingConfiguration& configuration);
+    void makeFirstSegment(const RecordingConfiguration& configuration, const ResolvedSource& resolved);
+    void makeEventCapture(const ResolvedSource& resolved);
+    void cancelServices();
+    void closePresentation();
+    void removeProject();
+
+    RecordingCoordinator& m_coordinator;
+    // The project this start created, until the coordinator holds its record.
+    std::optional<QUuid> m_createdProjectID;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace rendivo {
+
+class CountdownModel;
+
+// Draws the countdown: a light shade over the whole window, a dark round
+// plate with a soft shadow in the middle, and the model's digit on it. A
+// new digit fades and grows in from 0.7 while the old one fades and shrinks
+// out, over 0.35 s without overshoot.
+class CountdownView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPlateDiameter = 200;
+    static constexpr int kDigitPointSize = 112;
+    static constexpr int kTransitionMs = 350;
+
+    explicit CountdownView(CountdownModel& model, QWidget* parent = nullptr);
+
+    // The digit drawn now (the new one while a change animates).
+    int shownNumber() const { return m_number; }
+    // The family the digit is drawn in: a rounded one when the system has one.
+    static QFont digitFont();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void numberChanged();
+    void drawDigit(QPainter& painter, int number, double opacity, double scale);
+
+    QPointer<CountdownModel> m_model;
+    int m_number;
+    int m_previousNumber;
+    double m_progress = 1.0;  // of the running change; 1 when none runs
+    QVariantAnimation m_transition;
+    QFont m_font = digitFont();
+};
+
+}  // namespace rendivo

@@ -1,0 +1,437 @@
+// Starting a take: the first project record, the objects preparation makes
+// and the devices that fail there, the countdown's states and durations,
+// the streams started at 1, the abandoned starts, the first checkpoint and
+// the release of a running take with its coordinator.
+
+#include "TakeHarness.h"
+
+#include "capture/EventCaptureService.h"
+#include "capture/SystemAudioCaptureService.h"
+#include "recording/CameraPreviewFeed.h"
+#include "recording/TakePreparation.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <functional>
+#include <string_view>
+
+using namespace rendivo;
+using rendivo::test::LogCapture;
+using rendivo::test::TakeHarness;
+
+namespace {
+
+constexpr std::int64_t kSecond = TakeHarness::kSecond;
+
+// A permission check that waits until the test lets it answer.
+class WaitingGate : public PermissionGate {
+public:
+    QCoro::Task<> ensureAccess(const RecordingConfiguration&) override {
+        const Completion<bool> answer = m_answer;
+        co_await answer;
+    }
+    PermissionStatus status(PermissionKind) const override { return PermissionStatus::granted; }
+    void answer() { m_answer.set(true); }
+    bool isWaiting() const { return !m_answer.isSet(); }
+
+private:
+    Completion<bool> m_answer;
+};
+
+}  // namespace
+
+TEST(TakeStart, PreparationWritesTheFirstRecordAndMarksTheProjectAsRecorded) {
+    TakeHarness take;
+    take.start();
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    const QJsonObject project = TakeHarness::readProject(take.projectFolder());
+    EXPECT_EQ(project.value(QStringLiteral("schemaVersion")).toInt(), 1);
+    EXPECT_EQ(project.value(QStringLiteral("status")).toString(), QStringLiteral("recording"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Recording \\d{4}-\\d{2}-\\d{2} at \\d{2}\\.\\d{2}\\.\\d{2}$"))
+                    .match(project.value(QStringLiteral("name")).toString())
+                    .hasMatch())
+        << project.value(QStringLiteral("name")).toString().toStdString();
+    EXPECT_EQ(project.value(QStringLiteral("duration")).toDouble(-1), 0);
+    EXPECT_EQ(project.value(QStringLiteral("handControlMode")).toString(), QStringLiteral("off"));
+    EXPECT_FALSE(project.contains(QStringLiteral("camera")) &&
+                 !project.value(QStringLiteral("camera")).isNull());
+    ASSERT_TRUE(take.coordinator->project());
+    EXPECT_EQ(take.parts.store().activeRecordingProjectID(), take.coordinator->project()->id);
+    EXPECT_EQ(QUuid(project.value(QStringLiteral("id")).toString()), take.coordinator->project()->id);
+
+    // The take's objects: a hidden board recorded at 2048 × 1280, no prompter.
+    const auto* recorder = dynamic_cast<HeadlessBoardRecorder*>(take.coordinator->whiteboardRecorder());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->settings().pixelSize, QSize(2048, 1280));
+    EXPECT_EQ(recorder->settings().frameRate, 30);
+    EXPECT_EQ(recorder->settings().keepAliveSeconds, 1.0);
+    EXPECT_FALSE(take.coordinator->whiteboard()->isVisible());
+    EXPECT_EQ(take.coordinator->segments().size(), 1u);
+    EXPECT_EQ(take.coordinator->pendingSources().size(), 1u);
+    EXPECT_EQ(take.coordinator->annotationSession()->currentSourceID(), take.coordinator->segments()[0].change.id);
+    EXPECT_EQ(take.coordinator->annotationOverlay()->screenFrame(), QRectF(0, 0, 320, 240));
+
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+}
+
+struct BoardCase {
+    std::string_view name;
+    QSizeF canvas;
+    QSize expected;
+};
+
+const BoardCase kBoardCases[] = {
+    {"Wide", {1600, 1000}, {2048, 1280}},
+    {"OddHeightRoundsDownToEven", {1600, 1001}, {2048, 1280}},
+    {"Square", {1000, 1000}, {2048, 2048}},
+    {"FlatIsAtLeastTwo", {1600, 0.1}, {2048, 2}},
+    {"NoWidthCountsAsOne", {0, 1}, {2048, 2048}},
+};
+
+class WhiteboardRecordingSize : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(WhiteboardRecordingSize, KeepsTheBoardsShapeAtAnEvenHeight) {
+    EXPECT_EQ(TakePreparation::whiteboardPixelSize(GetParam().canvas), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WhiteboardRecordingSize, ::testing::ValuesIn(kBoardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TakeStart, FailingDevicesOnlyWarnAndTheCountdownFollows) {
+    TakeHarness take;
+    take.addCamera(QStringLiteral("generated-camera"), false);
+    take.addMicrophone(false);
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.cameraEnabled = true;
+    configuration.microphoneEnabled = true;
+    configuration.handControls = HandControlMode::pointer;
+    configuration.script = TeleprompterScript{};
+    configuration.script->text = QStringLiteral("  \n\t \n");
+    take.start(configuration);
+
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    const QStringList warnings = take.coordinator->warnings();
+    ASSERT_EQ(warnings.size(), 2) << warnings.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(
+        QStringLiteral("The camera could not be started, so this recording has no webcam. ")));
+    EXPECT_GT(warnings[0].size(), 70);
+    EXPECT_TRUE(warnings[1].startsWith(
+        QStringLiteral("The microphone could not be started, so this recording has no narration. ")));
+    EXPECT_FALSE(take.coordinator->cameraEnabled());
+    EXPECT_FALSE(take.coordinator->cameraAvailable());
+    EXPECT_EQ(take.coordinator->cameraService(), nullptr);
+    EXPECT_EQ(take.coordinator->cameraPreview(), nullptr);
+    EXPECT_EQ(take.coordinator->microphoneService(), nullptr);
+    EXPECT_EQ(take.coordinator->handTracker(), nullptr);
+    EXPECT_EQ(take.coordinator->handControls(), HandControlMode::pointer);
+    // A script of white space only.
+    EXPECT_EQ(take.coordinator->teleprompter(), nullptr);
+    EXPECT_FALSE(take.coordinator->hasScript());
+    EXPECT_FALSE(take.coordinator->project()->teleprompter);
+
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+}
+
+TEST(TakeStart, ACameraThatStartsGetsItsPreviewAndItsRecord) {
+    TakeHarness take;
+    take.addCamera();
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.cameraEnabled = true;
+    configuration.script = TeleprompterScript{};
+    configuration.script->text = QStringLiteral("Hello [CHAPTER: Intro]");
+    take.start(configuration);
+
+    ASSERT_NE(take.coordinator->cameraService(), nullptr);
+    ASSERT_NE(take.coordinator->cameraPreview(), nullptr);
+    EXPECT_TRUE(take.coordinator->cameraEnabled());
+    EXPECT_TRUE(take.coordinator->cameraAvailable());
+    ASSERT_TRUE(take.coordinator->project()->camera);
+    EXPECT_EQ(take.coordinator->project()->camera->deviceName, QStringLiteral("Generated Camera"));
+    EXPECT_EQ(take.coordinator->project()->camera->pixelWidth, 64);
+    EXPECT_TRUE(take.coordinator->hasScript());
+    EXPECT_NE(take.coordinator->teleprompter(), nullptr);
+    EXPECT_TRUE(take.coordinator->project()->teleprompter);
+    // The record on disk was written before the camera started.
+    EXPECT_TRUE(TakeHarness::readProject(take.projectFolder()).value(QStringLiteral("camera")).isUndefined());
+
+    // Frames reach the preview before recording begins.
+    take.pumpUntil([&] { return take.camera && take.camera->isRunning(); });
+    QSignalSpy available(take.coordinator->cameraPreview(), &CameraPreviewFeed::frameAvailable);
+    CameraPreviewFeed* preview = take.coordinator->cameraPreview();
+    ASSERT_TRUE(take.emitCameraFrames(3, [&] { return preview->receivedFrames(); }));
+    EXPECT_EQ(preview->receivedFrames(), 3);
+    ASSERT_TRUE(take.pumpUntil([&] { return available.count() >= 1; }));
+    const std::optional<VideoFrame> latest = take.coordinator->cameraPreview()->takeLatest();
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->width, 64);
+
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    EXPECT_EQ(take.coordinator->cameraPreview(), nullptr);
+}
+
+TEST(TakeStart, TheCountdownStepsOneSecondApartAndRecordingBeginsAfterTheSettle) {
+    TakeHarness take;
+    take.addCamera();
+    take.addMicrophone();
+    take.addSystemAudio();
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.cameraEnabled = true;
+    configuration.microphoneEnabled = true;
+    configuration.systemAudioEnabled = true;
+
+    struct Step {
+        RecordingState state;
+        std::int64_t atNs;
+    };
+    std::vector<Step> steps;
+    QObject::connect(take.coordinator.get(), &CoordinatorProperties::stateChanged, [&] {
+        steps.push_back({take.coordinator->state(), take.parts.time.nowNs()});
+    });
+    // What the first checkpoint sees when it writes.
+    LogCapture log("recording");
+    std::optional<RecordingState> stateAtFirstWrite;
+    int startedLinesAtFirstWrite = -1;
+    QByteArray firstCheckpoint;
+    take.parts.projectFileWriter = [&](const QString& path, const QByteArray& data) {
+        if (!stateAtFirstWrite) {
+            stateAtFirstWrite = take.coordinator->state();
+            startedLinesAtFirstWrite = log.count(QStringLiteral("Recording started →"));
+            firstCheckpoint = data;
+        }
+        defaultProjectFileWriter()(path, data);
+    };
+
+    ASSERT_TRUE(take.startRecording(configuration));
+    const std::int64_t start = steps.front().atNs;
+    const std::vector<RecordingState> expected{RecordingState::preparing(), RecordingState::countdown(3),
+                                               RecordingState::countdown(2), RecordingState::countdown(1),
+                                               RecordingState::recording()};
+    ASSERT_EQ(steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(steps[i].state, expected[i]) << i;
+    EXPECT_EQ(steps[2].atNs - steps[1].atNs, kSecond);
+    EXPECT_EQ(steps[3].atNs - steps[2].atNs, kSecond);
+    // The streams' starts took no manual time: recording follows 0.65 s later.
+    EXPECT_EQ(steps[4].atNs - steps[3].atNs, 650'000'000);
+    EXPECT_EQ(steps[1].atNs, start);
+
+    ASSERT_EQ(stateAtFirstWrite, RecordingState::recording());
+    EXPECT_EQ(startedLinesAtFirstWrite, 0);
+    EXPECT_EQ(log.count(QStringLiteral("Recording started → ") + QDir::toNativeSeparators(take.projectFolder())), 1);
+    const QJsonObject media = QJsonDocument::fromJson(firstCheckpoint).object().value(QStringLiteral("media")).toObject();
+    EXPECT_EQ(media.value(QStringLiteral("screen")).toString(), QStringLiteral("screen.mov"));
+    EXPECT_EQ(media.value(QStringLiteral("camera")).toString(), QStringLiteral("camera.mov"));
+    EXPECT_EQ(media.value(QStringLiteral("microphone")).toString(), QStringLiteral("microphone.mov"));
+    EXPECT_EQ(media.value(QStringLiteral("systemAudio")).toString(), QStringLiteral("systemAudio.mov"));
+    EXPECT_EQ(QJsonDocument::fromJson(firstCheckpoint).object().value(QStringLiteral("sources")).toArray().size(), 1);
+
+    // Recording: the clock runs, the bar shows, windows are hidden, the
+    // countdown window is gone, and the take ends with its coordinator.
+    EXPECT_TRUE(take.coordinator->clock().lock().isStarted());
+    EXPECT_NE(take.coordinator->hud(), nullptr);
+    EXPECT_EQ(take.coordinator->countdown(), nullptr);
+    EXPECT_NE(take.coordinator->ticker(), nullptr);
+    EXPECT_TRUE(take.coordinator->eventService()->isRunning());
+    EXPECT_EQ(take.coordinator->currentSourceLabel(), QStringLiteral("Main"));
+    take.coordinator.reset();
+}
+
+struct AbandonCase {
+    std::string_view name;
+    std::function<void(TakeHarness&)> arrange;
+    std::function<void(TakeHarness&)> act;  // from the state the start reached
+    const char* logLine;                    // in "recording"; empty: none checked
+    std::optional<RendivoError::Case> presented;
+    bool screenStarted;
+};
+
+const AbandonCase kAbandonCases[] = {
+    {"CancelWhileThreeShows", {}, [](TakeHarness& take) { take.coordinator->cancelCountdown(); }, "", std::nullopt,
+     false},
+    {"CancelDuringTheSettle",
+     [](TakeHarness& take) { take.addSystemAudio(); },
+     [](TakeHarness& take) {
+         take.advance(kSecond);
+         take.advance(kSecond);
+         ASSERT_TRUE(take.waitForSettle());
+         take.advance(300'000'000);
+         take.coordinator->cancelCountdown();
+     },
+     "", std::nullopt, true},
+    {"StartCancelledWhilePreparing",
+     [](TakeHarness& take) {
+         // The camera is made after the last cancellation check.
+         take.parts.cameraSource = [&take](const std::optional<QString>&) -> std::shared_ptr<CameraSource> {
+             take.coordinator->setStartCancelled(true);
+             return nullptr;
+         };
+     },
+     {}, "Recording start cancelled after preparation", std::nullopt, false},
+    {"ScreenStartFails",
+     [](TakeHarness& take) {
+         take.parts.screen.setStartFailure(Error(QStringLiteral("XcbScreenStream"), 3, QStringLiteral("no shm")));
+     },
+     [](TakeHarness& take) {
+         take.advance(kSecond);
+         take.advance(kSecond);
+     },
+     "", RendivoError::Case::captureStartFailed, false},
+    {"GateRefuses",
+     [](TakeHarness& take) {
+         take.parts.permissions.set(PermissionKind::screenRecording, PermissionStatus::denied);
+     },
+     {}, "Recording preparation failed: ", RendivoError::Case::screenRecordingPermissionDenied, false},
+};
+
+class AbandonedStart : public ::testing::TestWithParam<AbandonCase> {};
+
+TEST_P(AbandonedStart, EndsIdleWithNothingLeftBehind) {
+    const AbandonCase& c = GetParam();
+    TakeHarness take;
+    LogCapture log("recording");
+    if (c.arrange)
+        c.arrange(take);
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.systemAudioEnabled = static_cast<bool>(take.parts.systemAudioSource);
+    configuration.cameraEnabled = static_cast<bool>(take.parts.cameraSource);
+    int idleCalls = 0;
+    take.coordinator->setOnIdle([&] { ++idleCalls; });
+    QSignalSpy presented(take.coordinator.get(), &CoordinatorProperties::presentedErrorChanged);
+
+    take.start(configuration);
+    if (c.act)
+        c.act(take);
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    take.pumpUntil([&] { return take.running->isReady(); });
+
+    EXPECT_EQ(take.projectFolderCount(), 0);
+    EXPECT_FALSE(take.parts.store().activeRecordingProjectID());
+    EXPECT_FALSE(take.coordinator->project());
+    EXPECT_FALSE(take.coordinator->package());
+    EXPECT_TRUE(take.coordinator->segments().empty());
+    EXPECT_EQ(take.coordinator->countdown(), nullptr);
+    EXPECT_EQ(take.coordinator->systemAudioService(), nullptr);
+    EXPECT_FALSE(take.coordinator->clock().lock().isStarted());
+    EXPECT_EQ(idleCalls, 1);
+    if (c.presented) {
+        ASSERT_TRUE(take.coordinator->presentedError());
+        EXPECT_EQ(take.coordinator->presentedError()->errorCase(), *c.presented);
+        EXPECT_EQ(presented.count(), 1);
+    } else {
+        EXPECT_FALSE(take.coordinator->presentedError());
+        EXPECT_EQ(presented.count(), 0);
+    }
+    if (*c.logLine) {
+        EXPECT_EQ(log.count(QString::fromUtf8(c.logLine)), 1) << log.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Recording started")), 0);
+    if (c.screenStarted) {
+        // The segment's stream ran; the stop has released it before idle.
+        EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+    } else if (!c.presented) {
+        EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AbandonedStart, ::testing::ValuesIn(kAbandonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TakeStart, ACancelWhileTheGateAsksLeavesNothingAndPresentsNothing) {
+    TakeHarness take;
+    LogCapture log("recording");
+    take.parts.permissions.hold();
+    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
+    EXPECT_EQ(take.coordinator->state(), RecordingState::preparing());
+    // A quit cancels the start while the prompt is open.
+    take.coordinator->setStartCancelled(true);
+    take.parts.permissions.answer();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    EXPECT_EQ(log.count(QStringLiteral("Recording start cancelled during preparation")), 1);
+    EXPECT_EQ(take.projectFolderCount(), 0);
+    EXPECT_FALSE(take.coordinator->presentedError());
+    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+}
+
+TEST(TakeStart, SystemAudioThatCannotStartWarnsOnceWithTheSoundServersWords) {
+    TakeHarness take;
+    take.addSystemAudio(Error(QStringLiteral("PulseAudio"), 1, QStringLiteral("could not connect to the sound server")));
+    take.parts.presentation.setBoardRecorderFailsAtStart(true);
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.systemAudioEnabled = true;
+    QByteArray lastCheckpoint;
+    take.parts.projectFileWriter = [&](const QString& path, const QByteArray& data) {
+        lastCheckpoint = data;
+        defaultProjectFileWriter()(path, data);
+    };
+    LogCapture log("recording");
+    ASSERT_TRUE(take.startRecording(configuration));
+
+    EXPECT_EQ(take.coordinator->warnings(),
+              QStringList{QStringLiteral("System audio could not be captured. could not connect to the sound server")});
+    EXPECT_EQ(take.coordinator->systemAudioService(), nullptr);
+    EXPECT_EQ(take.coordinator->whiteboardRecorder(), nullptr);
+    EXPECT_EQ(log.count(QStringLiteral("System audio unavailable: ")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder unavailable: ")), 1);
+    const QJsonObject media = QJsonDocument::fromJson(lastCheckpoint).object().value(QStringLiteral("media")).toObject();
+    EXPECT_FALSE(media.contains(QStringLiteral("systemAudio")));
+    EXPECT_FALSE(media.contains(QStringLiteral("whiteboard")));
+    EXPECT_EQ(media.value(QStringLiteral("screen")).toString(), QStringLiteral("screen.mov"));
+}
+
+TEST(TakeStart, ASecondStartDuringATakeChangesNothing) {
+    TakeHarness take;
+    take.parts.permissions.hold();
+    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
+    const auto refusedStart = [&] {
+        const RecordingState state = take.coordinator->state();
+        const QStringList warnings = take.coordinator->warnings();
+        QCoro::waitFor(take.coordinator->startRecording(TakeHarness::configuration()));
+        EXPECT_EQ(take.coordinator->state(), state);
+        EXPECT_EQ(take.coordinator->warnings(), warnings);
+        EXPECT_EQ(take.coordinator->takeGeneration(), 1);
+    };
+    refusedStart();  // preparing
+    take.parts.permissions.answer();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::countdown); }));
+    refusedStart();  // counting down
+    take.advance(kSecond);
+    take.advance(kSecond);
+    ASSERT_TRUE(take.waitForSettle());
+    take.advance(650'000'000);
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
+    refusedStart();  // recording
+    EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+}
+
+TEST(TakeStart, AnErrorNobodyTookDoesNotAbandonTheNextTake) {
+    TakeHarness take;
+    take.parts.permissions.set(PermissionKind::screenRecording, PermissionStatus::denied);
+    take.start();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.running->isReady(); }));
+    ASSERT_TRUE(take.coordinator->presentedError());
+
+    take.parts.permissions.grantAll();
+    ASSERT_TRUE(take.startRecording());
+    ASSERT_TRUE(take.coordinator->presentedError());
+    EXPECT_EQ(take.coordinator->presentedError()->errorCase(), RendivoError::Case::screenRecordingPermissionDenied);
+    EXPECT_EQ(take.coordinator->takeGeneration(), 2);
+
+    // A third accepted start (ignored while recording) leaves the count; a
+    // new coordinator counts every accepted start, whatever became of it.
+    TakeHarness other;
+    other.parts.permissions.set(PermissionKind::screenRecording, PermissionStatus::denied);
+    for (int i = 0; i < 3; ++i) {
+        other.start();
+        ASSERT_TRUE(other.pumpUntil([&] { return other.running->isReady(); }));
+    }
+    EXPECT_EQ(other.coordinator->takeGeneration(), 3);
+}

@@ -1,0 +1,169 @@
+// The countdown window on a real (private) X server: a display capture that
+// leaves our process out does not contain it, and a click through its
+// middle reaches the window below. The window runs in a child copy of this
+// program on the private display, as the application would.
+
+#include "recording_ui/CountdownWindow.h"
+
+#include "platform/ScreenTestDisplay.h"
+#include "platform/SerialQueue.h"
+#include "platform/XcbScreenStream.h"
+#include "platform/XcbShareableContent.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <xcb/xtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+using namespace rendivo;
+using rendivo::test::ScreenTestDisplay;
+using rendivo::test::TestClient;
+
+namespace {
+
+constexpr const char* kChildVariable = "RENDIVO_COUNTDOWN_CHILD";
+constexpr uint32_t kBelowColour = 0x3366cc;
+constexpr uint32_t kOtherPid = 1;
+
+bool isChild() { return !qEnvironmentVariableIsEmpty(kChildVariable); }
+
+uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
+    const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+// The colour in the middle of a display capture taken now.
+std::optional<uint32_t> middleColour(const QString& display, uint32_t displayID, std::vector<qint64> excluded) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::optional<uint32_t> colour;
+    int seen = 0;
+    SerialQueue queue(QStringLiteral("com.rendivo.test.countdown"));
+    ScreenStreamConfiguration configuration;
+    configuration.width = 1920;
+    configuration.height = 1080;
+    configuration.frameRate = 30;
+    configuration.showsCursor = false;
+    XcbScreenStream stream(display, ScreenCaptureFilter::display(displayID, std::move(excluded)), configuration);
+    stream.start(
+        queue,
+        [&](ScreenFrame captured) {
+            std::lock_guard hold(mutex);
+            // The third complete frame: the first may predate the last paint.
+            if (captured.status == ScreenFrameStatus::complete && ++seen == 3) {
+                colour = rgbAt(captured.frame, 960, 540);
+                arrived.notify_all();
+            }
+        },
+        [](const Error&) {});
+    {
+        std::unique_lock hold(mutex);
+        arrived.wait_for(hold, std::chrono::seconds(10), [&] { return colour.has_value(); });
+    }
+    stream.stop();
+    std::lock_guard hold(mutex);
+    return colour;
+}
+
+}  // namespace
+
+// The child's part: shows the window and keeps it until the parent closes
+// its input.
+TEST(CountdownWindowOnX11, Child) {
+    if (!isChild())
+        GTEST_SKIP() << "the child of IsLeftOutOfCapturesAndLetsClicksThrough";
+    CountdownWindow window;
+    window.show(QGuiApplication::primaryScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    QTest::qWait(600);  // past the digit's transition
+    if (QGuiApplication::focusWindow() || window.window()->isActiveWindow())
+        std::printf("active\n");
+    std::printf("shown\n");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    window.close();
+}
+
+TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
+    if (isChild())
+        GTEST_SKIP();
+    ScreenTestDisplay display;
+    const QString skip = display.open();
+    if (!skip.isEmpty())
+        GTEST_SKIP() << qPrintable(skip);
+    if (!display.isPrivate())
+        GTEST_SKIP() << "needs a private X server";
+
+    TestClient below(display.name());
+    ASSERT_TRUE(below.ok());
+    const xcb_window_t window =
+        below.createWindow({QRect(0, 0, 1920, 1080), kBelowColour, "Below", "below", "Below", kOtherPid, {}, true, XCB_NONE});
+    const uint32_t events[] = {XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_change_window_attributes(below.connection(), window, XCB_CW_EVENT_MASK, events);
+    below.sync();
+    below.movePointer(1900, 1060);
+    XcbShareableContent content(display.name());
+    const auto snapshot = content.current();
+    ASSERT_FALSE(snapshot.displays.empty());
+    const uint32_t displayID = snapshot.displays.front().displayID;
+    ASSERT_EQ(middleColour(display.name(), displayID, {}), kBelowColour);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CountdownWindowOnX11.Child")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("shown") && child.waitForReadyRead(20000))
+        output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("shown")) << output.constData();
+    EXPECT_FALSE(output.contains("active")) << "the countdown window took the focus";
+    const qint64 childPid = child.processId();
+
+    // Seen by a capture that keeps every window, left out of one that
+    // leaves the window's process out.
+    const std::optional<uint32_t> withWindow = middleColour(display.name(), displayID, {});
+    ASSERT_TRUE(withWindow);
+    EXPECT_NE(*withWindow, kBelowColour);
+    EXPECT_EQ(middleColour(display.name(), displayID, {childPid}), kBelowColour);
+
+    // A click through the middle reaches the window below.
+    xcb_connection_t* input = below.connection();
+    xcb_test_fake_input(input, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, below.root(), 960, 540, 0);
+    xcb_test_fake_input(input, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(input, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    below.sync();
+    bool pressed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pressed && std::chrono::steady_clock::now() < deadline) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(input)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS &&
+                reinterpret_cast<xcb_button_press_event_t*>(event)->event == window)
+                pressed = true;
+            std::free(event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(pressed);
+
+    child.closeWriteChannel();
+    EXPECT_TRUE(child.waitForFinished(10000));
+}
