@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/PermissionProbe.h"
+
+#include <QStringList>
+
+#include <map>
+
+namespace rendivo {
+
+// Settable statuses (denied until set) that log every call as
+// "probe <kind>" or "request <kind>".
+class FakePermissionProbe : public PermissionProbe {
+public:
+    PermissionStatus probe(PermissionKind kind) override;
+    PermissionStatus request(PermissionKind kind) override;
+
+    void set(PermissionKind kind, PermissionStatus status) { m_statuses[kind] = status; }
+    void setAll(PermissionStatus status);
+    const QStringList& calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+
+private:
+    PermissionStatus lookUp(PermissionKind kind) const;
+
+    std::map<PermissionKind, PermissionStatus> m_statuses;
+    QStringList m_calls;
+};
+
+}  // namespace rendivo
