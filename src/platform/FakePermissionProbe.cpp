@@ -9,6 +9,8 @@ PermissionStatus FakePermissionProbe::probe(PermissionKind kind) {
 
 PermissionStatus FakePermissionProbe::request(PermissionKind kind) {
     m_calls << QStringLiteral("request ") + json::enumName(kind);
+    if (const auto answer = m_requestAnswers.find(kind); answer != m_requestAnswers.end())
+        m_statuses[kind] = answer->second;
     return lookUp(kind);
 }
 

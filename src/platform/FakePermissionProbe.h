@@ -17,6 +17,9 @@ public:
 
     void set(PermissionKind kind, PermissionStatus status) { m_statuses[kind] = status; }
     void setAll(PermissionStatus status);
+    // A request of `kind` changes its status to `status` (as a user who
+    // allows or refuses when asked).
+    void setRequestAnswer(PermissionKind kind, PermissionStatus status) { m_requestAnswers[kind] = status; }
     const QStringList& calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
 
@@ -24,6 +27,7 @@ private:
     PermissionStatus lookUp(PermissionKind kind) const;
 
     std::map<PermissionKind, PermissionStatus> m_statuses;
+    std::map<PermissionKind, PermissionStatus> m_requestAnswers;
     QStringList m_calls;
 };
 
