@@ -117,53 +117,40 @@ void ContentView::presentNextAlert() {
 }
 
 void ContentView::showNoticeAlert(const QString& notice) {
-    auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Recording saved with a note"), notice,
-                                  QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("noticeAlert"));
-    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, this, [this] {
-        m_alert = nullptr;
-        m_model.setRecordingNotice(std::nullopt);
-        presentNextAlert();
-    });
-    m_alert = alert;
-    alert->open();
+    openAlert(QMessageBox::Information, QStringLiteral("Recording saved with a note"), notice, QString(),
+              [this](bool) { m_model.setRecordingNotice(std::nullopt); });
 }
 
 void ContentView::showErrorAlert() {
     const RendivoError error = *m_model.presentedError();
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Something went wrong"), errorMessage(error),
-                                  QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("errorAlert"));
-    QPushButton* openSettings = nullptr;
-    if (error.errorCase() == RendivoError::Case::screenRecordingPermissionDenied)
-        openSettings = alert->addButton(QStringLiteral("Open Settings"), QMessageBox::ActionRole);
-    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, this, [this, alert, openSettings] {
-        const bool wantsSettings = openSettings && alert->clickedButton() == openSettings;
-        m_alert = nullptr;
-        m_model.setPresentedError(std::nullopt);
-        if (wantsSettings)
-            openScreenRecordingSettings();
-        presentNextAlert();
-    });
-    m_alert = alert;
-    alert->open();
+    // Only screen recording has a place to send the user to.
+    const QString settingsButton = error.errorCase() == RendivoError::Case::screenRecordingPermissionDenied
+                                       ? QStringLiteral("Open Settings")
+                                       : QString();
+    openAlert(QMessageBox::Warning, QStringLiteral("Something went wrong"), errorMessage(error), settingsButton,
+              [this](bool settingsChosen) {
+                  m_model.setPresentedError(std::nullopt);
+                  if (settingsChosen)
+                      openScreenRecordingSettings();
+              });
 }
 
 void ContentView::openScreenRecordingSettings() {
     const std::optional<QString> answer = m_desktop.openSettings(PermissionKind::screenRecording);
-    if (!answer)
-        return;
-    auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Open Settings"), *answer,
-                                  QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("settingsAnswer"));
+    if (answer)
+        openAlert(QMessageBox::Information, QStringLiteral("Open Settings"), *answer, QString(), [](bool) {});
+}
+
+void ContentView::openAlert(QMessageBox::Icon icon, const QString& title, const QString& text,
+                            const QString& extraButton, std::function<void(bool extraChosen)> dismissed) {
+    auto* alert = new QMessageBox(icon, title, text, QMessageBox::NoButton, this);
+    QPushButton* extra = extraButton.isEmpty() ? nullptr : alert->addButton(extraButton, QMessageBox::ActionRole);
     alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, this, [this] {
+    connect(alert, &QMessageBox::finished, this, [this, alert, extra, dismissed = std::move(dismissed)] {
+        const bool extraChosen = extra && alert->clickedButton() == extra;
         m_alert = nullptr;
+        dismissed(extraChosen);
         presentNextAlert();
     });
     m_alert = alert;

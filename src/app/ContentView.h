@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace rendivo {
@@ -44,6 +46,11 @@ private:
     void showNoticeAlert(const QString& notice);
     void showErrorAlert();
     void openScreenRecordingSettings();
+    // Opens an alert with `extraButton` (when not empty) and "OK"; once it
+    // is dismissed, `dismissed` learns whether the extra button was chosen
+    // and the next pending alert is shown.
+    void openAlert(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& extraButton,
+                   std::function<void(bool extraChosen)> dismissed);
     void placeQuitNote();
 
     AppModel& m_model;
