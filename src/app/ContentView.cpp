@@ -45,6 +45,12 @@ ContentView::ContentView(AppModel& model, DesktopServices& desktop, RouteScreens
     m_quitNote->hide();
 
     connect(&m_model, &AppModel::routeChanged, this, &ContentView::showRoute);
+    // A rescan or a deletion can take the open project away.
+    connect(&m_model.projectStore(), &ProjectStore::entriesChanged, this, [this] {
+        const AppRoute& route = m_model.route();
+        if (route.is(AppRoute::Case::editor) && !m_model.projectStore().entry(route.projectID()))
+            showRoute();
+    });
     connect(&m_model, &AppModel::recordingNoticeChanged, this, &ContentView::presentNextAlert);
     connect(&m_model, &AppModel::presentedErrorChanged, this, &ContentView::presentNextAlert);
     showRoute();

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,25 @@ TEST_F(ContentViewTest, UnknownProjectShowsNotFoundAndGoesHome) {
     EXPECT_EQ(labels[0]->text(), QStringLiteral("Project not found"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.route() == AppRoute::home(); }));
     EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("home"));
+}
+
+TEST_F(ContentViewTest, EditorShowsTheProjectUntilItGoesAway) {
+    RecordingProject project;
+    project.name = QStringLiteral("Lesson one");
+    project.id = QUuid::createUuid();
+    project.createdAt = project.modifiedAt = QDateTime::currentDateTimeUtc();
+    model.projectStore().createProject(project);
+    model.setRoute(AppRoute::editor(project.id));
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("editor"));
+    QList<QPushButton*> buttons = view.currentScreen()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Back to Library"));
+    EXPECT_FALSE(view.currentScreen()->findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(view.currentScreen()->findChildren<QLabel*>()[0]->text(), QStringLiteral("Lesson one"));
+
+    model.projectStore().removeEntry(project.id);
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("projectNotFound"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.route() == AppRoute::home(); }));
 }
 
 struct ErrorAlertCase {
