@@ -135,6 +135,10 @@ TEST(AppModel, RecorderErrorIsMovedOnceByWhicheverComesFirst) {
     }
 }
 
+RecordingConfiguration configurationFromSettingsOf(AppModel& model) {
+    return model.settings().makeRecordingConfiguration(CaptureSourceSelection{});
+}
+
 // ---- Shortcuts ----
 
 struct HotKeyCase {
@@ -237,11 +241,23 @@ TEST(AppModel, DISABLED_ShortcutsDriveARunningTake) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.recorder().state().is(RecordingState::Case::idle); }));
 }
 
-// ---- Remembering a take's choices ----
-
-RecordingConfiguration configurationFromSettings(AppModel& model) {
-    return model.settings().makeRecordingConfiguration(CaptureSourceSelection{});
+// Needs the take's preparation: a start refused for screen recording hands
+// its error to the model once, through the start or the idle callback.
+TEST(AppModel, DISABLED_RefusedStartReachesTheModelOnce) {
+    AppFixture app;
+    app.probe.set(PermissionKind::screenRecording, PermissionStatus::denied);
+    app.presetSettings([](AppSettingsData& d) { d.hasCompletedOnboarding = true; });
+    AppModel& model = app.build();
+    QSignalSpy errors(&model, &AppModel::presentedErrorChanged);
+    QCoro::waitFor(model.startRecording(configurationFromSettingsOf(model)));
+    EXPECT_EQ(errors.count(), 1);
+    ASSERT_TRUE(model.presentedError().has_value());
+    EXPECT_EQ(model.presentedError()->errorCase(), RendivoError::Case::screenRecordingPermissionDenied);
+    EXPECT_FALSE(model.recorder().presentedError().has_value());
+    EXPECT_TRUE(model.recorder().state().is(RecordingState::Case::idle));
 }
+
+// ---- Remembering a take's choices ----
 
 TEST(AppModel, RememberingTheCurrentDefaultsKeepsTheActivePreset) {
     AppFixture app;
@@ -249,7 +265,7 @@ TEST(AppModel, RememberingTheCurrentDefaultsKeepsTheActivePreset) {
     model.settings().applyPreset(RecordingPreset::tutorial());
     ASSERT_EQ(model.settings().data().activePresetID, RecordingPreset::tutorialID());
 
-    RecordingConfiguration same = configurationFromSettings(model);
+    RecordingConfiguration same = configurationFromSettingsOf(model);
     same.handGestureUndo = !model.settings().data().handGestureUndo;  // never written back
     model.rememberRecordingDefaults(same);
     EXPECT_EQ(model.settings().data().activePresetID, RecordingPreset::tutorialID());
@@ -260,7 +276,7 @@ TEST(AppModel, RememberingAChangedToggleClearsTheActivePreset) {
     AppFixture app;
     AppModel& model = app.build();
     model.settings().applyPreset(RecordingPreset::tutorial());
-    RecordingConfiguration changed = configurationFromSettings(model);
+    RecordingConfiguration changed = configurationFromSettingsOf(model);
     changed.cameraEnabled = !changed.cameraEnabled;
     model.rememberRecordingDefaults(changed);
     EXPECT_EQ(model.settings().data().cameraEnabledByDefault, changed.cameraEnabled);
@@ -271,7 +287,7 @@ TEST(AppModel, RememberingWithoutScriptKeepsTheDraft) {
     AppFixture app;
     AppModel& model = app.build();
     model.settings().update([](AppSettingsData& d) { d.draftScript.text = QStringLiteral("Hello"); });
-    RecordingConfiguration configuration = configurationFromSettings(model);
+    RecordingConfiguration configuration = configurationFromSettingsOf(model);
     configuration.script.reset();
     configuration.quality =
         configuration.quality == RecordingQuality::native ? RecordingQuality::hd1080 : RecordingQuality::native;
