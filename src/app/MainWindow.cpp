@@ -17,7 +17,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QAction* quit = fileMenu->addAction(tr("Quit Rendivo"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -9,6 +9,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+signals:
+    // The Quit action: the entry decides when the process may end.
+    void quitRequested();
 };
 
 }  // namespace rendivo

@@ -1,9 +1,25 @@
+#include "app/AppModel.h"
+#include "app/AppTakePresentation.h"
+#include "app/ContentView.h"
+#include "app/DeferredQuit.h"
 #include "app/MainWindow.h"
 #include "model/LogCategories.h"
+#include "platform/LinuxDesktopServices.h"
+#include "platform/LinuxDeviceDiscovery.h"
+#include "platform/LinuxPermissionProbe.h"
+#include "platform/XcbGlobalShortcuts.h"
+#include "platform/XkbKeyboardLayout.h"
+#include "recording/LinuxRecordingPlatform.h"
+#include "storage/LibraryMigration.h"
+#include "storage/PreferencesMigration.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSettings>
 
 int main(int argc, char* argv[]) {
+    using namespace rendivo;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationName(QStringLiteral("Rendivo"));
@@ -11,9 +27,54 @@ int main(int argc, char* argv[]) {
     // The take and the library outlive the window: only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    qCInfo(rendivo::log::app, "Rendivo launched (%s)", qUtf8Printable(rendivo::bundleIdentifier()));
+    // The platform's parts, made after the QApplication, live as long as the model.
+    LinuxRecordingPlatform recordingPlatform;
+    RecordingPlatform recording = recordingPlatform.platform();
+    XcbGlobalShortcuts shortcuts;
+    XkbKeyboardLayout keyboardLayout;
+    LinuxDeviceDiscovery devices;
+    LinuxPermissionProbe permissionProbe(recording.screenCaptureAccess, recording.inputEventSource);
+    LinuxDesktopServices desktop;
+    QSettings settingsStore;  // ~/.config/Rendivo/Rendivo.conf
+    // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
+    QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
+                               PreferencesMigration::kDevelopmentIdentifier);
+    AppTakePresentation presentation;
 
-    rendivo::MainWindow window;
+    AppModel model(AppPlatform{.recording = recording,
+                               .shortcuts = shortcuts,
+                               .keyboardLayout = keyboardLayout,
+                               .devices = devices,
+                               .permissionProbe = permissionProbe,
+                               .desktop = desktop,
+                               .settingsStore = settingsStore,
+                               .developmentSettingsStore = &developmentStore,
+                               .moviesDirectory = LibraryMigration::moviesDirectory()},
+                   presentation);
+    DeferredQuit quit(model, [] { QCoreApplication::quit(); });
+    quit.watchSignals();
+
+    qCInfo(log::app, "Rendivo launched (%s)", qUtf8Printable(bundleIdentifier()));
+
+    MainWindow window;
+    auto* content = new ContentView(model, desktop, RouteScreens{}, &window);
+    window.setCentralWidget(content);
+    const auto activate = [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    model.setActivateApplication(activate);
+    presentation.widgetWindows().setActivate(activate);
+    QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
+    QObject::connect(&quit, &DeferredQuit::waitingChanged, content, &ContentView::setQuitNoteVisible);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, &DeferredQuit::commitData);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &model, [&model](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model.permissions().refresh();
+    });
+
     window.show();
+    quit.setWindowShown();
     return app.exec();
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/RouteScreens.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace rendivo {
+
+class AppModel;
+class DesktopServices;
+
+// The main window's root view: the screen of the model's route, faded in
+// over 0.2 s at every change, and the two application-wide alerts ("Recording
+// saved with a note", "Something went wrong") over any screen. Both alerts
+// may be asked for at once: the note is shown first, then the error; each
+// is cleared only by its own dismissal. GUI thread.
+class ContentView : public QStackedWidget {
+    Q_OBJECT
+public:
+    ContentView(AppModel& model, DesktopServices& desktop, RouteScreens screens, QWidget* parent = nullptr);
+
+    // The screen of the current route.
+    QWidget* currentScreen() const { return currentWidget(); }
+    // The alert on screen, if any.
+    QMessageBox* currentAlert() const { return m_alert; }
+    // The note shown while a quit waits for the recording to be saved.
+    void setQuitNoteVisible(bool visible);
+    bool isQuitNoteVisible() const;
+
+    static constexpr int kFadeMs = 200;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showRoute();
+    QWidget* makeScreen();
+    QWidget* makeEditorScreen();
+    void presentNextAlert();
+    void showNoticeAlert(const QString& notice);
+    void showErrorAlert();
+    void openScreenRecordingSettings();
+    // Opens an alert with `extraButton` (when not empty) and "OK"; once it
+    // is dismissed, `dismissed` learns whether the extra button was chosen
+    // and the next pending alert is shown.
+    void openAlert(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& extraButton,
+                   std::function<void(bool extraChosen)> dismissed);
+    void placeQuitNote();
+
+    AppModel& m_model;
+    DesktopServices& m_desktop;
+    RouteScreens m_screens;
+    QPointer<QMessageBox> m_alert;
+    QLabel* m_quitNote = nullptr;
+};
+
+}  // namespace rendivo

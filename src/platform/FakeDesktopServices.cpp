@@ -1,0 +1,18 @@
+#include "platform/FakeDesktopServices.h"
+
+namespace rendivo {
+
+std::optional<QString> FakeDesktopServices::openSettings(PermissionKind kind) {
+    m_calls << QStringLiteral("openSettings ") + json::enumName(kind);
+    return m_settingsAnswer;
+}
+
+void FakeDesktopServices::showInFolder(const QStringList& paths) {
+    m_calls << QStringLiteral("showInFolder ") + paths.join(QLatin1Char(','));
+}
+
+void FakeDesktopServices::copyText(const QString& text) { m_calls << QStringLiteral("copyText ") + text; }
+
+void FakeDesktopServices::beep() { m_calls << QStringLiteral("beep"); }
+
+}  // namespace rendivo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/DesktopServices.h"
+
+#include <QStringList>
+
+namespace rendivo {
+
+// Records every call ("openSettings <kind>", "showInFolder <paths joined by
+// ','>", "copyText <text>", "beep") and answers openSettings with the text
+// set for it (none by default).
+class FakeDesktopServices : public DesktopServices {
+public:
+    std::optional<QString> openSettings(PermissionKind kind) override;
+    void showInFolder(const QStringList& paths) override;
+    void copyText(const QString& text) override;
+    void beep() override;
+
+    void setSettingsAnswer(std::optional<QString> answer) { m_settingsAnswer = std::move(answer); }
+    const QStringList& calls() const { return m_calls; }
+
+private:
+    std::optional<QString> m_settingsAnswer;
+    QStringList m_calls;
+};
+
+}  // namespace rendivo

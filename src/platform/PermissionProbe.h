@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/Permission.h"
+
+namespace rendivo {
+
+// Reads what the session lets the program do now, one permission at a
+// time. Linux desktops never prompt for these, so asking again is reading
+// again. Never answers notDetermined for screen recording or accessibility.
+class PermissionProbe {
+public:
+    virtual ~PermissionProbe() = default;
+
+    virtual PermissionStatus probe(PermissionKind kind) = 0;
+    // Asks for `kind`, where the desktop lets a program ask, and answers the
+    // status afterwards. Nothing on Linux prompts, so this reads again.
+    virtual PermissionStatus request(PermissionKind kind) { return probe(kind); }
+};
+
+}  // namespace rendivo

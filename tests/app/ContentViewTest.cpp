@@ -1,0 +1,164 @@
+#include "AppFixture.h"
+
+#include "app/ContentView.h"
+#include <QTest>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace rendivo::test {
+namespace {
+
+QStringList buttonTexts(QMessageBox* alert) {
+    QStringList texts;
+    for (QAbstractButton* button : alert->buttons())
+        texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+void press(QMessageBox* alert, const QString& text) {
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    FAIL() << "no button " << text.toStdString();
+}
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    ContentViewTest() : model(app.build()), view(model, app.desktop, RouteScreens{}) { view.show(); }
+
+    AppFixture app;
+    AppModel& model;
+    ContentView view;
+};
+
+TEST_F(ContentViewTest, ShowsTheScreenOfTheRoute) {
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("home"));
+    model.setRoute(AppRoute::newRecording());
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("newRecording"));
+    model.setRoute(AppRoute::permissions());
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("permissions"));
+    EXPECT_EQ(view.count(), 1);
+}
+
+TEST_F(ContentViewTest, RouteScreensComeFromTheFactory) {
+    RouteScreens screens;
+    screens.home = [](AppModel&) {
+        auto* screen = new QWidget;
+        screen->setObjectName(QStringLiteral("library browser"));
+        return screen;
+    };
+    ContentView other(model, app.desktop, screens);
+    EXPECT_EQ(other.currentScreen()->objectName(), QStringLiteral("library browser"));
+}
+
+TEST_F(ContentViewTest, UnknownProjectShowsNotFoundAndGoesHome) {
+    model.setRoute(AppRoute::editor(QUuid::createUuid()));
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("projectNotFound"));
+    const QList<QLabel*> labels = view.currentScreen()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("Project not found"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.route() == AppRoute::home(); }));
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("home"));
+}
+
+TEST_F(ContentViewTest, EditorShowsTheProjectUntilItGoesAway) {
+    RecordingProject project;
+    project.name = QStringLiteral("Lesson one");
+    project.id = QUuid::createUuid();
+    project.createdAt = project.modifiedAt = QDateTime::currentDateTimeUtc();
+    model.projectStore().createProject(project);
+    model.setRoute(AppRoute::editor(project.id));
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("editor"));
+    QList<QPushButton*> buttons = view.currentScreen()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Back to Library"));
+    EXPECT_FALSE(view.currentScreen()->findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(view.currentScreen()->findChildren<QLabel*>()[0]->text(), QStringLiteral("Lesson one"));
+
+    model.projectStore().removeEntry(project.id);
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("projectNotFound"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.route() == AppRoute::home(); }));
+}
+
+struct ErrorAlertCase {
+    std::string_view name;
+    RendivoError error;
+    QStringList expectedButtons;  // sorted
+};
+
+const ErrorAlertCase kErrorAlertCases[] = {
+    {"ScreenRecordingOffersSettings", RendivoError::screenRecordingPermissionDenied(),
+     {QStringLiteral("OK"), QStringLiteral("Open Settings")}},
+    {"CameraOnlyOK", RendivoError::cameraPermissionDenied(), {QStringLiteral("OK")}},
+    {"MicrophoneOnlyOK", RendivoError::microphonePermissionDenied(), {QStringLiteral("OK")}},
+    {"NoSuggestion", RendivoError::noDisplayAvailable(), {QStringLiteral("OK")}},
+};
+
+class ErrorAlert : public ContentViewTest, public ::testing::WithParamInterface<ErrorAlertCase> {};
+
+TEST_P(ErrorAlert, ShowsDescriptionSuggestionAndButtons) {
+    const ErrorAlertCase& c = GetParam();
+    model.setPresentedError(c.error);
+    QMessageBox* alert = view.currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(buttonTexts(alert), c.expectedButtons);
+    const std::optional<QString> suggestion = c.error.recoverySuggestion();
+    EXPECT_EQ(alert->text(), suggestion ? c.error.errorDescription() + QStringLiteral("\n\n") + *suggestion
+                                        : c.error.errorDescription());
+    press(alert, QStringLiteral("OK"));
+    EXPECT_FALSE(model.presentedError().has_value());
+    EXPECT_TRUE(app.desktop.calls().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentView, ErrorAlert, ::testing::ValuesIn(kErrorAlertCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentViewTest, OpenSettingsAsksTheDesktopAndShowsItsAnswer) {
+    ASSERT_FALSE(RendivoError::noDisplayAvailable().recoverySuggestion().has_value());
+    app.desktop.setSettingsAnswer(QStringLiteral("Log in with an X11 session."));
+    model.setPresentedError(RendivoError::screenRecordingPermissionDenied());
+    press(view.currentAlert(), QStringLiteral("Open Settings"));
+    EXPECT_EQ(app.desktop.calls(), QStringList{QStringLiteral("openSettings screenRecording")});
+    EXPECT_FALSE(model.presentedError().has_value());
+    ASSERT_NE(view.currentAlert(), nullptr);
+    EXPECT_EQ(view.currentAlert()->text(), QStringLiteral("Log in with an X11 session."));
+}
+
+TEST_F(ContentViewTest, NoticeAndErrorTogetherAreBothShownEachClearedByItsOwnDismissal) {
+    model.setPresentedError(RendivoError::cameraPermissionDenied());
+    model.setRecordingNotice(QStringLiteral("one\n\ntwo"));
+    QMessageBox* first = view.currentAlert();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Something went wrong"));
+    press(first, QStringLiteral("OK"));
+    EXPECT_FALSE(model.presentedError().has_value());
+    EXPECT_EQ(model.recordingNotice(), QStringLiteral("one\n\ntwo"));
+
+    QMessageBox* second = view.currentAlert();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Recording saved with a note"));
+    EXPECT_EQ(second->text(), QStringLiteral("one\n\ntwo"));
+    press(second, QStringLiteral("OK"));
+    EXPECT_FALSE(model.recordingNotice().has_value());
+    EXPECT_EQ(view.currentAlert(), nullptr);
+}
+
+TEST_F(ContentViewTest, QuitNoteShowsWhileAQuitWaits) {
+    EXPECT_FALSE(view.isQuitNoteVisible());
+    view.setQuitNoteVisible(true);
+    EXPECT_TRUE(view.isQuitNoteVisible());
+    view.setQuitNoteVisible(false);
+    EXPECT_FALSE(view.isQuitNoteVisible());
+}
+
+}  // namespace
+}  // namespace rendivo::test

@@ -1,0 +1,46 @@
+// A process whose recorder is recording, for the test of a termination
+// signal: builds the root model on the doubles, starts a take, prints
+// "recording <project folder>" once the take runs and then waits. SIGTERM
+// must end it only after the take was stopped and saved. The manual clock
+// is moved on by a real timer so that the countdown and the wait go by.
+
+#include "AppFixture.h"
+#include "app/DeferredQuit.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    using namespace rendivo;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication application(argc, argv);
+
+    test::AppFixture app;
+    AppModel& model = app.build();
+    DeferredQuit quit(model, [] { QCoreApplication::quit(); });
+    if (!quit.watchSignals())
+        return 2;
+    quit.setWindowShown();
+
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { app.parts.time.advance(25'000'000); });
+    clock.start(5);
+
+    RecordingConfiguration configuration = model.settings().makeRecordingConfiguration(CaptureSourceSelection{});
+    configuration.cameraEnabled = false;
+    configuration.microphoneEnabled = false;
+    configuration.systemAudioEnabled = false;
+    QCoro::Task<> starting = model.startRecording(configuration);
+
+    QObject::connect(&model.recorder(), &CoordinatorProperties::stateChanged, [&] {
+        if (model.recorder().state().is(RecordingState::Case::recording) && model.recorder().package()) {
+            std::printf("recording %s\n", qPrintable(model.recorder().package()->directory()));
+            std::fflush(stdout);
+        }
+    });
+    return application.exec();
+}
