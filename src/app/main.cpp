@@ -10,6 +10,7 @@
 #include "platform/XcbGlobalShortcuts.h"
 #include "platform/XkbKeyboardLayout.h"
 #include "recording/LinuxRecordingPlatform.h"
+#include "recording_ui/CountdownWindow.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char* argv[]) {
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
-    AppTakePresentation presentation;
+    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); });
 
     AppModel model(AppPlatform{.recording = recording,
                                .shortcuts = shortcuts,
