@@ -27,7 +27,7 @@ endfunction()
 # Every tests/<folder>/*Test.cpp becomes one test program of the same name, discovered by ctest.
 # Shared test helpers of the folder (files not ending in Test.cpp) are compiled into each program.
 function(rendivo_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB helper_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(REMOVE_ITEM helper_sources ${test_sources})
@@ -40,7 +40,8 @@ function(rendivo_add_tests folder)
       DISCOVERY_MODE PRE_TEST
       NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RENDIVO_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;${ARG_ENVIRONMENT}"
-                 LABELS ${folder})
+      # The test entry point chooses the offscreen platform itself; a list
+      # value here would split the PROPERTIES list and lose the label.
+      PROPERTIES LABELS ${folder})
   endforeach()
 endfunction()

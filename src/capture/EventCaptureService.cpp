@@ -252,17 +252,17 @@ std::optional<QString> EventCaptureService::keyLabel(const KeyDownEvent& event) 
     if (!special && !held.control && !held.option && !held.command)
         return std::nullopt;  // plain typing, with or without Shift
 
-    // Shown in the Linux way ("Ctrl+Alt+Super+Delete"), modifiers in the
-    // order Control, Option (Alt), Shift, Command (Super).
+    // Shown in the Linux way, modifiers in the order of shortcut texts:
+    // Super, Ctrl, Alt, Shift ("Super+Ctrl+Alt+Delete").
     QString label;
+    if (held.command)
+        label += QStringLiteral("Super+");
     if (held.control)
         label += QStringLiteral("Ctrl+");
     if (held.option)
         label += QStringLiteral("Alt+");
     if (held.shift)
         label += QStringLiteral("Shift+");
-    if (held.command)
-        label += QStringLiteral("Super+");
 
     const QString& characters = event.charactersIgnoringModifiers;
     if (special)

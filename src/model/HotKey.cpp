@@ -68,7 +68,7 @@ QString HotKey::keyName(std::uint32_t keyCode, const LayoutKeyName& layoutKeyNam
 QString HotKey::displayString(const LayoutKeyName& layoutKeyName) const {
     QStringList parts;
     if (carbonModifiers & controlMask)
-        parts << QStringLiteral("Meta");
+        parts << QStringLiteral("Super");
     if (carbonModifiers & commandMask)
         parts << QStringLiteral("Ctrl");
     if (carbonModifiers & optionMask)

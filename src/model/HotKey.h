@@ -40,9 +40,9 @@ struct HotKey {
     // code, or nothing; supplied by the platform's keyboard layout.
     using LayoutKeyName = std::function<std::optional<QString>(std::uint32_t keyCode)>;
 
-    // The shortcut as shown on this desktop, modifiers in the order and words
-    // Qt uses for native text: Command is Ctrl, Control is Meta, Option is
-    // Alt ("Ctrl+Shift+1", "Meta+Shift+R").
+    // The shortcut as shown on this desktop, modifiers in Qt's order: Command
+    // is Ctrl, Control is the logo key, always named Super, Option is Alt
+    // ("Ctrl+Shift+1", "Super+Shift+R").
     QString displayString(const LayoutKeyName& layoutKeyName = {}) const;
 
     // The name of one key: a fixed table for digits and named keys, else the

@@ -1,6 +1,7 @@
 #include "platform/XcbInputEventSource.h"
 
 #include "model/LogCategories.h"
+#include "platform/OwnShortcutGrabs.h"
 #include "platform/XcbConnection.h"
 #include "platform/XcbScreenLayout.h"
 
@@ -262,6 +263,14 @@ private:
         m_down.insert(key);
         if (repeat)
             return;
+        // Our own global shortcuts are not presses of another application.
+        // The first eight modifiers of an X keymap are the core ones.
+        const auto coreState =
+            std::uint16_t(xkb_state_serialize_mods(m_state.get(), XKB_STATE_MODS_EFFECTIVE) & 0xFF);
+        if (key <= 0xFF && xcb::OwnShortcutGrabs::holds(std::uint8_t(key), coreState)) {
+            xkb_state_update_key(m_state.get(), key, XKB_KEY_DOWN);
+            return;
+        }
 
         const xkb_layout_index_t layout = xkb_state_key_get_layout(m_state.get(), key);
         const xkb_keysym_t* syms = nullptr;

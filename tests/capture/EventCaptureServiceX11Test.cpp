@@ -112,7 +112,7 @@ TEST_F(EventCaptureServiceX11Test, KeysAreRecordedWithTheirLinuxLabels) {
     std::vector<QString> labels;
     for (const KeyEvent& key : events().keyEvents)
         labels.push_back(key.display);
-    const std::vector<QString> expected = {"Ctrl+C", "Ctrl+Alt+Super+Delete", "Ctrl+Alt+Super+Backspace", "Shift+Super+$", "↩", "PgUp", "F5", "Esc"};
+    const std::vector<QString> expected = {"Ctrl+C", "Super+Ctrl+Alt+Delete", "Super+Ctrl+Alt+Backspace", "Super+Shift+$", "↩", "PgUp", "F5", "Esc"};
     EXPECT_EQ(labels, expected);
 }
 

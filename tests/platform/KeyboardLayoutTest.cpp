@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamedXkbLayout,
 
 TEST(XkbKeyboardLayout, NamesShortcutsThroughHotKey) {
     const XkbKeyboardLayout us{QStringLiteral("us")};
-    EXPECT_EQ((HotKey{15, 0x1200}).displayString(us.keyNamer()), "Meta+Shift+R");
+    EXPECT_EQ((HotKey{15, 0x1200}).displayString(us.keyNamer()), "Super+Shift+R");
     EXPECT_EQ((HotKey{0, 0x0100}).displayString(us.keyNamer()), "Ctrl+A");
 }
 
