@@ -53,6 +53,10 @@ struct SpeechRecognizerTranscriptionService::Run {
         opened->cancelAndFinishNow();
         return false;
     }
+    void release() {
+        std::lock_guard lock(mutex);
+        recognition.reset();
+    }
 };
 
 namespace {
@@ -62,11 +66,14 @@ namespace {
 // the collector stops reading, so no thread is left waiting.
 class RecognitionGuard {
 public:
-    explicit RecognitionGuard(std::shared_ptr<SpeechRecognition> recognition) : m_recognition(std::move(recognition)) {}
+    using Run = SpeechRecognizerTranscriptionService::Run;
+    RecognitionGuard(std::shared_ptr<Run> run, std::shared_ptr<SpeechRecognition> recognition)
+        : m_run(std::move(run)), m_recognition(std::move(recognition)) {}
     ~RecognitionGuard() {
         if (!m_finished)
             m_recognition->cancelAndFinishNow();
         m_recognition->stopReadingResults();
+        m_run->release();
     }
     RecognitionGuard(const RecognitionGuard&) = delete;
     RecognitionGuard& operator=(const RecognitionGuard&) = delete;
@@ -74,6 +81,7 @@ public:
     void markFinished() { m_finished = true; }
 
 private:
+    std::shared_ptr<Run> m_run;
     std::shared_ptr<SpeechRecognition> m_recognition;
     bool m_finished = false;
 };
@@ -193,7 +201,7 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
         }
     });
     const std::shared_ptr<SpeechRecognition> recognition = co_await opening;
-    RecognitionGuard guard(recognition);
+    RecognitionGuard guard(run, recognition);
     if (!run->adopt(recognition))
         throw cancelledError();
 

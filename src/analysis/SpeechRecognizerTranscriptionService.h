@@ -32,9 +32,10 @@ public:
                                           const PhaseCallback& onPhase) override;
     void cancel() override;
 
-private:
+    // The state of one transcription (defined with the service's code).
     struct Run;
 
+private:
     std::shared_ptr<const SpeechRecognizer> m_recognizer;
     std::shared_ptr<Run> m_run;
 };
