@@ -4,9 +4,9 @@
 #include "analysis/SpeechRecognizerTranscriptionService.h"
 
 #include "platform/FfmpegAudioFileReader.h"
-#include "platform/FfmpegMovieWriter.h"
 #include "platform/PocketsphinxSpeechRecognizer.h"
 
+#include "SpeechMovie.h"
 #include "support/AudioTestFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -19,8 +19,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <chrono>
-#include <thread>
 
 using namespace rendivo;
 
@@ -51,38 +49,6 @@ QSet<QString> transcriptionWords(const QString& clip) {
     return {};
 }
 
-// Mono float samples of a WAV file at its own rate.
-std::vector<float> readSamples(const QString& path, int& sampleRate) {
-    FfmpegAudioFileReader reader;
-    auto stream = reader.open(path, AudioReadFormat{SampleFormat::Float32, 0, 1});
-    sampleRate = stream->sampleRate();
-    std::vector<float> samples;
-    while (auto block = stream->read(4096)) {
-        const auto* data = reinterpret_cast<const float*>(block->data);
-        samples.insert(samples.end(), data, data + block->frameCount);
-    }
-    return samples;
-}
-
-// Writes `samples` as a take's audio movie through the program's movie writer.
-void writeAudioMovie(const QString& path, const std::vector<float>& samples, int sampleRate) {
-    FfmpegMovieWriter writer(path, MovieWriter::Options{});
-    ASSERT_TRUE(writer.addTrack(MovieWriter::AudioTrack{48000, 1, 128000}));
-    ASSERT_TRUE(writer.startWriting());
-    constexpr int kBlock = 1024;
-    for (std::size_t first = 0; first < samples.size(); first += kBlock) {
-        const int frames = static_cast<int>(std::min<std::size_t>(kBlock, samples.size() - first));
-        AudioBlock block = AudioBlock::allocate(SampleFormat::Float32, sampleRate, 1, frames,
-                                                static_cast<HostTimeNs>(first) * kNanosecondsPerSecond / sampleRate);
-        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(first), frames, reinterpret_cast<float*>(block.data));
-        while (!(writer.isReadyForMoreInput() && writer.append(block))) {
-            ASSERT_NE(writer.status(), MovieWriter::Status::Failed);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ASSERT_TRUE(writer.finish());
-}
-
 class PocketsphinxOnSpeech : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -99,7 +65,7 @@ protected:
 
 TEST_F(PocketsphinxOnSpeech, AHumanReadClipAfterAPauseGivesItsWordsAtTheirTimes) {
     int rate = 0;
-    const std::vector<float> clip = readSamples(QDir(testDataFolder()).filePath(kClip + QStringLiteral(".wav")), rate);
+    const std::vector<float> clip = test::readMonoSamples(QDir(testDataFolder()).filePath(kClip + QStringLiteral(".wav")), rate);
     ASSERT_EQ(rate, 16000);
     ASSERT_GT(clip.size(), 5u * 16000);
     // Two seconds of silence first: word times must count it.
@@ -109,7 +75,7 @@ TEST_F(PocketsphinxOnSpeech, AHumanReadClipAfterAPauseGivesItsWordsAtTheirTimes)
     take.resize(take.size() + static_cast<std::size_t>(rate), 0.0f);
     const double clipEnd = kLead + static_cast<double>(clip.size()) / rate;
     const QString movie = dir.filePath(QStringLiteral("microphone.mov"));
-    writeAudioMovie(movie, take, rate);
+    test::writeAudioMovie(movie, take, rate);
 
     const auto& outcome = transcribe(movie);
     ASSERT_TRUE(outcome.done);

@@ -86,6 +86,8 @@ const WordsCase kWordsCases[] = {
      {"abcdefghij abcdefghij abcdefghij", "abcdefghij"}},
 };
 
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.name; }
+
 class TranscriptionWords : public ::testing::TestWithParam<WordsCase> {};
 
 TEST_P(TranscriptionWords, ComeFromTheRunsOfEveryResult) {
@@ -172,6 +174,8 @@ const ErrorCase kErrorCases[] = {
      "en-US", RendivoError::Case::transcriptionFailed, "Caption generation failed.", kBothPhases},
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class TranscriptionErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(TranscriptionErrors, AreThrownAfterThePhasesReachedSoFar) {
@@ -253,6 +257,8 @@ const LocaleCase kLocaleCases[] = {
     {"PosixThenLang", {{"LC_ALL", "POSIX"}, {"LANG", "pt_BR.UTF-8"}}, "pt-BR"},
     {"NothingSet", {}, "en-US"},
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 
 class TranscriptionLocale : public ::testing::TestWithParam<LocaleCase> {};
 

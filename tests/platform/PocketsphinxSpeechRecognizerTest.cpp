@@ -30,6 +30,8 @@ const LocaleCase kLocaleCases[] = {
     {"Empty", "", std::nullopt},
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
 class PocketsphinxLocale : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(PocketsphinxLocale, OnlyUsEnglishIsSupportedAndHasItsModelInstalled) {
