@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -52,8 +53,12 @@ public:
     const TranscriptionOutcome& finish(int timeoutMs = 60000) {
         QElapsedTimer timer;
         timer.start();
+        // Sleeps between events (the run's own, or the tick that bounds the
+        // wait) instead of spinning: a benchmark shares its core with it.
+        QTimer tick;
+        tick.start(50);
         while (!m_outcome->done && timer.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         return *m_outcome;
     }
