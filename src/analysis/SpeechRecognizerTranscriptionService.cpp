@@ -119,7 +119,7 @@ QFuture<Collected> startCollector(const std::shared_ptr<SpeechRecognition>& reco
     auto promise = std::make_shared<QPromise<Collected>>();
     QFuture<Collected> future = promise->future();
     promise->start();
-    std::thread([promise, recognition] {
+    std::thread([promise, recognition = std::shared_ptr<SpeechRecognition>(recognition)]() mutable {
         Collected collected;
         try {
             while (std::optional<SpeechResult> result = recognition->nextResult()) {
@@ -129,6 +129,9 @@ QFuture<Collected> startCollector(const std::shared_ptr<SpeechRecognition>& reco
         } catch (...) {
             collected.failure = std::current_exception();
         }
+        // Let go of the recognition before the run hears of the end, so that
+        // a finished run has released it.
+        recognition.reset();
         promise->addResult(std::move(collected));
         promise->finish();
     }).detach();

@@ -111,7 +111,8 @@ TEST_P(TranscriptionWords, ComeFromTheRunsOfEveryResult) {
                            "analyzeSequence", "finalizeAndFinish 1"}));
     EXPECT_EQ(scripted.log.lines(), QStringList{QStringLiteral("default: Transcribed %1 words from microphone.mov")
                                                      .arg(GetParam().words.size())});
-    EXPECT_EQ(scripted.recognizer->liveRecognitions(), 0);
+    // The pool job that analysed may still be letting go of it.
+    EXPECT_TRUE(test::waitUntil([&] { return scripted.recognizer->liveRecognitions() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TranscriptionWords, ::testing::ValuesIn(kWordsCases),
