@@ -183,7 +183,7 @@ void CameraCaptureService::Core::handleFrame(VideoFrame frame) {
 void CameraCaptureService::Core::reportLost(const QString& reason) {
     {
         std::lock_guard lock(stateLock);
-        if (deviceLostReported || stopped)
+        if (deviceLostReported || stopped || !accepting)
             return;
         deviceLostReported = true;
     }

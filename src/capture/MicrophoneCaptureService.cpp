@@ -210,7 +210,7 @@ void MicrophoneCaptureService::Core::handleBlock(AudioBlock block) {
 void MicrophoneCaptureService::Core::reportLost(const QString& reason) {
     {
         std::lock_guard lock(stateLock);
-        if (deviceLostReported || stopped)
+        if (deviceLostReported || stopped || !accepting)
             return;
         deviceLostReported = true;
     }

@@ -155,8 +155,9 @@ void SystemAudioCaptureService::Core::handleBlock(AudioBlock block) {
 void SystemAudioCaptureService::Core::handleLost(const AudioSource* lost, const ErrorInfo& error) {
     {
         std::lock_guard lock(stateLock);
-        // A stream that was already stopped or cancelled reports nothing.
-        if (!stream || stream.get() != lost)
+        // A stream that was already stopped or cancelled reports nothing;
+        // a cancel counts from the call, not from when its queued job runs.
+        if (!accepting || !stream || stream.get() != lost)
             return;
         stream.reset();
     }

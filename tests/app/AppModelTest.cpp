@@ -116,21 +116,19 @@ TEST(AppModel, FinishedTakeOpensItsEditor) {
 }
 
 // A failed start's error reaches the model once, whichever of the start
-// and the idle callback takes it first.
+// and the idle callback takes it first: the fixture lists no display, so a
+// real start fails in its preparation.
 TEST(AppModel, RecorderErrorIsMovedOnceByWhicheverComesFirst) {
-    for (const bool idleFirst : {false, true}) {
+    for (const bool extraIdle : {false, true}) {
         AppFixture app;
         AppModel& model = app.build();
         QSignalSpy errors(&model, &AppModel::presentedErrorChanged);
-        model.recorder().setPresentedError(RendivoError::captureSourceUnavailable(QStringLiteral("Main Display")));
-        if (idleFirst)
-            model.recorder().onIdle()();
         QCoro::waitFor(model.startRecording(RecordingConfiguration{}));
-        if (!idleFirst)
+        if (extraIdle)
             model.recorder().onIdle()();
-        EXPECT_EQ(errors.count(), 1) << "idle first: " << idleFirst;
+        EXPECT_EQ(errors.count(), 1) << "extra idle: " << extraIdle;
         ASSERT_TRUE(model.presentedError().has_value());
-        EXPECT_EQ(model.presentedError()->errorCase(), RendivoError::Case::captureSourceUnavailable);
+        EXPECT_EQ(model.presentedError()->errorCase(), RendivoError::Case::noDisplayAvailable);
         EXPECT_FALSE(model.recorder().presentedError().has_value());
     }
 }
