@@ -12,6 +12,7 @@
 // Goals: the first build within 1.5 × ffprobe's wall time, the second under
 // 1 % of the first.
 
+#include "BenchTools.h"
 #include "platform/CachedTrackProbe.h"
 #include "platform/FfmpegTrackProbe.h"
 #include "platform/FfmpegTrackTimingReader.h"
@@ -32,18 +33,9 @@ using namespace rendivo;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback) {
-    for (const QString& a : arguments)
-        if (a.startsWith(name + '='))
-            return a.mid(name.size() + 1);
-    return fallback;
-}
+using bench::Clock;
+using bench::argument;
+using bench::millisecondsSince;
 
 // ffprobe over every track file, as the build reads them; wall milliseconds.
 double timeFfprobe(const QStringList& files) {

@@ -13,6 +13,7 @@
 // Goals: median and 95th percentile of the random seeks within 1.2 × the
 // bare work; a drag step within 1.2 × one frame's decode and render.
 
+#include "BenchTools.h"
 #include "platform/FfmpegAudioFileReader.h"
 #include "platform/FfmpegUtil.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
@@ -45,18 +46,9 @@ using namespace rendivo::ffmpeg;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback) {
-    for (const QString& a : arguments)
-        if (a.startsWith(name + '='))
-            return a.mid(name.size() + 1);
-    return fallback;
-}
+using bench::Clock;
+using bench::argument;
+using bench::millisecondsSince;
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
