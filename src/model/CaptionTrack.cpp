@@ -8,15 +8,28 @@ namespace rendivo {
 
 QDateTime CaptionTrack::distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()); }
 
-CaptionTrack CaptionTrack::fromJson(const QJsonValue& value) {
-    const QJsonObject o = json::requireObject(value, "CaptionTrack");
+namespace {
+
+// Shared by the Qt-tree and the streamed decoders.
+template <class Object>
+CaptionTrack decodeCaptionTrack(const Object& o) {
     CaptionTrack track;
     track.localeIdentifier = json::decode<QString>(o, QStringLiteral("localeIdentifier"), QStringLiteral("en-US"));
-    track.generatedAt = json::decode<QDateTime>(o, QStringLiteral("generatedAt"), distantPast());
+    track.generatedAt = json::decode<QDateTime>(o, QStringLiteral("generatedAt"), CaptionTrack::distantPast());
     track.engine = json::decode<QString>(o, QStringLiteral("engine"), QStringLiteral("unknown"));
     track.segments = json::decodeLossyList<CaptionSegment>(o, QStringLiteral("segments"));
     track.words = json::decodeLossyList<TimedWord>(o, QStringLiteral("words"));
     return track;
+}
+
+}  // namespace
+
+CaptionTrack CaptionTrack::fromJson(const QJsonValue& value) {
+    return decodeCaptionTrack(json::requireObject(value, "CaptionTrack"));
+}
+
+CaptionTrack CaptionTrack::fromJson(const json::StreamedValue& value) {
+    return decodeCaptionTrack(json::StreamedObject(value, "CaptionTrack"));
 }
 
 QJsonValue CaptionTrack::toJson() const {

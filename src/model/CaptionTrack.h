@@ -11,6 +11,10 @@
 
 namespace rendivo {
 
+namespace json {
+class StreamedValue;
+}
+
 // The captions of a project and the transcript they were grouped from.
 // Any JSON object reads: every key is lenient and both lists are lossy.
 struct CaptionTrack {
@@ -26,6 +30,8 @@ struct CaptionTrack {
     static QDateTime distantPast();
 
     static CaptionTrack fromJson(const QJsonValue& value);
+    // The same rules over a document read in place, for long files.
+    static CaptionTrack fromJson(const json::StreamedValue& value);
     QJsonValue toJson() const;
 };
 

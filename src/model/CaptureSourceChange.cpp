@@ -58,7 +58,7 @@ std::optional<CaptureSourceChange> CaptureSourceChange::active(const std::vector
 CaptureSourceChange CaptureSourceChange::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "CaptureSourceChange");
     CaptureSourceChange c;
-    c.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
+    c.id = json::decode<QUuid>(o, QStringLiteral("id"), c.id);  // a fresh id when missing
     c.t = json::decode<double>(o, QStringLiteral("t"), 0.0);
     c.kind = json::decode<CaptureSourceKind>(o, QStringLiteral("kind"), CaptureSourceKind::display);
     c.displayID = decodeOptionalUInt32(o, QStringLiteral("displayID"));

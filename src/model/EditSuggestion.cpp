@@ -5,7 +5,7 @@ namespace rendivo {
 EditSuggestion EditSuggestion::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "EditSuggestion");
     EditSuggestion s;
-    s.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
+    s.id = json::decode<QUuid>(o, QStringLiteral("id"), s.id);  // a fresh id when missing
     s.kind = json::decode<Kind>(o, QStringLiteral("kind"), Kind::longPause);
     s.start = json::decode<double>(o, QStringLiteral("start"), 0.0);
     s.end = json::decode<double>(o, QStringLiteral("end"), 0.0);

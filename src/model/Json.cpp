@@ -67,6 +67,28 @@ QString Codec<QString>::decode(const QJsonValue& v) {
     return v.toString();
 }
 
+namespace {
+
+// The instants the four-digit text form can hold: 0001-01-01T00:00:00.000Z
+// up to 9999-12-31T23:59:59.999Z. Reading refuses anything outside, after
+// the zone offset and the rounding of the fraction, so that every date a
+// record holds writes back as text that reads again.
+const QDateTime& firstTextDate() {
+    static const QDateTime date(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
+}
+
+const QDateTime& lastTextDate() {
+    static const QDateTime date(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc());
+    return date;
+}
+
+bool hasTextForm(const QDateTime& date) {
+    return date.isValid() && date >= firstTextDate() && date <= lastTextDate();
+}
+
+}  // namespace
+
 QString dateToText(const QDateTime& date) {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
@@ -94,8 +116,11 @@ std::optional<QDateTime> dateFromText(const QString& text) {
             return std::nullopt;
         offsetSeconds = sign * (hh * 3600 + mm * 60);
     }
-    QDateTime local(day, QTime(hour, minute, second), QTimeZone::utc());
-    return local.addMSecs(ms).addSecs(-offsetSeconds);
+    const QDateTime local(day, QTime(hour, minute, second), QTimeZone::utc());
+    const QDateTime instant = local.addMSecs(ms).addSecs(-offsetSeconds);
+    if (!hasTextForm(instant))
+        return std::nullopt;
+    return instant;
 }
 
 QDateTime Codec<QDateTime>::decode(const QJsonValue& v) {
@@ -108,7 +133,9 @@ QDateTime Codec<QDateTime>::decode(const QJsonValue& v) {
 }
 
 QJsonValue Codec<QDateTime>::encode(const QDateTime& value) {
-    if (!value.isValid())
+    // A date outside the four-digit years would be written as text that no
+    // reader takes back; refusing it keeps the old file.
+    if (!hasTextForm(value))
         throw EncodingError(QStringLiteral("Invalid date"));
     return dateToText(value);
 }
@@ -135,6 +162,10 @@ QJsonObject requireObject(const QJsonValue& v, const char* what) {
 }
 
 namespace {
+// A whole tree may cost this many times its document's budget: enough for
+// any file these readers write, at most 8 times a large file's size.
+constexpr std::int64_t kTreeBytesPerTextByte = 8;
+
 QByteArray documentBytes(const QJsonValue& value, QJsonDocument::JsonFormat format) {
     if (value.isObject())
         return QJsonDocument(value.toObject()).toJson(format);
@@ -149,6 +180,11 @@ QByteArray toBytes(const QJsonValue& value) { return documentBytes(value, QJsonD
 QByteArray toCompactBytes(const QJsonValue& value) { return documentBytes(value, QJsonDocument::Compact); }
 
 QJsonValue parse(const QByteArray& data) {
+    // Qt's tree costs up to about 60 times the text for nested empty lists;
+    // check the text and refuse a tree far beyond its size before building it.
+    const StreamedDocument checked(data);
+    if (estimatedTreeBytes(checked.root().text()) > kTreeBytesPerTextByte * checked.budgetBytes())
+        throw DecodingError(QStringLiteral("The data couldn’t be read because it is too large to read."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
@@ -174,8 +210,10 @@ double secondsSinceReferenceDate(const QDateTime& date) {
 QDateTime dateFromSecondsSinceReferenceDate(double seconds) {
     if (!std::isfinite(seconds))
         return referenceDate();
-    // Clamp to what QDateTime holds comfortably (about ±10^13 s).
-    const double clamped = std::clamp(seconds, -1.0e13, 1.0e13);
+    // Clamped to the dates the project files can hold as text.
+    const double first = double(referenceDate().msecsTo(firstTextDate())) / 1000.0;
+    const double last = double(referenceDate().msecsTo(lastTextDate())) / 1000.0;
+    const double clamped = std::clamp(seconds, first, last);
     return referenceDate().addMSecs(qint64(std::llround(clamped * 1000.0)));
 }
 

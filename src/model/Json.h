@@ -5,11 +5,13 @@
 //
 // A record type T provides `static T fromJson(const QJsonValue&)` (throwing
 // DecodingError) and `QJsonValue toJson() const` (throwing EncodingError);
+// a record is always a JSON object, so any other value fails it;
 // a string-valued enumeration specialises `EnumNames`. Everything else
 // (numbers, text, dates, UUIDs, lists, optionals) is handled here, so that
 // every number that is written goes through the non-finite check.
 
 #include "model/Error.h"
+#include "model/JsonStream.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,10 +21,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -223,6 +228,8 @@ T decode(const QJsonObject& object, const QString& key, T defaultValue) {
 
 // A lossy list: a missing, null or non-list value gives an empty list, and
 // each element that does not decode is dropped; the others keep their order.
+// This form reads a list that is already a Qt tree; the streamed form below
+// is the one for long lists.
 template <class T>
 std::vector<T> decodeLossyList(const QJsonObject& object, const QString& key) {
     std::vector<T> out;
@@ -238,6 +245,135 @@ std::vector<T> decodeLossyList(const QJsonObject& object, const QString& key) {
             // dropped: a damaged element never fails the file
         }
     }
+    return out;
+}
+
+// ---- Keyed reading of a streamed document ---------------------------------
+//
+// The same rules over a document walked in place (JsonStream.h). A record
+// that may hold long lists gives itself a second decoder,
+// `static T fromJson(const StreamedValue&)`, written with these; any other
+// value is built as a Qt value, within the document's budget, and decoded
+// by its usual codec.
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+concept StreamedRecord = requires(const StreamedValue& v) {
+    { T::fromJson(v) } -> std::same_as<T>;
+};
+
+template <class T>
+concept Record = requires(const QJsonValue& v) {
+    { T::fromJson(v) } -> std::same_as<T>;
+};
+
+template <class T>
+T decodeStreamed(const StreamedValue& v) {
+    if constexpr (IsOptional<T>::value) {
+        if (v.isNull())
+            return std::nullopt;
+        return decodeStreamed<typename T::value_type>(v);
+    } else if constexpr (StreamedRecord<T>) {
+        return T::fromJson(v);
+    } else {
+        return Codec<T>::decode(v.materialize());
+    }
+}
+
+// A present key's value; a failure names the key.
+template <class T>
+T decodeKeyValue(const StreamedValue& v, const QString& key) {
+    try {
+        return decodeStreamed<T>(v);
+    } catch (const DocumentTooLarge&) {
+        throw;
+    } catch (const DecodingError& e) {
+        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
+    }
+}
+
+template <class T>
+T decodeRequired(const StreamedObject& object, const QString& key) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
+    return decodeKeyValue<T>(*v, key);
+}
+
+template <class T>
+std::optional<T> decodeIfPresent(const StreamedObject& object, const QString& key) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        return std::nullopt;
+    return decodeKeyValue<T>(*v, key);
+}
+
+template <class T>
+T decode(const StreamedObject& object, const QString& key, T defaultValue) {
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || v->isNull())
+        return defaultValue;
+    try {
+        return decodeStreamed<T>(*v);
+    } catch (const DocumentTooLarge&) {
+        throw;
+    } catch (const Error&) {
+        return defaultValue;
+    }
+}
+
+// Elements are decoded one at a time, so memory holds the decoded records
+// and one element's tree. A list of records drops every element that is not
+// an object without decoding it, and an element whose text equals the one
+// dropped last is dropped without decoding it again (decoding depends on
+// the text alone), so long runs of bad elements cost a comparison each, not
+// an exception each.
+//
+// The kept records count against the document's budget: a list of elements
+// that decode from almost no text (say "{}" where every key has a default)
+// would otherwise hold many times the file in memory. Past the budget the
+// whole document fails with DocumentTooLarge, which no lenient rule takes
+// for a bad value.
+template <class T>
+std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key) {
+    std::vector<T> out;
+    const std::optional<StreamedValue> v = object.value(key);
+    if (!v || !v->isArray())
+        return out;
+    const StreamedDocument& document = v->document();
+    const auto room = size_t(std::max<std::int64_t>(0, document.remainingRecordBytes()) / std::int64_t(sizeof(T)));
+    // Reserved once, so the list never holds twice its records while growing;
+    // pages that are never filled are never touched.
+    out.reserve(std::min(size_t(StreamedElements::count(*v)), room));
+    std::string_view lastDropped;
+    bool dropped = false;
+    StreamedElements elements(*v);
+    while (const std::optional<StreamedValue> element = elements.next()) {
+        if constexpr (Record<T>) {
+            if (!element->isObject())
+                continue;  // a record is an object: dropped without decoding
+        }
+        if (dropped && element->text() == lastDropped)
+            continue;
+        std::optional<T> value;
+        try {
+            value = decodeStreamed<T>(*element);
+        } catch (const DocumentTooLarge&) {
+            throw;
+        } catch (const Error&) {
+            lastDropped = element->text();
+            dropped = true;
+            continue;
+        }
+        if (out.size() == room)
+            throw DocumentTooLarge();
+        out.push_back(std::move(*value));
+    }
+    document.chargeRecordBytes(std::int64_t(out.size() * sizeof(T)));
     return out;
 }
 
@@ -269,9 +405,16 @@ QByteArray encodeDocument(const T& value) {
     return toBytes(Codec<T>::encode(value));
 }
 
+// A record with a streamed decoder reads its document in place; any other
+// builds the document's Qt tree.
 template <class T>
 T decodeDocument(const QByteArray& data) {
-    return Codec<T>::decode(parse(data));
+    if constexpr (StreamedRecord<T>) {
+        const StreamedDocument document(data);
+        return T::fromJson(document.root());
+    } else {
+        return Codec<T>::decode(parse(data));
+    }
 }
 
 // ---- Dates as numbers -----------------------------------------------------

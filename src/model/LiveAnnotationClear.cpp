@@ -5,7 +5,7 @@ namespace rendivo {
 LiveAnnotationClear LiveAnnotationClear::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "LiveAnnotationClear");
     LiveAnnotationClear clear;
-    clear.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
+    clear.id = json::decode<QUuid>(o, QStringLiteral("id"), clear.id);  // a fresh id when missing
     clear.t = json::decode(o, QStringLiteral("t"), 0.0);
     clear.reason = json::decode(o, QStringLiteral("reason"), Reason::manual);
     return clear;

@@ -42,13 +42,26 @@ std::vector<LiveAnnotationItem> LiveAnnotationDocument::visibleItems(double time
     return visible;
 }
 
-LiveAnnotationDocument LiveAnnotationDocument::fromJson(const QJsonValue& value) {
-    const QJsonObject o = json::requireObject(value, "LiveAnnotationDocument");
+namespace {
+
+// Shared by the Qt-tree and the streamed decoders.
+template <class Object>
+LiveAnnotationDocument decodeLiveAnnotationDocument(const Object& o) {
     LiveAnnotationDocument document;
     document.formatVersion = json::decode(o, QStringLiteral("formatVersion"), 1);
     document.items = json::decodeLossyList<LiveAnnotationItem>(o, QStringLiteral("items"));
     document.clears = json::decodeLossyList<LiveAnnotationClear>(o, QStringLiteral("clears"));
     return document;
+}
+
+}  // namespace
+
+LiveAnnotationDocument LiveAnnotationDocument::fromJson(const QJsonValue& value) {
+    return decodeLiveAnnotationDocument(json::requireObject(value, "LiveAnnotationDocument"));
+}
+
+LiveAnnotationDocument LiveAnnotationDocument::fromJson(const json::StreamedValue& value) {
+    return decodeLiveAnnotationDocument(json::StreamedObject(value, "LiveAnnotationDocument"));
 }
 
 QJsonValue LiveAnnotationDocument::toJson() const {

@@ -15,6 +15,10 @@
 
 namespace rendivo {
 
+namespace json {
+class StreamedValue;
+}
+
 struct LiveAnnotationDocument {
     int formatVersion = 1;  // any integer is accepted and kept
     std::vector<LiveAnnotationItem> items;
@@ -35,6 +39,8 @@ struct LiveAnnotationDocument {
 
     // Both lists are lossy; fails only when the value is not an object.
     static LiveAnnotationDocument fromJson(const QJsonValue& value);
+    // The same rules over a document read in place, for long files.
+    static LiveAnnotationDocument fromJson(const json::StreamedValue& value);
     QJsonValue toJson() const;
 };
 

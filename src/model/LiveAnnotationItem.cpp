@@ -100,18 +100,18 @@ bool LiveAnnotationItem::isHit(NormalizedPoint point, double tolerance) const {
 
 LiveAnnotationItem LiveAnnotationItem::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "LiveAnnotationItem");
-    const LiveAnnotationItem d;
+    // Each field holds its default until its key is read.
     LiveAnnotationItem item;
-    item.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
+    item.id = json::decode<QUuid>(o, QStringLiteral("id"), item.id);  // a fresh id when missing
     item.kind = json::decode(o, QStringLiteral("kind"), Kind::pen);
     item.points = json::decode<std::vector<NormalizedPoint>>(o, QStringLiteral("points"), {});
     item.color = json::decode(o, QStringLiteral("color"), kDefaultColor);
-    item.width = json::decode(o, QStringLiteral("width"), d.width);
-    item.opacity = json::decode(o, QStringLiteral("opacity"), d.opacity);
+    item.width = json::decode(o, QStringLiteral("width"), item.width);
+    item.opacity = json::decode(o, QStringLiteral("opacity"), item.opacity);
     item.text = json::decodeIfPresent<QString>(o, QStringLiteral("text"));
-    item.fontScale = json::decode(o, QStringLiteral("fontScale"), d.fontScale);
-    item.t = json::decode(o, QStringLiteral("t"), d.t);
-    item.drawDuration = json::decode(o, QStringLiteral("drawDuration"), d.drawDuration);
+    item.fontScale = json::decode(o, QStringLiteral("fontScale"), item.fontScale);
+    item.t = json::decode(o, QStringLiteral("t"), item.t);
+    item.drawDuration = json::decode(o, QStringLiteral("drawDuration"), item.drawDuration);
     item.end = json::decodeIfPresent<double>(o, QStringLiteral("end"));
     item.sourceID = json::decodeIfPresent<QUuid>(o, QStringLiteral("sourceID"));
     return item;

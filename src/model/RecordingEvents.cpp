@@ -101,8 +101,11 @@ bool RecordingEvents::toggleState(ToggleEvent::Kind kind, double time, bool init
     return state;
 }
 
-RecordingEvents RecordingEvents::fromJson(const QJsonValue& value) {
-    const QJsonObject o = json::requireObject(value, "RecordingEvents");
+namespace {
+
+// Shared by the Qt-tree and the streamed decoders.
+template <class Object>
+RecordingEvents decodeRecordingEvents(const Object& o) {
     RecordingEvents e;
     e.mouseSamples = json::decodeLossyList<MouseSample>(o, QStringLiteral("mouseSamples"));
     e.clicks = json::decodeLossyList<ClickEvent>(o, QStringLiteral("clicks"));
@@ -125,6 +128,16 @@ RecordingEvents RecordingEvents::fromJson(const QJsonValue& value) {
     sortByTime(e.sceneChanges);
     sortByTime(e.webcamLayouts);
     return e;
+}
+
+}  // namespace
+
+RecordingEvents RecordingEvents::fromJson(const QJsonValue& value) {
+    return decodeRecordingEvents(json::requireObject(value, "RecordingEvents"));
+}
+
+RecordingEvents RecordingEvents::fromJson(const json::StreamedValue& value) {
+    return decodeRecordingEvents(json::StreamedObject(value, "RecordingEvents"));
 }
 
 QJsonValue RecordingEvents::toJson() const {

@@ -28,6 +28,10 @@
 
 namespace rendivo {
 
+namespace json {
+class StreamedValue;
+}
+
 struct RecordingEvents {
     std::vector<MouseSample> mouseSamples;
     std::vector<ClickEvent> clicks;
@@ -66,6 +70,8 @@ struct RecordingEvents {
     // Never fails for a JSON object: every list is lossy, a bad
     // "keyboardCaptureEnabled" reads false; each list is then sorted by time.
     static RecordingEvents fromJson(const QJsonValue& value);
+    // The same rules over a document read in place, for long files.
+    static RecordingEvents fromJson(const json::StreamedValue& value);
     // Writes all ten keys, every list in full.
     QJsonValue toJson() const;
 };

@@ -46,15 +46,18 @@ std::vector<CaptureSourceChange> RecordingProject::sourceTimeline() const {
     return timeline;
 }
 
-RecordingProject RecordingProject::fromJson(const QJsonValue& value) {
-    const QJsonObject o = json::requireObject(value, "RecordingProject");
+namespace {
+
+// Shared by the Qt-tree and the streamed decoders.
+template <class Object>
+RecordingProject decodeRecordingProject(const Object& o) {
     RecordingProject p;
-    p.schemaVersion = json::decode<int>(o, QStringLiteral("schemaVersion"), kSchemaVersion);
+    p.schemaVersion = json::decode<int>(o, QStringLiteral("schemaVersion"), RecordingProject::kSchemaVersion);
     p.id = json::decodeRequired<QUuid>(o, QStringLiteral("id"));
     p.name = json::decodeRequired<QString>(o, QStringLiteral("name"));
     p.createdAt = json::decodeRequired<QDateTime>(o, QStringLiteral("createdAt"));
     p.modifiedAt = json::decode<QDateTime>(o, QStringLiteral("modifiedAt"), p.createdAt);
-    p.status = json::decode<Status>(o, QStringLiteral("status"), Status::ready);
+    p.status = json::decode<RecordingProject::Status>(o, QStringLiteral("status"), RecordingProject::Status::ready);
     p.duration = json::decode<double>(o, QStringLiteral("duration"), 0.0);
     p.source = json::decodeRequired<CaptureSourceInfo>(o, QStringLiteral("source"));
     p.camera = json::decode<std::optional<CameraInfo>>(o, QStringLiteral("camera"), std::nullopt);
@@ -70,6 +73,16 @@ RecordingProject RecordingProject::fromJson(const QJsonValue& value) {
     p.sources = json::decodeLossyList<CaptureSourceChange>(o, QStringLiteral("sources"));
     p.handControlMode = json::decode<HandControlMode>(o, QStringLiteral("handControlMode"), HandControlMode::off);
     return p;
+}
+
+}  // namespace
+
+RecordingProject RecordingProject::fromJson(const QJsonValue& value) {
+    return decodeRecordingProject(json::requireObject(value, "RecordingProject"));
+}
+
+RecordingProject RecordingProject::fromJson(const json::StreamedValue& value) {
+    return decodeRecordingProject(json::StreamedObject(value, "RecordingProject"));
 }
 
 QJsonValue RecordingProject::toJson() const {

@@ -40,6 +40,10 @@
 
 namespace rendivo {
 
+namespace json {
+class StreamedValue;
+}
+
 struct RecordingProject {
     enum class Status {
         recording,  // a take is running, or was interrupted and not yet recovered
@@ -86,6 +90,8 @@ struct RecordingProject {
     std::vector<CaptureSourceChange> sourceTimeline() const;
 
     static RecordingProject fromJson(const QJsonValue& value);
+    // The same rules over a document read in place, for long files.
+    static RecordingProject fromJson(const json::StreamedValue& value);
     // Writes every key; `camera`, `captions` and `teleprompter` are left out
     // when absent.
     QJsonValue toJson() const;

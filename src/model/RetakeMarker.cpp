@@ -87,7 +87,7 @@ std::vector<TimelineCut> RetakeMarker::retakeCuts(const std::vector<RetakeMarker
 RetakeMarker RetakeMarker::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "RetakeMarker");
     RetakeMarker m;
-    m.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
+    m.id = json::decode<QUuid>(o, QStringLiteral("id"), m.id);  // a fresh id when missing
     m.kind = json::decode(o, QStringLiteral("kind"), Kind::mistake);
     m.time = json::decode(o, QStringLiteral("time"), 0.0);
     m.sectionStart = json::decode(o, QStringLiteral("sectionStart"), m.time);

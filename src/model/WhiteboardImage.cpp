@@ -34,7 +34,11 @@ WhiteboardImage WhiteboardImage::fromJson(const QJsonValue& value) {
 QJsonValue WhiteboardImage::toJson() const {
     QJsonObject o;
     json::put(o, QStringLiteral("id"), id);
-    json::put(o, QStringLiteral("url"), url.toString(QUrl::FullyEncoded));
+    // Fully encoded except for delimiters: Qt keeps a "#" or "?" that was
+    // read inside a fragment or a query as it was, so re-encoding it would
+    // give a different URL on the next read.
+    json::put(o, QStringLiteral("url"),
+              url.toString(QUrl::EncodeSpaces | QUrl::EncodeUnicode | QUrl::EncodeReserved));
     json::put(o, QStringLiteral("frame"), frame);
     json::put(o, QStringLiteral("aspectRatio"), aspectRatio);
     return o;

@@ -33,7 +33,7 @@ bool ProjectPackage::mediaExists(const std::optional<QString>& name) const {
 
 RecordingProject ProjectPackage::loadProject() const {
     const QString path = projectFilePath();
-    const BoundedRead read = readFileBounded(path, kProjectFileLimit);
+    BoundedRead read = readFileBounded(path, kProjectFileLimit);
     switch (read.status) {
     case BoundedRead::Status::missing:
         throw FileError(ENOENT, QStringLiteral("The file “project.json” couldn’t be opened because there is no such file."));
@@ -53,7 +53,12 @@ RecordingProject ProjectPackage::loadProject() const {
         qCCritical(log::projects, "Failed to decode project at %s: %s", qUtf8Printable(path),
                    qUtf8Printable(error.errorDescription()));
         throw RendivoError::projectCorrupted(m_directory);
+    } catch (const std::exception& error) {
+        // Out of memory or the like while decoding: still only this project is unreadable.
+        qCCritical(log::projects, "Failed to decode project at %s: %s", qUtf8Printable(path), error.what());
+        throw RendivoError::projectCorrupted(m_directory);
     }
+    read.data.clear();
     return sanitizedAfterLoad(project);
 }
 
@@ -69,23 +74,29 @@ std::optional<QByteArray> readSidecar(const QString& path) {
 }
 
 RecordingEvents ProjectPackage::loadEvents() const {
-    const auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
-    if (!bytes)
-        return {};
     try {
-        return sanitizedAfterLoad(json::decodeDocument<RecordingEvents>(*bytes));
-    } catch (const Error&) {
+        auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
+        if (!bytes)
+            return {};
+        const RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes);
+        bytes.reset();  // the sanitised copy is made without the text beside it
+        return sanitizedAfterLoad(events);
+    } catch (const std::exception&) {
+        // Documented never to fail: any failure, running out of memory
+        // included, is the empty record.
         return {};
     }
 }
 
 std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
-    const auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
-    if (!bytes)
-        return std::nullopt;
     try {
-        return sanitizedAfterLoad(json::decodeDocument<LiveAnnotationDocument>(*bytes));
-    } catch (const Error&) {
+        auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
+        if (!bytes)
+            return std::nullopt;
+        const LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes);
+        bytes.reset();
+        return sanitizedAfterLoad(document);
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

@@ -1,5 +1,7 @@
 #include "model/Json.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,8 +73,12 @@ class SharedCoderDateReading : public ::testing::TestWithParam<DateCase> {};
 TEST_P(SharedCoderDateReading, ReadsOrFails) {
     const DateCase& c = GetParam();
     if (c.expectedUtc) {
-        EXPECT_EQ(decode<QDateTime>(QJsonValue(c.text)).toUTC(),
-                  QDateTime::fromString(c.expectedUtc, Qt::ISODateWithMs).toUTC());
+        const QDateTime read = decode<QDateTime>(QJsonValue(c.text));
+        EXPECT_EQ(read.toUTC(), QDateTime::fromString(c.expectedUtc, Qt::ISODateWithMs).toUTC());
+        // Whatever reads must save as text that reads again as the same instant.
+        const QJsonValue saved = encode(read);
+        EXPECT_EQ(saved.toString(), c.expectedUtc);
+        EXPECT_EQ(decode<QDateTime>(saved), read);
     } else {
         try {
             decode<QDateTime>(QJsonValue(c.text));
@@ -91,8 +97,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedCoderDateReading,
                                            DateCase{"word", "yesterday", nullptr},
                                            DateCase{"dateOnly", "2025-03-01", nullptr},
                                            DateCase{"noZone", "2025-03-01T09:30:00", nullptr},
-                                           DateCase{"impossibleDay", "2025-02-30T09:30:00Z", nullptr}),
+                                           DateCase{"impossibleDay", "2025-02-30T09:30:00Z", nullptr},
+                                           // The four-digit years bound the instant after offset and rounding.
+                                           DateCase{"firstInstant", "0001-01-01T00:00:00Z", "0001-01-01T00:00:00.000Z"},
+                                           DateCase{"lastInstant", "9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59.999Z"},
+                                           DateCase{"offsetPastLastYear", "9999-12-31T23:59:59.999-23:59", nullptr},
+                                           DateCase{"offsetBeforeFirstYear", "0001-01-01T00:00:00+00:01", nullptr},
+                                           DateCase{"fractionRoundsPastLastYear", "9999-12-31T23:59:59.9999Z", nullptr},
+                                           DateCase{"fractionRoundsDownAtLastYear", "9999-12-31T23:59:59.9994Z", "9999-12-31T23:59:59.999Z"},
+                                           DateCase{"negativeOffsetAtFirstYear", "0001-01-01T00:00:00-00:01", "0001-01-01T00:01:00.000Z"},
+                                           DateCase{"positiveOffsetToFirstInstant", "0001-01-01T23:59:00+23:59", "0001-01-01T00:00:00.000Z"},
+                                           DateCase{"positiveOffsetJustBeforeFirst", "0001-01-01T23:58:59.999+23:59", nullptr},
+                                           DateCase{"largestPositiveOffset", "9999-12-31T00:00:00+23:59", "9999-12-30T00:01:00.000Z"},
+                                           DateCase{"largestNegativeOffset", "9999-12-31T00:00:00-23:59", "9999-12-31T23:59:00.000Z"},
+                                           DateCase{"yearZero", "0000-12-31T23:59:59Z", nullptr},
+                                           DateCase{"oneDigitFraction", "2025-03-01T09:30:00.5Z", "2025-03-01T09:30:00.500Z"},
+                                           DateCase{"twoDigitFraction", "2025-03-01T09:30:00.05Z", "2025-03-01T09:30:00.050Z"},
+                                           DateCase{"fourDigitsRoundDown", "2025-03-01T09:30:00.0004Z", "2025-03-01T09:30:00.000Z"},
+                                           DateCase{"fourDigitsRoundUp", "2025-03-01T09:30:00.0005Z", "2025-03-01T09:30:00.001Z"},
+                                           DateCase{"nineDigitsIntoNextYear", "2025-12-31T23:59:59.999999999Z", "2026-01-01T00:00:00.000Z"},
+                                           DateCase{"nineDigitsRoundDown", "2025-12-31T23:59:59.123456789Z", "2025-12-31T23:59:59.123Z"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SharedCoderDates, NeverWritesAYearItCannotRead) {
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc());
+    EXPECT_THROW(encode(last.addMSecs(1)), EncodingError);
+    EXPECT_THROW(encode(first.addMSecs(-1)), EncodingError);
+    EXPECT_THROW(encode(QDateTime()), EncodingError);
+    // Dates kept as numbers are held to the same years.
+    EXPECT_EQ(dateFromSecondsSinceReferenceDate(1.0e15), last);
+    EXPECT_EQ(dateFromSecondsSinceReferenceDate(-1.0e15), first);
+}
 
 TEST(SharedCoder, NonFiniteNumberFailsEncoding) {
     Item item{QUuid::createUuid(), std::nan(""), std::nullopt};
@@ -204,4 +240,20 @@ TEST(NumberReadingExact, WholeNumbersBeyondDoublePrecision) {
     EXPECT_EQ(decode<std::int64_t>(parse(R"({"v": 9007199254740993})").toObject().value("v")), 9007199254740993LL);
     EXPECT_THROW(decode<std::int64_t>(parse(R"({"v": 1.5})").toObject().value("v")), DecodingError);
     EXPECT_THROW(decode<std::int64_t>(parse(R"({"v": 1e300})").toObject().value("v")), DecodingError);
+}
+
+// Qt's tree of nested empty lists costs about 60 times their text; a
+// document whose tree would pass eight times its budget is refused before
+// the tree is built, while an ordinary one of the same size still parses.
+TEST(WholeDocuments, TreeFarBeyondTheTextIsRefused) {
+    QByteArray nested = "[";
+    QByteArray numbers = "[";
+    for (int i = 0; i < 400000; ++i) {
+        nested += i ? ",[[]]" : "[[]]";
+        numbers += i ? ",1234" : "1234";
+    }
+    nested += "]";
+    numbers += "]";
+    EXPECT_THROW(parse(nested), DecodingError);
+    EXPECT_EQ(parse(numbers).toArray().size(), 400000);
 }

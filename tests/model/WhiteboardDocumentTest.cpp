@@ -157,6 +157,22 @@ TEST(WhiteboardDocumentJson, PointsAndSizesAreArrays) {
     EXPECT_EQ(image.value("url").toString(), "file:///home/u/My%20Images/a.png");
 }
 
+// Links read from a file save as the same text, so they read back equal.
+TEST(WhiteboardDocumentJson, ImageLinksKeepTheirTextThroughASave) {
+    for (const char* url : {"file:///tmp/a.png#x#y", "file:///tmp/a%20b.png", "file:///tmp/%C3%A9.png#%23",
+                            "file:///tmp/a.png?q=1#f", "file:///tmp/a%23b.png"}) {
+        const QByteArray text = QStringLiteral(R"({"canvasSize":[1600,1000],"strokes":[],"items":[{"image":{"_0":)"
+                                               R"({"id":"%1","url":"%2","frame":[[0,0],[1,1]],"aspectRatio":1}}}]})")
+                                    .arg(QLatin1String(kId), QLatin1String(url))
+                                    .toUtf8();
+        const WhiteboardDocument read = json::decodeDocument<WhiteboardDocument>(text);
+        ASSERT_EQ(read.items.size(), 1u) << url;
+        const QByteArray saved = json::encodeDocument(read);
+        EXPECT_TRUE(saved.contains(url)) << saved.toStdString();
+        EXPECT_EQ(json::decodeDocument<WhiteboardDocument>(saved), read) << url;
+    }
+}
+
 TEST(WhiteboardDocumentJson, RoundTripKeepsOrderAndContent) {
     const WhiteboardDocument document = sampleDocument();
     const WhiteboardDocument back = json::decodeDocument<WhiteboardDocument>(json::encodeDocument(document));

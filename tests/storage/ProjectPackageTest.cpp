@@ -84,6 +84,28 @@ TEST_F(PackageFixture, MissingProjectIsAFileErrorAndGarbageIsCorrupted) {
     EXPECT_TRUE(log.contains("Failed to decode project at"));
 }
 
+// A date that would save as a year no reader takes is refused on the first
+// read, never after a save: required, the project is unreadable; lenient,
+// only that key takes its default.
+TEST_F(PackageFixture, DatesOutsideTheWritableYearsAreRefusedOnTheFirstLoad) {
+    dir.write("project.json", projectJson().replace("2025-03-01T09:30:00Z", "9999-12-31T23:59:59.999-23:59"));
+    EXPECT_THROW(package.loadProject(), RendivoError);
+
+    dir.write("project.json", projectJson(R"(,"modifiedAt":"0001-01-01T00:00:00+00:01","duration":12,
+        "analysis":{"dismissedBanners":["pauses"]},"captions":{"generatedAt":"9999-12-31T23:59:59.9999Z","engine":"e"})"));
+    const RecordingProject project = package.loadProject();
+    EXPECT_EQ(project.name, "Demo");
+    EXPECT_EQ(project.duration, 12);
+    EXPECT_EQ(project.modifiedAt, project.createdAt);
+    EXPECT_EQ(project.analysis.dismissedBanners, std::vector<QString>{"pauses"});
+    ASSERT_TRUE(project.captions);
+    EXPECT_EQ(project.captions->generatedAt, CaptionTrack::distantPast());
+    EXPECT_EQ(project.captions->engine, "e");
+    // What was read saves and reads again.
+    dir.write("project.json", json::encodeDocument(project));
+    EXPECT_EQ(package.loadProject(), project);
+}
+
 TEST_F(PackageFixture, OversizedSidecarIsNotReadAndGivesEmptyEvents) {
     dir.write("events.json", R"({"mouseSamples":[{"t":1,"x":0.5,"y":0.5}]})");
     EXPECT_EQ(package.loadEvents().mouseSamples.size(), 1u);

@@ -1,0 +1,143 @@
+#pragma once
+
+// Reading a large JSON document without building its whole tree.
+//
+// Qt's JSON document costs from 5 to over 50 times a file's size in memory
+// (an empty list inside a list costs a container of its own), so the
+// records that hold the long lists of a project folder (the event sidecar,
+// the annotations, the project record) read their document through this
+// instead: the text is checked once, whole, by a scanner that allocates
+// nothing but a bit per nesting level; objects and lists are then walked in
+// place, and only the small values a record decodes (one list element, one
+// nested record) are built as Qt values. Building a value is refused when
+// its estimated tree would cost more than the document's budget, and the
+// records kept from lists are counted against a budget of their own, so
+// memory stays within a small multiple of the file.
+//
+// The checker accepts what Qt's reader accepts: an optional UTF-8 byte-order
+// mark, an object or a list at the top, at most 1024 nesting levels, strings
+// of valid UTF-8 (control characters and unknown escapes included), numbers
+// that a double holds, and nothing but white space after the top value.
+
+#include "model/Error.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rendivo::json {
+
+class StreamedDocument;
+
+// One value inside a checked document, seen in place. The document must
+// outlive it.
+class StreamedValue {
+public:
+    StreamedValue(const StreamedDocument& document, const char* begin, const char* end)
+        : m_document(&document), m_begin(begin), m_end(end) {}
+
+    bool isObject() const { return *m_begin == '{'; }
+    bool isArray() const { return *m_begin == '['; }
+    bool isNull() const { return *m_begin == 'n'; }
+    std::string_view text() const { return {m_begin, size_t(m_end - m_begin)}; }
+    const StreamedDocument& document() const { return *m_document; }
+
+    // The value as a Qt value. Throws DecodingError when its tree would cost
+    // more than the document's budget.
+    QJsonValue materialize() const;
+
+private:
+    const StreamedDocument* m_document;
+    const char* m_begin;
+    const char* m_end;
+};
+
+// The elements of a list, one at a time, in order.
+class StreamedElements {
+public:
+    // `list` must be a list.
+    explicit StreamedElements(const StreamedValue& list);
+    std::optional<StreamedValue> next();
+
+    // How many elements the list holds (walks it once).
+    static std::int64_t count(const StreamedValue& list);
+
+private:
+    const StreamedDocument* m_document;
+    const char* m_position;
+    const char* m_end;
+};
+
+// The members of an object, looked up by key; a key given more than once
+// reads as its last value, as Qt's reader does.
+class StreamedObject {
+public:
+    // Throws DecodingError naming `what` when the value is not an object.
+    explicit StreamedObject(const StreamedValue& value, const char* what = "record");
+
+    // The member's value, or nothing when the object has no such key.
+    std::optional<StreamedValue> value(const QString& key) const;
+
+private:
+    struct Member {
+        const char* begin;
+        const char* end;
+    };
+    std::optional<StreamedValue> find(std::string_view key) const;
+
+    StreamedValue m_object;
+    // The keys read so far, up to a bound; a hostile object of millions of
+    // keys is then searched in place for the few keys a record asks for.
+    std::unordered_map<std::string, Member> m_members;
+    bool m_complete = true;
+};
+
+class StreamedDocument {
+public:
+    // Checks the whole text; throws DecodingError (with the reason and the
+    // offset) when it is not a JSON object or list.
+    explicit StreamedDocument(QByteArray text);
+
+    StreamedValue root() const { return {*this, m_rootBegin, m_rootEnd}; }
+    // The most a single built value may cost: the document's size, at least
+    // 16 MiB, so that one long element of a small file still reads.
+    std::int64_t budgetBytes() const { return m_budgetBytes; }
+
+    // What the records kept from the document's lists may still hold; they
+    // may hold together as much as the document's size (at least 1 MiB).
+    // Records written by the shared encoder never take more than their text.
+    std::int64_t remainingRecordBytes() const { return m_recordBudgetBytes - m_recordBytes; }
+    // Counts records that a list keeps; throws DecodingError past the budget.
+    void chargeRecordBytes(std::int64_t bytes) const;
+
+private:
+    QByteArray m_text;
+    const char* m_rootBegin = nullptr;
+    const char* m_rootEnd = nullptr;
+    std::int64_t m_budgetBytes = 0;
+    std::int64_t m_recordBudgetBytes = 0;
+    // Decoding is a read of the document; what it has produced is not part
+    // of the document's value.
+    mutable std::int64_t m_recordBytes = 0;
+};
+
+// Thrown when the records decoded from a document would pass its budget:
+// the document cannot be read within bounded memory, so the lenient and
+// lossy rules pass it on instead of taking it for one bad value.
+class DocumentTooLarge : public DecodingError {
+public:
+    DocumentTooLarge() : DecodingError(QStringLiteral("The document’s records are too large to read.")) {}
+};
+
+// What building a Qt value from this text would cost, in bytes (an upper
+// estimate from the count of values, keys, containers and string bytes).
+std::int64_t estimatedTreeBytes(std::string_view checkedText);
+
+}  // namespace rendivo::json

@@ -1,0 +1,396 @@
+#include "render/FrameRenderer.h"
+
+#include "model/CenteredFit.h"
+#include "render/RenderPlan.h"
+#include "render/SharedDrawing.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace rendivo {
+
+namespace {
+
+// Pictures are shrunk with high-quality filtering only below this factor.
+constexpr double kHighQualityBelow = 0.9;
+// Below this factor the screen may not cover the output and lies over black.
+constexpr double kOverBlackBelow = 0.999;
+
+bool thirtyTwoBit(QImage::Format format) {
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32
+        || format == QImage::Format_ARGB32;
+}
+
+// The pixels whose centres every part of `rect` covers.
+QRect coveredPixels(const QRectF& rect) {
+    const int left = static_cast<int>(std::ceil(rect.left()));
+    const int top = static_cast<int>(std::ceil(rect.top()));
+    const int right = static_cast<int>(std::floor(rect.right()));
+    const int bottom = static_cast<int>(std::floor(rect.bottom()));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Paints every pixel of `target` outside `covered`.
+void fillOutside(QImage& target, const QRect& covered, const QColor& color) {
+    const QRect inside = covered.intersected(target.rect());
+    if (inside.isEmpty()) {
+        target.fill(color);
+        return;
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int width = target.width();
+    painter.fillRect(QRect(0, 0, width, inside.top()), color);
+    painter.fillRect(QRect(0, inside.bottom() + 1, width, target.height() - inside.bottom() - 1), color);
+    painter.fillRect(QRect(0, inside.top(), inside.left(), inside.height()), color);
+    painter.fillRect(QRect(inside.right() + 1, inside.top(), width - inside.right() - 1, inside.height()), color);
+}
+
+// Shrinks the visible part of `screen`, placed at `screenRect` in the
+// output, with area filtering and draws it.
+void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRect, const QRectF& output) {
+    const QRectF visible = screenRect.intersected(output);
+    if (visible.isEmpty())
+        return;
+    const double sx = screenRect.width() / screen.width();
+    const double sy = screenRect.height() / screen.height();
+    const QRect source = QRectF((visible.left() - screenRect.left()) / sx, (visible.top() - screenRect.top()) / sy,
+                                visible.width() / sx, visible.height() / sy)
+                             .toAlignedRect()
+                             .intersected(screen.rect());
+    if (source.isEmpty())
+        return;
+    const QPoint topLeft(static_cast<int>(std::lround(screenRect.left() + source.left() * sx)),
+                         static_cast<int>(std::lround(screenRect.top() + source.top() * sy)));
+    const QPoint bottomRight(static_cast<int>(std::lround(screenRect.left() + (source.right() + 1) * sx)),
+                             static_cast<int>(std::lround(screenRect.top() + (source.bottom() + 1) * sy)));
+    const QSize size(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()));
+    // A view of the visible rows, not a copy.
+    const QImage part(screen.constScanLine(source.top()) + source.left() * 4, source.width(), source.height(),
+                      screen.bytesPerLine(), screen.format());
+    painter.drawImage(topLeft, part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+double clampedOpacity(double opacity) {
+    return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
+}
+
+QColor rgba(double red, double green, double blue, double alpha) {
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                            static_cast<float>(alpha));
+}
+
+void fillDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& brush) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+// A square of side 2 × `radius` (plus the antialiased edge) around `centre`.
+QRectF square(QPointF centre, double radius) {
+    const double r = radius + 2;
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+}
+
+// Returns a rectangle holding everything it painted.
+QRectF drawPointer(QPainter& painter, PointerStyle style, QPointF centre, const std::vector<QPointF>& trail,
+                   double size, double width, double height) {
+    switch (style) {
+    case PointerStyle::dot: {
+        const double lineWidth = std::max(1.0, 0.08 * size);
+        painter.setPen(QPen(rgba(1, 1, 1, 0.9), lineWidth));
+        painter.setBrush(rgba(1, 0.27, 0.22, 0.95));
+        painter.drawEllipse(centre, size / 2, size / 2);
+        return square(centre, size / 2 + lineWidth / 2);
+    }
+    case PointerStyle::laser: {
+        QRectF painted = square(centre, size);
+        // The tail thins and fades towards its oldest point.
+        const double n = static_cast<double>(trail.size());
+        for (size_t i = 1; i < trail.size(); ++i) {
+            const double share = static_cast<double>(i) / n;
+            painter.setPen(QPen(rgba(1, 0.2, 0.15, share * 0.45), share * 0.35 * size, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(trail[i - 1], trail[i]);
+            painted |= square(trail[i - 1], 0.35 * size).united(square(trail[i], 0.35 * size));
+        }
+        QRadialGradient glow(centre, size);
+        glow.setColorAt(0, rgba(1, 0.25, 0.2, 0.55));
+        glow.setColorAt(1, rgba(1, 0.25, 0.2, 0));
+        fillDisc(painter, centre, 2 * size, glow);
+        fillDisc(painter, centre, 0.42 * size, rgba(1, 0.3, 0.25, 1));
+        fillDisc(painter, centre, 0.42 * 0.45 * size, rgba(1, 0.9, 0.85, 0.9));
+        return painted;
+    }
+    case PointerStyle::spotlight: {
+        const double radius = 3.2 * size;
+        QPainterPath lit;
+        lit.addEllipse(centre, radius, radius);
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(0, 0, width, height));
+        outside.addPath(lit);
+        painter.fillPath(outside, rgba(0, 0, 0, 0.45));
+        // The light's soft edge, inside the circle only.
+        QRadialGradient edge(centre, radius);
+        edge.setColorAt(0, rgba(0, 0, 0, 0));
+        edge.setColorAt(0.55, rgba(0, 0, 0, 0));
+        edge.setColorAt(1, rgba(0, 0, 0, 0.45));
+        painter.setClipPath(lit);
+        painter.fillPath(lit, edge);
+        return QRectF(0, 0, width, height);
+    }
+    }
+    return QRectF();
+}
+
+}  // namespace
+
+const QColor& FrameRenderer::highlightColor() {
+    static const QColor color = QColor::fromRgbF(1.0f, 0.84f, 0.25f);
+    return color;
+}
+
+const QColor& FrameRenderer::clickColor() {
+    static const QColor color = QColor::fromRgbF(1.0f, 0.92f, 0.45f);
+    return color;
+}
+
+QImage FrameRenderer::tint(const QColor& color, double opacity, const QImage& image) {
+    const double o = clampedOpacity(opacity);
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return result;
+    // The output depends only on the input alpha: one table of 256 pixels.
+    std::array<QRgb, 256> byAlpha;
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        const auto channel = [&](double component) { return static_cast<int>(std::lround(alpha * component * o)); };
+        byAlpha[alpha] = qRgba(channel(color.redF()), channel(color.greenF()), channel(color.blueF()), channel(1));
+    }
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            line[x] = byAlpha[qAlpha(line[x])];
+    }
+    return result;
+}
+
+QImage FrameRenderer::applyOpacity(double opacity, const QImage& image) {
+    const double o = clampedOpacity(opacity);
+    if (o >= 0.999)
+        return image;
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return result;
+    std::array<int, 256> scaled;
+    for (int value = 0; value < 256; ++value)
+        scaled[value] = static_cast<int>(std::lround(value * o));
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(scaled[qRed(p)], scaled[qGreen(p)], scaled[qBlue(p)], scaled[qAlpha(p)]);
+        }
+    }
+    return result;
+}
+
+std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations(
+    const std::vector<LiveAnnotationItem>& items, std::optional<NormalizedPoint> pointer,
+    const std::vector<NormalizedPoint>& trail, const RenderPlan& plan, const LiveAnnotationRenderer::PointMapping& mapping,
+    double sourceTime, double scale, double width, double height) {
+    if (!(width >= 1 && height >= 1 && width <= OverlaySprites::kLargestSide && height <= OverlaySprites::kLargestSide))
+        return std::nullopt;
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    if (m_annotationContext.size() != size) {
+        m_annotationContext = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (m_annotationContext.isNull())
+            return std::nullopt;
+        // Annotation text is sized in output pixels.
+        useDrawingUnitsForText(m_annotationContext);
+        m_annotationContext.fill(Qt::transparent);
+        m_annotationArea = QRect();
+    }
+    QRectF painted;
+    {
+        QPainter painter(&m_annotationContext);
+        // Only what the last use drew needs clearing; the rest is still transparent.
+        if (!m_annotationArea.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_annotationArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.save();
+        for (const LiveAnnotationItem& item : items)
+            painted |= LiveAnnotationRenderer::draw(item, mapping, painter,
+                                                    LiveAnnotationRenderer::revealFraction(item, sourceTime), scale);
+        painter.restore();
+
+        const QPointF centre = pointer ? mapping(*pointer) : QPointF();
+        // The pointer keeps its size under zoom.
+        const double pointerSize = std::max(6.0, plan.annotationSettings.pointerSize * height);
+        if (pointer && std::isfinite(centre.x()) && std::isfinite(centre.y()) && std::isfinite(pointerSize)) {
+            std::vector<QPointF> mappedTrail;
+            mappedTrail.reserve(trail.size());
+            for (const NormalizedPoint& point : trail)
+                mappedTrail.push_back(mapping(point));
+            painter.save();
+            painted |= drawPointer(painter, plan.annotationSettings.pointerStyle, centre, mappedTrail, pointerSize,
+                                   size.width(), size.height());
+            painter.restore();
+        }
+    }
+    // A rectangle that is not finite stands for everything.
+    const bool finiteArea = std::isfinite(painted.left()) && std::isfinite(painted.right())
+        && std::isfinite(painted.top()) && std::isfinite(painted.bottom());
+    m_annotationArea = finiteArea ? painted.toAlignedRect().intersected(m_annotationContext.rect())
+                                  : m_annotationContext.rect();
+    return AnnotationPicture{m_annotationContext, m_annotationArea};
+}
+
+FrameRenderer::FrameRenderer(std::unique_ptr<FrameLayers> layers) : m_layers(std::move(layers)) {}
+
+void FrameRenderer::render(const QImage* screen, const QImage* camera, const QImage* whiteboard,
+                           std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
+                           QImage& destination) noexcept {
+    if (destination.isNull())
+        return;
+    const bool direct = thirtyTwoBit(destination.format());
+    if (!direct && (m_working.size() != destination.size()))
+        m_working = QImage(destination.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& target = direct ? destination : m_working;
+    if (target.isNull())
+        return;
+
+    FrameGeometry geometry;
+    geometry.width = target.width();
+    geometry.height = target.height();
+    const ZoomTimeline::Value zoom = plan.zoom.value(outputTime.value_or(sourceTime));
+    // A scale below 1 (or not a number) shows the whole picture.
+    geometry.zw = 1 / (zoom.scale >= 1 ? zoom.scale : 1.0);
+    geometry.x0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.x - geometry.zw / 2));
+    geometry.y0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.y - geometry.zw / 2));
+
+    const QImage* screenFrame = screen && !screen->isNull() ? screen : nullptr;
+    try {
+        if (screenFrame)
+            drawScreen(*screenFrame, plan, geometry, target);
+        else
+            target.fill(Qt::black);
+    } catch (...) {
+        target.fill(Qt::black);
+        geometry.contentBox = QRectF(0, 0, 1, 1);
+    }
+
+    drawLayers(camera && !camera->isNull() ? camera : nullptr,
+               whiteboard && !whiteboard->isNull() ? whiteboard : nullptr, plan, sourceTime, geometry, target);
+
+    if (!direct) {
+        QPainter painter(&destination);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, target);
+    }
+}
+
+void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, FrameGeometry& geometry, QImage& target) {
+    const QImage screen = thirtyTwoBit(frame.format()) ? frame : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double W = geometry.width;
+    const double H = geometry.height;
+    const double sw = screen.width();
+    const double sh = screen.height();
+
+    const QRectF fit = aspectFitRect(QSizeF(sw, sh), QSizeF(W, H));
+    geometry.contentBox = QRectF(fit.x() / W, fit.y() / H, fit.width() / W, fit.height() / H);
+    const bool fills = std::abs(fit.width() - W) < 1 && std::abs(fit.height() - H) < 1;
+
+    // The canvas is in the screen's own pixels with the output's aspect
+    // ratio; the screen lies centred on it.
+    double cw = sw;
+    double ch = sh;
+    if (!fills) {
+        cw = fit.width() > 0 ? sw / (fit.width() / W) : sw;
+        ch = fit.height() > 0 ? sh / (fit.height() / H) : sh;
+    }
+    // The zoom window on the canvas, in QImage coordinates (its vertical
+    // placement is symmetric, so the top-left origin changes nothing).
+    const QRectF crop(geometry.x0 * cw, geometry.y0 * ch, geometry.zw * cw, geometry.zw * ch);
+    const double sx = W / crop.width();
+    const double sy = H / crop.height();
+    const QRectF screenRect(((cw - sw) / 2 - crop.x()) * sx, ((ch - sh) / 2 - crop.y()) * sy, sw * sx, sh * sy);
+
+    // Only the pixels the screen does not cover get a background: decoded
+    // video is opaque, so the screen replaces what lies under it, except
+    // where a shrunk screen that fills the output must lie over black.
+    const bool overBlack = fills && (sx < kOverBlackBelow || sy < kOverBlackBelow);
+    const QRect covered = coveredPixels(screenRect);
+    if (overBlack) {
+        target.fill(Qt::black);
+    } else if (fills) {
+        fillOutside(target, covered, Qt::transparent);
+    } else if (plan.sourceSettings.background == SourceFitBackground::blurred) {
+        // The blurred screen scaled by k about its origin, its centre put on
+        // the canvas centre, then mapped through the zoom like the canvas.
+        const double k = (sw / W) * std::max(W / sw, H / sh);
+        const double offsetX = cw / 2 - k * sw / 2;
+        const double offsetY = ch / 2 - k * sh / 2;
+        const LetterboxBlur::Mapping mapping{1 / (sx * k), (crop.x() - offsetX) / k, 1 / (sy * k),
+                                             (crop.y() - offsetY) / k};
+        m_blur.fill(screen, std::max(8.0, 0.02 * sw), mapping, target, covered);
+    } else {
+        fillOutside(target, covered, QColor::fromRgbF(0.07f, 0.07f, 0.08f));
+    }
+
+    QPainter painter(&target);
+    painter.setCompositionMode(overBlack ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+    if (sx < kHighQualityBelow || sy < kHighQualityBelow) {
+        drawShrunk(painter, screen, screenRect, QRectF(0, 0, W, H));
+        return;
+    }
+    const QPointF corner = screenRect.topLeft();
+    if (sx == 1 && sy == 1 && corner == QPointF(std::round(corner.x()), std::round(corner.y()))) {
+        painter.drawImage(corner.toPoint(), screen);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(screenRect, screen);
+}
+
+void FrameRenderer::drawLayers(const QImage* camera, const QImage* whiteboard, const RenderPlan& plan,
+                               double sourceTime, FrameGeometry& geometry, QImage& target) noexcept {
+    if (!m_layers)
+        return;
+    try {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        LayerFrame frame{painter, geometry, plan, sourceTime, camera, whiteboard, m_sprites, *this};
+        // A layer that fails leaves only itself out.
+        const auto draw = [&](void (FrameLayers::*layer)(LayerFrame&)) {
+            painter.save();
+            try {
+                (m_layers.get()->*layer)(frame);
+            } catch (...) {
+            }
+            painter.restore();
+        };
+        if (whiteboard)
+            draw(&FrameLayers::whiteboardPanel);
+        draw(&FrameLayers::annotations);
+        draw(&FrameLayers::cursorHighlight);
+        draw(&FrameLayers::clickRipples);
+        if (camera)
+            draw(&FrameLayers::webcam);
+        draw(&FrameLayers::sceneDip);
+        draw(&FrameLayers::keyBadge);
+        draw(&FrameLayers::captionBadge);
+    } catch (...) {
+    }
+}
+
+}  // namespace rendivo
