@@ -42,7 +42,7 @@ LongTake longTake() {
     for (int i = 0; i < 200; ++i) {
         RetakeMarker marker;
         marker.time = i * duration / 200 + 2;
-        marker.sectionStart.time = marker.time - 1;
+        marker.sectionStart = marker.time - 1;
         p.retakes.push_back(marker);
     }
     for (int i = 0; i < 100; ++i) {

@@ -1,0 +1,274 @@
+// Ending a take: the stop's order and its answers in other states, the
+// final save's record, thumbnail and sidecars, a take without a written
+// screen, a project file that cannot be written, and the hand-over.
+
+#include "TakeHarness.h"
+
+#include "model/ErrorLog.h"
+#include "model/FaultInjection.h"
+#include "recording/FinalSave.h"
+#include "recording/TakeThumbnail.h"
+
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <string_view>
+
+using namespace rendivo;
+using rendivo::test::TakeHarness;
+
+namespace {
+
+constexpr std::int64_t kSecond = TakeHarness::kSecond;
+
+bool hasEntry(const QString& code, const QString& context) {
+    for (const ErrorLog::Entry& entry : ErrorLog::shared().entries())
+        if (entry.code == code && entry.context == context)
+            return true;
+    return false;
+}
+
+// Starts a stop and handles events until its caller has resumed.
+bool stopAndWait(TakeHarness& take) {
+    QCoro::Task<> stopping = take.coordinator->stop();
+    return take.pumpUntil([&] { return stopping.isReady(); });
+}
+
+// Records the order of the hand-over and what the coordinator showed then.
+struct HandOver {
+    QStringList calls;
+    bool idleAtFinish = false;
+    bool clearedAtFinish = false;
+    std::optional<ProjectStore::Entry> entry;
+
+    void attach(TakeHarness& take) {
+        RecordingCoordinator& c = *take.coordinator;
+        ProjectStore& store = take.parts.store();
+        c.setOnFinished([this, &c, &store](const ProjectStore::Entry& finished) {
+            calls << QStringLiteral("finished");
+            entry = finished;
+            idleAtFinish = c.state().is(RecordingState::Case::idle) && c.elapsed() == 0;
+            clearedAtFinish = !store.activeRecordingProjectID() && c.hiddenWindows().empty();
+        });
+        c.setOnIdle([this] { calls << QStringLiteral("idle"); });
+    }
+};
+
+}  // namespace
+
+TEST(TakeStop, AReadyTakeIsSavedWithItsThumbnailAndHandedOver) {
+    ErrorLog::shared().clear();
+    TakeHarness take;
+    HandOver handOver;
+    handOver.attach(take);
+    ASSERT_TRUE(take.startRecording());
+    const QString folder = take.projectFolder();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.parts.writers->appendedTimes().size() >= 3; }));
+    take.parts.hostTimeNs += 3 * kSecond;
+
+    QStringList states;
+    QObject::connect(take.coordinator.get(), &CoordinatorProperties::stateChanged, [&] {
+        states << (take.coordinator->state().is(RecordingState::Case::stopping) ? QStringLiteral("stopping")
+                        : take.coordinator->state().is(RecordingState::Case::idle) ? QStringLiteral("idle")
+                                                                                   : QStringLiteral("other"));
+    });
+    QCoro::Task<> stopping = take.coordinator->stop();
+    EXPECT_EQ(take.coordinator->state(), RecordingState::stopping());
+    EXPECT_EQ(take.coordinator->hud(), nullptr);  // gone before any service stops
+    ASSERT_TRUE(take.pumpUntil([&] { return stopping.isReady(); }));
+    EXPECT_EQ(handOver.calls, QStringList({QStringLiteral("finished"), QStringLiteral("idle")}));
+    EXPECT_EQ(states, QStringList({QStringLiteral("stopping"), QStringLiteral("idle")}));
+    EXPECT_TRUE(handOver.idleAtFinish);
+    EXPECT_TRUE(handOver.clearedAtFinish);
+
+    const QJsonObject project = TakeHarness::readProject(folder);
+    EXPECT_EQ(project.value(QStringLiteral("status")).toString(), QStringLiteral("ready"));
+    const QJsonObject media = project.value(QStringLiteral("media")).toObject();
+    EXPECT_EQ(media.value(QStringLiteral("screen")).toString(), QStringLiteral("screen.mov"));
+    EXPECT_EQ(media.value(QStringLiteral("thumbnail")).toString(), QStringLiteral("thumbnail.jpg"));
+    EXPECT_EQ(media.value(QStringLiteral("events")).toString(), QStringLiteral("events.json"));
+    EXPECT_FALSE(media.contains(QStringLiteral("whiteboardDocument")));
+    EXPECT_FALSE(media.contains(QStringLiteral("annotations")));
+    EXPECT_EQ(project.value(QStringLiteral("sources")).toArray().size(), 1);
+    EXPECT_GE(project.value(QStringLiteral("duration")).toDouble(), 3.0);
+    QImageReader thumbnail(QDir(folder).filePath(QStringLiteral("thumbnail.jpg")));
+    EXPECT_EQ(thumbnail.size(), QSize(640, 360));
+    const auto requests = take.parts.frameReader->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].maxSize, QSize(640, 640));
+    EXPECT_EQ(requests[0].timeSeconds, 1.0);
+
+    ASSERT_TRUE(handOver.entry);
+    EXPECT_EQ(handOver.entry->package.directory(), folder);
+    EXPECT_EQ(handOver.entry->project.status, RecordingProject::Status::ready);
+    EXPECT_FALSE(take.coordinator->project());
+    EXPECT_FALSE(take.coordinator->package());
+    EXPECT_TRUE(take.coordinator->segments().empty());
+    EXPECT_EQ(take.coordinator->whiteboardRecorder(), nullptr);
+    EXPECT_EQ(take.coordinator->annotationSession(), nullptr);
+    EXPECT_FALSE(take.coordinator->clock().lock().isStarted());
+    EXPECT_TRUE(ErrorLog::shared().entries().empty());
+}
+
+// The only segment wrote no frame: the take fails and is not handed over.
+struct UnwrittenCase {
+    std::string_view name;
+    bool screenDeliversNothing;
+    int writerRefusals;
+};
+
+class TakeStopUnwritten : public ::testing::TestWithParam<UnwrittenCase> {};
+
+TEST_P(TakeStopUnwritten, TheTakeFailsWithoutAThumbnailAndStillEndsIdle) {
+    ErrorLog::shared().clear();
+    TakeHarness take;
+    if (GetParam().screenDeliversNothing)
+        take.parts.screen.setIdleEvery(1);
+    take.parts.writerScript.notReadyTimes = GetParam().writerRefusals;
+    HandOver handOver;
+    handOver.attach(take);
+    ASSERT_TRUE(take.startRecording());
+    const QString folder = take.projectFolder();
+    if (!GetParam().screenDeliversNothing) {
+        ASSERT_TRUE(take.pumpUntil([&] { return take.parts.screen.framesDelivered() >= 5; }));
+    }
+    ASSERT_TRUE(stopAndWait(take));
+
+    EXPECT_EQ(handOver.calls, QStringList({QStringLiteral("idle")}));
+    const QJsonObject project = TakeHarness::readProject(folder);
+    EXPECT_EQ(project.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+    EXPECT_FALSE(project.value(QStringLiteral("media")).toObject().contains(QStringLiteral("screen")));
+    EXPECT_TRUE(project.value(QStringLiteral("sources")).toArray().isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("thumbnail.jpg"))));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("screen.mov"))));
+    ASSERT_TRUE(take.coordinator->presentedError());
+    EXPECT_EQ(take.coordinator->presentedError()->code(), RendivoError::recordingNotSaved().code());
+    EXPECT_TRUE(hasEntry(QStringLiteral("recording-not-saved"), QStringLiteral("stop")));
+    EXPECT_TRUE(take.parts.frameReader->requests().empty());
+    EXPECT_EQ(take.coordinator->state(), RecordingState::idle());
+}
+
+const UnwrittenCase kUnwrittenCases[] = {
+    {"ScreenNeverDelivers", true, 0},
+    {"WriterRefusesEveryFrame", false, 1'000'000},
+};
+
+INSTANTIATE_TEST_SUITE_P(TakeStop, TakeStopUnwritten, ::testing::ValuesIn(kUnwrittenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TakeStop, StoppingWhilePausedEndsTheTakeAtThePause) {
+    TakeHarness take;
+    take.parts.screen.setIdleEvery(1);  // no frame: the duration is the clock's alone
+    ASSERT_TRUE(take.startRecording());
+    const QString folder = take.projectFolder();
+    take.parts.hostTimeNs += 2 * kSecond;
+    take.coordinator->pause();
+    take.parts.hostTimeNs += 5 * kSecond;
+    ASSERT_TRUE(stopAndWait(take));
+    EXPECT_DOUBLE_EQ(TakeHarness::readProject(folder).value(QStringLiteral("duration")).toDouble(), 2.0);
+}
+
+TEST(TakeStop, OnlyARunningTakeStopsAndASecondStopReturnsAtOnce) {
+    TakeHarness take;
+    QSignalSpy states(take.coordinator.get(), &CoordinatorProperties::stateChanged);
+    QCoro::Task<> whileIdle = take.coordinator->stop();
+    EXPECT_TRUE(whileIdle.isReady());
+    EXPECT_EQ(states.count(), 0);
+
+    take.start();
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    QCoro::Task<> whileCounting = take.coordinator->stop();
+    EXPECT_TRUE(whileCounting.isReady());
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    take.coordinator->cancelStart();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+
+    ASSERT_TRUE(take.startRecording());
+    int idles = 0;
+    take.coordinator->setOnIdle([&] { ++idles; });
+    QCoro::Task<> first = take.coordinator->stop();
+    QCoro::Task<> second = take.coordinator->stop();
+    EXPECT_TRUE(second.isReady());
+    ASSERT_TRUE(take.pumpUntil([&] { return first.isReady(); }));
+    EXPECT_EQ(idles, 1);
+}
+
+TEST(TakeStop, ATeleprompterLeavesItsDisplayFieldsInTheDraft) {
+    AppSettings& settings = rendivo::test::CoordinatorParts::settings();
+    const TeleprompterScript before = settings.data().draftScript;
+    TakeHarness take;
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.script = TeleprompterScript{};
+    configuration.script->text = QStringLiteral("Hello there");
+    configuration.script->fontSize = before.fontSize + 6;
+    configuration.script->scrollSpeed = before.scrollSpeed + 0.5;
+    configuration.script->opacity = 0.5;
+    configuration.script->presenterView = !before.presenterView;
+    configuration.script->alwaysOnTop = !before.alwaysOnTop;
+    ASSERT_TRUE(take.startRecording(configuration));
+    auto* panel = dynamic_cast<HeadlessPrompterPanel*>(take.coordinator->teleprompter());
+    ASSERT_NE(panel, nullptr);
+    panel->prompter().setScrollOffset(120);
+    HandOver handOver;
+    handOver.attach(take);
+    ASSERT_TRUE(take.pumpUntil([&] { return !take.parts.writers->appendedTimes().empty(); }));
+    ASSERT_TRUE(stopAndWait(take));
+
+    const TeleprompterScript draft = settings.data().draftScript;
+    EXPECT_EQ(draft.fontSize, configuration.script->fontSize);
+    EXPECT_EQ(draft.scrollSpeed, configuration.script->scrollSpeed);
+    EXPECT_EQ(draft.opacity, 0.5);
+    EXPECT_EQ(draft.presenterView, configuration.script->presenterView);
+    EXPECT_EQ(draft.alwaysOnTop, configuration.script->alwaysOnTop);
+    EXPECT_EQ(draft.text, before.text);
+    EXPECT_EQ(draft.lastScrollOffset, before.lastScrollOffset);
+    ASSERT_TRUE(handOver.entry && handOver.entry->project.teleprompter);
+    EXPECT_EQ(handOver.entry->project.teleprompter->lastScrollOffset, 120);
+    EXPECT_EQ(take.coordinator->teleprompter(), nullptr);
+    // Put the shared settings back for the other tests.
+    settings.update([&](AppSettings::Data& data) { data.draftScript = before; });
+
+    // Without a teleprompter the settings are left alone.
+    TakeHarness plain;
+    QSignalSpy changes(&settings, &AppSettings::dataChanged);
+    ASSERT_TRUE(plain.startRecording());
+    ASSERT_TRUE(stopAndWait(plain));
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST(TakeStop, AProjectFileThatCannotBeWrittenWarnsAndTheTakeIsRecoveredLater) {
+    ErrorLog::shared().clear();
+    TakeHarness take;
+    HandOver handOver;
+    handOver.attach(take);
+    ASSERT_TRUE(take.startRecording());
+    const QString folder = take.projectFolder();
+    ASSERT_TRUE(take.pumpUntil([&] { return !take.parts.writers->appendedTimes().empty(); }));
+    take.coordinator->checkpoint();
+    take.parts.storeWriter = [](const QString&, const QByteArray&) {
+        throw FaultInjection::InjectedError(FaultInjection::Point::projectWrite);
+    };
+    ASSERT_TRUE(stopAndWait(take));
+
+    EXPECT_EQ(take.coordinator->warnings(), QStringList({FinalSave::saveWarning()}));
+    EXPECT_TRUE(FinalSave::saveWarning().endsWith(QStringLiteral("the next time Rendivo opens.")));
+    EXPECT_TRUE(hasEntry(QStringLiteral("final-save-failed"), QStringLiteral("stop")));
+    EXPECT_EQ(take.coordinator->state(), RecordingState::idle());
+    EXPECT_EQ(handOver.calls, QStringList({QStringLiteral("finished"), QStringLiteral("idle")}));
+    EXPECT_EQ(TakeHarness::readProject(folder).value(QStringLiteral("status")).toString(),
+              QStringLiteral("recording"));
+
+    take.parts.storeWriter = {};
+    QCoro::Task<> scan = take.parts.store().reload();
+    ASSERT_TRUE(take.pumpUntil([&] { return scan.isReady(); }));
+    // The scan took the checkpoint's take for an interrupted one and rebuilt
+    // it (as "failed" here: the test writers' files are not movies).
+    bool recovered = false;
+    for (const ProjectStore::Entry& entry : take.parts.store().entries())
+        recovered |= entry.package.directory() == folder && entry.project.status != RecordingProject::Status::recording;
+    EXPECT_TRUE(recovered);
+}
