@@ -6,6 +6,7 @@
 
 #include "model/ErrorLog.h"
 #include "model/FaultInjection.h"
+#include "recording/HeadlessAnnotationSession.h"
 #include "recording/FinalSave.h"
 #include "recording/TakeThumbnail.h"
 
@@ -271,4 +272,102 @@ TEST(TakeStop, AProjectFileThatCannotBeWrittenWarnsAndTheTakeIsRecoveredLater) {
     for (const ProjectStore::Entry& entry : take.parts.store().entries())
         recovered |= entry.package.directory() == folder && entry.project.status != RecordingProject::Status::recording;
     EXPECT_TRUE(recovered);
+}
+
+// What the final save writes beside the project file.
+struct SidecarCase {
+    std::string_view name;
+    bool keyboardAllowed;
+    bool drawAndClear;    // a mark, then a clear
+    bool hidePointer;     // leaves one pointer sample
+    bool strokeOnBoard;   // the board holds a stroke (the test recorder writes no track)
+};
+
+class TakeStopSidecars : public ::testing::TestWithParam<SidecarCase> {};
+
+TEST_P(TakeStopSidecars, WrittenAndNamedOnlyWhenTheyHoldSomething) {
+    const SidecarCase& param = GetParam();
+    TakeHarness take;
+    if (!param.keyboardAllowed)
+        take.parts.permissions.set(PermissionKind::accessibility, PermissionStatus::denied);
+    ASSERT_TRUE(take.startRecording());
+    const QString folder = take.projectFolder();
+    auto* session = dynamic_cast<HeadlessAnnotationSession*>(take.coordinator->annotationSession());
+    ASSERT_NE(session, nullptr);
+    if (param.drawAndClear) {
+        session->draw(LiveAnnotationItem{});
+        session->clear(LiveAnnotationClear::Reason::manual);
+    }
+    if (param.hidePointer)
+        session->hidePointer();
+    if (param.strokeOnBoard) {
+        WhiteboardDocument document;
+        document.strokes.push_back(WhiteboardStroke{});
+        dynamic_cast<HeadlessBoardWindow*>(take.coordinator->whiteboard())->board().setDocument(document);
+    }
+    ASSERT_TRUE(take.pumpUntil([&] { return !take.parts.writers->appendedTimes().empty(); }));
+    ASSERT_TRUE(stopAndWait(take));
+
+    const QJsonObject project = TakeHarness::readProject(folder);
+    const QJsonObject media = project.value(QStringLiteral("media")).toObject();
+    const QDir dir(folder);
+    EXPECT_EQ(media.contains(QStringLiteral("annotations")), param.drawAndClear);
+    EXPECT_EQ(QFile::exists(dir.filePath(QStringLiteral("annotations.json"))), param.drawAndClear);
+    // No whiteboard track, so no board document either.
+    EXPECT_FALSE(media.contains(QStringLiteral("whiteboardDocument")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("whiteboard.json"))));
+    EXPECT_EQ(media.contains(QStringLiteral("events")), QFile::exists(dir.filePath(QStringLiteral("events.json"))));
+    if (!param.keyboardAllowed) {
+        EXPECT_FALSE(project.value(QStringLiteral("edit"))
+                         .toObject()
+                         .value(QStringLiteral("keyboardOverlay"))
+                         .toObject()
+                         .value(QStringLiteral("enabled"))
+                         .toBool(true));
+    }
+    QFile events(dir.filePath(QStringLiteral("events.json")));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(events.readAll()).object();
+    EXPECT_EQ(written.value(QStringLiteral("pointerSamples")).toArray().size(), param.hidePointer ? 1 : 0);
+}
+
+const SidecarCase kSidecarCases[] = {
+    {"NothingDrawn", true, false, false, false},
+    {"MarksAndClears", true, true, false, false},
+    {"WithoutKeyboardCapture", false, false, false, false},
+    {"PointerSamplesRewriteTheEvents", true, false, true, false},
+    {"BoardStrokeWithoutTrack", true, false, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(TakeStop, TakeStopSidecars, ::testing::ValuesIn(kSidecarCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The names and the duration the final save takes from the shutdown's answers.
+TEST(TakeStop, OnlyWrittenSegmentsAreNamedAndTheLastFrameCanLengthenTheTake) {
+    StoppedTake take;
+    take.takeDuration = 4.0;
+    auto segment = [](const char* file, bool written, std::optional<double> lastTime) {
+        CaptureSourceChange change;
+        change.file = QString::fromLatin1(file);
+        ScreenCaptureService::Result result;
+        result.written = written;
+        result.summary.lastTime = lastTime;
+        return StoppedTake::ScreenResult{change, result};
+    };
+    take.screenResults = {segment("screen.mov", true, std::nullopt), segment("screen-02.mov", false, std::nullopt),
+                          segment("screen-03.mov", true, 4.25)};
+    take.cameraWritten = true;
+    const MediaFiles media = FinalSave::trackFiles(take);
+    EXPECT_EQ(media.screen, QStringLiteral("screen.mov"));
+    EXPECT_EQ(media.screenSegments, std::vector<QString>{QStringLiteral("screen-03.mov")});
+    EXPECT_EQ(media.camera, QStringLiteral("camera.mov"));
+    EXPECT_FALSE(media.microphone || media.systemAudio || media.whiteboard);
+    EXPECT_EQ(FinalSave::duration(take), 4.25);
+    take.screenResults[2].second.summary.lastTime = 3.0;
+    EXPECT_EQ(FinalSave::duration(take), 4.0);
+
+    // The first segment failed before a frame: the second becomes the screen.
+    take.screenResults = {segment("screen.mov", false, std::nullopt), segment("screen-02.mov", true, 1.0)};
+    EXPECT_EQ(FinalSave::trackFiles(take).screen, QStringLiteral("screen-02.mov"));
+    EXPECT_TRUE(FinalSave::trackFiles(take).screenSegments.empty());
 }
