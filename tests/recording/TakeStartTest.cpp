@@ -335,7 +335,7 @@ TEST_P(AbandonedStart, EndsIdleWithNothingLeftBehind) {
     }
     EXPECT_EQ(log.count(QStringLiteral("Recording started")), 0);
     if (c.screenStarted) {
-        // The running segment was stopped (its writer finished), not cancelled.
+        // The segment's stream ran; the stop has released it before idle.
         EXPECT_EQ(take.parts.screen.streamsMade(), 1);
     } else if (!c.presented) {
         EXPECT_EQ(take.parts.screen.streamsMade(), 0);

@@ -88,6 +88,8 @@ TEST(CountdownWindowOnX11, Child) {
     window.show(QGuiApplication::primaryScreen());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
     QTest::qWait(600);  // past the digit's transition
+    if (QGuiApplication::focusWindow() || window.window()->isActiveWindow())
+        std::printf("active\n");
     std::printf("shown\n");
     std::fflush(stdout);
     char byte = 0;
@@ -133,6 +135,7 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     while (!output.contains("shown") && child.waitForReadyRead(20000))
         output += child.readAllStandardOutput();
     ASSERT_TRUE(output.contains("shown")) << output.constData();
+    EXPECT_FALSE(output.contains("active")) << "the countdown window took the focus";
     const qint64 childPid = child.processId();
 
     // Seen by a capture that keeps every window, left out of one that
