@@ -10,6 +10,7 @@
 #include "model/LogCategories.h"
 #include "recording/CameraPreviewFeed.h"
 #include "recording/RecordingCoordinator.h"
+#include "recording/TakeCheckpoint.h"
 #include "recording/TakeThumbnail.h"
 
 #include <QDir>
@@ -42,14 +43,10 @@ MediaFiles FinalSave::trackFiles(const StoppedTake& take) {
             media.screenSegments.push_back(*change.file);
         first = false;
     }
-    if (take.systemAudioWritten)
-        media.systemAudio = QStringLiteral("systemAudio.mov");
-    if (take.microphoneWritten)
-        media.microphone = QStringLiteral("microphone.mov");
-    if (take.cameraWritten)
-        media.camera = QStringLiteral("camera.mov");
-    if (take.whiteboardWritten)
-        media.whiteboard = QStringLiteral("whiteboard.mov");
+    TakeCheckpoint::nameTracks(media, TakeCheckpoint::Tracks{.camera = take.cameraWritten,
+                                                             .microphone = take.microphoneWritten,
+                                                             .systemAudio = take.systemAudioWritten,
+                                                             .whiteboard = take.whiteboardWritten});
     return media;
 }
 
