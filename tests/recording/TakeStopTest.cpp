@@ -371,3 +371,34 @@ TEST(TakeStop, OnlyWrittenSegmentsAreNamedAndTheLastFrameCanLengthenTheTake) {
     EXPECT_EQ(FinalSave::trackFiles(take).screen, QStringLiteral("screen-02.mov"));
     EXPECT_TRUE(FinalSave::trackFiles(take).screenSegments.empty());
 }
+
+// What a quit uses: a start still preparing is marked cancelled (one
+// notification), a countdown is cancelled, a running take is stopped.
+TEST(TakeStop, TheShutdownTargetCancelsStartsAndStopsTakes) {
+    TakeHarness take;
+    RecordingShutdownTarget& target = *take.coordinator;
+    take.parts.permissions.hold();
+    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
+    ASSERT_EQ(target.state(), RecordingState::preparing());
+    QSignalSpy cancelled(take.coordinator.get(), &CoordinatorProperties::startCancelledChanged);
+    target.cancelStart();
+    target.cancelStart();
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_TRUE(take.coordinator->startCancelled());
+    take.parts.permissions.answer();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.running->isReady(); }));
+    EXPECT_EQ(target.state(), RecordingState::idle());
+    EXPECT_EQ(take.projectFolderCount(), 0);
+
+    take.start();
+    ASSERT_EQ(target.state(), RecordingState::countdown(3));
+    target.cancelStart();
+    ASSERT_TRUE(take.pumpUntil([&] { return target.state().is(RecordingState::Case::idle); }));
+
+    ASSERT_TRUE(take.startRecording());
+    target.cancelStart();  // a running take is only stopped
+    EXPECT_EQ(target.state(), RecordingState::recording());
+    QCoro::Task<> stopping = target.stop();
+    ASSERT_TRUE(take.pumpUntil([&] { return stopping.isReady(); }));
+    EXPECT_EQ(target.state(), RecordingState::idle());
+}
