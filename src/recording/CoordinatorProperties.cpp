@@ -98,6 +98,12 @@ void CoordinatorProperties::setWhiteboard(std::unique_ptr<BoardWindow> value) {
     assignObject(m_whiteboard, std::move(value), &CoordinatorProperties::whiteboardChanged);
 }
 
+std::unique_ptr<BoardWindow> CoordinatorProperties::releaseWhiteboard() {
+    std::unique_ptr<BoardWindow> board = std::move(m_whiteboard);
+    emit whiteboardChanged();
+    return board;
+}
+
 void CoordinatorProperties::setWhiteboardRecorder(std::unique_ptr<BoardRecorder> value) {
     assignObject(m_whiteboardRecorder, std::move(value), &CoordinatorProperties::whiteboardRecorderChanged);
 }

@@ -271,6 +271,9 @@ public:
     CameraPreviewFeed* cameraPreview() const { return m_cameraPreview.get(); }
 
     void setWhiteboard(std::unique_ptr<BoardWindow> value);
+    // Hands the whiteboard window to the caller (a stop keeps the board
+    // alive until its recorder has rendered the last frame) and signals.
+    std::unique_ptr<BoardWindow> releaseWhiteboard();
     void setWhiteboardRecorder(std::unique_ptr<BoardRecorder> value);
     void setAnnotationSession(std::unique_ptr<AnnotationSession> value);
     void setAnnotationOverlay(std::unique_ptr<AnnotationOverlay> value);

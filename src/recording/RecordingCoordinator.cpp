@@ -82,10 +82,18 @@ void RecordingCoordinator::appendWarning(const QString& text) {
     setWarnings(updated);
 }
 
-QCoro::Task<> RecordingCoordinator::stop() {
-    if (!isRunning())
-        co_return;
+QCoro::Task<> RecordingCoordinator::stop() { return m_stop.stop(); }
+
+void RecordingCoordinator::cancelStart() {
+    if (state().is(RecordingState::Case::countdown))
+        cancelCountdown();
+    else if (state().is(RecordingState::Case::preparing))
+        setStartCancelled(true);
 }
+
+void RecordingCoordinator::trackLost(const TrackFailures::Failure& failure) { m_trackFailures.trackLost(failure); }
+
+void RecordingCoordinator::reportMicrophoneTooHot() { m_trackFailures.reportMicrophoneTooHot(); }
 
 void RecordingCoordinator::addChapter() {
     if (!isRunning())
@@ -254,48 +262,30 @@ void RecordingCoordinator::teleprompterGeometryChanged(const QPointF& origin, co
     Q_UNUSED(size);
 }
 
-void RecordingCoordinator::whiteboardWriteFailed() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::whiteboardWriteFailed() { trackLost(TrackFailures::whiteboardWriteFailed()); }
 
 void RecordingCoordinator::cameraLost(const QString& reason) {
-    Q_UNUSED(reason);
-    if (!isRunning())
-        return;
+    Q_UNUSED(reason);  // the report's own text is not shown
+    trackLost(TrackFailures::cameraLost());
 }
 
-void RecordingCoordinator::cameraWriteFailed() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::cameraWriteFailed() { trackLost(TrackFailures::cameraWriteFailed()); }
 
-void RecordingCoordinator::microphoneHotInput() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::microphoneHotInput() { reportMicrophoneTooHot(); }
 
 void RecordingCoordinator::microphoneLost(const QString& reason) {
-    Q_UNUSED(reason);
-    if (!isRunning())
-        return;
+    Q_UNUSED(reason);  // the report's own text is not shown
+    trackLost(TrackFailures::microphoneLost());
 }
 
-void RecordingCoordinator::microphoneWriteFailed() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::microphoneWriteFailed() { trackLost(TrackFailures::microphoneWriteFailed()); }
 
 void RecordingCoordinator::systemAudioStreamFailed(const ErrorInfo& error) {
-    Q_UNUSED(error);
-    if (!isRunning())
-        return;
+    Q_UNUSED(error);  // the report's own text is not shown
+    trackLost(TrackFailures::systemAudioStreamFailed());
 }
 
-void RecordingCoordinator::systemAudioWriteFailed() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::systemAudioWriteFailed() { trackLost(TrackFailures::systemAudioWriteFailed()); }
 
 void RecordingCoordinator::trackedWindowLost() {
     if (!isRunning())

@@ -3,12 +3,15 @@
 #include "recording/CoordinatorProperties.h"
 #include "recording/HandControlChain.h"
 #include "recording/RecordingPlatform.h"
+#include "recording/RecordingShutdownTarget.h"
 #include "recording/ResolvedSource.h"
 #include "recording/SceneSwitchHost.h"
 #include "recording/ScreenSegment.h"
 #include "recording/TakePreparation.h"
 #include "recording/TakeStart.h"
+#include "recording/TakeStop.h"
 #include "recording/TakeTicker.h"
+#include "recording/TrackFailures.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -48,7 +51,7 @@ class TakePresentation;
 // other operations run, so each re-checks the state (and a source switch
 // the take generation) after every suspension. `takeGeneration` grows by one
 // at every accepted start and never decreases.
-class RecordingCoordinator : public CoordinatorProperties, public SceneSwitchHost {
+class RecordingCoordinator : public CoordinatorProperties, public SceneSwitchHost, public RecordingShutdownTarget {
     Q_OBJECT
 public:
     using ResolvedSource = rendivo::ResolvedSource;
@@ -72,7 +75,7 @@ public:
     void cancelCountdown();                                                     // countdown
     void pause();                                                               // recording
     void resume();                                                              // paused
-    QCoro::Task<> stop();                                                       // recording, paused
+    QCoro::Task<> stop() override;                                              // recording, paused
     // Markers and presentation toggles: recording, paused.
     void addChapter();
     void addZoomMarker();
@@ -91,6 +94,15 @@ public:
     void activateScene(const QUuid& id);
     // The scene applied last, in any state.
     std::optional<RecordingScene> activeScene() const;
+
+    // RecordingShutdownTarget: what a quit during a take uses.
+    const RecordingState& state() const override { return CoordinatorProperties::state(); }
+    void cancelStart() override;  // countdown, preparing
+
+    // A lost optional track: recording or paused, each warning once per take.
+    void trackLost(const TrackFailures::Failure& failure);
+    // The microphone is too loud: in any state, only a notice on the bar.
+    void reportMicrophoneTooHot();
 
     // SceneSwitchHost: the snapshot in any state, the changes while
     // recording or paused.
@@ -218,6 +230,8 @@ private:
     TakeStart m_start{*this};
     TakeTicker m_takeTicker{*this};
     HandControlChain m_hands{*this};
+    TakeStop m_stop{*this};
+    TrackFailures m_trackFailures{*this};
 };
 
 }  // namespace rendivo

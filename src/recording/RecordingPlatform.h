@@ -3,6 +3,7 @@
 #include "platform/AudioSource.h"
 #include "platform/CameraSource.h"
 #include "platform/MediaSample.h"
+#include "platform/FfmpegVideoFrameReader.h"
 #include "platform/MovieWriter.h"
 #include "storage/ProjectRecovery.h"
 
@@ -42,6 +43,8 @@ struct RecordingPlatform {
     std::function<HostTimeNs()> hostClock = hostTimeNowNs;
     TimeSource& timeSource;
     ProjectFileWriter projectFileWriter = defaultProjectFileWriter();  // checkpoints write through it
+    // Reads the frame of a take's thumbnail on a pool thread.
+    std::shared_ptr<const VideoFrameReader> videoFrameReader = std::make_shared<FfmpegVideoFrameReader>();
 };
 
 }  // namespace rendivo

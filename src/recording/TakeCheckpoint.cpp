@@ -14,6 +14,11 @@ MediaFiles TakeCheckpoint::trackList(const std::vector<ScreenSegment>& segments,
         else
             media.screenSegments.push_back(*segment.change.file);
     }
+    nameTracks(media, tracks);
+    return media;
+}
+
+void TakeCheckpoint::nameTracks(MediaFiles& media, const Tracks& tracks) {
     if (tracks.camera)
         media.camera = QStringLiteral("camera.mov");
     if (tracks.microphone)
@@ -22,7 +27,6 @@ MediaFiles TakeCheckpoint::trackList(const std::vector<ScreenSegment>& segments,
         media.systemAudio = QStringLiteral("systemAudio.mov");
     if (tracks.whiteboard)
         media.whiteboard = QStringLiteral("whiteboard.mov");
-    return media;
 }
 
 RecordingProject TakeCheckpoint::record(const RecordingProject& project, MediaFiles media,

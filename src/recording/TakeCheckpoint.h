@@ -24,6 +24,8 @@ struct TakeCheckpoint {
     // The track files so far: the segments' files in order (the first is
     // `screen`, the others `screenSegments`) and the present tracks.
     static MediaFiles trackList(const std::vector<ScreenSegment>& segments, const Tracks& tracks);
+    // Names the file of each track in `tracks` ("camera.mov", …) in `media`.
+    static void nameTracks(MediaFiles& media, const Tracks& tracks);
     // A copy of `project` as a running take: status recording, `media`,
     // `sources`, `duration` and the hand-control mode replaced.
     static RecordingProject record(const RecordingProject& project, MediaFiles media,

@@ -10,6 +10,7 @@
 #include "platform/FakeScreenCaptureAccess.h"
 #include "platform/FakeScreenSource.h"
 #include "platform/FakeShareableContent.h"
+#include "platform/FakeVideoFrameReader.h"
 #include "platform/FakeWindowGeometrySource.h"
 #include "platform/ManualTimeSource.h"
 #include "recording/HeadlessTakePresentation.h"
@@ -29,7 +30,13 @@ namespace rendivo::test {
 class CoordinatorParts {
 public:
     CoordinatorParts()
-        : m_store(m_dir.filePath(QStringLiteral("Projects"))),
+        : m_store(m_dir.filePath(QStringLiteral("Projects")),
+                  ProjectStore::Services{.timing = {},
+                                         .writer =
+                                             [this](const QString& path, const QByteArray& data) {
+                                                 (storeWriter ? storeWriter : defaultProjectFileWriter())(path, data);
+                                             },
+                                         .moveToTrash = {}}),
           m_assets(m_dir.filePath(QStringLiteral("Assets"))) {
         permissions.grantAll();
     }
@@ -50,10 +57,13 @@ public:
             .makeSystemAudioSource = [this]() -> std::shared_ptr<AudioSource> {
                 return systemAudioSource ? systemAudioSource() : nullptr;
             },
-            .movieWriterFactory = FakeMovieWriter::factory({}, writers),
+            .movieWriterFactory = [this](const QString& path, const auto& options) {
+                return FakeMovieWriter::factory(writerScript, writers)(path, options);
+            },
             .hostClock = [this] { return hostTimeNs.load(); },
             .timeSource = time,
             .projectFileWriter = [this](const QString& path, const QByteArray& data) { projectFileWriter(path, data); },
+            .videoFrameReader = frameReader,
         };
     }
 
@@ -71,6 +81,8 @@ public:
     FakeWindowGeometrySource geometry;
     ManualTimeSource time;
     std::atomic<HostTimeNs> hostTimeNs{1'000'000'000};
+    // How the segments' writers behave (set before the start).
+    FakeMovieWriter::Script writerScript;
     // What the segments' writers did (no file is encoded).
     std::shared_ptr<FakeMovieWriter::Record> writers = std::make_shared<FakeMovieWriter::Record>();
     FakePermissionGate permissions;
@@ -79,8 +91,12 @@ public:
     RecordingPlatform::CameraSourceFactory cameraSource;
     RecordingPlatform::MicrophoneSourceFactory microphoneSource;
     RecordingPlatform::SystemAudioSourceFactory systemAudioSource;
+    // The thumbnail's frame: a grey 1280 × 720 picture.
+    std::shared_ptr<FakeVideoFrameReader> frameReader = std::make_shared<FakeVideoFrameReader>();
     // Checkpoints write through it.
     ProjectFileWriter projectFileWriter = defaultProjectFileWriter();
+    // The store's saves write through it; empty: the atomic write.
+    ProjectFileWriter storeWriter;
 
     ProjectStore& store() { return m_store; }
     static AppSettings& settings() { return sharedSettings(); }

@@ -1,0 +1,160 @@
+#include "recording/TakeStop.h"
+
+#include "capture/CameraCaptureService.h"
+#include "capture/EventCaptureService.h"
+#include "capture/MicrophoneCaptureService.h"
+#include "capture/SystemAudioCaptureService.h"
+#include "recording/RecordingCoordinator.h"
+#include "storage/AppSettings.h"
+
+#include <QFile>
+
+namespace rendivo {
+
+QCoro::Task<> TakeStop::stop() {
+    RecordingCoordinator& c = m_coordinator;
+    if (!c.state().isRunning())
+        co_return;
+    StoppedTake take = takeDown();
+    auto stopping = stopServices(take);
+    co_await stopping;
+    take.closedWhiteboard.reset();
+    auto saving = m_save.finish(take);
+    co_await saving;
+}
+
+// Every clock call is one call per lock hold.
+double TakeStop::closeClock() {
+    RecordingClock& clock = m_coordinator.clock();
+    if (clock.lock().isPaused()) {
+        const HostTimeNs now = clock.now();
+        clock.lock().endPause(now);
+    }
+    const HostTimeNs now = clock.now();
+    return clock.lock().elapsed(now);
+}
+
+StoppedTake TakeStop::takeDown() {
+    RecordingCoordinator& c = m_coordinator;
+    StoppedTake take;
+    c.setState(RecordingState::stopping());
+    c.setTicker(nullptr);  // no tick and no checkpoint follows
+    take.takeDuration = closeClock();
+
+    if (RecordingBar* bar = c.hud())
+        bar->close();
+    c.setHud(nullptr);
+
+    if (BoardWindow* board = c.whiteboard()) {
+        take.whiteboardDocument = board->content().document();
+        board->hide();
+        board->close();
+    }
+    take.closedWhiteboard = c.releaseWhiteboard();
+    c.setIsWhiteboardVisible(false);
+
+    closeTeleprompter(take);
+
+    // The overlay stays until the final reset; nothing redraws it from here.
+    if (AnnotationOverlay* overlay = c.annotationOverlay()) {
+        overlay->tearDown();
+        if (AnnotationSession* session = c.annotationSession())
+            session->setOnChange({});
+    }
+
+    if (HandTracker* tracker = c.handTracker())
+        take.handStats = tracker->stats();  // read under the tracker's lock
+    c.stopHandControls();
+
+    if (AnnotationSession* session = c.annotationSession())
+        take.annotations = session->finishedDocument();
+    finishEvents(take);
+    return take;
+}
+
+void TakeStop::closeTeleprompter(StoppedTake& take) {
+    RecordingCoordinator& c = m_coordinator;
+    if (PrompterPanel* panel = c.teleprompter()) {
+        TeleprompterScript script = panel->model().script();
+        script.lastScrollOffset = panel->model().scrollOffset();
+        take.script = script;
+        // The draft keeps its text, size, cue setting and scroll position;
+        // each display field is its own save.
+        AppSettings& settings = c.settings();
+        settings.update([&](AppSettings::Data& data) { data.draftScript.fontSize = script.fontSize; });
+        settings.update([&](AppSettings::Data& data) { data.draftScript.scrollSpeed = script.scrollSpeed; });
+        settings.update([&](AppSettings::Data& data) { data.draftScript.opacity = script.opacity; });
+        settings.update([&](AppSettings::Data& data) { data.draftScript.presenterView = script.presenterView; });
+        settings.update([&](AppSettings::Data& data) { data.draftScript.alwaysOnTop = script.alwaysOnTop; });
+        panel->close();
+    }
+    c.setTeleprompter(nullptr);
+    c.setIsTeleprompterVisible(false);
+}
+
+void TakeStop::finishEvents(StoppedTake& take) {
+    RecordingCoordinator& c = m_coordinator;
+    if (EventCaptureService* events = c.eventService())
+        take.events = events->stop();  // writes "events.json" itself
+    if (!take.annotations || take.annotations->pointerSamples.empty() || !c.package())
+        return;
+    take.events.pointerSamples = take.annotations->pointerSamples;
+    try {
+        c.package()->saveEvents(take.events);
+    } catch (const std::exception&) {
+        // The file keeps what event capture wrote; the pointer is only a nicety.
+    }
+}
+
+QCoro::Task<> TakeStop::stopServices(StoppedTake& take) {
+    RecordingCoordinator& c = m_coordinator;
+    if (const std::optional<Completion<bool>> running = c.activeSwitch()) {
+        const Completion<bool> finished = *running;
+        co_await finished;
+    }
+    const RecordingCoordinator::FailureStops failureStops = c.failureStops();
+    for (const auto& [index, completion] : failureStops) {
+        const Completion<ScreenCaptureService::Result> stopped = completion;
+        co_await stopped;
+    }
+    c.setFailureStops({});
+
+    // Read once: nothing changes the list while the state is stopping.
+    struct Running {
+        CaptureSourceChange change;
+        ScreenCaptureService* service;
+        bool stopped;
+    };
+    std::vector<Running> segments;
+    for (const ScreenSegment& segment : c.segments())
+        segments.push_back({segment.change, segment.service.get(), segment.stopped});
+    for (const Running& segment : segments) {
+        ScreenCaptureService::Result result;
+        if (segment.stopped || !segment.service) {
+            result.written = segment.service && QFile::exists(segment.service->options().outputPath);
+        } else {
+            auto stopping = segment.service->stop();
+            result = co_await stopping;
+        }
+        take.screenResults.emplace_back(segment.change, result);
+    }
+
+    if (SystemAudioCaptureService* audio = c.systemAudioService()) {
+        auto stopping = audio->stop();
+        take.systemAudioWritten = co_await stopping;
+    }
+    if (CameraCaptureService* camera = c.cameraService()) {
+        auto stopping = camera->stop();
+        take.cameraWritten = co_await stopping;
+    }
+    if (MicrophoneCaptureService* microphone = c.microphoneService()) {
+        auto stopping = microphone->stop();
+        take.microphoneWritten = co_await stopping;
+    }
+    if (BoardRecorder* recorder = c.whiteboardRecorder()) {
+        auto stopping = recorder->stop();
+        take.whiteboardWritten = co_await stopping;
+    }
+}
+
+}  // namespace rendivo
