@@ -32,8 +32,7 @@ AppModel::AppModel(AppPlatform platform, TakePresentation& presentation, QObject
       m_projectStore(subfolder(m_settings.libraryDirectoryPath(), "Projects")),
       m_assets(subfolder(m_settings.libraryDirectoryPath(), "Assets")),
       m_recorder(m_projectStore, m_settings, m_permissions, m_assets, m_platform.recording, presentation),
-      m_hotKeys(m_platform.shortcuts, m_platform.keyboardLayout),
-      m_shutdownTarget(m_recorder) {
+      m_hotKeys(m_platform.shortcuts, m_platform.keyboardLayout) {
     m_permissions.refresh();
     m_assets.reload();
 
@@ -190,7 +189,7 @@ QCoro::Task<> AppModel::prepareForQuit() {
     qCCritical(log::app(), "Quit requested while %s; bringing the recorder to idle first",
                qUtf8Printable(initial.description()));
     QCoro::Task<RecordingShutdown::Outcome> waiting =
-        RecordingShutdown::bringToIdle(m_shutdownTarget, m_platform.recording.timeSource);
+        RecordingShutdown::bringToIdle(m_recorder, m_platform.recording.timeSource);
     const RecordingShutdown::Outcome outcome = co_await waiting;
     const QString finalState = outcome.finalState.description();
     if (outcome.timedOut) {

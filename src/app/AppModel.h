@@ -120,7 +120,6 @@ private:
     AssetLibrary m_assets;
     RecordingCoordinator m_recorder;
     HotKeyManager m_hotKeys;
-    CoordinatorShutdownTarget m_shutdownTarget;
     std::function<void()> m_activateApplication;
 };
 

@@ -4,19 +4,10 @@
 #include "platform/CancelToken.h"
 #include "platform/DetachedTask.h"
 #include "platform/TimeSource.h"
-#include "recording/RecordingCoordinator.h"
 
 #include <algorithm>
 
 namespace rendivo {
-
-RecordingState CoordinatorShutdownTarget::shutdownState() const { return m_coordinator.state(); }
-
-void CoordinatorShutdownTarget::cancelCountdown() { m_coordinator.cancelCountdown(); }
-
-void CoordinatorShutdownTarget::cancelPreparation() { m_coordinator.setStartCancelled(true); }
-
-QCoro::Task<> CoordinatorShutdownTarget::stop() { return m_coordinator.stop(); }
 
 namespace RecordingShutdown {
 
@@ -24,11 +15,11 @@ QCoro::Task<Outcome> bringToIdle(RecordingShutdownTarget& target, TimeSource& ti
                                  std::int64_t pollIntervalNs) {
     const std::int64_t startNs = time.nowNs();
     Outcome outcome;
-    outcome.initialState = target.shutdownState();
+    outcome.initialState = target.state();
     bool stopAsked = false;
     const CancelToken neverCancelled;
     for (;;) {
-        const RecordingState state = target.shutdownState();
+        const RecordingState state = target.state();
         if (state.is(RecordingState::Case::idle))
             break;
         if (time.nowNs() - startNs >= timeLimitNs) {
@@ -40,10 +31,7 @@ QCoro::Task<Outcome> bringToIdle(RecordingShutdownTarget& target, TimeSource& ti
         if (startPending && std::find(outcome.actions.begin(), outcome.actions.end(), Action::cancelledStart) ==
                                 outcome.actions.end()) {
             outcome.actions.push_back(Action::cancelledStart);
-            if (state.is(RecordingState::Case::countdown))
-                target.cancelCountdown();
-            else
-                target.cancelPreparation();
+            target.cancelStart();
         } else if (state.isRunning() && !stopAsked) {
             stopAsked = true;
             outcome.actions.push_back(Action::stopped);
@@ -52,7 +40,7 @@ QCoro::Task<Outcome> bringToIdle(RecordingShutdownTarget& target, TimeSource& ti
         QCoro::Task<> pause = time.sleep(pollIntervalNs, neverCancelled);
         co_await pause;
     }
-    outcome.finalState = target.shutdownState();
+    outcome.finalState = target.state();
     outcome.waitedSeconds = static_cast<double>(time.nowNs() - startNs) / 1e9;
     co_return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording/RecordingShutdownTarget.h"
 #include "recording/RecordingState.h"
 
 #include <qcoro/qcorotask.h>
@@ -9,36 +10,7 @@
 
 namespace rendivo {
 
-class RecordingCoordinator;
 class TimeSource;
-
-// What the quit's wait needs of a recorder.
-class RecordingShutdownTarget {
-public:
-    virtual ~RecordingShutdownTarget() = default;
-
-    virtual RecordingState shutdownState() const = 0;
-    // During the countdown: cancel it.
-    virtual void cancelCountdown() = 0;
-    // During preparation: ask the preparation to abort.
-    virtual void cancelPreparation() = 0;
-    // The ordinary stop with its final save.
-    virtual QCoro::Task<> stop() = 0;
-};
-
-// The coordinator as a shutdown target.
-class CoordinatorShutdownTarget : public RecordingShutdownTarget {
-public:
-    explicit CoordinatorShutdownTarget(RecordingCoordinator& coordinator) : m_coordinator(coordinator) {}
-
-    RecordingState shutdownState() const override;
-    void cancelCountdown() override;
-    void cancelPreparation() override;
-    QCoro::Task<> stop() override;
-
-private:
-    RecordingCoordinator& m_coordinator;
-};
 
 // Brings a recorder to idle before the process ends: cancels a start that
 // has not begun at most once, asks a running take to stop at most once, and

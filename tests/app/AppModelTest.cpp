@@ -239,9 +239,9 @@ TEST(AppModel, DISABLED_ShortcutsDriveARunningTake) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.recorder().state().is(RecordingState::Case::idle); }));
 }
 
-// Needs the take's preparation: a start refused for screen recording hands
-// its error to the model once, through the start or the idle callback.
-TEST(AppModel, DISABLED_RefusedStartReachesTheModelOnce) {
+// A start refused for screen recording hands its error to the model once,
+// through the start or the idle callback.
+TEST(AppModel, RefusedStartReachesTheModelOnce) {
     AppFixture app;
     app.probe.set(PermissionKind::screenRecording, PermissionStatus::denied);
     app.presetSettings([](AppSettingsData& d) { d.hasCompletedOnboarding = true; });

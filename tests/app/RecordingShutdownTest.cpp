@@ -1,11 +1,14 @@
 #include "AppFixture.h"
 
+#include "storage/ProjectPackage.h"
 #include "app/RecordingShutdown.h"
 #include "model/ErrorLog.h"
 #include "platform/CancelToken.h"
 #include "platform/ManualTimeSource.h"
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,14 +26,15 @@ public:
     ScriptedTarget(ManualTimeSource& time, RecordingState state, int pollsToIdle)
         : m_time(time), m_state(state), m_pollsToIdle(pollsToIdle) {}
 
-    RecordingState shutdownState() const override { return m_state; }
-    void cancelCountdown() override {
-        ++countdownCancels;
-        m_state = RecordingState::idle();
-    }
-    void cancelPreparation() override {
-        ++preparationCancels;
-        finishLater();
+    const RecordingState& state() const override { return m_state; }
+    void cancelStart() override {
+        if (m_state.is(RecordingState::Case::countdown)) {
+            ++countdownCancels;
+            m_state = RecordingState::idle();
+        } else if (m_state.is(RecordingState::Case::preparing)) {
+            ++preparationCancels;
+            finishLater();
+        }
     }
     QCoro::Task<> stop() override {
         ++stops;
@@ -157,22 +161,46 @@ TEST(PrepareForQuit, WhileIdleLogsNothing) {
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
-// Needs the take's start and stop: a running take is stopped once and its
-// project saved "ready" before the quit goes on.
-TEST(PrepareForQuit, DISABLED_RunningTakeIsStoppedAndSaved) {
+// A running take is stopped once and its final save done before the quit
+// goes on.
+TEST(PrepareForQuit, RunningTakeIsStoppedAndSaved) {
     AppFixture app;
+    app.parts.content.setSnapshot(ShareableContentSnapshot{{ShareableDisplay{1, QRectF(0, 0, 320, 240)}}, {}, {}});
+    app.parts.content.setScreens({ShareableScreen{1, QStringLiteral("Main"), QRectF(0, 0, 320, 240), 1.0}});
     AppModel& model = app.build();
-    RecordingConfiguration configuration = model.settings().makeRecordingConfiguration(CaptureSourceSelection{});
+    RecordingConfiguration configuration =
+        model.settings().makeRecordingConfiguration(CaptureSourceSelection::display(1, QStringLiteral("Main")));
     configuration.cameraEnabled = false;
     configuration.microphoneEnabled = false;
+    configuration.systemAudioEnabled = false;
     QCoro::Task<> starting = model.startRecording(configuration);
-    for (int i = 0; i < 400 && !model.recorder().state().is(RecordingState::Case::recording); ++i)
+    // The preparation waits on pool threads and the countdown on the manual clock.
+    for (int i = 0; i < 2000 && !model.recorder().state().is(RecordingState::Case::recording); ++i) {
+        QTest::qWait(2);
         app.parts.time.advance(kPollNs);
+    }
     ASSERT_TRUE(model.recorder().state().is(RecordingState::Case::recording));
+    const ProjectPackage package = *model.recorder().package();
     LogCapture log("app");
-    runQuit(app, [] {});
+    // The stop waits on pool threads: real time passes between the polls.
+    bool done = false;
+    auto quit = [&]() -> QCoro::Task<> {
+        QCoro::Task<> preparing = model.prepareForQuit();
+        co_await preparing;
+        done = true;
+    };
+    QCoro::Task<> quitting = quit();
+    for (int poll = 0; poll < 1000 && !done; ++poll) {
+        QTest::qWait(10);
+        app.parts.time.advance(kPollNs);
+    }
+    ASSERT_TRUE(done);
     EXPECT_EQ(log.count(QStringLiteral("Recorder idle after")), 1);
-    ASSERT_TRUE(model.recorder().package().has_value());
+    EXPECT_TRUE(model.recorder().state().is(RecordingState::Case::idle));
+    // The quit went on only after the final save: the record is no longer
+    // "recording" (this fixture's screen sends no frame, so the take is
+    // saved as failed rather than ready).
+    EXPECT_NE(package.loadProject().status, RecordingProject::Status::recording);
 }
 
 }  // namespace
