@@ -1,0 +1,343 @@
+#include "render/ExportService.h"
+
+#include "support/LogCapture.h"
+#include "projectfixture/ProjectFixture.h"
+#include "support/TempDir.h"
+#include "model/ErrorLog.h"
+#include "model/FaultInjection.h"
+#include "model/RendivoError.h"
+#include "platform/FfmpegUtil.h"
+#include "platform/FfmpegVideoTrackDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace rendivo {
+namespace {
+
+using test::frameNumberOf;
+using test::LogCapture;
+using test::ProjectSpec;
+using test::TempDir;
+using test::ToneSpec;
+using test::writeProject;
+
+// Waits for the export on the GUI thread; the error it threw, or null.
+std::exception_ptr runExport(ExportService& service, const RecordingProject& project, const QString& folder,
+                             const QString& destination, std::function<void(double)> progress = {}) {
+    struct Outcome {
+        std::exception_ptr error;
+    };
+    auto wrapped = [](ExportService& s, const RecordingProject& p, const ProjectPackage& package,
+                      const QString& d, std::function<void(double)>& f) -> QCoro::Task<Outcome> {
+        try {
+            QCoro::Task<void> running = s.exportProject(p, RecordingEvents{}, package, d, std::move(f));
+            co_await running;
+        } catch (...) {
+            co_return Outcome{std::current_exception()};
+        }
+        co_return Outcome{};
+    };
+    const ProjectPackage package(folder);
+    return QCoro::waitFor(wrapped(service, project, package, destination, progress)).error;
+}
+
+template <class E>
+std::optional<E> errorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool hasPartialFile(const QString& folder) {
+    return !QDir(folder).entryList({QStringLiteral(".*.partial-*")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+// An encoder that writes a marker file, counts what it is given and can fail
+// after a number of frames or wait for a cancel.
+class FakeExportEncoder final : public ExportEncoder {
+public:
+    struct Shared {
+        std::mutex mutex;
+        int frames = 0;
+        int failAfterFrames = -1;
+        std::function<void()> onFrame;
+    };
+    explicit FakeExportEncoder(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+
+    void open(const QString& path, const ExportEncoderSettings&) override {
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw FileError(EACCES, QStringLiteral("cannot open"));
+    }
+    void writeVideo(const QImage&, std::int64_t) override {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (m_shared->failAfterFrames >= 0 && m_shared->frames >= m_shared->failAfterFrames)
+                throw FaultInjection::InjectedError(FaultInjection::Point::exportWriter);
+            ++m_shared->frames;
+            hook = m_shared->onFrame;
+        }
+        if (hook)
+            hook();
+    }
+    void writeAudio(const float*, int) override {}
+    void finish() override {
+        m_file.write("new");
+        m_file.close();
+    }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    QFile m_file;
+};
+
+class ExportServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ErrorLog::shared().clear(); }
+
+    RecordingProject makeProject(double seconds, ProjectSpec spec = {}) {
+        spec.duration = seconds;
+        if (!spec.microphone)
+            spec.microphone = ToneSpec{};
+        QDir().mkpath(projectFolder());
+        return writeProject(projectFolder(), spec);
+    }
+    QString projectFolder() const { return dir.path() + QStringLiteral("/project"); }
+    QString outFolder() const { return dir.path() + QStringLiteral("/out"); }
+
+    ExportService::Dependencies fakeDeps() {
+        ExportService::Dependencies deps = ExportService::defaultDependencies();
+        deps.encoders = [shared = fake](ExportCodec) { return std::make_unique<FakeExportEncoder>(shared); };
+        return deps;
+    }
+
+    bool errorLogHas(const QString& code, const QString& context) const {
+        for (const ErrorLog::Entry& entry : ErrorLog::shared().entries())
+            if (entry.code == code && entry.context == context)
+                return true;
+        return false;
+    }
+
+    TempDir dir;
+    std::shared_ptr<FakeExportEncoder::Shared> fake = std::make_shared<FakeExportEncoder::Shared>();
+};
+
+// The frames a movie holds, decoded, with their times.
+std::vector<std::pair<double, int>> decodedNumbers(const QString& path, const std::vector<double>& times) {
+    auto decoder = FfmpegVideoTrackDecoder::factory()(path);
+    std::vector<std::pair<double, int>> out;
+    for (double t : times)
+        out.emplace_back(t, frameNumberOf(decoder->frameAt(MediaTime::fromSeconds(t))));
+    return out;
+}
+
+TEST_F(ExportServiceTest, ExportEndToEnd) {
+    RecordingProject project = makeProject(10);
+    TimelineCut cut;
+    cut.start = 2;
+    cut.end = 4;
+    project.edit.cuts = {cut};
+    project.edit.exportSettings.frameRate = ExportFrameRate::fps30;
+    project.edit.exportSettings.codec = ExportCodec::h264;
+
+    // The test's clock advances 0.1 s per reading.
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    ExportService::Dependencies deps = ExportService::defaultDependencies();
+    deps.clock = [ticks] { return 0.1 * ticks->fetch_add(1); };
+    ExportService service(std::move(deps));
+
+    struct Report {
+        double value;
+        double clock;
+        bool guiThread;
+    };
+    std::mutex mutex;
+    std::vector<Report> reports;
+    QThread* gui = QThread::currentThread();
+    LogCapture log("export");
+    const QString destination = outFolder() + QStringLiteral("/Intro.mp4");
+    const std::exception_ptr error = runExport(service, project, projectFolder(), destination, [&](double value) {
+        std::lock_guard lock(mutex);
+        reports.push_back({value, 0.1 * (ticks->load() - 1), QThread::currentThread() == gui});
+    });
+    ASSERT_FALSE(error);
+
+    const ffmpeg::InputFormatContextPtr input = ffmpeg::openInput(destination);
+    ASSERT_EQ(input->nb_streams, 2u);
+    EXPECT_EQ(input->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
+    EXPECT_EQ(av_q2d(input->streams[0]->avg_frame_rate), 30.0);
+    EXPECT_EQ(input->streams[1]->codecpar->codec_id, AV_CODEC_ID_AAC);
+    EXPECT_EQ(input->streams[1]->codecpar->sample_rate, 48000);
+    EXPECT_EQ(input->streams[1]->codecpar->ch_layout.nb_channels, 2);
+    EXPECT_NEAR(double(input->duration) / AV_TIME_BASE, 8.0, 0.1);
+    const auto numbers = decodedNumbers(destination, {0.0, 1.0, 2.0});
+    EXPECT_EQ(numbers[0].second, 0);
+    EXPECT_EQ(numbers[1].second, 30);
+    EXPECT_EQ(numbers[2].second, 120);  // after the cut
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().value, 1.0);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_FALSE(reports[i].guiThread);
+        if (i > 0) {
+            EXPECT_GE(reports[i].value, reports[i - 1].value);
+        }
+    }
+    for (std::size_t i = 1; i + 1 < reports.size(); ++i)
+        EXPECT_GE(reports[i].clock - reports[i - 1].clock, 0.2 - 1e-9);
+    EXPECT_EQ(log.count(QStringLiteral("Export started → ") + destination + QStringLiteral(" 320x180@30 h264")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Export finished → Intro.mp4")), 1);
+}
+
+TEST_F(ExportServiceTest, EmptyRangeFailsBeforeAnyFile) {
+    RecordingProject project = makeProject(2);
+    project.edit.trimStart = 1;
+    project.edit.trimEnd = 0.5;
+    ExportService service(fakeDeps());
+    LogCapture log("export");
+    const auto error = errorOf<RendivoError>(
+        runExport(service, project, projectFolder(), outFolder() + QStringLiteral("/x.mp4")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportFailed);
+    ASSERT_TRUE(error->underlying());
+    EXPECT_EQ(error->underlying()->description, QStringLiteral("Nothing to export: the trimmed range is empty."));
+    EXPECT_FALSE(QFileInfo::exists(outFolder()));
+    EXPECT_EQ(log.count(QStringLiteral("Export failed: Nothing to export")), 1);
+}
+
+TEST_F(ExportServiceTest, NoEncoderFailsWithoutUnderlyingError) {
+    const RecordingProject project = makeProject(1);
+    ExportService::Dependencies deps = fakeDeps();
+    deps.encoders = [](ExportCodec) { return std::unique_ptr<ExportEncoder>(); };
+    ExportService service(std::move(deps));
+    LogCapture log("export");
+    const auto error = errorOf<RendivoError>(
+        runExport(service, project, projectFolder(), outFolder() + QStringLiteral("/x.mp4")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportFailed);
+    EXPECT_FALSE(error->underlying());
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(ErrorLog::shared().entries().empty());
+    EXPECT_FALSE(QFileInfo::exists(outFolder()));
+}
+
+TEST_F(ExportServiceTest, FolderThatCannotBeMadeThrowsFileErrorUnwrapped) {
+    const RecordingProject project = makeProject(1);
+    QFile blocker(outFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ExportService service(fakeDeps());
+    const std::exception_ptr error =
+        runExport(service, project, projectFolder(), outFolder() + QStringLiteral("/sub/x.mp4"));
+    EXPECT_FALSE(errorOf<RendivoError>(error));
+    const auto fileError = errorOf<FileError>(error);
+    ASSERT_TRUE(fileError);
+    EXPECT_NE(fileError->errorCode(), 0);
+    EXPECT_EQ(fake->frames, 0);
+}
+
+TEST_F(ExportServiceTest, EncoderFailureIsWrappedLoggedAndCleanedUp) {
+    const RecordingProject project = makeProject(2);
+    fake->failAfterFrames = 10;
+    ExportService service(fakeDeps());
+    LogCapture log("export");
+    QDir().mkpath(outFolder());
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    const auto error = errorOf<RendivoError>(runExport(service, project, projectFolder(), destination));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportFailed);
+    ASSERT_TRUE(error->underlying());
+    EXPECT_EQ(log.count(QStringLiteral("Export failed: Injected failure at exportWriter")), 1);
+    EXPECT_TRUE(errorLogHas(QStringLiteral("injected-exportWriter"), QStringLiteral("export")));
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+TEST_F(ExportServiceTest, FailedMoveIsRecordedAndRemovesTheTemporaryFile) {
+    const RecordingProject project = makeProject(1);
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    // A non-empty folder in the destination's place: rename(2) cannot replace it.
+    QDir().mkpath(destination + QStringLiteral("/inside"));
+    ExportService service(fakeDeps());
+    const auto error = errorOf<RendivoError>(runExport(service, project, projectFolder(), destination));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportFailed);
+    EXPECT_TRUE(error->underlying());
+    const std::vector<ErrorLog::Entry> entries = ErrorLog::shared().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].context, QStringLiteral("export move"));
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+    EXPECT_TRUE(QFileInfo(destination).isDir());
+}
+
+TEST_F(ExportServiceTest, CancelDuringFramesKeepsTheEarlierFile) {
+    const RecordingProject project = makeProject(2);
+    QDir().mkpath(outFolder());
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    QFile earlier(destination);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+    earlier.close();
+
+    ExportService service(fakeDeps());
+    fake->onFrame = [&] {
+        if (fake->frames == 5)
+            service.cancel();
+    };
+    const auto error = errorOf<RendivoError>(runExport(service, project, projectFolder(), destination));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportCancelled);
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("old"));
+}
+
+TEST_F(ExportServiceTest, ReplacesEarlierFileWhenComplete) {
+    const RecordingProject project = makeProject(1);
+    QDir().mkpath(outFolder());
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    QFile earlier(destination);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+    earlier.close();
+    ExportService service(fakeDeps());
+    ASSERT_FALSE(runExport(service, project, projectFolder(), destination));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("new"));
+    EXPECT_EQ(fake->frames, 30);
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+}
+
+TEST(ExportServiceNameTest, TemporaryNameStaysWithinTheNameLimit) {
+    const QString shortName = ExportService::temporaryPath(QStringLiteral("/tmp/Intro.mp4"), QStringLiteral("1F2E3D4C"));
+    EXPECT_EQ(shortName, QStringLiteral("/tmp/.Intro.partial-1F2E3D4C.mp4"));
+    // 246 bytes of two-byte characters plus ".mp4": 250 bytes.
+    const QString longStem = QString(123, QChar(0x00E9));
+    const QString longName =
+        ExportService::temporaryPath(QStringLiteral("/tmp/") + longStem + QStringLiteral(".mp4"), QStringLiteral("1F2E3D4C"));
+    const QString fileName = QFileInfo(longName).fileName();
+    EXPECT_LE(fileName.toUtf8().size(), 255);
+    EXPECT_TRUE(fileName.endsWith(QStringLiteral(".partial-1F2E3D4C.mp4")));
+    EXPECT_TRUE(fileName.startsWith(QStringLiteral(".") + QString(5, QChar(0x00E9))));
+}
+
+}  // namespace
+}  // namespace rendivo
