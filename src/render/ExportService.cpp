@@ -135,6 +135,15 @@ QString ExportService::temporaryPath(const QString& destination, const QString& 
     return info.dir().filePath(QLatin1Char('.') + stem + suffix);
 }
 
+std::optional<QString> ExportService::safetyTrimLine(double safetyTrimDB, std::optional<double> predictedPeakDB) {
+    if (!(safetyTrimDB < 0))
+        return std::nullopt;
+    // QString::asprintf ignores the locale: a full stop under any language.
+    return QString::asprintf("Audio safety trim %s dB (predicted peak %s dBFS)",
+                             qUtf8Printable(QString::asprintf("%.1f", safetyTrimDB)),
+                             qUtf8Printable(QString::asprintf("%.1f", predictedPeakDB.value_or(0))));
+}
+
 QCoro::Task<void> ExportService::exportProject(const RecordingProject& project, const RecordingEvents& events,
                                                const ProjectPackage& package, const QString& destination,
                                                std::function<void(double)> progress) {
@@ -173,12 +182,8 @@ void ExportService::run(Job& job) {
     const AudioWaveformLoader loader(m_deps.audioReader);
     const AudioMixPlan plan = AudioMixPlan::buildBlocking(job.project, job.package, built, loader);
     const std::optional<AudioMix> mix = AudioMixPlan::makeAudioMix(plan, built);
-    if (plan.safetyTrimDB < 0) {
-        qCInfo(log::exporting).noquote()
-            << QString::asprintf("Audio safety trim %s dB (predicted peak %s dBFS)",
-                                 qUtf8Printable(QString::asprintf("%.1f", plan.safetyTrimDB)),
-                                 qUtf8Printable(QString::asprintf("%.1f", plan.predictedPeakDB.value_or(0))));
-    }
+    if (const std::optional<QString> line = safetyTrimLine(plan.safetyTrimDB, plan.predictedPeakDB))
+        qCInfo(log::exporting).noquote() << *line;
 
     // 9. A cancel during the build and the plan.
     if (m_wasCancelled.load())

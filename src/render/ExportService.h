@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rendivo {
 
@@ -69,6 +70,9 @@ public:
     // + `tag` + ".mp4", the stem shortened at a character boundary when the
     // name would pass 255 bytes.
     static QString temporaryPath(const QString& destination, const QString& tag);
+
+    // The log line of a negative safety trim, numbers "%.1f"; none for 0.
+    static std::optional<QString> safetyTrimLine(double safetyTrimDB, std::optional<double> predictedPeakDB);
 
 private:
     struct Job;

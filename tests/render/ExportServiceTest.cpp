@@ -7,6 +7,7 @@
 #include "model/FaultInjection.h"
 #include "model/RendivoError.h"
 #include "platform/FfmpegUtil.h"
+#include "platform/FfmpegTrackProbe.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QThread>
 
+#include <clocale>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -337,6 +340,164 @@ TEST(ExportServiceNameTest, TemporaryNameStaysWithinTheNameLimit) {
     EXPECT_LE(fileName.toUtf8().size(), 255);
     EXPECT_TRUE(fileName.endsWith(QStringLiteral(".partial-1F2E3D4C.mp4")));
     EXPECT_TRUE(fileName.startsWith(QStringLiteral(".") + QString(5, QChar(0x00E9))));
+}
+
+}  // namespace
+}  // namespace rendivo
+
+namespace rendivo {
+namespace {
+
+TEST(ExportServiceLogTest, SafetyTrimLineUsesOneDecimalAndAFullStop) {
+    EXPECT_FALSE(ExportService::safetyTrimLine(0, 3.0));
+    EXPECT_EQ(ExportService::safetyTrimLine(-2.58, 1.58),
+              QStringLiteral("Audio safety trim -2.6 dB (predicted peak 1.6 dBFS)"));
+    EXPECT_EQ(ExportService::safetyTrimLine(-1, std::nullopt),
+              QStringLiteral("Audio safety trim -1.0 dB (predicted peak 0.0 dBFS)"));
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const QLocale qtPrevious;
+    QLocale::setDefault(QLocale(QLocale::German));
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE")) {
+        EXPECT_EQ(ExportService::safetyTrimLine(-2.58, 1.58),
+                  QStringLiteral("Audio safety trim -2.6 dB (predicted peak 1.6 dBFS)"));
+    }
+    EXPECT_EQ(ExportService::safetyTrimLine(-2.58, 1.58),
+              QStringLiteral("Audio safety trim -2.6 dB (predicted peak 1.6 dBFS)"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    QLocale::setDefault(qtPrevious);
+}
+
+// Calls `onProbe` the first time a file is probed: a moment inside the build.
+class HookedProbe final : public TrackProbe {
+public:
+    explicit HookedProbe(std::function<void()> onProbe) : m_onProbe(std::move(onProbe)) {}
+    std::optional<ProbedTrack> probe(const QString& path, MediaType type) const override {
+        if (m_onProbe)
+            std::exchange(m_onProbe, nullptr)();
+        return processTrackProbe().probe(path, type);
+    }
+
+private:
+    mutable std::function<void()> m_onProbe;
+};
+
+class FinishHookEncoder final : public ExportEncoder {
+public:
+    explicit FinishHookEncoder(std::function<void()> onFinish) : m_onFinish(std::move(onFinish)) {}
+    void open(const QString& path, const ExportEncoderSettings&) override {
+        m_file.setFileName(path);
+        ASSERT_TRUE(m_file.open(QIODevice::WriteOnly));
+    }
+    void writeVideo(const QImage&, std::int64_t) override {}
+    void writeAudio(const float*, int) override {}
+    void finish() override {
+        m_file.write("new");
+        m_file.close();
+        m_onFinish();
+    }
+
+private:
+    std::function<void()> m_onFinish;
+    QFile m_file;
+};
+
+class ExportServiceCancelTest : public ExportServiceTest {};
+
+TEST_F(ExportServiceCancelTest, CancelDuringBuildOrAfterEncoderFinished) {
+    const RecordingProject project = makeProject(1);
+    QDir().mkpath(outFolder());
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    for (const bool duringBuild : {true, false}) {
+        QFile earlier(destination);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("old");
+        earlier.close();
+
+        ExportService* current = nullptr;
+        HookedProbe probe([&] {
+            if (duringBuild)
+                current->cancel();
+        });
+        ExportService::Dependencies deps = ExportService::defaultDependencies();
+        deps.probe = &probe;
+        deps.encoders = [&](ExportCodec) {
+            return std::make_unique<FinishHookEncoder>([&] {
+                if (!duringBuild)
+                    current->cancel();
+            });
+        };
+        ExportService service(std::move(deps));
+        current = &service;
+        const auto error = errorOf<RendivoError>(runExport(service, project, projectFolder(), destination));
+        ASSERT_TRUE(error) << duringBuild;
+        EXPECT_EQ(error->errorCase(), RendivoError::Case::exportCancelled);
+        EXPECT_EQ(error->errorDescription(), QStringLiteral("Export was cancelled."));
+        EXPECT_FALSE(hasPartialFile(outFolder()));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("old"));
+        earlier.close();
+    }
+}
+
+void writeRandomBytes(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes(4096, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + 13) % 251);
+    file.write(bytes);
+}
+
+// Bad input and the unknown-source mends, with the real encoder.
+class ExportServiceInputTest : public ExportServiceTest {};
+
+TEST_F(ExportServiceInputTest, MissingScreenFailsBeforeTheDestinationIsTouched) {
+    const RecordingProject project = makeProject(1);
+    ASSERT_TRUE(QFile::remove(projectFolder() + QStringLiteral("/screen.mov")));
+    ExportService service;
+    const auto error = errorOf<RendivoError>(
+        runExport(service, project, projectFolder(), outFolder() + QStringLiteral("/x.mp4")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::mediaMissing);
+    EXPECT_TRUE(error->errorDescription().contains(QStringLiteral("screen.mov")));
+    EXPECT_FALSE(QFileInfo::exists(outFolder()));
+}
+
+TEST_F(ExportServiceInputTest, UnreadableCameraOrMicrophoneStillExports) {
+    ProjectSpec spec;
+    spec.camera = true;
+    spec.systemAudio = ToneSpec{};
+    const RecordingProject project = makeProject(1, spec);
+    ASSERT_TRUE(project.media.camera && project.media.microphone);
+    writeRandomBytes(projectFolder() + QLatin1Char('/') + *project.media.camera);
+    writeRandomBytes(projectFolder() + QLatin1Char('/') + *project.media.microphone);
+    ExportService service;
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    ASSERT_FALSE(runExport(service, project, projectFolder(), destination));
+    const ffmpeg::InputFormatContextPtr input = ffmpeg::openInput(destination);
+    ASSERT_EQ(input->nb_streams, 2u);  // the system audio alone makes the sound
+    EXPECT_NEAR(double(input->duration) / AV_TIME_BASE, 1.0, 0.1);
+}
+
+TEST_F(ExportServiceInputTest, UnknownSourceAndLongNameExport) {
+    RecordingProject project = makeProject(0.5);
+    project.source.frameRate = 0;
+    project.source.pixelWidth = 0;
+    project.source.pixelHeight = 0;
+    project.edit.exportSettings.resolution = ExportResolution::source;
+    ExportService service;
+    QDir().mkpath(outFolder());
+    // 246 bytes + ".mp4": a valid name whose temporary name must be shortened.
+    const QString destination = outFolder() + QLatin1Char('/') + QString(246, QLatin1Char('n')) + QStringLiteral(".mp4");
+    LogCapture log("export");
+    ASSERT_FALSE(runExport(service, project, projectFolder(), destination));
+    EXPECT_EQ(log.count(QStringLiteral(" 1920x1080@30 h264")), 1);
+    const ffmpeg::InputFormatContextPtr input = ffmpeg::openInput(destination);
+    EXPECT_EQ(input->streams[0]->codecpar->width, 1920);
+    EXPECT_EQ(input->streams[0]->codecpar->height, 1080);
+    EXPECT_EQ(av_q2d(input->streams[0]->avg_frame_rate), 30.0);
+    EXPECT_FALSE(hasPartialFile(outFolder()));
 }
 
 }  // namespace
