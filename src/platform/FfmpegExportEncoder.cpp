@@ -145,6 +145,10 @@ void FfmpegExportEncoder::Impl::encode(AVCodecContext* codec, AVStream* stream, 
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
+        // A failed write of the buffered I/O (a full disk) is only kept in
+        // the context; stop at once rather than at the trailer.
+        if (format->pb && format->pb->error < 0)
+            check(format->pb->error, "avio_write");
     }
 }
 

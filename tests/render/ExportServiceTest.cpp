@@ -19,7 +19,10 @@
 #include <QLocale>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <clocale>
+#include <csignal>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -498,6 +501,48 @@ TEST_F(ExportServiceInputTest, UnknownSourceAndLongNameExport) {
     EXPECT_EQ(input->streams[0]->codecpar->height, 1080);
     EXPECT_EQ(av_q2d(input->streams[0]->avg_frame_rate), 30.0);
     EXPECT_FALSE(hasPartialFile(outFolder()));
+}
+
+}  // namespace
+}  // namespace rendivo
+
+namespace rendivo {
+namespace {
+
+// The disk fills (a file size limit makes writes fail with EFBIG): the export fails with that error, removes its temporary file
+// and keeps the earlier destination file.
+TEST_F(ExportServiceInputTest, FullDiskKeepsTheEarlierFile) {
+    const RecordingProject project = makeProject(2);
+    QDir().mkpath(outFolder());
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    QFile earlier(destination);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+    earlier.close();
+
+    ExportService service;
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 8 * 1024;  // less than a second of the sound alone
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::exception_ptr failure = runExport(service, project, projectFolder(), destination);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    const auto error = errorOf<RendivoError>(failure);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportFailed);
+    ASSERT_TRUE(error->underlying());
+    EXPECT_EQ(error->underlying()->domain, QStringLiteral("FFmpeg"));
+    // The small fixture fills the I/O buffer only at the end, so the failure
+    // may come from the last write rather than from a frame's.
+    EXPECT_TRUE(error->underlying()->description.endsWith(QStringLiteral(": File too large")))
+        << error->underlying()->description.toStdString();
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("old"));
 }
 
 }  // namespace
