@@ -226,6 +226,15 @@ void ExportService::run(Job& job) {
         const auto audioTotal = static_cast<std::int64_t>(std::llround(range * AudioMixer::kSampleRate));
         std::int64_t audioWritten = 0;
         const double last = std::max(summary.outputStart, built.duration - 1e-6);
+        // The sound keeps pace with the frames, in blocks of at most 0.1 s.
+        auto writeAudioUntil = [&](std::int64_t until) {
+            while (mixer && audioWritten < until) {
+                const int count = static_cast<int>(std::min<std::int64_t>(until - audioWritten, 4800));
+                const std::vector<float> samples = mixer->mix(audioStart + audioWritten, count);
+                encoder->writeAudio(samples.data(), count);
+                audioWritten += count;
+            }
+        };
 
         // The next frame is drawn while the current one is encoded.
         auto request = [&](std::int64_t index) {
@@ -245,30 +254,14 @@ void ExportService::run(Job& job) {
             if (index + 1 < frameCount)
                 pending = request(index + 1);
             encoder->writeVideo(picture, index);
-            if (mixer) {
-                const std::int64_t until =
-                    std::min(audioTotal, (index + 1) * AudioMixer::kSampleRate / summary.fps);
-                while (audioWritten < until) {
-                    const int count = static_cast<int>(std::min<std::int64_t>(until - audioWritten, 4800));
-                    const std::vector<float> samples = mixer->mix(audioStart + audioWritten, count);
-                    encoder->writeAudio(samples.data(), count);
-                    audioWritten += count;
-                }
-            }
+            writeAudioUntil(std::min(audioTotal, (index + 1) * AudioMixer::kSampleRate / summary.fps));
             const double now = m_deps.clock();
             if (job.progress && (lastReport < 0 || now - lastReport >= kProgressInterval)) {
                 lastReport = now;
                 job.progress(std::min(1.0, double(index + 1) / double(frameCount)));
             }
         }
-        if (mixer) {
-            while (audioWritten < audioTotal) {
-                const int count = static_cast<int>(std::min<std::int64_t>(audioTotal - audioWritten, 4800));
-                const std::vector<float> samples = mixer->mix(audioStart + audioWritten, count);
-                encoder->writeAudio(samples.data(), count);
-                audioWritten += count;
-            }
-        }
+        writeAudioUntil(audioTotal);
         encoder->finish();
         encoder.reset();
     } catch (const RendivoError& error) {

@@ -70,6 +70,16 @@ std::optional<E> errorOf(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+bool writeFile(const QString& path, const char* content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) >= 0;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool hasPartialFile(const QString& folder) {
     return !QDir(folder).entryList({QStringLiteral(".*.partial-*")}, QDir::Files | QDir::Hidden).isEmpty();
 }
@@ -298,10 +308,7 @@ TEST_F(ExportServiceTest, CancelDuringFramesKeepsTheEarlierFile) {
     const RecordingProject project = makeProject(2);
     QDir().mkpath(outFolder());
     const QString destination = outFolder() + QStringLiteral("/x.mp4");
-    QFile earlier(destination);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("old");
-    earlier.close();
+    ASSERT_TRUE(writeFile(destination, "old"));
 
     ExportService service(fakeDeps());
     fake->onFrame = [&] {
@@ -312,22 +319,17 @@ TEST_F(ExportServiceTest, CancelDuringFramesKeepsTheEarlierFile) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), RendivoError::Case::exportCancelled);
     EXPECT_FALSE(hasPartialFile(outFolder()));
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("old"));
+    EXPECT_EQ(readFile(destination), QByteArray("old"));
 }
 
 TEST_F(ExportServiceTest, ReplacesEarlierFileWhenComplete) {
     const RecordingProject project = makeProject(1);
     QDir().mkpath(outFolder());
     const QString destination = outFolder() + QStringLiteral("/x.mp4");
-    QFile earlier(destination);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("old");
-    earlier.close();
+    ASSERT_TRUE(writeFile(destination, "old"));
     ExportService service(fakeDeps());
     ASSERT_FALSE(runExport(service, project, projectFolder(), destination));
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("new"));
+    EXPECT_EQ(readFile(destination), QByteArray("new"));
     EXPECT_EQ(fake->frames, 30);
     EXPECT_FALSE(hasPartialFile(outFolder()));
 }
@@ -412,10 +414,7 @@ TEST_F(ExportServiceCancelTest, CancelDuringBuildOrAfterEncoderFinished) {
     QDir().mkpath(outFolder());
     const QString destination = outFolder() + QStringLiteral("/x.mp4");
     for (const bool duringBuild : {true, false}) {
-        QFile earlier(destination);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("old");
-        earlier.close();
+        ASSERT_TRUE(writeFile(destination, "old"));
 
         ExportService* current = nullptr;
         HookedProbe probe([&] {
@@ -437,9 +436,7 @@ TEST_F(ExportServiceCancelTest, CancelDuringBuildOrAfterEncoderFinished) {
         EXPECT_EQ(error->errorCase(), RendivoError::Case::exportCancelled);
         EXPECT_EQ(error->errorDescription(), QStringLiteral("Export was cancelled."));
         EXPECT_FALSE(hasPartialFile(outFolder()));
-        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-        EXPECT_EQ(earlier.readAll(), QByteArray("old"));
-        earlier.close();
+        EXPECT_EQ(readFile(destination), QByteArray("old"));
     }
 }
 
@@ -515,10 +512,7 @@ TEST_F(ExportServiceInputTest, FullDiskKeepsTheEarlierFile) {
     const RecordingProject project = makeProject(2);
     QDir().mkpath(outFolder());
     const QString destination = outFolder() + QStringLiteral("/x.mp4");
-    QFile earlier(destination);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("old");
-    earlier.close();
+    ASSERT_TRUE(writeFile(destination, "old"));
 
     ExportService service;
     rlimit previous{};
@@ -541,8 +535,7 @@ TEST_F(ExportServiceInputTest, FullDiskKeepsTheEarlierFile) {
     EXPECT_TRUE(error->underlying()->description.endsWith(QStringLiteral(": File too large")))
         << error->underlying()->description.toStdString();
     EXPECT_FALSE(hasPartialFile(outFolder()));
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("old"));
+    EXPECT_EQ(readFile(destination), QByteArray("old"));
 }
 
 }  // namespace
