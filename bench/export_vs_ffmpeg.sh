@@ -59,7 +59,7 @@ drawtext=text='Caption number 4':enable='between(t,9,10)':fontcolor=white:fontsi
 format=yuv420p[v];\
 [3:a][4:a]amix=inputs=2:normalize=0[a]"
 read -r peer_wall peer_cpu < <(timed $pin ffmpeg -hide_banner -nostats -y \
-  -i "$take/screen.mov" -i "$take/screen-02.mov" -i "$cam" -i "$take/microphone.mov" -i "$take/system-audio.mov" \
+  -i "$take/screen.mov" -i "$take/screen-02.mov" -i "$cam" -i "$take/microphone.mov" -i "$take/systemAudio.mov" \
   -filter_complex "$graph" -map '[v]' -map '[a]' -t 10 \
   -c:v libx264 -profile:v high -preset medium -crf 18 -colorspace bt709 -color_primaries bt709 -color_trc bt709 \
   -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/peer.mp4")
