@@ -15,7 +15,7 @@
 #include "render/ExportService.h"
 #include "storage/ProjectPackage.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
@@ -113,7 +113,10 @@ BENCHMARK(BM_Export)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Captions are drawn with Qt's fonts, which want a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     g_take = QDir::temp().filePath(QStringLiteral("rendivo-export-take"));
     g_out = QDir::temp().filePath(QStringLiteral("rendivo-export.mp4"));
     for (const QString& a : app.arguments()) {

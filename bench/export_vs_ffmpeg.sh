@@ -32,12 +32,12 @@ pin="taskset -c 0,1"
 
 # Wall and CPU seconds of one command: "wall cpu".
 timed() {
-  local start end cpu0 cpu1
+  local start end cpu0 cpu1 me=$BASHPID
   start=$(date +%s.%N)
-  cpu0=$(awk '{print $14+$15+$16+$17}' /proc/$BASHPID/stat)
+  cpu0=$(awk '{print $14+$15+$16+$17}' /proc/$me/stat)
   "$@" >/dev/null 2>"$work/last.err" || { cat "$work/last.err" >&2; exit 1; }
   end=$(date +%s.%N)
-  cpu1=$(awk '{print $14+$15+$16+$17}' /proc/$BASHPID/stat)
+  cpu1=$(awk '{print $14+$15+$16+$17}' /proc/$me/stat)
   echo "$(echo "$end - $start" | bc -l) $(echo "($cpu1 - $cpu0) / $(getconf CLK_TCK)" | bc -l)"
 }
 
