@@ -2,6 +2,7 @@
 
 #include "model/LogCategories.h"
 #include "platform/CpuCount.h"
+#include "platform/EncoderThreads.h"
 #include "platform/FfmpegUtil.h"
 
 extern "C" {
@@ -12,9 +13,7 @@ extern "C" {
 
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,56 +57,6 @@ int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
 // Largest silence inserted in one go when audio resumes after dropped blocks;
 // longer gaps are bridged by moving the timeline instead of encoding silence.
 constexpr std::int64_t kMaxSilenceSeconds = 30;
-
-// The process's threads, by id.
-std::vector<pid_t> threadIds() {
-    std::vector<pid_t> ids;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                ids.push_back(static_cast<pid_t>(std::atoi(entry->d_name)));
-        }
-        closedir(dir);
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-// libx265's worker threads move themselves onto every CPU of the NUMA node
-// when they start, which escapes the CPUs the process was given (taskset, a
-// cpuset). The keeper remembers the threads that existed before the encoder
-// opened and the CPUs allowed then; `restore` puts every newer thread whose
-// CPUs were widened beyond those back on them. The workers start
-// asynchronously, so it runs after opening and again after the first frames.
-class WorkerAffinityKeeper {
-public:
-    void capture() {
-        m_before = threadIds();
-        CPU_ZERO(&m_mask);
-        m_valid = sched_getaffinity(0, sizeof m_mask, &m_mask) == 0;
-    }
-    void restore() const {
-        if (!m_valid)
-            return;
-        for (pid_t id : threadIds()) {
-            if (std::binary_search(m_before.begin(), m_before.end(), id))
-                continue;
-            cpu_set_t current;
-            CPU_ZERO(&current);
-            if (sched_getaffinity(id, sizeof current, &current) != 0 || CPU_EQUAL(&current, &m_mask))
-                continue;
-            cpu_set_t both;
-            CPU_AND(&both, &current, &m_mask);
-            if (CPU_EQUAL(&both, &m_mask))  // widened, not deliberately narrowed
-                sched_setaffinity(id, sizeof m_mask, &m_mask);
-        }
-    }
-
-private:
-    std::vector<pid_t> m_before;
-    cpu_set_t m_mask;
-    bool m_valid = false;
-};
 
 AVPixelFormat pixelFormatOf(PixelFormat format) {
     return format == PixelFormat::NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;

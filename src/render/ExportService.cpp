@@ -1,0 +1,295 @@
+#include "render/ExportService.h"
+
+#include "analysis/AudioWaveformLoader.h"
+#include "model/ErrorLog.h"
+#include "model/LogCategories.h"
+#include "model/RendivoError.h"
+#include "platform/FfmpegAudioFileReader.h"
+#include "platform/FfmpegExportEncoder.h"
+#include "platform/FfmpegTrackProbe.h"
+#include "platform/FfmpegVideoTrackDecoder.h"
+#include "platform/PoolTask.h"
+#include "platform/SerialQueue.h"
+#include "render/AudioMixPlan.h"
+#include "render/AudioMixer.h"
+#include "render/CompositionBuilder.h"
+#include "render/CompositionFrameReader.h"
+#include "render/ExportSummary.h"
+#include "render/TutorialCompositor.h"
+#include "render/VideoComposition.h"
+#include "render/VideoCompositionRequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <map>
+
+namespace rendivo {
+
+namespace {
+
+constexpr int kMaxNameBytes = 255;
+
+// One frame of the export: its sources decoded on the compositor's thread,
+// the drawn picture handed back through a promise.
+class ExportFrameRequest final : public VideoCompositionRequest {
+public:
+    ExportFrameRequest(MediaTime time, std::shared_ptr<const VideoCompositionInstruction> instruction,
+                       std::shared_ptr<ImageRenderContext> buffers, std::shared_ptr<CompositionFrameReader> reader)
+        : m_time(time), m_instruction(std::move(instruction)), m_buffers(std::move(buffers)),
+          m_reader(std::move(reader)) {}
+
+    std::future<QImage> result() { return m_promise.get_future(); }
+
+    MediaTime compositionTime() const override { return m_time; }
+    std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
+    VideoRenderContext& renderContext() override { return *m_buffers; }
+    const QImage* sourceFrame(std::int32_t trackID) override {
+        return &(m_frames[trackID] = m_reader->frame(trackID, m_time));
+    }
+    void finish(QImage composed) override { m_promise.set_value(std::move(composed)); }
+    void finish(CompositorError error) override {
+        m_promise.set_exception(std::make_exception_ptr(
+            Error(QStringLiteral("Compositor"), int(error), QStringLiteral("A frame could not be drawn."))));
+    }
+
+private:
+    MediaTime m_time;
+    std::shared_ptr<const VideoCompositionInstruction> m_instruction;
+    std::shared_ptr<ImageRenderContext> m_buffers;
+    std::shared_ptr<CompositionFrameReader> m_reader;
+    std::map<std::int32_t, QImage> m_frames;
+    std::promise<QImage> m_promise;
+};
+
+double hostClock() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Removes the temporary file on every way out unless it was moved away.
+struct TemporaryFileGuard {
+    QString path;
+    ~TemporaryFileGuard() {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+[[noreturn]] void fail(const std::exception& error, const char* context, bool logged = true) {
+    if (logged)
+        qCCritical(log::exporting).noquote() << "Export failed: " + errorInfo(error).description;
+    ErrorLog::shared().record(error, QString::fromLatin1(context));
+    throw RendivoError::exportFailed(error);
+}
+
+}  // namespace
+
+struct ExportService::Job {
+    RecordingProject project;
+    RecordingEvents events;
+    ProjectPackage package;
+    QString destination;
+    std::function<void(double)> progress;
+};
+
+ExportService::Dependencies ExportService::defaultDependencies() {
+    Dependencies deps;
+    deps.encoders = FfmpegExportEncoder::factory();
+    deps.decoders = FfmpegVideoTrackDecoder::factory();
+    deps.audioReader = std::make_shared<FfmpegAudioFileReader>();
+    deps.probe = &processTrackProbe();
+    deps.clock = hostClock;
+    return deps;
+}
+
+ExportService::ExportService(Dependencies dependencies)
+    : m_deps(std::move(dependencies)), m_queue(std::make_unique<SerialQueue>(QString::fromLatin1(kQueueLabel))) {
+    if (!m_deps.clock)
+        m_deps.clock = hostClock;
+    if (!m_deps.probe)
+        m_deps.probe = &processTrackProbe();
+}
+
+ExportService::~ExportService() = default;
+
+QString ExportService::temporaryPath(const QString& destination, const QString& tag) {
+    const QFileInfo info(destination);
+    QString stem = info.completeBaseName();
+    const QString suffix = QStringLiteral(".partial-") + tag + QStringLiteral(".mp4");
+    const int room = kMaxNameBytes - 1 - static_cast<int>(suffix.toUtf8().size());
+    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return info.dir().filePath(QLatin1Char('.') + stem + suffix);
+}
+
+std::optional<QString> ExportService::safetyTrimLine(double safetyTrimDB, std::optional<double> predictedPeakDB) {
+    if (!(safetyTrimDB < 0))
+        return std::nullopt;
+    // QString::asprintf ignores the locale: a full stop under any language.
+    return QString::asprintf("Audio safety trim %s dB (predicted peak %s dBFS)",
+                             qUtf8Printable(QString::asprintf("%.1f", safetyTrimDB)),
+                             qUtf8Printable(QString::asprintf("%.1f", predictedPeakDB.value_or(0))));
+}
+
+QCoro::Task<void> ExportService::exportProject(const RecordingProject& project, const RecordingEvents& events,
+                                               const ProjectPackage& package, const QString& destination,
+                                               std::function<void(double)> progress) {
+    auto job = std::make_shared<Job>(Job{project, events, package, destination, std::move(progress)});
+    auto work = [this, job] { m_queue->sync([&] { run(*job); }); };
+    QCoro::Task<void> running = runOnPool(work);
+    co_await running;
+}
+
+void ExportService::run(Job& job) {
+    // 1. The summary; an empty range ends here, before anything is built.
+    m_wasCancelled.store(false);
+    const ExportSummary summary = exportSummary(job.project);
+    if (summary.isEmpty())
+        fail(Error(QStringLiteral("Export"), 0, QStringLiteral("Nothing to export: the trimmed range is empty.")),
+             "export");
+
+    // 2–3. The composition; its failure passes on unchanged.
+    const BuiltComposition built =
+        CompositionBuilder::buildBlocking(job.project, job.package.directory(), *m_deps.probe);
+    if (m_wasCancelled.load())
+        throw RendivoError::exportCancelled();
+
+    // 4. The pictures at the export's size and rate.
+    const std::optional<LiveAnnotationDocument> annotations = job.package.loadAnnotations();
+    const VideoComposition composition =
+        videoComposition(built, job.project, job.events, summary.fps, summary.burnCaptions, annotations,
+                         summary.renderSize.width(), summary.renderSize.height());
+
+    // 5. The encoder; none for the codec fails without an underlying error.
+    std::unique_ptr<ExportEncoder> encoder = m_deps.encoders ? m_deps.encoders(summary.codec) : nullptr;
+    if (!encoder)
+        throw RendivoError::exportFailed();
+
+    // 6–7. The sound, mixed as planned for an export (no solo).
+    const AudioWaveformLoader loader(m_deps.audioReader);
+    const AudioMixPlan plan = AudioMixPlan::buildBlocking(job.project, job.package, built, loader);
+    const std::optional<AudioMix> mix = AudioMixPlan::makeAudioMix(plan, built);
+    if (const std::optional<QString> line = safetyTrimLine(plan.safetyTrimDB, plan.predictedPeakDB))
+        qCInfo(log::exporting).noquote() << *line;
+
+    // 9. A cancel during the build and the plan.
+    if (m_wasCancelled.load())
+        throw RendivoError::exportCancelled();
+
+    // 10. The destination's folder; its failure passes on as it is.
+    const QFileInfo target(job.destination);
+    std::error_code madeError;
+    std::filesystem::create_directories(std::filesystem::path(target.absolutePath().toStdString()), madeError);
+    if (madeError)
+        throw FileError(madeError.value(), QString::fromStdString(madeError.message()));
+
+    // 11–12. The hidden temporary file.
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    TemporaryFileGuard temporary{temporaryPath(target.absoluteFilePath(), tag)};
+    QFile::remove(temporary.path);
+    const int width = static_cast<int>(summary.renderSize.width());
+    const int height = static_cast<int>(summary.renderSize.height());
+    qCInfo(log::exporting).noquote() << QString::asprintf(
+        "Export started → %s %ldx%ld@%ld %s", qUtf8Printable(job.destination), long(width), long(height),
+        long(summary.fps), summary.codec == ExportCodec::hevc ? "hevc" : "h264");
+
+    // 13–14. The frames and the sound over the range, rebased to 0.
+    try {
+        const bool hasAudio = built.microphoneTrackID || built.systemAudioTrackID;
+        encoder->open(temporary.path, ExportEncoderSettings{summary.codec, width, height, summary.fps, hasAudio});
+
+        TutorialCompositor compositor;
+        auto reader = std::make_shared<CompositionFrameReader>(built.composition, m_deps.decoders);
+        auto buffers = std::make_shared<ImageRenderContext>(QSize(width, height), 4);
+        std::shared_ptr<const VideoCompositionInstruction> instruction =
+            composition.instructions.empty() ? nullptr : composition.instructions.front();
+        std::optional<AudioMixer> mixer;
+        if (hasAudio)
+            mixer.emplace(built.composition, mix, *m_deps.audioReader);
+
+        const double range = summary.outputEnd - summary.outputStart;
+        const auto frameCount = static_cast<std::int64_t>(std::ceil(range * summary.fps - 1e-6));
+        const auto audioStart = static_cast<std::int64_t>(std::llround(summary.outputStart * AudioMixer::kSampleRate));
+        const auto audioTotal = static_cast<std::int64_t>(std::llround(range * AudioMixer::kSampleRate));
+        std::int64_t audioWritten = 0;
+        const double last = std::max(summary.outputStart, built.duration - 1e-6);
+        // The sound keeps pace with the frames, in blocks of at most 0.1 s.
+        auto writeAudioUntil = [&](std::int64_t until) {
+            while (mixer && audioWritten < until) {
+                const int count = static_cast<int>(std::min<std::int64_t>(until - audioWritten, 4800));
+                const std::vector<float> samples = mixer->mix(audioStart + audioWritten, count);
+                encoder->writeAudio(samples.data(), count);
+                audioWritten += count;
+            }
+        };
+
+        // The next frame is drawn while the current one is encoded.
+        auto request = [&](std::int64_t index) {
+            const double time = std::min(summary.outputStart + double(index) / summary.fps, last);
+            auto frame = std::make_shared<ExportFrameRequest>(MediaTime::fromSeconds(time), instruction, buffers,
+                                                              reader);
+            std::future<QImage> drawn = frame->result();
+            compositor.startRequest(std::move(frame));
+            return drawn;
+        };
+        std::future<QImage> pending = frameCount > 0 ? request(0) : std::future<QImage>();
+        double lastReport = -1;
+        for (std::int64_t index = 0; index < frameCount; ++index) {
+            if (m_wasCancelled.load())
+                throw RendivoError::exportCancelled();
+            const QImage picture = pending.get();
+            if (index + 1 < frameCount)
+                pending = request(index + 1);
+            encoder->writeVideo(picture, index);
+            writeAudioUntil(std::min(audioTotal, (index + 1) * AudioMixer::kSampleRate / summary.fps));
+            const double now = m_deps.clock();
+            if (job.progress && (lastReport < 0 || now - lastReport >= kProgressInterval)) {
+                lastReport = now;
+                job.progress(std::min(1.0, double(index + 1) / double(frameCount)));
+            }
+        }
+        writeAudioUntil(audioTotal);
+        encoder->finish();
+        encoder.reset();
+    } catch (const RendivoError& error) {
+        if (error.errorCase() == RendivoError::Case::exportCancelled)
+            throw;
+        if (m_wasCancelled.load())
+            throw RendivoError::exportCancelled();
+        encoder.reset();
+        fail(error, "export");
+    } catch (const std::exception& error) {
+        encoder.reset();
+        if (m_wasCancelled.load())
+            throw RendivoError::exportCancelled();
+        fail(error, "export");
+    }
+
+    // 15. Onto the destination: rename(2) replaces an earlier file at once.
+    if (m_wasCancelled.load())
+        throw RendivoError::exportCancelled();
+    if (std::rename(QFile::encodeName(temporary.path).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const int code = errno;
+        fail(FileError(code, QString::fromLocal8Bit(std::strerror(code))), "export move", false);
+    }
+    temporary.path.clear();
+    if (job.progress)
+        job.progress(1.0);
+    qCInfo(log::exporting).noquote() << "Export finished → " + target.fileName();
+}
+
+}  // namespace rendivo
