@@ -35,7 +35,7 @@ void makeMedia() {
     if (QFileInfo::exists(g_media))
         return;
     QDir().mkpath(QFileInfo(g_media).absolutePath());
-    test::ToneSpec tone;
+    test::ToneLayout tone;
     tone.frequencyHz = 220;
     tone.levelDb = -18;
     for (double t = 4; t < kSeconds; t += 5)

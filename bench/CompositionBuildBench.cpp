@@ -63,18 +63,18 @@ int main(int argc, char** argv) {
     if (!QFileInfo::exists(package.projectFilePath())) {
         std::printf("writing a %.0f-minute take into %s …\n", minutes, qPrintable(folder));
         std::fflush(stdout);
-        test::ProjectSpec spec;
-        spec.size = QSize(1920, 1080);
-        spec.frameRate = 30;
-        spec.duration = minutes * 60;
-        spec.segments = {test::segmentAt("screen.mov", 0), test::segmentAt("screen-02.mov", spec.duration / 2)};
-        spec.segments[0].end = spec.duration / 2;
-        spec.camera = true;
-        spec.cameraSize = QSize(640, 360);
-        spec.microphone = test::ToneSpec{};
-        spec.systemAudio = test::ToneSpec{220, -20, {}, 2};
+        test::TakeLayout layout;
+        layout.size = QSize(1920, 1080);
+        layout.frameRate = 30;
+        layout.duration = minutes * 60;
+        layout.segments = {test::segmentAt("screen.mov", 0), test::segmentAt("screen-02.mov", layout.duration / 2)};
+        layout.segments[0].end = layout.duration / 2;
+        layout.camera = true;
+        layout.cameraSize = QSize(640, 360);
+        layout.microphone = test::ToneLayout{};
+        layout.systemAudio = test::ToneLayout{220, -20, {}, 2};
         const auto start = Clock::now();
-        test::writeProject(folder, spec);
+        test::writeProject(folder, layout);
         std::printf("written in %.1f s\n", millisecondsSince(start) / 1000);
     }
     const RecordingProject project = package.loadProject();

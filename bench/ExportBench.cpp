@@ -42,27 +42,27 @@ double cpuSeconds() {
 }
 
 void writeTake(const QString& folder) {
-    test::ProjectSpec spec;
-    spec.size = QSize(2560, 1440);
-    spec.frameRate = 30;
-    spec.duration = 10;
-    spec.segments = {test::segmentAt("screen.mov", 0), test::segmentAt("screen-02.mov", 6)};
-    spec.segments[0].end = 6;
-    spec.segments[1].size = QSize(1440, 1080);
-    spec.camera = true;
-    spec.cameraSize = QSize(1280, 720);
-    spec.microphone = test::ToneSpec{};
-    spec.systemAudio = test::ToneSpec{220, -20, {}, 2};
+    test::TakeLayout layout;
+    layout.size = QSize(2560, 1440);
+    layout.frameRate = 30;
+    layout.duration = 10;
+    layout.segments = {test::segmentAt("screen.mov", 0), test::segmentAt("screen-02.mov", 6)};
+    layout.segments[0].end = 6;
+    layout.segments[1].size = QSize(1440, 1080);
+    layout.camera = true;
+    layout.cameraSize = QSize(1280, 720);
+    layout.microphone = test::ToneLayout{};
+    layout.systemAudio = test::ToneLayout{220, -20, {}, 2};
     for (int i = 0; i < 300; ++i)
-        spec.events.mouseSamples.push_back(MouseSample{i / 30.0, 0.3 + 0.001 * i, 0.4});
+        layout.events.mouseSamples.push_back(MouseSample{i / 30.0, 0.3 + 0.001 * i, 0.4});
     for (int i = 0; i < 4; ++i) {
         ClickEvent click;
         click.t = 2.0 + 0.4 * i;
         click.x = 0.3 + 0.01 * i;
         click.y = 0.4;
-        spec.events.clicks.push_back(click);
+        layout.events.clicks.push_back(click);
     }
-    RecordingProject project = test::writeProject(folder, spec);
+    RecordingProject project = test::writeProject(folder, layout);
     CaptionTrack captions;
     for (int i = 0; i < 4; ++i)
         captions.segments.push_back(CaptionSegment{QUuid::createUuid(), 3.0 * i, 3.0 * i + 2.5,

@@ -159,11 +159,11 @@ int main(int argc, char** argv) {
     if (!QFileInfo::exists(package.projectFilePath())) {
         std::printf("writing a %.0f s 1080p30 HEVC take into %s …\n", seconds, qPrintable(folder));
         std::fflush(stdout);
-        test::ProjectSpec spec;
-        spec.size = QSize(1920, 1080);
-        spec.frameRate = 30;
-        spec.duration = seconds;
-        test::writeProject(folder, spec);
+        test::TakeLayout layout;
+        layout.size = QSize(1920, 1080);
+        layout.frameRate = 30;
+        layout.duration = seconds;
+        test::writeProject(folder, layout);
     }
     const RecordingProject project = package.loadProject();
     const BuiltComposition built = CompositionBuilder::buildBlocking(project, folder);

@@ -73,13 +73,13 @@ struct PulseAudioOutput::Impl {
         if (pa_context_get_state(context) != PA_CONTEXT_READY)
             return false;
 
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, AudioOutput::kSampleRate, AudioOutput::kChannels};
+        pa_sample_spec format{PA_SAMPLE_FLOAT32NE, AudioOutput::kSampleRate, AudioOutput::kChannels};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
         pa_proplist* streamProps = pa_proplist_new();
         pa_proplist_sets(streamProps, PA_PROP_MEDIA_NAME, "Preview");
         pa_proplist_sets(streamProps, PA_PROP_MEDIA_ROLE, "video");
-        stream = pa_stream_new_with_proplist(context, "Rendivo preview", &spec, &map, streamProps);
+        stream = pa_stream_new_with_proplist(context, "Rendivo preview", &format, &map, streamProps);
         pa_proplist_free(streamProps);
         if (!stream)
             return false;
@@ -87,7 +87,7 @@ struct PulseAudioOutput::Impl {
             stream, [](pa_stream*, void* userdata) { signal(userdata); }, this);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &format));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);

@@ -40,11 +40,11 @@ public:
         }
         // A zero it_value would disarm the timer: the shortest wait is 1 ns.
         const std::int64_t firstNs = std::max<std::int64_t>(intervalNs, 1);
-        itimerspec spec{};
-        spec.it_value = toTimespec(firstNs);
+        itimerspec timer{};
+        timer.it_value = toTimespec(firstNs);
         if (repeat == TimerRepeat::repeating)
-            spec.it_interval = toTimespec(firstNs);
-        if (timerfd_settime(m_fd, 0, &spec, nullptr) != 0)
+            timer.it_interval = toTimespec(firstNs);
+        if (timerfd_settime(m_fd, 0, &timer, nullptr) != 0)
             qCCritical(log::app, "timerfd_settime failed: %s", std::strerror(errno));
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { fire(); });

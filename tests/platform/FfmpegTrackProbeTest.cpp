@@ -73,9 +73,9 @@ TEST_P(ProbeRange, MatchesTheWrittenRangeAndFfprobe) {
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("track.mov"));
     if (c.type == MediaType::video)
-        writeMovie(path, MovieSpec{QSize(320, 180), 30, c.first, c.end, c.codec, PixelFormat::BGRA});
+        writeMovie(path, MovieLayout{QSize(320, 180), 30, c.first, c.end, c.codec, PixelFormat::BGRA});
     else
-        writeTone(path, ToneSpec{}, c.first, c.end);
+        writeTone(path, ToneLayout{}, c.first, c.end);
     CountingTimingReader fallback;
     const FfmpegTrackProbe probe(fallback);
     EXPECT_TRUE(FfmpegTrackProbe::endsWithFragmentIndex(path));
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(FfmpegTrackProbe, ProbeRange, ::testing::ValuesIn(kRang
 TEST(FfmpegTrackProbe, FileCutOffMidWriteIsMeasuredByThePacketScan) {
     TempDir dir;
     const QString whole = dir.filePath(QStringLiteral("screen.mov"));
-    writeMovie(whole, MovieSpec{QSize(320, 180), 30, 0, 8, VideoCodec::HEVC, PixelFormat::BGRA});
+    writeMovie(whole, MovieLayout{QSize(320, 180), 30, 0, 8, VideoCodec::HEVC, PixelFormat::BGRA});
     const QString cut = dir.filePath(QStringLiteral("cut.mov"));
     writeTruncatedCopy(whole, cut, 0.6);
     CountingTimingReader fallback;
@@ -143,7 +143,7 @@ TEST(FfmpegTrackProbe, FileCutOffMidWriteIsMeasuredByThePacketScan) {
 TEST(FfmpegTrackProbe, FilesThatDoNotLoadGiveNothing) {
     TempDir dir;
     const QString movie = dir.filePath(QStringLiteral("movie.mov"));
-    writeMovie(movie, MovieSpec{QSize(160, 90), 30, 0, 1, VideoCodec::H264, PixelFormat::BGRA});
+    writeMovie(movie, MovieLayout{QSize(160, 90), 30, 0, 1, VideoCodec::H264, PixelFormat::BGRA});
     QByteArray noise(64 * 1024, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 2654435761u) >> 13);
@@ -191,7 +191,7 @@ TEST(FfmpegTrackProbe, FifoGivesNothingWithoutWaiting) {
 TEST(CachedTrackProbe, ProbesAFileAgainOnlyAfterItChanged) {
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    writeMovie(path, MovieSpec{QSize(160, 90), 30, 0, 1, VideoCodec::H264, PixelFormat::BGRA});
+    writeMovie(path, MovieLayout{QSize(160, 90), 30, 0, 1, VideoCodec::H264, PixelFormat::BGRA});
     const QString garbage = dir.write(QStringLiteral("camera.mov"), QByteArray(100, 'x'));
     FfmpegTrackTimingReader fallback;
     const FfmpegTrackProbe real(fallback);

@@ -24,7 +24,7 @@ constexpr int kRate = 30;
 // A 4 s movie at 30 fps from 0 in the codec; frame k at k / 30 carries k.
 QString writeNumberedMovie(const TempDir& dir, VideoCodec codec) {
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    writeMovie(path, MovieSpec{QSize(320, 180), kRate, 0, 4, codec, PixelFormat::BGRA});
+    writeMovie(path, MovieLayout{QSize(320, 180), kRate, 0, 4, codec, PixelFormat::BGRA});
     return path;
 }
 
@@ -132,7 +132,7 @@ TEST(FfmpegVideoTrackDecoder, DroppedFramesAndVariableRateReadByTheirTimes) {
 TEST(FfmpegVideoTrackDecoder, ScalesDownWithinTheAskedSize) {
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    writeMovie(path, MovieSpec{QSize(320, 180), kRate, 0, 0.5, VideoCodec::H264, PixelFormat::BGRA});
+    writeMovie(path, MovieLayout{QSize(320, 180), kRate, 0, 0.5, VideoCodec::H264, PixelFormat::BGRA});
     struct Case {
         QSize bounds;
         QSize expected;
@@ -151,7 +151,7 @@ TEST(FfmpegVideoTrackDecoder, ScalesDownWithinTheAskedSize) {
 TEST(FfmpegVideoTrackDecoder, FilesWithoutDecodableVideoFailToOpen) {
     TempDir dir;
     const QString tone = dir.filePath(QStringLiteral("microphone.mov"));
-    writeTone(tone, ToneSpec{}, 0, 0.5);
+    writeTone(tone, ToneLayout{}, 0, 0.5);
     const QString fifo = dir.filePath(QStringLiteral("fifo.mov"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.mov"))));

@@ -16,7 +16,7 @@ namespace {
 TEST(FfmpegVideoFrameReader, ReadsAFrameNearTheTimeFittedWithinTheSize) {
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    writeMovie(path, MovieSpec{QSize(1280, 720), 30, 0, 1.5, VideoCodec::HEVC, PixelFormat::BGRA});
+    writeMovie(path, MovieLayout{QSize(1280, 720), 30, 0, 1.5, VideoCodec::HEVC, PixelFormat::BGRA});
     const FfmpegVideoFrameReader reader;
     const VideoFrame frame = reader.readFrame(path, 1.0, QSize(640, 640));
     EXPECT_EQ(frame.format, PixelFormat::BGRA);

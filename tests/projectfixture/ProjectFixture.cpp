@@ -132,25 +132,25 @@ int frameNumberOf(const QImage& image) {
     return frameNumberOf(frame);
 }
 
-void writeMovie(const QString& path, const MovieSpec& spec) {
+void writeMovie(const QString& path, const MovieLayout& layout) {
     MovieWriter::VideoTrack track;
-    track.width = spec.size.width();
-    track.height = spec.size.height();
-    track.frameRate = spec.frameRate;
-    track.codec = spec.codec;
-    track.bitrateBps = std::max<std::int64_t>(200'000, std::int64_t(track.width) * track.height * spec.frameRate / 8);
+    track.width = layout.size.width();
+    track.height = layout.size.height();
+    track.frameRate = layout.frameRate;
+    track.codec = layout.codec;
+    track.bitrateBps = std::max<std::int64_t>(200'000, std::int64_t(track.width) * track.height * layout.frameRate / 8);
     auto writer = openWriter(path, track);
     for (long k = 0;; ++k) {
-        const double time = spec.firstFrame + double(k) / spec.frameRate;
-        if (time >= spec.end - 1e-9)
+        const double time = layout.firstFrame + double(k) / layout.frameRate;
+        if (time >= layout.end - 1e-9)
             break;
-        const int number = static_cast<int>(std::lround(time * spec.frameRate));
-        appendWaiting(*writer, numberedFrame(spec.format, spec.size, number, toNs(time)), path);
+        const int number = static_cast<int>(std::lround(time * layout.frameRate));
+        appendWaiting(*writer, numberedFrame(layout.format, layout.size, number, toNs(time)), path);
     }
     finishWriting(*writer, path);
 }
 
-void writeTone(const QString& path, const ToneSpec& tone, double start, double end, int sampleRate) {
+void writeTone(const QString& path, const ToneLayout& tone, double start, double end, int sampleRate) {
     MovieWriter::AudioTrack track;
     track.sampleRate = sampleRate;
     track.channels = tone.channels;
@@ -181,7 +181,7 @@ void saveProject(const QString& folder, const RecordingProject& project) {
     writeFileAtomically(ProjectPackage(folder).projectFilePath(), json::encodeDocument(project));
 }
 
-RecordingProject writeProject(const QString& folder, const ProjectSpec& spec) {
+RecordingProject writeProject(const QString& folder, const TakeLayout& layout) {
     if (!QDir().mkpath(folder))
         throw fixtureError(QStringLiteral("cannot create %1").arg(folder));
     const QDir dir(folder);
@@ -191,20 +191,20 @@ RecordingProject writeProject(const QString& folder, const ProjectSpec& spec) {
     project.createdAt = QDateTime::currentDateTimeUtc();
     project.modifiedAt = project.createdAt;
     project.status = RecordingProject::Status::ready;
-    project.duration = spec.storedDuration.value_or(spec.duration);
+    project.duration = layout.storedDuration.value_or(layout.duration);
     project.source.title = QStringLiteral("Fixture display");
-    project.source.pixelWidth = spec.size.width();
-    project.source.pixelHeight = spec.size.height();
-    project.source.frameRate = spec.frameRate;
+    project.source.pixelWidth = layout.size.width();
+    project.source.pixelHeight = layout.size.height();
+    project.source.frameRate = layout.frameRate;
 
-    for (std::size_t i = 0; i < spec.segments.size(); ++i) {
-        const SegmentSpec& segment = spec.segments[i];
-        MovieSpec movie;
-        movie.size = segment.size.isEmpty() ? spec.size : segment.size;
-        movie.frameRate = spec.frameRate;
+    for (std::size_t i = 0; i < layout.segments.size(); ++i) {
+        const SegmentSpec& segment = layout.segments[i];
+        MovieLayout movie;
+        movie.size = segment.size.isEmpty() ? layout.size : segment.size;
+        movie.frameRate = layout.frameRate;
         movie.firstFrame = segment.firstFrame >= 0 ? segment.firstFrame : segment.t;
-        movie.end = segment.end >= 0 ? segment.end : spec.duration;
-        movie.codec = spec.codec;
+        movie.end = segment.end >= 0 ? segment.end : layout.duration;
+        movie.codec = layout.codec;
         writeMovie(dir.filePath(segment.file), movie);
 
         CaptureSourceChange change;
@@ -216,30 +216,30 @@ RecordingProject writeProject(const QString& folder, const ProjectSpec& spec) {
         project.sources.push_back(change);
         project.media.screenSegments.push_back(segment.file);
     }
-    if (!spec.segments.empty())
-        project.media.screen = spec.segments.front().file;
+    if (!layout.segments.empty())
+        project.media.screen = layout.segments.front().file;
 
-    if (spec.camera) {
+    if (layout.camera) {
         project.media.camera = QStringLiteral("camera.mov");
         writeMovie(dir.filePath(*project.media.camera),
-                   MovieSpec{spec.cameraSize, spec.frameRate, 0, spec.duration, spec.codec, PixelFormat::NV12});
+                   MovieLayout{layout.cameraSize, layout.frameRate, 0, layout.duration, layout.codec, PixelFormat::NV12});
     }
-    if (spec.whiteboard) {
+    if (layout.whiteboard) {
         project.media.whiteboard = QStringLiteral("whiteboard.mov");
         writeMovie(dir.filePath(*project.media.whiteboard),
-                   MovieSpec{spec.size, spec.frameRate, 0, spec.duration, spec.codec, PixelFormat::BGRA});
+                   MovieLayout{layout.size, layout.frameRate, 0, layout.duration, layout.codec, PixelFormat::BGRA});
     }
-    if (spec.microphone) {
+    if (layout.microphone) {
         project.media.microphone = QStringLiteral("microphone.mov");
-        writeTone(dir.filePath(*project.media.microphone), *spec.microphone, 0, spec.duration);
+        writeTone(dir.filePath(*project.media.microphone), *layout.microphone, 0, layout.duration);
     }
-    if (spec.systemAudio) {
+    if (layout.systemAudio) {
         project.media.systemAudio = QStringLiteral("systemAudio.mov");
-        writeTone(dir.filePath(*project.media.systemAudio), *spec.systemAudio, 0, spec.duration);
+        writeTone(dir.filePath(*project.media.systemAudio), *layout.systemAudio, 0, layout.duration);
     }
 
     project.media.events = QStringLiteral("events.json");
-    ProjectPackage(folder).saveEvents(spec.events);
+    ProjectPackage(folder).saveEvents(layout.events);
     saveProject(folder, project);
     return project;
 }

@@ -42,14 +42,14 @@ inline SegmentSpec segmentAt(const QString& file, double t, double firstFrame = 
 }
 
 // A sine tone on the take's timeline from 0 to the take's duration.
-struct ToneSpec {
+struct ToneLayout {
     double frequencyHz = 440;
     double levelDb = -12;              // peak level in dBFS
     std::vector<TimeRange> silences;   // recording-time stretches written as digital silence
     int channels = 1;
 };
 
-struct ProjectSpec {
+struct TakeLayout {
     QSize size{320, 180};
     int frameRate = 30;
     double duration = 3;                   // seconds of media written
@@ -59,22 +59,22 @@ struct ProjectSpec {
     bool camera = false;
     QSize cameraSize{160, 120};
     bool whiteboard = false;
-    std::optional<ToneSpec> microphone;
-    std::optional<ToneSpec> systemAudio;
+    std::optional<ToneLayout> microphone;
+    std::optional<ToneLayout> systemAudio;
     RecordingEvents events;
 };
 
 // Writes the folder (created when missing) and returns the project it saved.
 // The screen name is the first segment's file; every segment is listed in
 // `sources` and `media.screenSegments`. Throws when a file cannot be written.
-RecordingProject writeProject(const QString& folder, const ProjectSpec& spec);
+RecordingProject writeProject(const QString& folder, const TakeLayout& layout);
 
 // Writes "project.json" of `folder` as the program does (after a test changed it).
 void saveProject(const QString& folder, const RecordingProject& project);
 
 // One video movie: frames at firstFrame + k / frameRate before `end`, each
 // carrying its take frame number round(time × frameRate).
-struct MovieSpec {
+struct MovieLayout {
     QSize size{320, 180};
     int frameRate = 30;
     double firstFrame = 0;
@@ -82,10 +82,10 @@ struct MovieSpec {
     VideoCodec codec = VideoCodec::HEVC;
     PixelFormat format = PixelFormat::BGRA;  // NV12 for a camera-like source
 };
-void writeMovie(const QString& path, const MovieSpec& spec);
+void writeMovie(const QString& path, const MovieLayout& layout);
 
 // One audio movie holding the tone from `start` to `end` (seconds of file time).
-void writeTone(const QString& path, const ToneSpec& tone, double start, double end, int sampleRate = 48000);
+void writeTone(const QString& path, const ToneLayout& tone, double start, double end, int sampleRate = 48000);
 
 // A picture carrying `number` as a band of black and white blocks across its
 // top (16 bits, most significant first) over a plain background; the band

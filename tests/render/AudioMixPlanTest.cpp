@@ -306,13 +306,13 @@ TEST(AudioMixPlan, RampsStepAtMostTwoDecibelsOnTheMixTimescale) {
 
 TEST(AudioMixPlan, BuildLoadsBothWaveformsInEitherForm) {
     test::TempDir dir;
-    test::ProjectSpec spec;
-    spec.duration = 2;
-    spec.microphone = test::ToneSpec{};
-    spec.microphone->levelDb = -6;
-    spec.systemAudio = test::ToneSpec{};
-    spec.systemAudio->frequencyHz = 660;
-    const RecordingProject project = test::writeProject(dir.path(), spec);
+    test::TakeLayout layout;
+    layout.duration = 2;
+    layout.microphone = test::ToneLayout{};
+    layout.microphone->levelDb = -6;
+    layout.systemAudio = test::ToneLayout{};
+    layout.systemAudio->frequencyHz = 660;
+    const RecordingProject project = test::writeProject(dir.path(), layout);
     const ProjectPackage package(dir.path());
     BuiltComposition built = builtWith({3, 4}, 2.0);
     const AudioWaveformLoader loader(std::make_shared<FfmpegAudioFileReader>());

@@ -199,10 +199,10 @@ TEST_F(AudioMixerFileTest, MonoAt44kComesOutAt48kOnBothChannelsAtTheSamePitch) {
 }
 
 TEST_F(AudioMixerFileTest, MicrophoneKeyframesThroughThePlanQuietTheToneBy20dB) {
-    ProjectSpec spec;
-    spec.duration = 3;
-    spec.microphone = ToneSpec{};
-    RecordingProject project = writeProject(dir.path(), spec);
+    TakeLayout layout;
+    layout.duration = 3;
+    layout.microphone = ToneLayout{};
+    RecordingProject project = writeProject(dir.path(), layout);
     AudioGainKeyframe before;
     before.time = 1.9;
     before.gainDB = 0;
@@ -227,11 +227,11 @@ TEST_F(AudioMixerFileTest, MicrophoneKeyframesThroughThePlanQuietTheToneBy20dB) 
 }
 
 TEST_F(AudioMixerFileTest, AnUndecodableMicrophoneLeavesOnlyThatTrackSilent) {
-    ProjectSpec spec;
-    spec.duration = 2;
-    spec.microphone = ToneSpec{440, -12, {}, 1};
-    spec.systemAudio = ToneSpec{1000, -12, {}, 2};
-    const RecordingProject project = writeProject(dir.path(), spec);
+    TakeLayout layout;
+    layout.duration = 2;
+    layout.microphone = ToneLayout{440, -12, {}, 1};
+    layout.systemAudio = ToneLayout{1000, -12, {}, 2};
+    const RecordingProject project = writeProject(dir.path(), layout);
     const BuiltComposition built = CompositionBuilder::buildBlocking(project, dir.path());
     ASSERT_TRUE(built.microphoneTrackID && built.systemAudioTrackID);
     // The file goes bad after the composition was built from it.

@@ -66,7 +66,7 @@ QByteArray noise(int size) {
 
 class CompositionBuilderTest : public ::testing::Test {
 protected:
-    RecordingProject write(const ProjectSpec& spec) { return writeProject(dir.path(), spec); }
+    RecordingProject write(const TakeLayout& layout) { return writeProject(dir.path(), layout); }
     BuiltComposition build(const RecordingProject& project) {
         return CompositionBuilder::buildBlocking(project, dir.path(), probe);
     }
@@ -88,7 +88,7 @@ protected:
 // ---- The screen file ----
 
 TEST_F(CompositionBuilderTest, NoScreenNameFailsWithScreenMovEvenWithSegmentFiles) {
-    RecordingProject project = write(ProjectSpec{});
+    RecordingProject project = write(TakeLayout{});
     project.media.screen.reset();
     const auto error = failure(project);
     ASSERT_TRUE(error);
@@ -99,7 +99,7 @@ TEST_F(CompositionBuilderTest, NoScreenNameFailsWithScreenMovEvenWithSegmentFile
 }
 
 TEST_F(CompositionBuilderTest, UnusableScreenFilesFailWithTheirName) {
-    const RecordingProject project = write(ProjectSpec{});
+    const RecordingProject project = write(TakeLayout{});
     QFile written(dir.filePath("screen.mov"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
@@ -138,7 +138,7 @@ TEST_F(CompositionBuilderTest, UnusableScreenFilesFailWithTheirName) {
 }
 
 TEST_F(CompositionBuilderTest, ScreenFifoFailsAtOnce) {
-    RecordingProject project = write(ProjectSpec{});
+    RecordingProject project = write(TakeLayout{});
     QFile::remove(dir.filePath("screen.mov"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("screen.mov")).constData(), 0600), 0);
     auto building = std::async(std::launch::async, [&] { return failure(project); });
@@ -149,9 +149,9 @@ TEST_F(CompositionBuilderTest, ScreenFifoFailsAtOnce) {
 }
 
 TEST_F(CompositionBuilderTest, EverySegmentUnusableFailsWithTheScreenName) {
-    ProjectSpec spec;
-    spec.segments = {segmentAt("screen.mov", 0), segmentAt("screen-02.mov", 1)};
-    RecordingProject project = write(spec);
+    TakeLayout layout;
+    layout.segments = {segmentAt("screen.mov", 0), segmentAt("screen-02.mov", 1)};
+    RecordingProject project = write(layout);
     dir.write("screen.mov", noise(20'000));
     QFile::remove(dir.filePath("screen-02.mov"));
     const auto error = failure(project);
@@ -162,10 +162,10 @@ TEST_F(CompositionBuilderTest, EverySegmentUnusableFailsWithTheScreenName) {
 // ---- Segments ----
 
 TEST_F(CompositionBuilderTest, OneSegmentLiesAtItsOwnFileTimes) {
-    ProjectSpec spec;
-    spec.segments = {segmentAt("screen.mov", 0, 0.4)};
-    spec.size = QSize(240, 136);
-    const BuiltComposition built = build(write(spec));
+    TakeLayout layout;
+    layout.segments = {segmentAt("screen.mov", 0, 0.4)};
+    layout.size = QSize(240, 136);
+    const BuiltComposition built = build(write(layout));
     EXPECT_EQ(piecesOf(built, kScreen), (std::vector<PieceView>{{"screen.mov", 0.4, 3, 0.4}}));
     EXPECT_EQ(built.screenNaturalSize, QSizeF(240, 136));
     EXPECT_FALSE(built.composition->lookup(kScreen, at(0.35)));
@@ -184,11 +184,11 @@ class SegmentLayout : public CompositionBuilderTest, public ::testing::WithParam
 
 TEST_P(SegmentLayout, StitchesTheSegmentsOnTheTakesTimeline) {
     const SegmentCase& c = GetParam();
-    ProjectSpec spec;
-    spec.duration = 3;
-    spec.segments = c.segments;
+    TakeLayout layout;
+    layout.duration = 3;
+    layout.segments = c.segments;
     LogCapture log;
-    const BuiltComposition built = build(write(spec));
+    const BuiltComposition built = build(write(layout));
     EXPECT_EQ(piecesOf(built, kScreen), c.expected);
     EXPECT_TRUE(linesStartingWith(log, "Segment").isEmpty());
     // Every piece reads its own file at composition time = file time.
@@ -223,9 +223,9 @@ INSTANTIATE_TEST_SUITE_P(CompositionBuilder, SegmentLayout, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompositionBuilderTest, MissingFirstSegmentLeavesNoEmptyRangeAndKeepsTheSourceSize) {
-    ProjectSpec spec;
-    spec.segments = {segmentAt("screen.mov", 1.2, 1.2, 3)};
-    RecordingProject project = write(spec);
+    TakeLayout layout;
+    layout.segments = {segmentAt("screen.mov", 1.2, 1.2, 3)};
+    RecordingProject project = write(layout);
     CaptureSourceChange first;
     first.t = 0;
     first.file = "screen-00.mov";  // never written
@@ -254,10 +254,10 @@ protected:
     // One 10 s, 30 fps folder for every row: the builder is stateless.
     static void SetUpTestSuite() {
         folder = new TempDir;
-        ProjectSpec spec;
-        spec.duration = 10;
-        spec.microphone = ToneSpec{};
-        project = new RecordingProject(writeProject(folder->path(), spec));
+        TakeLayout layout;
+        layout.duration = 10;
+        layout.microphone = ToneLayout{};
+        project = new RecordingProject(writeProject(folder->path(), layout));
     }
     static void TearDownTestSuite() {
         delete project;
@@ -312,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(CompositionBuilder, CutRemoval, ::testing::ValuesIn(kCu
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompositionBuilderTest, CompositionTimeAfterACutDecodesTheFrameAfterIt) {
-    ProjectSpec spec;
-    spec.duration = 10;
-    RecordingProject project = write(spec);
+    TakeLayout layout;
+    layout.duration = 10;
+    RecordingProject project = write(layout);
     TimelineCut cut;
     cut.start = 2;
     cut.end = 4;
@@ -334,13 +334,13 @@ TEST_F(CompositionBuilderTest, CompositionTimeAfterACutDecodesTheFrameAfterIt) {
 // ---- The other tracks ----
 
 TEST_F(CompositionBuilderTest, EveryTrackPresentIsAddedWithItsIdAndOneSummaryLine) {
-    ProjectSpec spec;
-    spec.camera = true;
-    spec.whiteboard = true;
-    spec.microphone = ToneSpec{};
-    spec.systemAudio = ToneSpec{880, -20, {}, 2};
+    TakeLayout layout;
+    layout.camera = true;
+    layout.whiteboard = true;
+    layout.microphone = ToneLayout{};
+    layout.systemAudio = ToneLayout{880, -20, {}, 2};
     LogCapture log;
-    const BuiltComposition built = build(write(spec));
+    const BuiltComposition built = build(write(layout));
     EXPECT_EQ(built.cameraTrackID, 2);
     EXPECT_EQ(built.whiteboardTrackID, 5);
     EXPECT_EQ(built.microphoneTrackID, 3);
@@ -361,13 +361,13 @@ struct OtherTrackCase {
 class UnusableOtherTrack : public CompositionBuilderTest, public ::testing::WithParamInterface<OtherTrackCase> {};
 
 TEST_P(UnusableOtherTrack, IsLeftOutWithoutErrorOrLogLine) {
-    ProjectSpec spec;
-    spec.camera = true;
-    spec.whiteboard = true;
-    spec.microphone = ToneSpec{};
-    spec.systemAudio = ToneSpec{};
-    spec.duration = 1;
-    RecordingProject project = write(spec);
+    TakeLayout layout;
+    layout.camera = true;
+    layout.whiteboard = true;
+    layout.microphone = ToneLayout{};
+    layout.systemAudio = ToneLayout{};
+    layout.duration = 1;
+    RecordingProject project = write(layout);
     GetParam().spoil(project, dir);
     LogCapture log;
     const BuiltComposition built = build(project);
@@ -386,9 +386,9 @@ void writeInto(const TempDir& dir, const QString& name, const QByteArray& bytes)
 void otherKind(const TempDir& dir, const QString& name, bool needsVideo) {
     QFile::remove(dir.filePath(name));
     if (needsVideo)
-        writeTone(dir.filePath(name), ToneSpec{}, 0, 1);
+        writeTone(dir.filePath(name), ToneLayout{}, 0, 1);
     else
-        writeMovie(dir.filePath(name), MovieSpec{QSize(64, 36), 30, 0, 1, VideoCodec::H264, PixelFormat::BGRA});
+        writeMovie(dir.filePath(name), MovieLayout{QSize(64, 36), 30, 0, 1, VideoCodec::H264, PixelFormat::BGRA});
 }
 
 const OtherTrackCase kOtherTrackCases[] = {
@@ -420,11 +420,11 @@ INSTANTIATE_TEST_SUITE_P(CompositionBuilder, UnusableOtherTrack, ::testing::Valu
 // ---- Probing once ----
 
 TEST_F(CompositionBuilderTest, RebuildingAnUnchangedFolderOpensNoTrackFile) {
-    ProjectSpec spec;
-    spec.segments = {segmentAt("screen.mov", 0), segmentAt("screen-02.mov", 1.5)};
-    spec.camera = true;
-    spec.microphone = ToneSpec{};
-    const RecordingProject project = write(spec);
+    TakeLayout layout;
+    layout.segments = {segmentAt("screen.mov", 0), segmentAt("screen-02.mov", 1.5)};
+    layout.camera = true;
+    layout.microphone = ToneLayout{};
+    const RecordingProject project = write(layout);
     const CachedTrackProbe cache(probe);
 
     const BuiltComposition first = CompositionBuilder::buildBlocking(project, dir.path(), cache);
@@ -449,7 +449,7 @@ TEST_F(CompositionBuilderTest, RebuildingAnUnchangedFolderOpensNoTrackFile) {
 // ---- The coroutine form ----
 
 TEST_F(CompositionBuilderTest, CoroutineFormGivesTheSameResultAndError) {
-    RecordingProject project = write(ProjectSpec{});
+    RecordingProject project = write(TakeLayout{});
     const BuiltComposition built = QCoro::waitFor(CompositionBuilder::build(project, dir.path(), probe));
     EXPECT_EQ(built.duration, 3);
     EXPECT_EQ(piecesOf(built, kScreen), (std::vector<PieceView>{{"screen.mov", 0, 3, 0}}));

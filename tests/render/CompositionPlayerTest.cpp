@@ -30,10 +30,10 @@ struct Seen {
 class CompositionPlayerTest : public ::testing::Test {
 protected:
     void load(double seconds, QSize renderSize = {320, 180}) {
-        ProjectSpec spec;
-        spec.duration = seconds;
-        spec.microphone = ToneSpec{};
-        project = writeProject(dir.path(), spec);
+        TakeLayout layout;
+        layout.duration = seconds;
+        layout.microphone = ToneLayout{};
+        project = writeProject(dir.path(), layout);
         built = CompositionBuilder::buildBlocking(project, dir.path());
         video = composition(renderSize);
     }

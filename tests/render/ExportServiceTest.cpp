@@ -33,9 +33,9 @@ namespace {
 
 using test::frameNumberOf;
 using test::LogCapture;
-using test::ProjectSpec;
+using test::TakeLayout;
 using test::TempDir;
-using test::ToneSpec;
+using test::ToneLayout;
 using test::writeProject;
 
 // Waits for the export on the GUI thread; the error it threw, or null.
@@ -128,12 +128,12 @@ class ExportServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { ErrorLog::shared().clear(); }
 
-    RecordingProject makeProject(double seconds, ProjectSpec spec = {}) {
-        spec.duration = seconds;
-        if (!spec.microphone)
-            spec.microphone = ToneSpec{};
+    RecordingProject makeProject(double seconds, TakeLayout layout = {}) {
+        layout.duration = seconds;
+        if (!layout.microphone)
+            layout.microphone = ToneLayout{};
         QDir().mkpath(projectFolder());
-        return writeProject(projectFolder(), spec);
+        return writeProject(projectFolder(), layout);
     }
     QString projectFolder() const { return dir.path() + QStringLiteral("/project"); }
     QString outFolder() const { return dir.path() + QStringLiteral("/out"); }
@@ -465,10 +465,10 @@ TEST_F(ExportServiceInputTest, MissingScreenFailsBeforeTheDestinationIsTouched) 
 }
 
 TEST_F(ExportServiceInputTest, UnreadableCameraOrMicrophoneStillExports) {
-    ProjectSpec spec;
-    spec.camera = true;
-    spec.systemAudio = ToneSpec{};
-    const RecordingProject project = makeProject(1, spec);
+    TakeLayout layout;
+    layout.camera = true;
+    layout.systemAudio = ToneLayout{};
+    const RecordingProject project = makeProject(1, layout);
     ASSERT_TRUE(project.media.camera && project.media.microphone);
     writeRandomBytes(projectFolder() + QLatin1Char('/') + *project.media.camera);
     writeRandomBytes(projectFolder() + QLatin1Char('/') + *project.media.microphone);

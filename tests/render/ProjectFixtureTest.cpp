@@ -14,12 +14,12 @@ namespace {
 
 TEST(ProjectFixture, WritesAFolderThatLoadsBack) {
     TempDir dir;
-    ProjectSpec spec;
-    spec.duration = 1;
-    spec.segments = {segmentAt(QStringLiteral("screen.mov"), 0), segmentAt(QStringLiteral("screen-02.mov"), 0.5)};
-    spec.camera = true;
-    spec.microphone = ToneSpec{};
-    const RecordingProject written = writeProject(dir.path(), spec);
+    TakeLayout layout;
+    layout.duration = 1;
+    layout.segments = {segmentAt(QStringLiteral("screen.mov"), 0), segmentAt(QStringLiteral("screen-02.mov"), 0.5)};
+    layout.camera = true;
+    layout.microphone = ToneLayout{};
+    const RecordingProject written = writeProject(dir.path(), layout);
 
     const RecordingProject loaded = ProjectPackage(dir.path()).loadProject();
     EXPECT_EQ(loaded.media.screen, QStringLiteral("screen.mov"));
@@ -40,7 +40,7 @@ TEST(ProjectFixture, FrameNumbersSurviveCompression) {
     for (const VideoCodec codec : {VideoCodec::HEVC, VideoCodec::H264}) {
         TempDir dir;
         const QString path = dir.filePath(QStringLiteral("movie.mov"));
-        writeMovie(path, MovieSpec{QSize(320, 180), 30, 0.5, 1.5, codec, PixelFormat::BGRA});
+        writeMovie(path, MovieLayout{QSize(320, 180), 30, 0.5, 1.5, codec, PixelFormat::BGRA});
         FfmpegVideoTrackDecoder decoder(path);
         for (int frame = 15; frame < 45; ++frame) {
             const VideoFrame picture = decoder.frameAt(MediaTime{frame, 30});

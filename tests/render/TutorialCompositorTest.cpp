@@ -122,10 +122,10 @@ std::string expectedThreadName() { return QString::fromLatin1(TutorialCompositor
 
 TEST(TutorialCompositorTest, OutputTimeMapsThroughTheCutsToTheRecordedFrame) {
     TempDir dir;
-    ProjectSpec spec;
-    spec.duration = 13;
-    spec.codec = VideoCodec::H264;
-    const RecordingProject written = writeProject(dir.path(), spec);
+    TakeLayout layout;
+    layout.duration = 13;
+    layout.codec = VideoCodec::H264;
+    const RecordingProject written = writeProject(dir.path(), layout);
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> cuts;
