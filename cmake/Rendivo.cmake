@@ -1,5 +1,5 @@
 # rendivo_add_library(<folder> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# One static library per source folder, named rendivo_<folder> with the alias rendivo::<folder>.
+# One library per source folder (static, or shared when RENDIVO_SHARED_LIBS is on), named rendivo_<folder> with the alias rendivo::<folder>.
 # Sources are every .cpp/.h of the folder (and its subfolders), so a new class needs no edit here.
 function(rendivo_add_library folder)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -16,10 +16,21 @@ function(rendivo_add_library folder)
     set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
     return()
   endif()
-  add_library(rendivo_${folder} STATIC ${sources})
+  if(RENDIVO_SHARED_LIBS)
+    add_library(rendivo_${folder} SHARED ${sources})
+  else()
+    add_library(rendivo_${folder} STATIC ${sources})
+  endif()
   add_library(rendivo::${folder} ALIAS rendivo_${folder})
   target_include_directories(rendivo_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(rendivo_${folder} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  if(RENDIVO_SHARED_LIBS)
+    # Programs that link the library still link its private libraries, as
+    # they do with the static library, without seeing their headers.
+    foreach(lib IN LISTS ARG_PRIVATE_LIBS)
+      target_link_libraries(rendivo_${folder} INTERFACE "$<LINK_ONLY:${lib}>")
+    endforeach()
+  endif()
   set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
 endfunction()
 
