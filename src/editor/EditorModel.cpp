@@ -187,11 +187,14 @@ void EditorModel::scheduleRender() {
              [](EditorModel& model) { model.refreshPreview(); });
 }
 
+void EditorModel::scheduleAudioMixRebuild() {
+    startJob(m_mixTask, &EditorModel::mixTaskChanged, kAudioMixDelayNs,
+             [](EditorModel& model) { model.rebuildAudioMix(); });
+}
+
 // --- Audio mix and analysis: filled by the audio and suggestion code ---
 
 void EditorModel::rebuildAudioMix() {}
-
-void EditorModel::scheduleAudioMixRebuild() {}
 
 void EditorModel::loadWaveforms() {}
 

@@ -80,7 +80,7 @@ void EditorModel::previewRange(double start, double end, double margin) {
 }
 
 QCoro::Task<> EditorModel::stepFrameTask(int frames, double framesPerSecond) {
-    const double frame = 1.0 / framesPerSecond;
+    const double frame = 1.0 / std::max(framesPerSecond, 1.0);
     double target = m_currentTime + frames * frame;
     if (frames < 0) {
         // A target inside a cut would show the cut's end, where the step
