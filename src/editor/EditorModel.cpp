@@ -192,11 +192,7 @@ void EditorModel::scheduleAudioMixRebuild() {
              [](EditorModel& model) { model.rebuildAudioMix(); });
 }
 
-// --- Audio mix and analysis: filled by the audio and suggestion code ---
-
-void EditorModel::rebuildAudioMix() {}
-
-void EditorModel::loadWaveforms() {}
+// --- Analysis: filled by the suggestion code (the audio mix and waveforms are in EditorModelAudio.cpp) ---
 
 void EditorModel::startAnalysisIfNeeded() {}
 

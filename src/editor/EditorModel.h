@@ -29,6 +29,7 @@
 // TrimRules and PreviewRules.
 
 #include "editor/AudioIssue.h"
+#include "editor/AudioMeterLevel.h"
 #include "editor/CaptionState.h"
 #include "editor/EditorServices.h"
 #include "editor/ExportState.h"
@@ -266,6 +267,44 @@ public:
     void startAnalysisIfNeeded();
 
     // Audio editing: see EditorModelAudio.cpp
+    // Each edit of the audio edit below is made on one copy of `project` and
+    // assigned back once (the ducking conversion twice); times from the user
+    // are clamped into 0…duration and gains into −72…+12 dB (NaN as 0).
+    // Microphone first, then system audio, as the built composition has them.
+    std::vector<AudioTrack> availableAudioTracks() const;
+    void setTrackGain(AudioTrack track, double gainDB);
+    void setTrackMuted(AudioTrack track, bool muted);
+    // Gain 0, not muted, no keyframes; clears solo when it was this track.
+    void resetTrack(AudioTrack track);
+    void clearKeyframes(AudioTrack track);
+    // Without a gain, the keyframe curve's value at the time.
+    AudioGainKeyframe addKeyframe(AudioTrack track, double time, std::optional<double> gainDB = std::nullopt);
+    void updateKeyframe(QUuid id, AudioTrack track, std::optional<double> time, std::optional<double> gainDB);
+    void deleteKeyframe(QUuid id, AudioTrack track);
+    // A constant gain over `selectedRange` with 0.05 s ramps; nothing without one.
+    void applyRangeGain(AudioTrack track, double gainDB);
+    // From the selection's start (else the trim start) / to its end (else the trim end).
+    void fadeIn(AudioTrack track, double length);
+    void fadeOut(AudioTrack track, double length);
+    // Measures the microphone waveform and switches voice leveling on.
+    void levelVoice();
+    void resetVoiceLeveling();
+    // Adds the plan's duck into the system-audio keyframes, then switches ducking off.
+    void convertDuckingToKeyframes();
+    void removeDucking();
+    // The selection between two times; none when shorter than 0.05 s.
+    void selectRange(double a, double b);
+    // Keys I and O: the selection's start / end at a time.
+    void markIn(double time);
+    void markOut(double time);
+    void toggleLaneCollapsed(AudioTrack track);
+
+    // The clipped stretches of the waveforms, in time order.
+    static std::vector<AudioIssue> clippingIssues(const WaveformMap& waveforms);
+    // The meters at a time of the recording.
+    AudioMeterReadings meterLevels(double time) const;
+    // What the preview's mix plan is made of; none while nothing is built.
+    std::optional<AudioMixInputs> mixInputs() const;
 
     // Suggestions, analysis and editing operations: see EditorModelSuggestions.cpp
 
