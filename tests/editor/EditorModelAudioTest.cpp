@@ -36,6 +36,8 @@ protected:
             saveProject(folder, project);
         }
         ASSERT_TRUE(openAndLoad(project));
+        // The loaded waveforms rebuild the mix; let that happen before the test edits.
+        ASSERT_TRUE(eventually([&] { return !model->waveforms().empty(); }));
     }
 
     // The waveform loads run on the pool and resume on this thread.
@@ -341,7 +343,7 @@ TEST_F(EditorModelAudioTest, AnEqualPlanStaysButTheItemGetsANewMix) {
 
 TEST_F(EditorModelAudioTest, SoloMutesTheOtherTrackInThePlanAndTheMeters) {
     openLoadedWithAudio();
-    ASSERT_TRUE(eventually([&] { return model->waveforms().size() == 2; }));
+    ASSERT_EQ(model->waveforms().size(), 2u);
     EXPECT_EQ(model->availableAudioTracks(), (std::vector<AudioTrack>{mic, sys}));
     model->setSoloTrack(sys);
     ASSERT_TRUE(model->mixInputs());
@@ -360,7 +362,7 @@ TEST_F(EditorModelAudioTest, DuckingConversionBakesTheDuckAndSwitchesDuckingOff)
         project.edit.audio.ducking.enabled = true;
         project.edit.audio.ducking.amountDB = -10;
     });
-    ASSERT_TRUE(eventually([&] { return model->waveforms().size() == 2; }));
+    ASSERT_EQ(model->waveforms().size(), 2u);
     ASSERT_TRUE(model->mixPlan());
     const AudioEnvelope duck = model->mixPlan()->duckingEnvelope;
     ASSERT_FALSE(duck.isEmpty()) << "the tone counts as speech";
@@ -381,7 +383,7 @@ TEST_F(EditorModelAudioTest, DuckingConversionBakesTheDuckAndSwitchesDuckingOff)
 
 TEST_F(EditorModelAudioTest, DuckingConversionWithDuckingOffDoesNothing) {
     openLoadedWithAudio();
-    ASSERT_TRUE(eventually([&] { return model->waveforms().size() == 2; }));
+    ASSERT_EQ(model->waveforms().size(), 2u);
     QSignalSpy changed(model.get(), &EditorModel::projectChanged);
     model->convertDuckingToKeyframes();
     EXPECT_EQ(changed.count(), 0);
