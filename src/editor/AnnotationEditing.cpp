@@ -29,7 +29,7 @@ void AnnotationEditing::saveAndRefresh() {
     m_host.scheduleRender();
 }
 
-bool AnnotationEditing::changeItem(const QUuid& id,
+bool AnnotationEditing::changeItem(QUuid id,
                                    const std::function<LiveAnnotationItem(const LiveAnnotationItem&)>& change) {
     const auto& document = m_host.annotations();
     if (!document)
@@ -42,7 +42,7 @@ bool AnnotationEditing::changeItem(const QUuid& id,
     return true;
 }
 
-void AnnotationEditing::deleteAnnotation(const QUuid& id) {
+void AnnotationEditing::deleteAnnotation(QUuid id) {
     if (m_host.annotations()) {
         m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { removeWithId(doc.items, id); });
         if (m_host.selectedAnnotationID() == id)
@@ -51,7 +51,7 @@ void AnnotationEditing::deleteAnnotation(const QUuid& id) {
     saveAndRefresh();
 }
 
-void AnnotationEditing::restoreAnnotation(const QUuid& id) {
+void AnnotationEditing::restoreAnnotation(QUuid id) {
     const bool changed = changeItem(id, [](const LiveAnnotationItem& item) {
         LiveAnnotationItem restored = item;
         restored.end.reset();
@@ -61,12 +61,12 @@ void AnnotationEditing::restoreAnnotation(const QUuid& id) {
         saveAndRefresh();
 }
 
-void AnnotationEditing::moveAnnotation(const QUuid& id, double dx, double dy) {
+void AnnotationEditing::moveAnnotation(QUuid id, double dx, double dy) {
     if (changeItem(id, [&](const LiveAnnotationItem& item) { return item.offsetBy(dx, dy); }))
         saveAndRefresh();
 }
 
-void AnnotationEditing::scaleAnnotation(const QUuid& id, double factor) {
+void AnnotationEditing::scaleAnnotation(QUuid id, double factor) {
     if (changeItem(id, [&](const LiveAnnotationItem& item) { return item.scaledBy(factor); }))
         saveAndRefresh();
 }
@@ -85,7 +85,7 @@ void AnnotationEditing::addAnnotationClear() {
     saveAndRefresh();
 }
 
-void AnnotationEditing::removeAnnotationClear(const QUuid& id) {
+void AnnotationEditing::removeAnnotationClear(QUuid id) {
     if (m_host.annotations())
         m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { removeWithId(doc.clears, id); });
     saveAndRefresh();

@@ -38,20 +38,20 @@ public:
 
     // Removes every item with the id and the selection that pointed at it;
     // refreshes even when nothing matched or no document is loaded.
-    void deleteAnnotation(const QUuid& id);
+    void deleteAnnotation(QUuid id);
     // The item no longer disappears.
-    void restoreAnnotation(const QUuid& id);
+    void restoreAnnotation(QUuid id);
     // Offsets in normalised units.
-    void moveAnnotation(const QUuid& id, double dx, double dy);
-    void scaleAnnotation(const QUuid& id, double factor);
+    void moveAnnotation(QUuid id, double dx, double dy);
+    void scaleAnnotation(QUuid id, double factor);
     // A manual clear at the playhead; items and clears then sorted by time.
     void addAnnotationClear();
     // The drawings the clear hid come back.
-    void removeAnnotationClear(const QUuid& id);
+    void removeAnnotationClear(QUuid id);
 
 private:
     // Changes the item when the document holds it; false when it does not.
-    bool changeItem(const QUuid& id, const std::function<LiveAnnotationItem(const LiveAnnotationItem&)>& change);
+    bool changeItem(QUuid id, const std::function<LiveAnnotationItem(const LiveAnnotationItem&)>& change);
     void saveAndRefresh();
 
     AnnotationHost& m_host;

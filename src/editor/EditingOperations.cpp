@@ -35,7 +35,7 @@ void EditingOperations::addChapterAtPlayhead(double currentTime) {
     appendChapter(Chapter{QUuid::createUuid(), currentTime, QStringLiteral("Chapter %1").arg(number)});
 }
 
-void EditingOperations::renameChapter(const QUuid& id, const QString& title) {
+void EditingOperations::renameChapter(QUuid id, const QString& title) {
     RecordingProject project = m_holder.project();
     if (const auto index = indexOfId(project.chapters, id)) {
         project.chapters[*index].title = title;
@@ -43,7 +43,7 @@ void EditingOperations::renameChapter(const QUuid& id, const QString& title) {
     }
 }
 
-void EditingOperations::deleteChapter(const QUuid& id) {
+void EditingOperations::deleteChapter(QUuid id) {
     RecordingProject project = m_holder.project();
     removeWithId(project.chapters, id);
     m_holder.assignProject(std::move(project));
@@ -54,7 +54,7 @@ void EditingOperations::addZoomMarkerAtPlayhead(double currentTime, const Record
     appendZoomMarker(ZoomMarker{QUuid::createUuid(), currentTime, centre, std::nullopt, std::nullopt});
 }
 
-void EditingOperations::deleteZoomMarker(const QUuid& id) {
+void EditingOperations::deleteZoomMarker(QUuid id) {
     RecordingProject project = m_holder.project();
     removeWithId(project.zoomMarkers, id);
     m_holder.assignProject(std::move(project));
@@ -70,7 +70,7 @@ void EditingOperations::updateCaption(const CaptionSegment& segment) {
     }
 }
 
-void EditingOperations::deleteCaption(const QUuid& id) {
+void EditingOperations::deleteCaption(QUuid id) {
     RecordingProject project = m_holder.project();
     if (!project.captions)
         return;
@@ -78,7 +78,7 @@ void EditingOperations::deleteCaption(const QUuid& id) {
     m_holder.assignProject(std::move(project));
 }
 
-void EditingOperations::renameSourceChange(const QUuid& id, const QString& name) {
+void EditingOperations::renameSourceChange(QUuid id, const QString& name) {
     RecordingProject project = m_holder.project();
     const auto index = indexOfId(project.sources, id);
     if (!index)

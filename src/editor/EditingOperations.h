@@ -23,16 +23,16 @@ public:
 
     // "Chapter N", N the number of chapters after the add.
     void addChapterAtPlayhead(double currentTime);
-    void renameChapter(const QUuid& id, const QString& title);
-    void deleteChapter(const QUuid& id);
+    void renameChapter(QUuid id, const QString& title);
+    void deleteChapter(QUuid id);
     // At the mouse position at the playhead, unclamped; the middle without samples.
     void addZoomMarkerAtPlayhead(double currentTime, const RecordingEvents& events);
-    void deleteZoomMarker(const QUuid& id);
+    void deleteZoomMarker(QUuid id);
     // Replaces the segment with the same id in place; `words` stay as they are.
     void updateCaption(const CaptionSegment& segment);
-    void deleteCaption(const QUuid& id);
+    void deleteCaption(QUuid id);
     // A name that is blank once trimmed removes the custom name.
-    void renameSourceChange(const QUuid& id, const QString& name);
+    void renameSourceChange(QUuid id, const QString& name);
     // A name that is blank once trimmed is refused.
     void renameProject(const QString& name);
 

@@ -100,7 +100,7 @@ NormalizedPoint SuggestionReview::zoomCentre(const EditSuggestion& suggestion, c
     return NormalizedPoint{clampedCoordinate(centre.x), clampedCoordinate(centre.y)};
 }
 
-void SuggestionReview::applySuggestion(const QUuid& id) {
+void SuggestionReview::applySuggestion(QUuid id) {
     const auto position = indexOfId(m_holder.project().suggestions, id);
     if (!position)
         return;
@@ -140,7 +140,7 @@ void SuggestionReview::applySuggestion(const QUuid& id) {
     }
 }
 
-void SuggestionReview::revertSuggestion(const EditSuggestion& given) {
+void SuggestionReview::revertSuggestion(EditSuggestion given) {
     const auto position = indexOfId(m_holder.project().suggestions, given.id);
     if (!position)
         return;
@@ -167,7 +167,7 @@ void SuggestionReview::revertSuggestion(const EditSuggestion& given) {
     }
 }
 
-void SuggestionReview::ignoreSuggestion(const EditSuggestion& given) {
+void SuggestionReview::ignoreSuggestion(EditSuggestion given) {
     const auto position = indexOfId(m_holder.project().suggestions, given.id);
     if (!position)
         return;
@@ -189,7 +189,7 @@ void SuggestionReview::ignoreSuggestionsOfKind(Kind kind) {
     dismissBanner(kind);
 }
 
-void SuggestionReview::setRetakeDecision(const EditSuggestion& suggestion, Decision decision) {
+void SuggestionReview::setRetakeDecision(EditSuggestion suggestion, Decision decision) {
     RecordingProject project = m_holder.project();
     const auto marker = indexOfId(project.retakes, suggestion.id);
     if (!marker)
@@ -211,7 +211,7 @@ void SuggestionReview::dismissBanner(Kind kind) {
     assign(std::move(project));
 }
 
-void SuggestionReview::setSuggestedChapterTitle(const QUuid& id, const QString& title) {
+void SuggestionReview::setSuggestedChapterTitle(QUuid id, QString title) {
     RecordingProject project = m_holder.project();
     const auto position = indexOfId(project.suggestions, id);
     if (!position)
@@ -228,7 +228,7 @@ void SuggestionReview::setSuggestedChapterTitle(const QUuid& id, const QString& 
     }
 }
 
-void SuggestionReview::deleteRetake(const QUuid& id) {
+void SuggestionReview::deleteRetake(QUuid id) {
     RecordingProject project = m_holder.project();
     removeWithId(project.retakes, id);
     assign(project);

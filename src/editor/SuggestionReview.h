@@ -34,18 +34,20 @@ public:
     static bool isBannerDismissed(const RecordingProject& project, Kind kind);
 
     // A pending or ignored suggestion becomes applied; an applied one is left alone.
-    void applySuggestion(const QUuid& id);
+    void applySuggestion(QUuid id);
+    // Suggestions, ids and texts are taken by value: a caller may pass an
+    // element of the project that the first step replaces.
     // Only the id of `suggestion` is used: the stored one is reverted.
-    void revertSuggestion(const EditSuggestion& suggestion);
-    void ignoreSuggestion(const EditSuggestion& suggestion);
+    void revertSuggestion(EditSuggestion suggestion);
+    void ignoreSuggestion(EditSuggestion suggestion);
     void ignoreSuggestionsOfKind(Kind kind);
     // The marker with the suggestion's id gets the decision and the
     // suggestion the matching status; nothing without such a marker.
-    void setRetakeDecision(const EditSuggestion& suggestion, RetakeMarker::Decision decision);
+    void setRetakeDecision(EditSuggestion suggestion, RetakeMarker::Decision decision);
     void dismissBanner(Kind kind);
-    void setSuggestedChapterTitle(const QUuid& id, const QString& title);
+    void setSuggestedChapterTitle(QUuid id, QString title);
     // Removes the marker and every suggestion with its id.
-    void deleteRetake(const QUuid& id);
+    void deleteRetake(QUuid id);
 
     // The centre of an applied zoom suggestion: the two numbers of its
     // `chapterTitle` ("x,y"; empty pieces dropped, non-numbers skipped), else

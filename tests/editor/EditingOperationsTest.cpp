@@ -33,9 +33,11 @@ TEST(EditingOperations, AChapterIsNumberedByTheChaptersPresent) {
     EXPECT_EQ(titlesOf(holder.project()), QStringList({"Chapter 1", "Chapter 2", "Chapter 3", "Chapter 4"}));
     EXPECT_EQ(holder.steps().size(), 2u);  // appended, then sorted
 
-    editing.deleteChapter(holder.project().chapters[1].id);
-    editing.addChapterAtPlayhead(50);
-    EXPECT_EQ(titlesOf(holder.project()), QStringList({"Chapter 1", "Chapter 3", "Chapter 4", "Chapter 3"}));
+    // The number counts the chapters present, not the titles used.
+    RecordedProject lost(projectWithChapters(3));
+    EditingOperations(lost).deleteChapter(lost.project().chapters[1].id);
+    EditingOperations(lost).addChapterAtPlayhead(50);
+    EXPECT_EQ(titlesOf(lost.project()), QStringList({"Chapter 1", "Chapter 3", "Chapter 3"}));
 }
 
 TEST(EditingOperations, ChaptersStaySortedAndEqualTimesKeepTheirOrder) {

@@ -157,7 +157,7 @@ struct MicrophoneCase {
 const MicrophoneCase kMicrophoneCases[] = {
     {"NoMicrophone", std::nullopt, {}},
     {"MissingFile", QStringLiteral("microphone.m4a"), {}},
-    {"RandomBytes", QStringLiteral("microphone.m4a"), QByteArray("\x13\x07garbage\xff\x00 not audio", 24)},
+    {"RandomBytes", QStringLiteral("microphone.m4a"), QByteArray::fromHex("1307ff00deadbeef4299").repeated(200)},
     {"UnsafeName", QStringLiteral("../microphone.m4a"), QByteArray("x")},
 };
 

@@ -139,7 +139,7 @@ const ZoomCase kZoomCases[] = {
     {"EmptyPiecesDropped", QStringLiteral(",0.3,,0.4"), {}, 0.3, 0.4},
     {"NonNumbersSkipped", QStringLiteral("x,0.6,left,0.7"), {}, 0.6, 0.7},
     {"NegativeClampedToZero", QStringLiteral("-0.5,0.25"), {}, 0.0, 0.25},
-    {"MalformedFallsBackToTheMouse", QStringLiteral("centre"), {{4, 0.1, 0.2}, {6, 0.3, 0.4}}, 0.2, 0.3},
+    {"MalformedFallsBackToTheMouse", QStringLiteral("centre"), {{4.9, 0.1, 0.2}, {5.1, 0.3, 0.4}}, 0.2, 0.3},
     {"ThreeNumbersFallBackToTheMouse", QStringLiteral("0.1,0.2,0.3"), {{5, 0.7, 0.8}}, 0.7, 0.8},
     {"MissingFallsBackToTheMouseClamped", std::nullopt, {{5, 1.4, -0.2}}, 1.0, 0.0},
     {"NoMouseSamplesGiveTheMiddle", QStringLiteral("0.4"), {}, 0.5, 0.5},
