@@ -198,6 +198,4 @@ void EditorModel::rebuildAudioMix() {}
 
 void EditorModel::loadWaveforms() {}
 
-void EditorModel::startAnalysisIfNeeded() {}
-
 }  // namespace rendivo

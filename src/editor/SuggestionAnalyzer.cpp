@@ -11,30 +11,24 @@
 
 namespace rendivo {
 
-SuggestionAnalyzer::SuggestionAnalyzer(std::shared_ptr<const AudioFileReader> reader) : m_reader(std::move(reader)) {}
+namespace SuggestionAnalyzer {
 
-SuggestionAnalyzer::~SuggestionAnalyzer() { cancel(); }
-
-void SuggestionAnalyzer::cancel() {
-    if (m_running)
-        m_running->cancel();
-    m_running.reset();
-}
-
-void SuggestionAnalyzer::startIfNeeded(const std::shared_ptr<AnalysisHost>& host, const ProjectPackage& package) {
+std::optional<CancelToken> startIfNeeded(const std::shared_ptr<AnalysisHost>& host, const ProjectPackage& package,
+                                         const std::optional<CancelToken>& running,
+                                         const std::shared_ptr<const AudioFileReader>& reader) {
     const auto request = SuggestionAnalysis::requestIfDue(host->project(), package, !host->silences().empty());
     if (!request)
-        return;
-    cancel();
+        return std::nullopt;
+    if (running)
+        running->cancel();
     host->setAnalyzing(true);
     const CancelToken token;
-    m_running = token;
-    runDetached(analyzeSuggestions(host, *request, token, m_reader), log::playback(), "Suggestion analysis");
+    runDetached(analyzeSuggestions(host, *request, token, reader), log::playback(), "Suggestion analysis");
+    return token;
 }
 
-QCoro::Task<> SuggestionAnalyzer::analyzeSuggestions(const std::shared_ptr<AnalysisHost>& hostRef,
-                                                     const AnalysisRequest& requestRef, const CancelToken& tokenRef,
-                                                     const std::shared_ptr<const AudioFileReader>& readerRef) {
+QCoro::Task<> analyzeSuggestions(const std::shared_ptr<AnalysisHost>& hostRef, const AnalysisRequest& requestRef,
+                                 const CancelToken& tokenRef, const std::shared_ptr<const AudioFileReader>& readerRef) {
     const std::shared_ptr<AnalysisHost> host = hostRef;
     const AnalysisRequest request = requestRef;
     const CancelToken token = tokenRef;
@@ -61,5 +55,7 @@ QCoro::Task<> SuggestionAnalyzer::analyzeSuggestions(const std::shared_ptr<Analy
     qCInfo(log::playback, "Suggestions: %ld pending (%ld silences)", static_cast<long>(pending),
            static_cast<long>(host->silences().size()));
 }
+
+}  // namespace SuggestionAnalyzer
 
 }  // namespace rendivo

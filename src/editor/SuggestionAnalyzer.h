@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rendivo {
@@ -33,28 +34,20 @@ public:
     virtual void setAnalyzing(bool analyzing) = 0;
 };
 
-class SuggestionAnalyzer {
-public:
-    explicit SuggestionAnalyzer(std::shared_ptr<const AudioFileReader> reader);
-    ~SuggestionAnalyzer();
-    SuggestionAnalyzer(const SuggestionAnalyzer&) = delete;
-    SuggestionAnalyzer& operator=(const SuggestionAnalyzer&) = delete;
+namespace SuggestionAnalyzer {
 
-    // The due test; when it passes, cancels the running analysis, marks the
-    // host analysing and starts a new one.
-    void startIfNeeded(const std::shared_ptr<AnalysisHost>& host, const ProjectPackage& package);
-    // The running analysis stores nothing more.
-    void cancel();
+// The due test; when it passes, cancels `running`, marks the host analysing
+// and starts a new analysis, whose token it returns (the caller keeps it as
+// the current analysis). None when nothing is due.
+std::optional<CancelToken> startIfNeeded(const std::shared_ptr<AnalysisHost>& host, const ProjectPackage& package,
+                                         const std::optional<CancelToken>& running,
+                                         const std::shared_ptr<const AudioFileReader>& reader);
 
-    // The body of one analysis. Parameters are copied before the first
-    // suspension.
-    static QCoro::Task<> analyzeSuggestions(const std::shared_ptr<AnalysisHost>& host, const AnalysisRequest& request,
-                                            const CancelToken& token,
-                                            const std::shared_ptr<const AudioFileReader>& reader);
+// The body of one analysis. Parameters are copied before the first
+// suspension.
+QCoro::Task<> analyzeSuggestions(const std::shared_ptr<AnalysisHost>& host, const AnalysisRequest& request,
+                                 const CancelToken& token, const std::shared_ptr<const AudioFileReader>& reader);
 
-private:
-    std::shared_ptr<const AudioFileReader> m_reader;
-    std::optional<CancelToken> m_running;
-};
+}  // namespace SuggestionAnalyzer
 
 }  // namespace rendivo

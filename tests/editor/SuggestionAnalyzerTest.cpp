@@ -118,11 +118,15 @@ private:
 struct Analysis {
     TempDir dir;
     std::shared_ptr<FakeAnalysisHost> host;
-    SuggestionAnalyzer analyzer{std::make_shared<FfmpegAudioFileReader>()};
+    std::shared_ptr<const AudioFileReader> reader = std::make_shared<FfmpegAudioFileReader>();
+    std::optional<CancelToken> running;
 
     explicit Analysis(RecordingProject project) : host(std::make_shared<FakeAnalysisHost>(std::move(project))) {}
 
-    void start() { analyzer.startIfNeeded(host, ProjectPackage(dir.path())); }
+    void start() {
+        if (auto started = SuggestionAnalyzer::startIfNeeded(host, ProjectPackage(dir.path()), running, reader))
+            running = started;
+    }
     bool waitForEnd() {
         return QTest::qWaitFor([&] { return host->finished > 0; }, 20000);
     }
@@ -241,7 +245,7 @@ TEST(SuggestionAnalyzer, ACancelledAnalysisStoresNothing) {
     const RecordingProject before = analysis.host->project();
     analysis.start();
     EXPECT_TRUE(analysis.host->isAnalyzing);
-    analysis.analyzer.cancel();
+    analysis.running->cancel();
     analysis.drain();
     EXPECT_EQ(analysis.host->silenceStores, 0);
     EXPECT_EQ(analysis.host->assignments, 0);
@@ -255,7 +259,7 @@ TEST(SuggestionAnalyzer, AHostThatWentAwayIsNotTouched) {
     analysis->start();
     analysis->host->alive = false;
     const auto host = analysis->host;
-    analysis.reset();  // the analyzer goes with its model
+    analysis.reset();
     QThreadPool::globalInstance()->waitForDone();
     for (int i = 0; i < 20; ++i)
         QTest::qWait(5);
