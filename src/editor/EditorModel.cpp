@@ -115,31 +115,6 @@ void EditorModel::setExportState(const ExportState& state) {
     assign(m_exportState, state, &EditorModel::exportStateChanged);
 }
 
-void EditorModel::setBuilt(const std::optional<BuiltComposition>& built) {
-    m_built = built;
-    emit builtChanged();
-}
-
-void EditorModel::setLoadError(const LoadError& error) {
-    m_loadError = error;
-    emit loadErrorChanged();
-}
-
-void EditorModel::setTimeObserver(const ObserverHandle& observer) {
-    m_timeObserver = observer;
-    emit timeObserverChanged();
-}
-
-void EditorModel::setEndObserver(const ObserverHandle& observer) {
-    m_endObserver = observer;
-    emit endObserverChanged();
-}
-
-void EditorModel::setTerminateObserver(const ObserverHandle& observer) {
-    m_terminateObserver = observer;
-    emit terminateObserverChanged();
-}
-
 // --- Changes and debounced jobs ---
 
 void EditorModel::projectDidChange(const RecordingProject& previous) {

@@ -367,6 +367,12 @@ private:
         emit(this->*signal)();
         return true;
     }
+    // Stores `value` and emits `signal` on every assignment.
+    template <class T, class U>
+    void assignAlways(T& field, U&& value, void (EditorModel::*signal)()) {
+        field = std::forward<U>(value);
+        emit(this->*signal)();
+    }
 
     // Setters of the state the model's own operations change.
     void setWaveforms(const WaveformMap& waveforms) { assign(m_waveforms, waveforms, &EditorModel::waveformsChanged); }
@@ -384,9 +390,11 @@ private:
         assign(m_zoomTimeline, timeline, &EditorModel::zoomTimelineChanged);
     }
     void setPlayerItem(const PlayerItemHandle& item) { assign(m_playerItem, item, &EditorModel::playerItemChanged); }
-    void setBuilt(const std::optional<BuiltComposition>& built);
+    void setBuilt(const std::optional<BuiltComposition>& built) {
+        assignAlways(m_built, built, &EditorModel::builtChanged);
+    }
     void setIsReady(bool ready) { assign(m_isReady, ready, &EditorModel::isReadyChanged); }
-    void setLoadError(const LoadError& error);
+    void setLoadError(const LoadError& error) { assignAlways(m_loadError, error, &EditorModel::loadErrorChanged); }
     void setCurrentTime(double time) { assign(m_currentTime, time, &EditorModel::currentTimeChanged); }
     void setIsPlaying(bool playing) { assign(m_isPlaying, playing, &EditorModel::isPlayingChanged); }
     void setCaptionState(const CaptionState& state) {
@@ -397,11 +405,17 @@ private:
     }
     void setIsAnalyzing(bool analyzing) { assign(m_isAnalyzing, analyzing, &EditorModel::isAnalyzingChanged); }
     void setAnalysisTask(const TaskHandle& task) { assign(m_analysisTask, task, &EditorModel::analysisTaskChanged); }
-    void setTimeObserver(const ObserverHandle& observer);
+    void setTimeObserver(const ObserverHandle& observer) {
+        assignAlways(m_timeObserver, observer, &EditorModel::timeObserverChanged);
+    }
     void setSaveTask(const TaskHandle& task) { assign(m_saveTask, task, &EditorModel::saveTaskChanged); }
     void setRenderTask(const TaskHandle& task) { assign(m_renderTask, task, &EditorModel::renderTaskChanged); }
-    void setEndObserver(const ObserverHandle& observer);
-    void setTerminateObserver(const ObserverHandle& observer);
+    void setEndObserver(const ObserverHandle& observer) {
+        assignAlways(m_endObserver, observer, &EditorModel::endObserverChanged);
+    }
+    void setTerminateObserver(const ObserverHandle& observer) {
+        assignAlways(m_terminateObserver, observer, &EditorModel::terminateObserverChanged);
+    }
     void setExportTask(const TaskHandle& task) { assign(m_exportTask, task, &EditorModel::exportTaskChanged); }
     void setRebuildTask(const TaskHandle& task) { assign(m_rebuildTask, task, &EditorModel::rebuildTaskChanged); }
     void setPreviewStopAt(const std::optional<double>& stop) {

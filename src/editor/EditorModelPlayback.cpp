@@ -107,7 +107,8 @@ void EditorModel::handleTimeTick(double playerSeconds) {
 }
 
 void EditorModel::setTrimStart(double time) {
-    modifyProject([time](RecordingProject& project) { project.edit.trimStart = TrimRules::clampedStart(project, time); });
+    modifyProject(
+        [time](RecordingProject& project) { project.edit.trimStart = TrimRules::clampedStart(project, time); });
 }
 
 void EditorModel::setTrimEnd(double time) {
