@@ -3,6 +3,7 @@
 #include "editor/ProjectListEdits.h"
 
 #include <utility>
+#include <vector>
 
 namespace rendivo {
 
@@ -14,20 +15,27 @@ QString trimmedName(const QString& name) { return name.trimmed(); }
 
 EditingOperations::EditingOperations(ProjectHolder& holder) : m_holder(holder) {}
 
+namespace {
+
+// Appends `element` to the project's list, then sorts the list by time:
+// two assignments, so the change handling sees the list before the sort.
+template <class T>
+void appendThenSort(ProjectHolder& holder, std::vector<T> RecordingProject::*list, T element) {
+    RecordingProject project = holder.project();
+    (project.*list).push_back(std::move(element));
+    holder.assignProject(project);
+    sortStablyBy(project.*list, &T::time);
+    holder.assignProject(std::move(project));
+}
+
+}  // namespace
+
 void EditingOperations::appendChapter(Chapter chapter) {
-    RecordingProject project = m_holder.project();
-    project.chapters.push_back(std::move(chapter));
-    m_holder.assignProject(project);
-    sortStablyBy(project.chapters, &Chapter::time);
-    m_holder.assignProject(std::move(project));
+    appendThenSort(m_holder, &RecordingProject::chapters, std::move(chapter));
 }
 
 void EditingOperations::appendZoomMarker(ZoomMarker marker) {
-    RecordingProject project = m_holder.project();
-    project.zoomMarkers.push_back(std::move(marker));
-    m_holder.assignProject(project);
-    sortStablyBy(project.zoomMarkers, &ZoomMarker::time);
-    m_holder.assignProject(std::move(project));
+    appendThenSort(m_holder, &RecordingProject::zoomMarkers, std::move(marker));
 }
 
 void EditingOperations::addChapterAtPlayhead(double currentTime) {

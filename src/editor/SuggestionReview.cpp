@@ -133,9 +133,13 @@ void SuggestionReview::applySuggestion(QUuid id) {
     }
 
     suggestion.status = Status::applied;
+    storeAt(*position, std::move(suggestion));
+}
+
+void SuggestionReview::storeAt(std::size_t position, EditSuggestion suggestion) {
     RecordingProject project = m_holder.project();
-    if (*position < project.suggestions.size()) {
-        project.suggestions[*position] = std::move(suggestion);
+    if (position < project.suggestions.size()) {
+        project.suggestions[position] = std::move(suggestion);
         assign(std::move(project));
     }
 }
@@ -160,11 +164,7 @@ void SuggestionReview::revertSuggestion(EditSuggestion given) {
         setRetakeDecision(suggestion, Decision::pending);
 
     suggestion.status = Status::pending;
-    RecordingProject project = m_holder.project();
-    if (*position < project.suggestions.size()) {
-        project.suggestions[*position] = std::move(suggestion);
-        assign(std::move(project));
-    }
+    storeAt(*position, std::move(suggestion));
 }
 
 void SuggestionReview::ignoreSuggestion(EditSuggestion given) {

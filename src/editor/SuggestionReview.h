@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
 #include <vector>
 
 namespace rendivo {
@@ -57,6 +58,8 @@ public:
 
 private:
     void assign(RecordingProject project) { m_holder.assignProject(std::move(project)); }
+    // Puts the changed copy back where it was found: one assignment.
+    void storeAt(std::size_t position, EditSuggestion suggestion);
 
     ProjectHolder& m_holder;
     const RecordingEvents& m_events;
