@@ -327,6 +327,26 @@ TEST_F(EditorModelSuggestionsTest, TwoQuickStartsLeaveOneFinishedAnalysis) {
     EXPECT_EQ(model->silences().size(), 1u);
 }
 
+TEST_F(EditorModelSuggestionsTest, TheDetectionUsesTheStartsSettingsAndTheEngineTheProjectOfItsRun) {
+    open(projectWithMicrophone());
+    model->startAnalysisIfNeeded();
+    // Changed before the silences arrive: the 3 s pause would no longer be
+    // detected, and a retake marker appears.
+    RetakeMarker marker;
+    marker.kind = RetakeMarker::Kind::retake;
+    marker.time = 9;
+    marker.sectionStart = 8;
+    model->modifyProject([&](RecordingProject& p) {
+        p.edit.pauseDetection.minimumSilenceDuration = 5;
+        p.retakes.push_back(marker);
+    });
+    ASSERT_TRUE(analysisEnds());
+    EXPECT_EQ(model->silences().size(), 1u);
+    const auto retakes = model->pendingSuggestionsOfKind(Kind::retakeAvailable);
+    ASSERT_EQ(retakes.size(), 1u);
+    EXPECT_EQ(retakes[0].id, marker.id);
+}
+
 TEST_F(EditorModelSuggestionsTest, WithoutAMicrophoneFileTheSilencesAreEmpty) {
     RecordingProject project = memoryProject(10);
     project.media.microphone = QStringLiteral("microphone.m4a");  // never written
