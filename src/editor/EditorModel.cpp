@@ -169,6 +169,4 @@ void EditorModel::scheduleAudioMixRebuild() {
 
 // --- Analysis: filled by the suggestion code (the audio mix and waveforms are in EditorModelAudio.cpp) ---
 
-void EditorModel::startAnalysisIfNeeded() {}
-
 }  // namespace rendivo

@@ -56,6 +56,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 #include <QUuid>
 
@@ -307,6 +308,56 @@ public:
     std::optional<AudioMixInputs> mixInputs() const;
 
     // Suggestions, analysis and editing operations: see EditorModelSuggestions.cpp
+    // --- Suggestion review (each step one assignment of `project`) ---
+    // In stored order.
+    std::vector<EditSuggestion> pendingSuggestions() const;
+    std::vector<EditSuggestion> ignoredSuggestions() const;
+    std::vector<EditSuggestion> pendingSuggestionsOfKind(EditSuggestion::Kind kind) const;
+    // Makes the suggestion's cut, chapter, zoom marker or retake decision.
+    void applySuggestion(QUuid id);
+    // Removes what applying made; only the suggestion's id is used.
+    void revertSuggestion(EditSuggestion suggestion);
+    void ignoreSuggestion(EditSuggestion suggestion);
+    // Ignores every pending suggestion of the kind and dismisses its banner.
+    void ignoreSuggestionsOfKind(EditSuggestion::Kind kind);
+    void setRetakeDecision(EditSuggestion suggestion, RetakeMarker::Decision decision);
+    void dismissBanner(EditSuggestion::Kind kind);
+    bool isBannerDismissed(EditSuggestion::Kind kind) const;
+    // Also renames the chapter that applying the suggestion made.
+    void setSuggestedChapterTitle(QUuid id, QString title);
+    // Removes the retake marker and its suggestion.
+    void deleteRetake(QUuid id);
+
+    // --- Suggestion analysis ---
+    // Forgets the last pause analysis, then startAnalysisIfNeeded.
+    void rerunAnalysis();
+    // Runs the named providers over the project, events and silences as they
+    // are now; their pending suggestions are replaced.
+    void runSuggestionEngine(const QSet<QString>& providers);
+
+    // --- Editing (markers, captions and names change `project`) ---
+    void addChapterAtPlayhead();
+    void renameChapter(QUuid id, QString title);
+    void deleteChapter(QUuid id);
+    void addZoomMarkerAtPlayhead();
+    void deleteZoomMarker(QUuid id);
+    void updateCaption(CaptionSegment segment);
+    void deleteCaption(QUuid id);
+    void renameSourceChange(QUuid id, QString name);
+    void renameProject(QString name);
+    // Annotation edits write "annotations.json" at once and refresh the preview.
+    void deleteAnnotation(QUuid id);
+    void restoreAnnotation(QUuid id);
+    void moveAnnotation(QUuid id, double dx, double dy);
+    void scaleAnnotation(QUuid id, double factor);
+    void addAnnotationClear();
+    void removeAnnotationClear(QUuid id);
+
+private:
+    // The model as the review, analysis and annotation classes see it.
+    class ProjectAccess;
+    class AnalysisAccess;
+    class AnnotationAccess;
 
 signals:
     void projectChanged();

@@ -221,7 +221,10 @@ TEST_F(EditorModelLoadTest, PreferencesAreReadAtConstructionAndWrittenOnEveryAss
 TEST_F(EditorModelLoadTest, CloseWritesOnlyWhenAnAutosaveWasScheduled) {
     TakeLayout layout;
     layout.duration = 1;
-    const RecordingProject project = writeTake(layout);
+    RecordingProject project = writeTake(layout);
+    // Analysed before, so that the analysis at opening changes nothing.
+    project.analysis.pausesAnalyzedAt = QDateTime::currentDateTimeUtc();
+    saveProject(folder, project);
 
     ASSERT_TRUE(openAndLoad(project));
     model->close();

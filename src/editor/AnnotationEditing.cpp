@@ -1,0 +1,94 @@
+#include "editor/AnnotationEditing.h"
+
+#include "editor/ProjectListEdits.h"
+#include "model/Error.h"
+#include "model/ErrorLog.h"
+#include "model/LogCategories.h"
+
+namespace rendivo {
+
+using listedits::removeWithId;
+using listedits::sortStablyBy;
+
+bool saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document) {
+    try {
+        package.saveAnnotations(document);
+        return true;
+    } catch (const std::exception& error) {
+        qCCritical(log::annotation).noquote() << "Could not save annotations: " + errorInfo(error).description;
+        ErrorLog::shared().record(error, QStringLiteral("save annotations"));
+        return false;
+    }
+}
+
+AnnotationEditing::AnnotationEditing(AnnotationHost& host) : m_host(host) {}
+
+void AnnotationEditing::saveAndRefresh() {
+    if (const auto& document = m_host.annotations())
+        saveAnnotationsReporting(m_host.package(), *document);
+    m_host.scheduleRender();
+}
+
+bool AnnotationEditing::changeItem(QUuid id,
+                                   const std::function<LiveAnnotationItem(const LiveAnnotationItem&)>& change) {
+    const auto& document = m_host.annotations();
+    if (!document)
+        return false;
+    const auto item = document->item(id);
+    if (!item)
+        return false;
+    const LiveAnnotationItem changed = change(*item);
+    m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { doc.updateItem(changed); });
+    return true;
+}
+
+void AnnotationEditing::deleteAnnotation(QUuid id) {
+    if (m_host.annotations()) {
+        m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { removeWithId(doc.items, id); });
+        if (m_host.selectedAnnotationID() == id)
+            m_host.setSelectedAnnotationID(std::nullopt);
+    }
+    saveAndRefresh();
+}
+
+void AnnotationEditing::restoreAnnotation(QUuid id) {
+    const bool changed = changeItem(id, [](const LiveAnnotationItem& item) {
+        LiveAnnotationItem restored = item;
+        restored.end.reset();
+        return restored;
+    });
+    if (changed)
+        saveAndRefresh();
+}
+
+void AnnotationEditing::moveAnnotation(QUuid id, double dx, double dy) {
+    if (changeItem(id, [&](const LiveAnnotationItem& item) { return item.offsetBy(dx, dy); }))
+        saveAndRefresh();
+}
+
+void AnnotationEditing::scaleAnnotation(QUuid id, double factor) {
+    if (changeItem(id, [&](const LiveAnnotationItem& item) { return item.scaledBy(factor); }))
+        saveAndRefresh();
+}
+
+void AnnotationEditing::addAnnotationClear() {
+    if (!m_host.annotations())
+        return;
+    LiveAnnotationClear clear;
+    clear.t = m_host.currentTime();
+    clear.reason = LiveAnnotationClear::Reason::manual;
+    m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) {
+        doc.clears.push_back(clear);
+        sortStablyBy(doc.items, &LiveAnnotationItem::t);
+        sortStablyBy(doc.clears, &LiveAnnotationClear::t);
+    });
+    saveAndRefresh();
+}
+
+void AnnotationEditing::removeAnnotationClear(QUuid id) {
+    if (m_host.annotations())
+        m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { removeWithId(doc.clears, id); });
+    saveAndRefresh();
+}
+
+}  // namespace rendivo

@@ -1,0 +1,64 @@
+#pragma once
+
+// The six edits of the take's live-annotation document: delete, restore,
+// move and scale an item, add and remove a clear. The document is not part
+// of "project.json": each edit that changes it writes "annotations.json" at
+// once and asks for a preview refresh. A failed write is logged and
+// recorded in the error log; the document in memory keeps the change and the
+// next edit writes the whole document again. GUI thread.
+
+#include "model/LiveAnnotationDocument.h"
+#include "storage/ProjectPackage.h"
+
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace rendivo {
+
+// What the edits read and change on the editor model.
+class AnnotationHost {
+public:
+    virtual ~AnnotationHost() = default;
+    // None while no document is loaded or the take has none.
+    virtual const std::optional<LiveAnnotationDocument>& annotations() const = 0;
+    // Changes the document in place; observers are told once `change` returns.
+    virtual void modifyAnnotations(const std::function<void(LiveAnnotationDocument&)>& change) = 0;
+    virtual std::optional<QUuid> selectedAnnotationID() const = 0;
+    virtual void setSelectedAnnotationID(const std::optional<QUuid>& id) = 0;
+    virtual double currentTime() const = 0;
+    virtual const ProjectPackage& package() const = 0;
+    virtual void scheduleRender() = 0;
+};
+
+class AnnotationEditing {
+public:
+    explicit AnnotationEditing(AnnotationHost& host);
+
+    // Removes every item with the id and the selection that pointed at it;
+    // refreshes even when nothing matched or no document is loaded.
+    void deleteAnnotation(QUuid id);
+    // The item no longer disappears.
+    void restoreAnnotation(QUuid id);
+    // Offsets in normalised units.
+    void moveAnnotation(QUuid id, double dx, double dy);
+    void scaleAnnotation(QUuid id, double factor);
+    // A manual clear at the playhead; items and clears then sorted by time.
+    void addAnnotationClear();
+    // The drawings the clear hid come back.
+    void removeAnnotationClear(QUuid id);
+
+private:
+    // Changes the item when the document holds it; false when it does not.
+    bool changeItem(QUuid id, const std::function<LiveAnnotationItem(const LiveAnnotationItem&)>& change);
+    void saveAndRefresh();
+
+    AnnotationHost& m_host;
+};
+
+// Writes "annotations.json"; a failure is logged in "annotation" and recorded
+// in the error log under "save annotations", never thrown. True when written.
+bool saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document);
+
+}  // namespace rendivo
