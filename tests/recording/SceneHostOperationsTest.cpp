@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <qcoro/qcorotask.h>
 
 using namespace rendivo;
@@ -28,14 +30,14 @@ RecordingScene scene(const QString& name) {
     return made;
 }
 
-QCoro::Task<> listInto(RecordingCoordinator& coordinator, const std::shared_ptr<std::optional<Error>>& failureArgument,
+QCoro::Task<> listInto(RecordingCoordinator& coordinator, const std::shared_ptr<std::optional<RendivoError>>& failureArgument,
                        const std::shared_ptr<bool>& doneArgument) {
-    const std::shared_ptr<std::optional<Error>> failure = failureArgument;
+    const std::shared_ptr<std::optional<RendivoError>> failure = failureArgument;
     const std::shared_ptr<bool> done = doneArgument;
     try {
         QCoro::Task<CaptureSources::Content> listing = coordinator.liveSources();
         co_await listing;
-    } catch (const Error& error) {
+    } catch (const RendivoError& error) {
         *failure = error;
     }
     *done = true;
@@ -164,10 +166,13 @@ TEST(SceneHost, NoActiveSceneBeforeTheFirstActivation) {
 TEST(SceneHost, LiveSourcesPassOnTheListingsError) {
     SwitchingTake take;
     take.parts.content.failWith(Error(QStringLiteral("FakeContent"), 3, QStringLiteral("No window list.")));
-    auto failure = std::make_shared<std::optional<Error>>();
+    auto failure = std::make_shared<std::optional<RendivoError>>();
     auto done = std::make_shared<bool>(false);
     QCoro::Task<> listing = listInto(*take.coordinator, failure, done);
     ASSERT_TRUE(take.pumpUntil([&] { return *done; }));
     ASSERT_TRUE(failure->has_value());
-    EXPECT_EQ((*failure)->info().description, QStringLiteral("No window list."));
+    // What the listing throws, the platform's error inside.
+    EXPECT_EQ((*failure)->errorCase(), RendivoError::Case::captureStartFailed);
+    ASSERT_TRUE((*failure)->underlying());
+    EXPECT_EQ((*failure)->underlying()->description, QStringLiteral("No window list."));
 }

@@ -4,6 +4,7 @@
 
 #include "SwitchingTake.h"
 
+#include "capture/EventCaptureService.h"
 #include "model/ScriptCue.h"
 #include "recording/HeadlessAnnotationSession.h"
 #include "storage/AppSettings.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include <string_view>
 
