@@ -46,6 +46,22 @@ public:
         std::optional<Error> startFailure;           // its starts throw this
         std::optional<int> firstFrameDelayMs;        // none: the source's delay
         int stopDelayMs = 0;                         // a stop takes at least this long
+
+        static StreamControl failingAtStart(Error error) {
+            StreamControl control;
+            control.startFailure = std::move(error);
+            return control;
+        }
+        static StreamControl firstFrameAfter(int delayMs) {
+            StreamControl control;
+            control.firstFrameDelayMs = delayMs;
+            return control;
+        }
+        static StreamControl slowToStop(int delayMs) {
+            StreamControl control;
+            control.stopDelayMs = delayMs;
+            return control;
+        }
     };
     // Keyed by the filter's kind and id (excluded processes do not count).
     void setStreamControl(const ScreenCaptureFilter& filter, StreamControl control);

@@ -47,11 +47,13 @@ void SceneHostOperations::setAnnotation(SceneAnnotationMode mode) {
     if (!isActive() || !session)
         return;
     if (mode != SceneAnnotationMode::interact) {
-        const AnnotationTool tool = mode == SceneAnnotationMode::pointer ? AnnotationTool::pointer : AnnotationTool::pen;
+        const AnnotationTool tool =
+            mode == SceneAnnotationMode::pointer ? AnnotationTool::pointer : AnnotationTool::pen;
         if (session->tool() != tool)
             session->setTool(tool);
     }
-    const AnnotationMode wanted = mode == SceneAnnotationMode::interact ? AnnotationMode::interact : AnnotationMode::annotate;
+    const AnnotationMode wanted =
+        mode == SceneAnnotationMode::interact ? AnnotationMode::interact : AnnotationMode::annotate;
     if (c.annotationMode() == wanted)
         return;
     c.setAnnotationModeValue(wanted);
@@ -79,8 +81,8 @@ void SceneHostOperations::didActivateScene(const RecordingScene& scene, int numb
     } else if (RecordingBar* bar = c.hud()) {
         bar->flash(title, kSceneFlashSeconds);
     }
-    qCInfo(log::recording, "Scene %ld at %fs: %ld changes%s", long(number), m_coordinator.clockTime(), long(changes.size()),
-           unavailableSource ? ", source unavailable" : "");
+    qCInfo(log::recording, "Scene %ld at %fs: %ld changes%s", long(number), m_coordinator.clockTime(),
+           long(changes.size()), unavailableSource ? ", source unavailable" : "");
 }
 
 }  // namespace rendivo

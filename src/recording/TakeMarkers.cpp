@@ -43,6 +43,22 @@ void TakeMarkers::appendChapter(const QString& title, double t) {
     c.setChapterCount(int(project.chapters.size()));
 }
 
+void TakeMarkers::appendRetakeMarker(RetakeMarker::Kind kind, double t, double sectionStart,
+                                     RetakeMarker::BoundarySource source) {
+    RecordingCoordinator& c = m_coordinator;
+    RecordingProject project = *c.project();
+    RetakeMarker marker;
+    marker.id = QUuid::createUuid();
+    marker.kind = kind;
+    marker.time = t;
+    marker.sectionStart = sectionStart;
+    marker.boundarySource = source;
+    marker.decision = RetakeMarker::Decision::pending;
+    project.retakes.push_back(marker);
+    c.setProject(project);
+    c.setRetakeCount(retakeKindCount(project.retakes));  // mistakes do not count
+}
+
 void TakeMarkers::addChapter() {
     RecordingCoordinator& c = m_coordinator;
     if (!isActive() || !c.project())
@@ -84,7 +100,7 @@ void TakeMarkers::markRetake() {
     if (!isActive() || !c.project())
         return;
     const double t = m_coordinator.clockTime();
-    RecordingProject project = *c.project();
+    const RecordingProject& project = *c.project();
     std::vector<double> chapterTimes;
     for (const Chapter& chapter : project.chapters)
         chapterTimes.push_back(chapter.time);
@@ -98,16 +114,7 @@ void TakeMarkers::markRetake() {
         RetakeMarker::findSectionStart(t, chapterTimes, markerTimes, speech, c.settings().data().retakeFallbackSeconds,
                                        kRetakeMinimumDistance);
 
-    RetakeMarker marker;
-    marker.id = QUuid::createUuid();
-    marker.kind = RetakeMarker::Kind::retake;
-    marker.time = t;
-    marker.sectionStart = std::min(t, start.time);
-    marker.boundarySource = start.source;
-    marker.decision = RetakeMarker::Decision::pending;
-    project.retakes.push_back(marker);
-    c.setProject(project);
-    c.setRetakeCount(retakeKindCount(project.retakes));
+    appendRetakeMarker(RetakeMarker::Kind::retake, t, std::min(t, start.time), start.source);
     flash(QStringLiteral("Retake from ") + formatTime(start.time) + QStringLiteral(" — go again"));
     qCInfo(log::recording, "Retake marker at %fs, section start %fs (%s)", t, start.time,
            qPrintable(json::enumName(start.source)));
@@ -119,16 +126,7 @@ void TakeMarkers::markMistake() {
     if (!isActive() || !c.project())
         return;
     const double t = m_coordinator.clockTime();
-    RecordingProject project = *c.project();
-    RetakeMarker marker;
-    marker.id = QUuid::createUuid();
-    marker.kind = RetakeMarker::Kind::mistake;
-    marker.time = t;
-    marker.sectionStart = t;
-    marker.boundarySource = RetakeMarker::BoundarySource::fallback;
-    marker.decision = RetakeMarker::Decision::pending;
-    project.retakes.push_back(marker);
-    c.setProject(project);
+    appendRetakeMarker(RetakeMarker::Kind::mistake, t, t, RetakeMarker::BoundarySource::fallback);
     flash(QStringLiteral("Mistake marked"));
     qCInfo(log::recording, "Mistake marker at %fs", t);
     c.checkpoint();

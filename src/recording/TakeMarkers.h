@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AnnotationEnumerations.h"
+#include "model/RetakeMarker.h"
 #include "model/ScriptCue.h"
 
 #include <QPointF>
@@ -51,6 +52,9 @@ private:
     void flash(const QString& text) const;
     // Appends a chapter with `title` at `t` and updates the count.
     void appendChapter(const QString& title, double t);
+    // Appends a pending marker and updates the retake count.
+    void appendRetakeMarker(RetakeMarker::Kind kind, double t, double sectionStart,
+                            RetakeMarker::BoundarySource source);
 
     RecordingCoordinator& m_coordinator;
 };

@@ -18,6 +18,7 @@ using rendivo::test::SwitchingTake;
 namespace {
 
 constexpr std::int64_t kSecond = SwitchingTake::kSecond;
+using Control = FakeScreenSource::StreamControl;
 
 const QString kUnavailable = QStringLiteral("Capture source unavailable — choose a source");
 const QString kUnwritable = QStringLiteral("Recording could not be written — check free disk space");
@@ -76,7 +77,7 @@ void sameSourceWhileUnavailableOpensASegment(SwitchingTake& take) {
 }
 
 void secondSwitchIsRefused(SwitchingTake& take) {
-    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), {.firstFrameDelayMs = 300});
+    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), Control::firstFrameAfter(300));
     const SwitchingTake::Switch first = take.beginSwitch(SwitchingTake::secondDisplay());
     ASSERT_TRUE(take.coordinator->isSwitchingSource());
     const SwitchingTake::Switch second = take.beginSwitch(SwitchingTake::mainDisplay());
@@ -101,7 +102,7 @@ void whilePausedStampsThePauseStart(SwitchingTake& take) {
 }
 
 void noFrameIsStampedAtTheEndOfTheWait(SwitchingTake& take) {
-    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), {.firstFrameDelayMs = 60'000});
+    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), Control::firstFrameAfter(60'000));
     const SwitchingTake::Switch running = take.beginSwitch(SwitchingTake::secondDisplay());
     ASSERT_TRUE(take.pumpUntil([&] { return take.parts.screen.runningStreams(SwitchingTake::secondFilter()) == 1; }));
     take.parts.hostTimeNs += 4 * kSecond;  // the wait ends later than it began
@@ -162,7 +163,7 @@ TEST_P(SegmentFailure, Behaves) {
 
 void newStreamFailsDuringTheFirstFrameWait(SwitchingTake& take) {
     ASSERT_TRUE(take.startRecording());
-    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), {.firstFrameDelayMs = 60'000});
+    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), Control::firstFrameAfter(60'000));
     const SwitchingTake::Switch running = take.beginSwitch(SwitchingTake::secondDisplay());
     ASSERT_TRUE(take.pumpUntil([&] { return take.parts.screen.runningStreams(SwitchingTake::secondFilter()) == 1; }));
     take.parts.screen.stopStreamsWithError(SwitchingTake::secondFilter(), streamGone());
@@ -179,7 +180,7 @@ void newStreamFailsDuringTheFirstFrameWait(SwitchingTake& take) {
 
 void theNewSourceCannotStart(SwitchingTake& take) {
     ASSERT_TRUE(take.startRecording());
-    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), {.startFailure = streamGone()});
+    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), Control::failingAtStart(streamGone()));
     EXPECT_EQ(take.switchTo(SwitchingTake::secondDisplay()), false);
     EXPECT_EQ(segmentIndexes(*take.coordinator), std::vector<int>({1}));
     EXPECT_FALSE(take.coordinator->pendingSegmentIndex());
@@ -202,7 +203,7 @@ void anEarlierSegmentsFailureChangesNothing(SwitchingTake& take) {
 // The new segment is committed, the old one takes long to stop, and the new
 // one fails meanwhile: it is the current segment's failure.
 void theNewSegmentFailsWhileTheOldOneStops(SwitchingTake& take) {
-    take.parts.screen.setStreamControl(SwitchingTake::mainFilter(), {.stopDelayMs = 1500});
+    take.parts.screen.setStreamControl(SwitchingTake::mainFilter(), Control::slowToStop(1500));
     ASSERT_TRUE(take.startRecording());
     const SwitchingTake::Switch running = take.beginSwitch(SwitchingTake::secondDisplay());
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->segments().size() == 2; }));
@@ -261,7 +262,9 @@ void aLostSourceFlashesWithoutAWarning(SwitchingTake& take) {
 void stoppingDuringASwitchWaitsForIt(SwitchingTake& take) {
     ASSERT_TRUE(take.startRecording());
     const QString folder = take.projectFolder();
-    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), {.firstFrameDelayMs = 60'000});
+    // The first segment has written frames, so the take is saved.
+    ASSERT_TRUE(take.pumpUntil([&] { return take.parts.writers->appendedTimes().size() >= 3; }));
+    take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), Control::firstFrameAfter(60'000));
     const SwitchingTake::Switch running = take.beginSwitch(SwitchingTake::secondDisplay());
     ASSERT_TRUE(take.pumpUntil([&] { return take.parts.screen.runningStreams(SwitchingTake::secondFilter()) == 1; }));
     QCoro::Task<> stopping = take.coordinator->stop();
