@@ -19,6 +19,7 @@
 #include "storage/AppSettings.h"
 #include "storage/AssetLibrary.h"
 #include "storage/ProjectStore.h"
+#include "support/AsyncTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,18 +85,6 @@ public:
     QCoro::Task<> ensureAccess(const RecordingConfiguration&) override { co_return; }
     PermissionStatus status(PermissionKind) const override { return PermissionStatus::granted; }
 };
-
-template <class Condition>
-bool pumpUntil(Condition condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 QCoro::Task<> switchInto(RecordingCoordinator& coordinator, const CaptureSourceSelection& selectionArgument,
                          const std::shared_ptr<std::optional<bool>>& answerArgument) {
@@ -179,24 +168,24 @@ QString runTake(RecordingCoordinator& coordinator, const CaptureSourceSelection&
     configuration.microphoneEnabled = false;
     configuration.systemAudioEnabled = false;
     QCoro::Task<> starting = coordinator.startRecording(configuration);
-    if (!pumpUntil([&] { return coordinator.state().is(RecordingState::Case::recording); }, std::chrono::seconds(30)))
+    if (!test::processEventsUntil([&] { return coordinator.state().is(RecordingState::Case::recording); }, std::chrono::seconds(30)))
         return {};
     const QString folder = coordinator.package()->directory();
     auto clockNow = [&] { return coordinator.clock().lock().elapsed(hostTimeNowNs()); };
 
     bool onWindow = false;
     for (int next = switchEvery; switchEvery > 0 && window && next < seconds; next += switchEvery) {
-        pumpUntil([&] { return clockNow() >= next; }, std::chrono::seconds(seconds));
+        test::processEventsUntil([&] { return clockNow() >= next; }, std::chrono::seconds(seconds));
         onWindow = !onWindow;
         auto answer = std::make_shared<std::optional<bool>>();
         QCoro::Task<> switching = switchInto(coordinator, onWindow ? *window : display, answer);
-        pumpUntil([&] { return answer->has_value(); }, std::chrono::seconds(10));
+        test::processEventsUntil([&] { return answer->has_value(); }, std::chrono::seconds(10));
         if (answer->value_or(false) == false)
             std::fprintf(stderr, "switch at %.1f s failed\n", clockNow());
     }
-    pumpUntil([&] { return clockNow() >= seconds; }, std::chrono::seconds(seconds + 10));
+    test::processEventsUntil([&] { return clockNow() >= seconds; }, std::chrono::seconds(seconds + 10));
     QCoro::Task<> stopping = coordinator.stop();
-    pumpUntil([&] { return stopping.isReady(); }, std::chrono::seconds(60));
+    test::processEventsUntil([&] { return stopping.isReady(); }, std::chrono::seconds(60));
     return folder;
 }
 

@@ -18,6 +18,7 @@
 #include "storage/AppSettings.h"
 #include "storage/AssetLibrary.h"
 #include "storage/ProjectStore.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -66,14 +67,7 @@ public:
     // Handles the GUI thread's events until `condition` holds or `limit` passes.
     template <class Condition>
     static bool pumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
+        return processEventsUntil(condition, limit);
     }
     // Handles events for `duration` of real time.
     static void run(std::chrono::milliseconds duration) { pumpUntil([] { return false; }, duration); }
