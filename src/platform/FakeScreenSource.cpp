@@ -47,6 +47,26 @@ void FakeScreenSource::stopActiveStreamsWithError(const Error& error) {
         stream->failWith(error);
 }
 
+void FakeScreenSource::setStreamControl(const ScreenCaptureFilter& filter, StreamControl control) {
+    std::lock_guard lock(m_settings->mutex);
+    m_settings->controls[{filter.kind, filter.id}] = std::move(control);
+}
+
+void FakeScreenSource::stopStreamsWithError(const ScreenCaptureFilter& filter, const Error& error) {
+    std::lock_guard lock(m_settings->mutex);
+    for (FakeScreenStream* stream : m_settings->running)
+        if (stream->captures(filter))
+            stream->failWith(error);
+}
+
+int FakeScreenSource::runningStreams(const ScreenCaptureFilter& filter) const {
+    std::lock_guard lock(m_settings->mutex);
+    int count = 0;
+    for (const FakeScreenStream* stream : m_settings->running)
+        count += stream->captures(filter) ? 1 : 0;
+    return count;
+}
+
 int FakeScreenSource::streamsMade() const {
     std::lock_guard lock(m_mutex);
     return m_streamsMade;

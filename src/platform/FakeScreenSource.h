@@ -5,9 +5,11 @@
 #include <QList>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace rendivo {
 
@@ -38,6 +40,36 @@ public:
     // Every running stream stops by itself with `error` on its own thread.
     void stopActiveStreamsWithError(const Error& error);
 
+    // How the streams of one display or window behave, whatever the knobs
+    // above say, so that one source can misbehave while another runs.
+    struct StreamControl {
+        std::optional<Error> startFailure;           // its starts throw this
+        std::optional<int> firstFrameDelayMs;        // none: the source's delay
+        int stopDelayMs = 0;                         // a stop takes at least this long
+
+        static StreamControl failingAtStart(Error error) {
+            StreamControl control;
+            control.startFailure = std::move(error);
+            return control;
+        }
+        static StreamControl firstFrameAfter(int delayMs) {
+            StreamControl control;
+            control.firstFrameDelayMs = delayMs;
+            return control;
+        }
+        static StreamControl slowToStop(int delayMs) {
+            StreamControl control;
+            control.stopDelayMs = delayMs;
+            return control;
+        }
+    };
+    // Keyed by the filter's kind and id (excluded processes do not count).
+    void setStreamControl(const ScreenCaptureFilter& filter, StreamControl control);
+    // The running streams of that display or window stop by themselves with `error`.
+    void stopStreamsWithError(const ScreenCaptureFilter& filter, const Error& error);
+    // Streams of that display or window started and not yet stopped.
+    int runningStreams(const ScreenCaptureFilter& filter) const;
+
     int streamsMade() const;
     int framesDelivered() const;
     // Streams started and not yet stopped.
@@ -55,6 +87,13 @@ public:
         std::atomic<bool> still{false};
         std::atomic<int> framesDelivered{0};
         QList<FakeScreenStream*> running;
+        std::map<std::pair<ScreenCaptureFilter::Kind, uint32_t>, StreamControl> controls;
+
+        // Under `mutex`.
+        const StreamControl* controlFor(const ScreenCaptureFilter& filter) const {
+            const auto found = controls.find({filter.kind, filter.id});
+            return found == controls.end() ? nullptr : &found->second;
+        }
     };
 
 private:

@@ -18,9 +18,13 @@ void FakeScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, S
     int idleEvery = 0;
     {
         std::lock_guard lock(m_settings->mutex);
+        const FakeScreenSource::StreamControl* control = m_settings->controlFor(m_filter);
+        if (control && control->startFailure)
+            throw *control->startFailure;
         if (m_settings->startFailure)
             throw *m_settings->startFailure;
-        delayMs = m_settings->firstFrameDelayMs;
+        delayMs = control && control->firstFrameDelayMs ? *control->firstFrameDelayMs : m_settings->firstFrameDelayMs;
+        m_stopDelayMs = control ? control->stopDelayMs : 0;
         idleEvery = m_settings->idleEvery;
         m_settings->running.append(this);
     }
@@ -35,6 +39,8 @@ void FakeScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, S
 }
 
 std::optional<Error> FakeScreenStream::stop() {
+    if (m_thread.joinable() && m_stopDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_stopDelayMs));  // frames keep coming meanwhile
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

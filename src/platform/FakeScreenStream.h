@@ -25,6 +25,10 @@ public:
 
     // Ends the stream from its own thread with `error` (see FakeScreenSource).
     void failWith(const Error& error);
+    // Captures the display or window of `filter` (kind and id).
+    bool captures(const ScreenCaptureFilter& filter) const {
+        return m_filter.kind == filter.kind && m_filter.id == filter.id;
+    }
 
     // Fills `frame` (BGRA) with the pattern of frame number `index`.
     static void drawPattern(VideoFrame& frame, int64_t index);
@@ -47,6 +51,7 @@ private:
     std::optional<Error> m_pendingFailure;
     std::shared_ptr<std::atomic<int>> m_inFlight = std::make_shared<std::atomic<int>>(0);
     std::thread m_thread;
+    int m_stopDelayMs = 0;
 };
 
 }  // namespace rendivo

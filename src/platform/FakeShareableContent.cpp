@@ -5,6 +5,15 @@ namespace rendivo {
 FakeShareableContent::FakeShareableContent(ShareableContentSnapshot snapshot, std::vector<ShareableScreen> screens)
     : m_snapshot(std::move(snapshot)), m_screens(std::move(screens)) {}
 
+void FakeShareableContent::offerTwoDisplays(const QSizeF& size) {
+    const QRectF first(QPointF(0, 0), size);
+    const QRectF second(QPointF(size.width(), 0), size);
+    std::lock_guard lock(m_mutex);
+    m_snapshot = ShareableContentSnapshot{{ShareableDisplay{1, first}, ShareableDisplay{2, second}}, {}, {}};
+    m_screens = {ShareableScreen{1, QStringLiteral("Main"), first, 1.0},
+                 ShareableScreen{2, QStringLiteral("Second"), second, 1.0}};
+}
+
 void FakeShareableContent::setSnapshot(ShareableContentSnapshot snapshot) {
     std::lock_guard lock(m_mutex);
     m_snapshot = std::move(snapshot);

@@ -16,6 +16,9 @@ public:
     FakeShareableContent() = default;
     FakeShareableContent(ShareableContentSnapshot snapshot, std::vector<ShareableScreen> screens);
 
+    // Two displays side by side, `size` points each: display 1 ("Main", the
+    // primary screen) and display 2 ("Second") to its right, no window.
+    void offerTwoDisplays(const QSizeF& size);
     void setSnapshot(ShareableContentSnapshot snapshot);
     void setScreens(std::vector<ShareableScreen> screens);
     void failWith(std::optional<Error> error);

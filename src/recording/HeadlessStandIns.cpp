@@ -103,6 +103,12 @@ void HeadlessPrompterPanel::show(QScreen*) {
         m_onVisibility(true);
 }
 
+void HeadlessPrompterPanel::hide() {
+    m_calls << QStringLiteral("hide");
+    if (m_onVisibility)
+        m_onVisibility(false);
+}
+
 void HeadlessPrompterPanel::close() {
     m_model.stopScrolling();
     m_calls << QStringLiteral("close");

@@ -265,14 +265,20 @@ public:
     PrompterModel& model() override { return m_model; }
     std::optional<QPointF> savedOrigin() const override { return m_savedOrigin; }
     void show(QScreen* screen) override;
+    void hide() override;
     void close() override;
     void setOnVisibilityChange(std::function<void(bool)> callback) override { m_onVisibility = std::move(callback); }
+    // Reports a new origin and size, as when the presenter moves the panel.
+    void moveTo(const QPointF& origin, const QSizeF& size) {
+        if (m_onGeometry)
+            m_onGeometry(origin, size);
+    }
     void setOnGeometryChange(std::function<void(const QPointF&, const QSizeF&)> callback) override {
         m_onGeometry = std::move(callback);
     }
 
     HeadlessPrompterModel& prompter() { return m_model; }
-    // "show", "close", "stopScrolling", in call order.
+    // "show", "hide", "close", "stopScrolling", in call order.
     const QStringList& calls() const { return m_calls; }
 
 private:

@@ -35,6 +35,8 @@ public:
     virtual std::optional<QPointF> savedOrigin() const = 0;
     // Shows the panel on `screen`; reports the visibility (true).
     virtual void show(QScreen* screen) = 0;
+    // Orders the panel out and reports the visibility (false); scrolling is the caller's to stop.
+    virtual void hide() = 0;
     // Stops the scrolling and closes the panel.
     virtual void close() = 0;
     virtual void setOnVisibilityChange(std::function<void(bool visible)> callback) = 0;

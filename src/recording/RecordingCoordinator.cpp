@@ -95,62 +95,27 @@ void RecordingCoordinator::trackLost(const TrackFailures::Failure& failure) { m_
 
 void RecordingCoordinator::reportMicrophoneTooHot() { m_trackFailures.reportMicrophoneTooHot(); }
 
-void RecordingCoordinator::addChapter() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::addChapter() { m_markers.addChapter(); }
 
-void RecordingCoordinator::addZoomMarker() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::addZoomMarker() { m_markers.addZoomMarker(); }
 
-void RecordingCoordinator::markRetake() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::markRetake() { m_markers.markRetake(); }
 
-void RecordingCoordinator::markMistake() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::markMistake() { m_markers.markMistake(); }
 
-void RecordingCoordinator::toggleCamera() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::toggleCamera() { m_markers.toggleCamera(); }
 
-void RecordingCoordinator::toggleWhiteboard() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::toggleWhiteboard() { m_markers.toggleWhiteboard(); }
 
-void RecordingCoordinator::toggleTeleprompter() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::toggleTeleprompter() { m_markers.toggleTeleprompter(); }
 
-void RecordingCoordinator::setAnnotationMode(AnnotationMode mode) {
-    Q_UNUSED(mode);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::setAnnotationMode(AnnotationMode mode) { m_markers.setAnnotationMode(mode); }
 
-void RecordingCoordinator::clearAnnotations() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::clearAnnotations() { m_markers.clearAnnotations(); }
 
-void RecordingCoordinator::recordCursorHighlightToggle() {
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::recordCursorHighlightToggle() { m_markers.recordCursorHighlightToggle(); }
 
-void RecordingCoordinator::handleScriptCue(const ScriptCue& cue) {
-    Q_UNUSED(cue);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::handleScriptCue(const ScriptCue& cue) { m_markers.handleScriptCue(cue); }
 
 void RecordingCoordinator::setHandControls(HandControlMode mode) { m_hands.setMode(mode); }
 
@@ -194,72 +159,35 @@ QCoro::Task<CaptureSources::Content> RecordingCoordinator::liveSources() {
 }
 
 QCoro::Task<bool> RecordingCoordinator::switchSource(const CaptureSourceSelection& selection) {
-    const CaptureSourceSelection wanted = selection;  // before any suspension
-    Q_UNUSED(wanted);
-    if (!isRunning())
-        co_return false;
-    co_return false;
+    return m_switching.switchSource(selection);
 }
 
-void RecordingCoordinator::setCameraVisible(bool visible) {
-    Q_UNUSED(visible);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::setCameraVisible(bool visible) { m_sceneHost.setCameraVisible(visible); }
 
-void RecordingCoordinator::setCameraLayout(const WebcamLayout& layout) {
-    Q_UNUSED(layout);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::setCameraLayout(const WebcamLayout& layout) { m_sceneHost.setCameraLayout(layout); }
 
-void RecordingCoordinator::setWhiteboardVisible(bool visible) {
-    Q_UNUSED(visible);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::setWhiteboardVisible(bool visible) { m_sceneHost.setWhiteboardVisible(visible); }
 
-void RecordingCoordinator::setAnnotation(SceneAnnotationMode mode) {
-    Q_UNUSED(mode);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::setAnnotation(SceneAnnotationMode mode) { m_sceneHost.setAnnotation(mode); }
 
 void RecordingCoordinator::didActivateScene(const RecordingScene& scene, int number,
                                             const std::vector<SceneAction>& changes,
                                             const std::optional<QString>& unavailableSource) {
-    Q_UNUSED(scene);
-    Q_UNUSED(number);
-    Q_UNUSED(changes);
-    Q_UNUSED(unavailableSource);
-    if (!isRunning())
-        return;
+    m_sceneHost.didActivateScene(scene, number, changes, unavailableSource);
 }
-
-// The handlers below react to the take's objects; their bodies belong to
-// the take's running and ending steps.
 
 void RecordingCoordinator::whiteboardVisibilityChanged(bool visible) {
-    Q_UNUSED(visible);
-    if (!isRunning())
-        return;
+    m_markers.whiteboardVisibilityChanged(visible);
 }
 
-void RecordingCoordinator::whiteboardCanvasMoved(const QRectF& frame) {
-    Q_UNUSED(frame);
-    if (!isRunning())
-        return;
-}
+void RecordingCoordinator::whiteboardCanvasMoved(const QRectF& frame) { m_markers.whiteboardCanvasMoved(frame); }
 
 void RecordingCoordinator::teleprompterVisibilityChanged(bool visible) {
-    Q_UNUSED(visible);
-    if (!isRunning())
-        return;
+    m_markers.teleprompterVisibilityChanged(visible);
 }
 
 void RecordingCoordinator::teleprompterGeometryChanged(const QPointF& origin, const QSizeF& size) {
-    Q_UNUSED(origin);
-    Q_UNUSED(size);
+    m_markers.teleprompterGeometryChanged(origin, size);
 }
 
 void RecordingCoordinator::whiteboardWriteFailed() { trackLost(TrackFailures::whiteboardWriteFailed()); }
@@ -287,22 +215,27 @@ void RecordingCoordinator::systemAudioStreamFailed(const ErrorInfo& error) {
 
 void RecordingCoordinator::systemAudioWriteFailed() { trackLost(TrackFailures::systemAudioWriteFailed()); }
 
-void RecordingCoordinator::trackedWindowLost() {
-    if (!isRunning())
-        return;
-}
+// The tracked window is gone: the segment keeps running (it may come back
+// as another window), but the take no longer records the chosen source.
+void RecordingCoordinator::trackedWindowLost() { captureSourceUnavailable(); }
 
 void RecordingCoordinator::captureSpaceChanged(const CaptureSpace& space) {
-    Q_UNUSED(space);
-    if (!isRunning())
-        return;
+    if (AnnotationOverlay* overlay = annotationOverlay())
+        overlay->updateFrame(space);
 }
 
 void RecordingCoordinator::segmentFailed(const RendivoError& error, int index) {
-    Q_UNUSED(error);
-    Q_UNUSED(index);
-    if (!isRunning())
-        return;
+    m_switching.segmentFailed(error, index);
+}
+
+void RecordingCoordinator::markSegmentStopped(int index) { m_switching.markSegmentStopped(index); }
+
+void RecordingCoordinator::captureSourceUnavailable() { m_switching.captureSourceUnavailable(); }
+
+void RecordingCoordinator::screenWriterFailed() { m_switching.screenWriterFailed(); }
+
+bool RecordingCoordinator::isCurrentTake(int generation, const ProjectPackage& package) const {
+    return isRunning() && takeGeneration() == generation && CoordinatorProperties::package() == package;
 }
 
 std::function<bool()> RecordingCoordinator::handObservationGate() {
@@ -316,6 +249,16 @@ QScreen* RecordingCoordinator::screenForCapture(const std::optional<CaptureSourc
             return screen;
     }
     return QGuiApplication::primaryScreen();
+}
+
+double RecordingCoordinator::clockTime() {
+    const HostTimeNs now = clock().now();
+    return clock().lock().elapsed(now);
+}
+
+QScreen* RecordingCoordinator::takeScreen() const {
+    const OptionalConfiguration& taken = configuration();
+    return screenForCapture(taken ? std::optional<CaptureSourceSelection>(taken->source) : std::nullopt);
 }
 
 void RecordingCoordinator::hideAppWindows() {

@@ -5,10 +5,13 @@
 #include "recording/RecordingPlatform.h"
 #include "recording/RecordingShutdownTarget.h"
 #include "recording/ResolvedSource.h"
+#include "recording/SceneHostOperations.h"
 #include "recording/SceneSwitchHost.h"
 #include "recording/ScreenSegment.h"
+#include "recording/SourceSwitching.h"
 #include "recording/TakePreparation.h"
 #include "recording/TakeStart.h"
+#include "recording/TakeMarkers.h"
 #include "recording/TakeStop.h"
 #include "recording/TakeTicker.h"
 #include "recording/TrackFailures.h"
@@ -120,6 +123,12 @@ public:
     // selection the screen showing that display, else (and when none does)
     // the primary screen; null only without any screen.
     QScreen* screenForCapture(const std::optional<CaptureSourceSelection>& selection) const;
+    // The take's media time now (during a pause, where the pause began), read
+    // under the clock's lock.
+    double clockTime();
+    // Where the bar, the whiteboard and the teleprompter open: the screen of the source
+    // the take was started with (a later switch does not move them).
+    QScreen* takeScreen() const;
     // Hides the application's visible, normal, non-tool windows and keeps
     // them in `hiddenWindows` (replacing any earlier list).
     void hideAppWindows();
@@ -139,6 +148,14 @@ public:
     Segment makeSegment(const ResolvedSource& resolved, int index, const QString& folderPath);
     // A segment's stream failed or its file could not be written: recording or paused.
     void segmentFailed(const RendivoError& error, int index);
+    // Marks segment `index` stopped (replaced or failed); no effect without one.
+    void markSegmentStopped(int index);
+    // The current screen source no longer records: recording or paused, the
+    // first report only (until a switch succeeds).
+    void captureSourceUnavailable();
+    void screenWriterFailed();
+    // The take that had `generation` and `package` when a switch began still runs.
+    bool isCurrentTake(int generation, const ProjectPackage& package) const;
 
     // What the hand tracker asks before it hands an observation to its
     // input: true only while the state is exactly recording (a pause stops
@@ -232,6 +249,9 @@ private:
     HandControlChain m_hands{*this};
     TakeStop m_stop{*this};
     TrackFailures m_trackFailures{*this};
+    SourceSwitching m_switching{*this};
+    TakeMarkers m_markers{*this};
+    SceneHostOperations m_sceneHost{*this};
 };
 
 }  // namespace rendivo

@@ -232,7 +232,7 @@ void TakeStart::beginRecording() {
     c.setCurrentSourceLabel(label);
 
     std::unique_ptr<RecordingBar> bar = c.presentation().makeRecordingBar(c);
-    bar->show(c.screenForCapture(c.configuration() ? std::optional(c.configuration()->source) : std::nullopt));
+    bar->show(c.takeScreen());
     c.setHud(std::move(bar));
 
     if (AnnotationSession* session = c.annotationSession())

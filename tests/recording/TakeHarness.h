@@ -9,6 +9,7 @@
 
 #include "platform/FakeAudioSource.h"
 #include "platform/FakeCameraSource.h"
+#include "support/AsyncTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,14 +89,7 @@ public:
     // Handles the GUI thread's events until `condition` holds (or 10 s pass).
     template <class Condition>
     bool pumpUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
+        return processEventsUntil(condition, std::chrono::seconds(10));
     }
 
     void advance(std::int64_t ns) {

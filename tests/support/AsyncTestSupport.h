@@ -2,6 +2,9 @@
 
 #include "platform/MediaSample.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -20,6 +23,21 @@ bool waitUntil(Condition condition, int timeoutMs = 5000) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Handles the GUI thread's events until `condition` holds or `limit` passes;
+// answers whether it held. For results that arrive through the event loop
+// (a coroutine resumed by a queued call, a timer).
+template <class Condition>
+bool processEventsUntil(Condition condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
     }
     return true;
 }

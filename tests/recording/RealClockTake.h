@@ -1,0 +1,136 @@
+#pragma once
+
+// A coordinator on the synthetic devices with real clocks and the FFmpeg
+// writer, in its own temporary library: the setting of the whole-take tests.
+
+#include "FakePermissionGate.h"
+
+#include "platform/FakeAudioSource.h"
+#include "platform/FakeCameraSource.h"
+#include "platform/FakeInputEventSource.h"
+#include "platform/FakeScreenCaptureAccess.h"
+#include "platform/FakeScreenSource.h"
+#include "platform/FakeShareableContent.h"
+#include "platform/FakeWindowGeometrySource.h"
+#include "platform/SystemTimeSource.h"
+#include "recording/HeadlessTakePresentation.h"
+#include "recording/RecordingCoordinator.h"
+#include "storage/AppSettings.h"
+#include "storage/AssetLibrary.h"
+#include "storage/ProjectStore.h"
+#include "support/AsyncTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+
+#include <chrono>
+
+namespace rendivo::test {
+
+class RealClockTake {
+public:
+    // `displaySize`: display 1 ("Main") and, when `twoDisplays`, display 2
+    // ("Second") to its right.
+    explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false)
+        : settingsStore(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat),
+          settings(settingsStore),
+          store(dir.filePath(QStringLiteral("Projects"))),
+          assets(dir.filePath(QStringLiteral("Assets"))),
+          coordinator(store, settings, permissions, assets, platform(), presentation) {
+        permissions.grantAll();
+        if (twoDisplays) {
+            content.offerTwoDisplays(displaySize);
+        } else {
+            const QRectF frame(QPointF(0, 0), displaySize);
+            content.setSnapshot(ShareableContentSnapshot{{ShareableDisplay{1, frame}}, {}, {}});
+            content.setScreens({ShareableScreen{1, QStringLiteral("Main"), frame, 1.0}});
+        }
+    }
+
+    // Display 1 with camera, microphone and system audio.
+    static RecordingConfiguration configuration() {
+        RecordingConfiguration configuration;
+        configuration.source = CaptureSourceSelection::display(1, QStringLiteral("Main"));
+        configuration.cameraEnabled = true;
+        configuration.microphoneEnabled = true;
+        configuration.systemAudioEnabled = true;
+        return configuration;
+    }
+
+    // Handles the GUI thread's events until `condition` holds or `limit` passes.
+    template <class Condition>
+    static bool pumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        return processEventsUntil(condition, limit);
+    }
+    // Handles events for `duration` of real time.
+    static void run(std::chrono::milliseconds duration) { pumpUntil([] { return false; }, duration); }
+
+    double clockNow() { return coordinator.clock().lock().elapsed(hostTimeNowNs()); }
+
+    static QJsonObject readProject(const QString& folder) {
+        QFile file(QDir(folder).filePath(QStringLiteral("project.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    // ffprobe's complaint about a track file; empty when it reads it.
+    static QString probeFailure(const QString& path) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), path});
+        if (!probe.waitForFinished(30000))
+            return QStringLiteral("ffprobe did not finish");
+        if (probe.exitCode() != 0)
+            return QString::fromUtf8(probe.readAllStandardError());
+        return {};
+    }
+
+    TempDir dir;
+    QSettings settingsStore;
+    AppSettings settings;
+    ProjectStore store;
+    AssetLibrary assets;
+    FakePermissionGate permissions;
+    HeadlessTakePresentation presentation;
+    FakeShareableContent content;
+    FakeScreenCaptureAccess access;
+    FakeScreenSource screen;
+    FakeInputEventSource input;
+    FakeWindowGeometrySource geometry;
+    SystemTimeSource time;
+    RecordingCoordinator coordinator;
+
+private:
+    RecordingPlatform platform() {
+        return RecordingPlatform{
+            .shareableContent = content,
+            .screenCaptureAccess = access,
+            .screenSource = screen,
+            .inputEventSource = input,
+            .windowGeometry = geometry,
+            .makeCameraSource = [](const std::optional<QString>&) -> std::shared_ptr<CameraSource> {
+                FakeCameraSource::Options options;
+                options.width = 320;
+                options.height = 240;
+                return std::make_shared<FakeCameraSource>(options);
+            },
+            .makeMicrophoneSource = [](const std::optional<QString>&) -> std::shared_ptr<AudioSource> {
+                return std::make_shared<FakeAudioSource>(FakeAudioSource::Options{});
+            },
+            .makeSystemAudioSource = []() -> std::shared_ptr<AudioSource> {
+                return std::make_shared<FakeAudioSource>(FakeAudioSource::Options{});
+            },
+            .movieWriterFactory = {},
+            .hostClock = hostTimeNowNs,
+            .timeSource = time,
+        };
+    }
+};
+
+}  // namespace rendivo::test
