@@ -45,6 +45,7 @@ protected:
 
 private:
     RendivoButtonStyle::State state(bool hovered, bool pressed) const;
+    int textWidth(const QString& label) const;
 
     RendivoButtonStyle m_style;
     QString m_symbol;
