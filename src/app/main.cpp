@@ -2,6 +2,7 @@
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
 #include "app/DeferredQuit.h"
+#include "app/HomeView.h"
 #include "app/MainWindow.h"
 #include "model/LogCategories.h"
 #include "platform/LinuxDesktopServices.h"
@@ -58,7 +59,9 @@ int main(int argc, char* argv[]) {
     qCInfo(log::app, "Rendivo launched (%s)", qUtf8Printable(bundleIdentifier()));
 
     MainWindow window;
-    auto* content = new ContentView(model, desktop, RouteScreens{}, &window);
+    RouteScreens screens;
+    screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
+    auto* content = new ContentView(model, desktop, std::move(screens), &window);
     window.setCentralWidget(content);
     const auto activate = [&window] {
         window.show();
