@@ -1,6 +1,7 @@
 #include "app/AssetThumbnail.h"
 
-#include "app/HomeLook.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoTextStyle.h"
 #include "app/ThumbnailLoader.h"
 
 #include <QPainter>
@@ -35,7 +36,7 @@ void AssetThumbnail::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addRoundedRect(box, 8, 8);
     painter.setClipPath(clip);
-    painter.fillRect(box, homelook::colour(homelook::Colour::surface, this));
+    painter.fillRect(box, RendivoPalette::surface(this));
     const QImage loaded = image();
     if (!loaded.isNull()) {
         // The whole image, fitted and centred.
@@ -46,7 +47,7 @@ void AssetThumbnail::paintEvent(QPaintEvent*) {
         painter.drawImage(target, loaded);
     }
     painter.setClipping(false);
-    painter.setPen(QPen(homelook::colour(homelook::Colour::hairline, this), 1));
+    painter.setPen(QPen(RendivoPalette::hairline(this), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box, 8, 8);
 }

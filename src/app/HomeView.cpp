@@ -2,12 +2,17 @@
 
 #include "app/AdaptiveGridLayout.h"
 #include "app/AppModel.h"
-#include "app/HomeLook.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoTextStyle.h"
 #include "app/ImageLibrarySheet.h"
 #include "app/ProjectCard.h"
 #include "app/RenameSheet.h"
 #include "app/SidebarRow.h"
-#include "app/Symbols.h"
+#include "app/RendivoButton.h"
+#include "app/RendivoCardModifier.h"
+#include "app/RendivoIconButtonLabel.h"
+#include "app/RendivoSymbols.h"
+#include "app/RendivoWordmark.h"
 #include "app/ThumbnailLoader.h"
 #include "model/LogCategories.h"
 #include "platform/DesktopServices.h"
@@ -30,8 +35,6 @@
 
 namespace rendivo {
 
-using homelook::Colour;
-using homelook::TextStyle;
 
 namespace {
 
@@ -42,98 +45,35 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-QLabel* label(const QString& text, TextStyle style, QWidget* parent) {
+QLabel* label(const QString& text, RendivoTextStyle style, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setFont(homelook::font(style, parent));
+    l->setFont(rendivoFont(style, parent->font()));
     return l;
+}
+
+// The symbol table has no picture of these two; the nearest of its own stand in.
+QString drawnSymbol(const QString& symbol) {
+    if (symbol == QLatin1String("arrow.uturn.backward.circle.fill"))
+        return QStringLiteral("arrow.counterclockwise");
+    if (symbol == QLatin1String("film.stack"))
+        return QStringLiteral("rectangle.on.rectangle");
+    return symbol;
+}
+
+QPixmap symbolPixmap(const QString& symbol, int side, const QColor& colour, const QWidget* widget) {
+    return RendivoSymbols::pixmap(drawnSymbol(symbol), side, colour, widget->devicePixelRatioF());
 }
 
 // The section header of a sidebar group: upper case, small, spaced.
 QLabel* sectionHeader(const QString& text, QWidget* parent) {
-    QLabel* header = label(text.toUpper(), TextStyle::caption2, parent);
+    QLabel* header = label(text.toUpper(), RendivoTextStyle::caption2, parent);
     QFont font = header->font();
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     header->setFont(font);
     header->setContentsMargins(8, 0, 8, 4);
-    setTextColour(header, homelook::colour(Colour::tertiaryText, parent));
+    setTextColour(header, RendivoPalette::tertiaryText(parent));
     return header;
-}
-
-// The product's mark beside its name, at header scale.
-class Wordmark : public QWidget {
-public:
-    explicit Wordmark(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("wordmark"));
-        setFixedHeight(30);
-        QFont f = font();
-        f.setPixelSize(28);
-        f.setWeight(QFont::Bold);
-        m_font = f;
-        setFixedWidth(26 + 11 + QFontMetrics(m_font).horizontalAdvance(QStringLiteral("Rendivo")) + 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = homelook::colour(Colour::accent, this);
-        const QRectF mark(0, (height() - 26) / 2.0, 26, 26);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent);
-        painter.drawRoundedRect(mark, 7, 7);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(mark.center(), 5, 5);
-        painter.setFont(m_font);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRectF(37, 0, width() - 37, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Rendivo"));
-    }
-
-private:
-    QFont m_font;
-};
-
-// A banner's card: the tint at 10 % (the surface fill without one), a hairline edge.
-class BannerFrame : public QWidget {
-public:
-    BannerFrame(std::optional<QColor> tint, QWidget* parent) : QWidget(parent), m_tint(std::move(tint)) {
-        setObjectName(QStringLiteral("banner"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = homelook::colour(Colour::surface, this);
-        QColor edge = homelook::colour(Colour::hairline, this);
-        if (m_tint) {
-            fill = *m_tint;
-            fill.setAlphaF(0.10f);
-            edge = *m_tint;
-            edge.setAlphaF(0.25f);
-        }
-        painter.setPen(QPen(edge, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-
-private:
-    std::optional<QColor> m_tint;
-};
-
-void styleAsPrimary(QPushButton* button) {
-    const QColor accent = homelook::colour(Colour::accent, button);
-    QFont font = homelook::font(TextStyle::headline, button);
-    button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 9px;"
-                                         " padding: 10px 18px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: rgba(255,255,255,115); }")
-                              .arg(accent.name(QColor::HexRgb), QColor(accent.red(), accent.green(), accent.blue(), 230).name(QColor::HexArgb),
-                                   QColor(accent.red(), accent.green(), accent.blue(), 204).name(QColor::HexArgb),
-                                   QColor(accent.red(), accent.green(), accent.blue(), 115).name(QColor::HexArgb)));
 }
 
 }  // namespace
@@ -143,7 +83,7 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
     setObjectName(QStringLiteral("home"));
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, homelook::colour(Colour::background, this));
+    background.setColor(QPalette::Window, RendivoPalette::background(this));
     setPalette(background);
     m_thumbnails = new ThumbnailLoader(kCardThumbnailSide, this);
 
@@ -166,7 +106,8 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
     m_imagesButton = new QToolButton(toolbar);
     m_imagesButton->setObjectName(QStringLiteral("whiteboardImages"));
     m_imagesButton->setText(QStringLiteral("Whiteboard Images"));
-    m_imagesButton->setIcon(symbolIcon(QStringLiteral("photo.on.rectangle"), homelook::colour(Colour::secondaryText, this)));
+    m_imagesButton->setIcon(QIcon(symbolPixmap(QStringLiteral("photo.on.rectangle"), 16,
+                                               RendivoPalette::secondaryText(this), this)));
     m_imagesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_imagesButton->setToolTip(QStringLiteral("Images available on the whiteboard while recording"));
     toolbar->addWidget(m_imagesButton);
@@ -217,6 +158,10 @@ HomeView::~HomeView() {
     delete m_imageSheet;
 }
 
+RenameSheet* HomeView::sheet() const { return m_sheet; }
+QMessageBox* HomeView::confirmation() const { return m_confirmation; }
+ImageLibrarySheet* HomeView::imageSheet() const { return m_imageSheet; }
+
 QWidget* HomeView::makeHeader() {
     auto* header = new QWidget(this);
     auto* layout = new QVBoxLayout(header);
@@ -226,18 +171,19 @@ QWidget* HomeView::makeHeader() {
     auto* row = new QHBoxLayout;
     auto* brand = new QVBoxLayout;
     brand->setSpacing(5);
-    brand->addWidget(new Wordmark(header));
-    QLabel* tagline = label(QStringLiteral("Record. Explain. Create."), TextStyle::caption, header);
+    brand->addWidget(new RendivoWordmark(RendivoWordmark::Scale::header, header));
+    QLabel* tagline = label(QStringLiteral("Record. Explain. Create."), RendivoTextStyle::caption, header);
     tagline->setObjectName(QStringLiteral("tagline"));
     tagline->setContentsMargins(37, 0, 0, 0);
-    setTextColour(tagline, homelook::colour(Colour::tertiaryText, this));
+    setTextColour(tagline, RendivoPalette::tertiaryText(this));
     brand->addWidget(tagline);
     row->addLayout(brand);
     row->addStretch();
-    m_newRecording = new QPushButton(QStringLiteral("New Recording"), header);
+    auto* newRecording = new RendivoButton(QStringLiteral("New Recording"), RendivoButtonStyle::Role::primary,
+                                           RendivoButtonStyle::Size::large, header);
+    newRecording->setSymbol(QStringLiteral("record.circle.fill"));
+    m_newRecording = newRecording;
     m_newRecording->setObjectName(QStringLiteral("newRecording"));
-    m_newRecording->setIcon(symbolIcon(QStringLiteral("record.circle.fill"), Qt::white));
-    styleAsPrimary(m_newRecording);
     row->addWidget(m_newRecording);
     layout->addLayout(row);
     connect(m_newRecording, &QPushButton::clicked, this, &HomeView::startNewRecording);
@@ -266,11 +212,8 @@ QWidget* HomeView::makeSidebar() {
     auto* headerRow = new QHBoxLayout;
     headerRow->addWidget(sectionHeader(QStringLiteral("Folders"), sidebar));
     headerRow->addStretch();
-    m_newFolder = new QToolButton(sidebar);
+    m_newFolder = new RendivoIconButtonLabel(QStringLiteral("plus"), 20, sidebar);
     m_newFolder->setObjectName(QStringLiteral("newFolder"));
-    m_newFolder->setAutoRaise(true);
-    m_newFolder->setFixedSize(20, 20);
-    m_newFolder->setIcon(symbolIcon(QStringLiteral("plus"), homelook::colour(Colour::secondaryText, this), 12));
     m_newFolder->setToolTip(QStringLiteral("New Folder"));
     m_newFolder->setAccessibleName(QStringLiteral("New Folder"));
     headerRow->addWidget(m_newFolder);
@@ -278,16 +221,16 @@ QWidget* HomeView::makeSidebar() {
     m_folderGroup = new QVBoxLayout;
     m_folderGroup->setSpacing(2);
     folders->addLayout(m_folderGroup);
-    m_folderHint = label(QStringLiteral("Drag a project onto a folder to file it."), TextStyle::caption, sidebar);
+    m_folderHint = label(QStringLiteral("Drag a project onto a folder to file it."), RendivoTextStyle::caption, sidebar);
     m_folderHint->setObjectName(QStringLiteral("folderHint"));
     m_folderHint->setWordWrap(true);
     m_folderHint->setContentsMargins(8, 4, 8, 0);
-    setTextColour(m_folderHint, homelook::colour(Colour::tertiaryText, this));
+    setTextColour(m_folderHint, RendivoPalette::tertiaryText(this));
     folders->addWidget(m_folderHint);
     layout->addLayout(folders);
     layout->addStretch();
 
-    connect(m_newFolder, &QToolButton::clicked, this, [this] { m_home.startNewFolder(); });
+    connect(m_newFolder, &QAbstractButton::clicked, this, [this] { m_home.startNewFolder(); });
     return sidebar;
 }
 
@@ -306,7 +249,7 @@ QWidget* HomeView::makeGridColumn() {
 
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(12);
-    m_title = label(QString(), TextStyle::headline, inner);
+    m_title = label(QString(), RendivoTextStyle::headline, inner);
     m_title->setObjectName(QStringLiteral("libraryTitle"));
     headerRow->addWidget(m_title);
     headerRow->addStretch();
@@ -326,7 +269,7 @@ QWidget* HomeView::makeGridColumn() {
     m_folderButton = new QToolButton(inner);
     m_folderButton->setObjectName(QStringLiteral("showRecordingsFolder"));
     m_folderButton->setAutoRaise(true);
-    m_folderButton->setIcon(symbolIcon(QStringLiteral("folder"), homelook::colour(Colour::secondaryText, this)));
+    m_folderButton->setIcon(QIcon(symbolPixmap(QStringLiteral("folder"), 16, RendivoPalette::secondaryText(this), this)));
     m_folderButton->setToolTip(QStringLiteral("Show recordings folder"));
     m_folderButton->setAccessibleName(QStringLiteral("Show recordings folder"));
     headerRow->addWidget(m_folderButton);
@@ -345,13 +288,13 @@ QWidget* HomeView::makeGridColumn() {
     empty->addStretch();
     m_emptySymbol = new QLabel(m_emptyState);
     m_emptySymbol->setAlignment(Qt::AlignCenter);
-    m_emptyTitle = label(QString(), TextStyle::headline, m_emptyState);
+    m_emptyTitle = label(QString(), RendivoTextStyle::headline, m_emptyState);
     m_emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyMessage = label(QString(), TextStyle::callout, m_emptyState);
+    m_emptyMessage = label(QString(), RendivoTextStyle::callout, m_emptyState);
     m_emptyMessage->setObjectName(QStringLiteral("emptyMessage"));
     m_emptyMessage->setAlignment(Qt::AlignCenter);
-    setTextColour(m_emptyMessage, homelook::colour(Colour::secondaryText, this));
+    setTextColour(m_emptyMessage, RendivoPalette::secondaryText(this));
     empty->addWidget(m_emptySymbol);
     empty->addWidget(m_emptyTitle);
     empty->addWidget(m_emptyMessage);
@@ -395,23 +338,25 @@ void HomeView::revealProjectsFolder() {
 QWidget* HomeView::makeBanner(const HomeBanner& banner) {
     std::optional<QColor> tint;
     if (banner.tint == HomeBanner::Tint::warning)
-        tint = homelook::colour(Colour::warning, this);
+        tint = RendivoPalette::warning(this);
     else if (banner.tint == HomeBanner::Tint::destructive)
-        tint = homelook::colour(Colour::destructive, this);
-    auto* frame = new BannerFrame(tint, this);
+        tint = RendivoPalette::destructive(this);
+    auto* frame = new RendivoCardModifier(tint, RendivoCardModifier::kDefaultRadius, this);
+    frame->setObjectName(QStringLiteral("banner"));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    const Colour symbolColour = banner.symbolColor == HomeBanner::SymbolColor::warning       ? Colour::warning
-                                : banner.symbolColor == HomeBanner::SymbolColor::destructive ? Colour::destructive
-                                                                                             : Colour::accent;
+    const QColor symbolColour = banner.symbolColor == HomeBanner::SymbolColor::warning ? RendivoPalette::warning(this)
+                                : banner.symbolColor == HomeBanner::SymbolColor::destructive
+                                    ? RendivoPalette::destructive(this)
+                                    : RendivoPalette::accent(this);
     auto* symbol = new QLabel(frame);
     symbol->setObjectName(QStringLiteral("bannerSymbol"));
-    symbol->setPixmap(symbolIcon(banner.symbol, homelook::colour(symbolColour, this)).pixmap(16, 16));
+    symbol->setPixmap(symbolPixmap(banner.symbol, 16, symbolColour, this));
     symbol->setProperty("symbol", banner.symbol);
-    symbol->setProperty("symbolColour", homelook::colour(symbolColour, this));
+    symbol->setProperty("symbolColour", symbolColour);
     row->addWidget(symbol);
-    QLabel* text = label(banner.text, TextStyle::callout, frame);
+    QLabel* text = label(banner.text, RendivoTextStyle::callout, frame);
     text->setObjectName(QStringLiteral("bannerText"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
@@ -567,7 +512,7 @@ void HomeView::rebuildGrid() {
     m_emptyState->setVisible(entries.empty());
     if (entries.empty()) {
         const HomeEmptyState empty = m_home.emptyState();
-        m_emptySymbol->setPixmap(symbolIcon(empty.symbol, homelook::colour(Colour::tertiaryText, this), 34).pixmap(34, 34));
+        m_emptySymbol->setPixmap(symbolPixmap(empty.symbol, 34, RendivoPalette::tertiaryText(this), this));
         m_emptyTitle->setText(empty.title);
         m_emptyMessage->setText(empty.message.value_or(QString()));
         m_emptyMessage->setVisible(empty.message.has_value());

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -61,12 +62,12 @@ public:
     std::vector<SidebarRow*> libraryRows() const;
     std::vector<SidebarRow*> folderRows() const;
     QLabel* folderHint() const { return m_folderHint; }
-    QToolButton* newFolderButton() const { return m_newFolder; }
+    QAbstractButton* newFolderButton() const { return m_newFolder; }
     // One frame per banner, in the order shown.
     std::vector<QWidget*> banners() const;
-    RenameSheet* sheet() const { return m_sheet; }
-    QMessageBox* confirmation() const { return m_confirmation; }
-    ImageLibrarySheet* imageSheet() const { return m_imageSheet; }
+    RenameSheet* sheet() const;
+    QMessageBox* confirmation() const;
+    ImageLibrarySheet* imageSheet() const;
 
     // The folder rows' context menu, made afresh; the caller owns it.
     QMenu* makeFolderMenu(const ProjectCollection& folder, QWidget* parent);
@@ -101,7 +102,7 @@ private:
     QVBoxLayout* m_bannerLayout = nullptr;
     QVBoxLayout* m_libraryGroup = nullptr;
     QVBoxLayout* m_folderGroup = nullptr;
-    QToolButton* m_newFolder = nullptr;
+    QAbstractButton* m_newFolder = nullptr;
     QLabel* m_folderHint = nullptr;
     QLabel* m_title = nullptr;
     QLineEdit* m_search = nullptr;

@@ -2,7 +2,9 @@
 
 #include "app/AdaptiveGridLayout.h"
 #include "app/AssetThumbnail.h"
-#include "app/HomeLook.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoSymbols.h"
+#include "app/RendivoTextStyle.h"
 #include "app/ThumbnailLoader.h"
 #include "platform/DesktopServices.h"
 #include "storage/AssetLibrary.h"
@@ -40,17 +42,17 @@ ImageLibrarySheet::ImageLibrarySheet(AssetLibrary& library, DesktopServices& des
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Whiteboard Images"), this);
-    title->setFont(homelook::font(homelook::TextStyle::headline, this));
+    title->setFont(rendivoFont(RendivoTextStyle::headline, this->font()));
     auto* note = new QLabel(QStringLiteral("Add images before you record; place them from the whiteboard's tray."), this);
-    note->setFont(homelook::font(homelook::TextStyle::caption, this));
+    note->setFont(rendivoFont(RendivoTextStyle::caption, this->font()));
     QPalette notePalette = note->palette();
-    notePalette.setColor(QPalette::WindowText, homelook::colour(homelook::Colour::secondaryText, this));
+    notePalette.setColor(QPalette::WindowText, RendivoPalette::secondaryText(this));
     note->setPalette(notePalette);
     titles->addWidget(title);
     titles->addWidget(note);
     header->addLayout(titles);
     header->addStretch();
-    auto* add = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Images…"), this);
+    auto* add = new QPushButton(RendivoSymbols::icon(QStringLiteral("plus")), QStringLiteral("Add Images…"), this);
     add->setObjectName(QStringLiteral("addImages"));
     add->setAutoDefault(false);
     header->addWidget(add);
@@ -75,13 +77,14 @@ ImageLibrarySheet::ImageLibrarySheet(AssetLibrary& library, DesktopServices& des
     emptyLayout->setSpacing(8);
     emptyLayout->addStretch();
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(QIcon::fromTheme(QStringLiteral("image-x-generic")).pixmap(32, 32));
+    emptyIcon->setPixmap(RendivoSymbols::pixmap(QStringLiteral("photo.on.rectangle.angled"), 30,
+                                                RendivoPalette::tertiaryText(this), devicePixelRatioF()));
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyLabel = new QLabel(emptyText(), m_empty);
     emptyLabel->setObjectName(QStringLiteral("emptyText"));
     emptyLabel->setAlignment(Qt::AlignCenter);
     emptyLabel->setWordWrap(true);
-    emptyLabel->setFont(homelook::font(homelook::TextStyle::callout, this));
+    emptyLabel->setFont(rendivoFont(RendivoTextStyle::callout, this->font()));
     emptyLabel->setPalette(notePalette);
     emptyLayout->addWidget(emptyIcon);
     emptyLayout->addWidget(emptyLabel);

@@ -1,6 +1,8 @@
 #include "app/ProjectCard.h"
 
-#include "app/HomeLook.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoSymbols.h"
+#include "app/RendivoTextStyle.h"
 #include "app/ThumbnailLoader.h"
 #include "model/Json.h"
 #include "model/TimeText.h"
@@ -18,8 +20,6 @@
 
 namespace rendivo {
 
-using homelook::Colour;
-using homelook::TextStyle;
 
 namespace {
 
@@ -36,12 +36,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(homelook::colour(Colour::surface, this));
+        painter.setBrush(RendivoPalette::surface(this));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setBrush(homelook::colour(Colour::secondaryText, this));
-        const QPointF centre = QRectF(rect()).center();
-        for (int i = -1; i <= 1; ++i)
-            painter.drawEllipse(centre + QPointF(i * 5.0, 0), 1.5, 1.5);
+        const int side = 14;
+        painter.drawPixmap(QRect((width() - side) / 2, (height() - side) / 2, side, side),
+                           RendivoSymbols::pixmap(QStringLiteral("ellipsis"), side, RendivoPalette::secondaryText(this),
+                                                  devicePixelRatioF()));
     }
 };
 
@@ -181,8 +181,8 @@ QRectF ProjectCard::thumbnailRect() const {
 }
 
 int ProjectCard::textRowHeight() const {
-    const QFontMetrics name(homelook::font(TextStyle::subheadline, this));
-    const QFontMetrics caption(homelook::font(TextStyle::caption, this));
+    const QFontMetrics name(rendivoFont(RendivoTextStyle::subheadline, this->font()));
+    const QFontMetrics caption(rendivoFont(RendivoTextStyle::caption, this->font()));
     return std::max(name.height() + 2 + caption.height(), kMoreSide);
 }
 
@@ -214,24 +214,20 @@ void ProjectCard::paintThumbnail(QPainter& painter, const QRectF& box) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
     } else {
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.05f);
-        painter.fillRect(box, fill);
-        // Two overlapping frames, the placeholder's picture.
-        const double side = std::min(box.height() * 0.22, 28.0);
-        QPen pen(homelook::colour(Colour::secondaryText, this), 1.6);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
+        // The quaternary fill with the secondary symbol at the title-2 size.
+        painter.fillRect(box, RendivoPalette::withOpacity(palette().color(QPalette::WindowText), 0.05));
+        const int side = QFontMetrics(rendivoFont(RendivoTextStyle::title2, font())).height();
         const QPointF c = box.center();
-        painter.drawRoundedRect(QRectF(c.x() - side * 0.55, c.y() - side * 0.35, side, side * 0.7), 2, 2);
-        painter.drawRoundedRect(QRectF(c.x() - side * 0.4, c.y() - side * 0.5, side, side * 0.7), 2, 2);
+        painter.drawPixmap(QRectF(c.x() - side / 2.0, c.y() - side / 2.0, side, side).toRect(),
+                           RendivoSymbols::pixmap(QStringLiteral("rectangle.on.rectangle"), side,
+                                                  RendivoPalette::secondaryText(this), devicePixelRatioF()));
     }
     painter.restore();
 }
 
 void ProjectCard::paintBadge(QPainter& painter, const QString& text, const QColor& fill, const QRectF& box,
                              Qt::Alignment corner) {
-    QFont font = homelook::font(TextStyle::caption2, this);
+    QFont font = rendivoFont(RendivoTextStyle::caption2, this->font());
     font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const QSizeF size(metrics.horizontalAdvance(text) + 12, metrics.height() + 4);
@@ -255,7 +251,7 @@ void ProjectCard::paintEvent(QPaintEvent*) {
         painter.translate(whole.center());
         painter.scale(scale, scale);
         painter.translate(-whole.center());
-        QColor surface = homelook::colour(Colour::surface, this);
+        QColor surface = RendivoPalette::surface(this);
         surface.setAlphaF(surface.alphaF() * float(m_hoverProgress));
         painter.setPen(Qt::NoPen);
         painter.setBrush(surface);
@@ -269,22 +265,22 @@ void ProjectCard::paintEvent(QPaintEvent*) {
     paintBadge(painter, durationText(), QColor(0, 0, 0, 140), picture, Qt::AlignRight | Qt::AlignBottom);
     if (const std::optional<QString> status = statusBadgeText()) {
         const bool recovered = m_entry.project.status == RecordingProject::Status::recovered;
-        paintBadge(painter, *status, homelook::colour(recovered ? Colour::warning : Colour::destructive, this), picture,
+        paintBadge(painter, *status, recovered ? RendivoPalette::warning(this) : RendivoPalette::destructive(this), picture,
                    Qt::AlignLeft | Qt::AlignTop);
     }
 
     const double rowTop = picture.bottom() + kTextGap;
     const double textWidth = width() - 2 * kPadding - kMoreSide - 4;
-    QFont nameFont = homelook::font(TextStyle::subheadline, this);
+    QFont nameFont = rendivoFont(RendivoTextStyle::subheadline, this->font());
     nameFont.setWeight(QFont::Medium);
     const QFontMetricsF nameMetrics(nameFont);
     painter.setFont(nameFont);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(kPadding, rowTop, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(m_entry.project.name, Qt::ElideRight, textWidth));
-    const QFont captionFont = homelook::font(TextStyle::caption, this);
+    const QFont captionFont = rendivoFont(RendivoTextStyle::caption, this->font());
     painter.setFont(captionFont);
-    painter.setPen(homelook::colour(Colour::secondaryText, this));
+    painter.setPen(RendivoPalette::secondaryText(this));
     painter.drawText(QRectF(kPadding, rowTop + nameMetrics.height() + 2, textWidth, QFontMetricsF(captionFont).height()),
                      Qt::AlignLeft | Qt::AlignVCenter, createdText());
 }

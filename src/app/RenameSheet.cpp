@@ -1,6 +1,7 @@
 #include "app/RenameSheet.h"
 
-#include "app/HomeLook.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoTextStyle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,7 +21,7 @@ RenameSheet::RenameSheet(const QString& name, QWidget* parent) : QDialog(parent)
     layout->setSpacing(16);
 
     auto* title = new QLabel(QStringLiteral("Name"), this);
-    title->setFont(homelook::font(homelook::TextStyle::headline, this));
+    title->setFont(rendivoFont(RendivoTextStyle::headline, this->font()));
     layout->addWidget(title);
 
     m_field = new QLineEdit(name, this);

@@ -1,7 +1,8 @@
 #include "app/SidebarRow.h"
 
-#include "app/HomeLook.h"
-#include "app/Symbols.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoTextStyle.h"
+#include "app/RendivoSymbols.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -10,8 +11,6 @@
 
 namespace rendivo {
 
-using homelook::Colour;
-using homelook::TextStyle;
 
 namespace {
 constexpr int kSymbolFrame = 18;
@@ -41,7 +40,7 @@ void SidebarRow::setDropAction(DropAction action) {
 }
 
 QSize SidebarRow::sizeHint() const {
-    QFont font = homelook::font(TextStyle::subheadline, this);
+    QFont font = rendivoFont(RendivoTextStyle::subheadline, this->font());
     font.setWeight(QFont::DemiBold);
     return {180, QFontMetrics(font).height() + 10};
 }
@@ -52,24 +51,25 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect());
     if (m_selected || m_hovering) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(homelook::colour(m_selected ? Colour::accentSoft : Colour::surface, this));
+        painter.setBrush(m_selected ? RendivoPalette::accentSoft(this) : RendivoPalette::surface(this));
         painter.drawRoundedRect(box, 6, 6);
     }
-    const QColor symbolColour = homelook::colour(m_selected ? Colour::accent : Colour::secondaryText, this);
+    const QColor symbolColour = m_selected ? RendivoPalette::accent(this) : RendivoPalette::secondaryText(this);
     const QRectF symbolBox(8, (box.height() - kSymbolFrame) / 2, kSymbolFrame, kSymbolFrame);
-    paintSymbol(painter, m_symbol, symbolBox.adjusted(2, 2, -2, -2), symbolColour);
+    painter.drawPixmap(symbolBox.adjusted(2, 2, -2, -2).toRect(),
+                       RendivoSymbols::pixmap(m_symbol, kSymbolFrame - 4, symbolColour, devicePixelRatioF()));
 
-    QFont titleFont = homelook::font(TextStyle::subheadline, this);
+    QFont titleFont = rendivoFont(RendivoTextStyle::subheadline, this->font());
     titleFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
     const double titleLeft = symbolBox.right() + 8;
     double right = box.width() - 8;
     if (m_count) {
-        QFont countFont = homelook::font(TextStyle::caption, this);
+        QFont countFont = rendivoFont(RendivoTextStyle::caption, this->font());
         countFont.setStyleHint(QFont::Monospace);
         const QString text = QString::number(*m_count);
         const double width = QFontMetricsF(countFont).horizontalAdvance(text);
         painter.setFont(countFont);
-        painter.setPen(homelook::colour(Colour::tertiaryText, this));
+        painter.setPen(RendivoPalette::tertiaryText(this));
         painter.drawText(QRectF(right - width, 0, width, box.height()), Qt::AlignRight | Qt::AlignVCenter, text);
         right -= width + 4;
     }

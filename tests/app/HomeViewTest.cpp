@@ -4,6 +4,7 @@
 #include "app/ImageLibrarySheet.h"
 #include "app/ProjectCard.h"
 #include "app/RenameSheet.h"
+#include "app/RendivoPalette.h"
 #include "app/SidebarRow.h"
 #include "model/Json.h"
 #include "projectfixture/ProjectFixture.h"
@@ -282,7 +283,7 @@ TEST_F(HomeViewTest, RecoveryBannersOfferOpenOnlyForARecoveredTake) {
     EXPECT_EQ(buttonTexts(brokenBanner), QStringList{"OK"});
     const QLabel* symbol = brokenBanner->findChild<QLabel*>(QStringLiteral("bannerSymbol"));
     EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
-    EXPECT_EQ(symbol->property("symbolColour").value<QColor>(), QColor(255, 59, 48));
+    EXPECT_EQ(symbol->property("symbolColour").value<QColor>(), RendivoPalette::destructive(view.get()));
 
     buttonNamed(keptBanner, QStringLiteral("Open"))->click();
     EXPECT_EQ(model.route(), AppRoute::editor(recovered.id));
