@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -101,8 +102,10 @@ QString ProjectCard::createdText() const {
     // Abbreviated month, day, and the time as the locale writes it; no year, no seconds.
     const QLocale locale;
     const QDateTime local = m_entry.project.createdAt.toLocalTime();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
     return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), timeFormat.trimmed());
 }
 
 QString ProjectCard::thumbnailPath() const { return m_thumbnailPath; }

@@ -216,6 +216,14 @@ TEST(ProjectCard, DragCarriesTheUpperCaseProjectID) {
     EXPECT_EQ(data->text(), json::uuidToText(e.project.id));
 }
 
+TEST(ProjectCard, CreationTimeHasNoYearAndNoSeconds) {
+    CardFixture f;
+    const ProjectStore::Entry e = f.entry();
+    const QString text = f.card(e)->createdText();
+    EXPECT_FALSE(text.contains(QStringLiteral("2026")));
+    EXPECT_EQ(text.count(QLatin1Char(':')), 1) << text.toStdString();
+}
+
 QByteArray smallJpeg() {
     QImage image(64, 40, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
