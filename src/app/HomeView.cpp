@@ -64,6 +64,27 @@ QPixmap symbolPixmap(const QString& symbol, int side, const QColor& colour, cons
     return RendivoSymbols::pixmap(drawnSymbol(symbol), side, colour, widget->devicePixelRatioF());
 }
 
+// Empties `layout`; its widgets go once control is back in the event loop,
+// because the click or drop that asked for the change may be one of theirs.
+void clearLater(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+template <class W>
+std::vector<W*> widgetsOf(const QLayout* layout) {
+    std::vector<W*> out;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* widget = qobject_cast<W*>(layout->itemAt(i)->widget()))
+            out.push_back(widget);
+    return out;
+}
+
 // The section header of a sidebar group: upper case, small, spaced.
 QLabel* sectionHeader(const QString& text, QWidget* parent) {
     QLabel* header = label(text.toUpper(), RendivoTextStyle::caption2, parent);
@@ -393,13 +414,7 @@ void HomeView::bannerButtonClicked(const HomeBanner& banner, const QString& butt
 }
 
 void HomeView::rebuildBanners() {
-    while (QLayoutItem* item = m_bannerLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();  // a banner's own button may be what asked for this
-        }
-        delete item;
-    }
+    clearLater(m_bannerLayout);
     std::vector<HomeBanner> banners;
     if (auto permission = HomeModel::permissionBanner(m_model.permissions().statuses()))
         banners.push_back(*permission);
@@ -411,23 +426,11 @@ void HomeView::rebuildBanners() {
         m_bannerLayout->addWidget(makeBanner(banner));
 }
 
-std::vector<QWidget*> HomeView::banners() const {
-    std::vector<QWidget*> out;
-    for (int i = 0; i < m_bannerLayout->count(); ++i)
-        if (QWidget* widget = m_bannerLayout->itemAt(i)->widget())
-            out.push_back(widget);
-    return out;
-}
+std::vector<QWidget*> HomeView::banners() const { return widgetsOf<QWidget>(m_bannerLayout); }
 
 void HomeView::rebuildSidebar() {
-    for (QVBoxLayout* group : {m_libraryGroup, m_folderGroup})
-        while (QLayoutItem* item = group->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();  // a drop on a row may be what asked for this
-            }
-            delete item;
-        }
+    clearLater(m_libraryGroup);
+    clearLater(m_folderGroup);
     QWidget* sidebar = m_folderHint->parentWidget();
     m_libraryGroup->addWidget(sectionHeader(QStringLiteral("Library"), sidebar));
     const LibrarySelection& selection = m_home.selection();
@@ -459,21 +462,9 @@ void HomeView::rebuildSidebar() {
     m_folderHint->setVisible(folders.empty());
 }
 
-std::vector<SidebarRow*> HomeView::libraryRows() const {
-    std::vector<SidebarRow*> rows;
-    for (int i = 0; i < m_libraryGroup->count(); ++i)
-        if (auto* row = qobject_cast<SidebarRow*>(m_libraryGroup->itemAt(i)->widget()))
-            rows.push_back(row);
-    return rows;
-}
+std::vector<SidebarRow*> HomeView::libraryRows() const { return widgetsOf<SidebarRow>(m_libraryGroup); }
 
-std::vector<SidebarRow*> HomeView::folderRows() const {
-    std::vector<SidebarRow*> rows;
-    for (int i = 0; i < m_folderGroup->count(); ++i)
-        if (auto* row = qobject_cast<SidebarRow*>(m_folderGroup->itemAt(i)->widget()))
-            rows.push_back(row);
-    return rows;
-}
+std::vector<SidebarRow*> HomeView::folderRows() const { return widgetsOf<SidebarRow>(m_folderGroup); }
 
 QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent) {
     auto* menu = new QMenu(parent);
@@ -488,13 +479,7 @@ QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent
 void HomeView::rebuildGrid() {
     m_title->setText(m_home.libraryTitle());
     QLayout* grid = m_grid->layout();
-    while (QLayoutItem* item = grid->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();  // a card's own menu may be what asked for this
-        }
-        delete item;
-    }
+    clearLater(grid);
     const std::vector<ProjectStore::Entry> entries = m_home.visibleEntries();
     const std::vector<ProjectCollection> folders = m_home.sortedFolders();
     for (const ProjectStore::Entry& entry : entries) {
@@ -519,14 +504,7 @@ void HomeView::rebuildGrid() {
     }
 }
 
-std::vector<ProjectCard*> HomeView::cards() const {
-    std::vector<ProjectCard*> out;
-    QLayout* grid = m_grid->layout();
-    for (int i = 0; i < grid->count(); ++i)
-        if (auto* card = qobject_cast<ProjectCard*>(grid->itemAt(i)->widget()))
-            out.push_back(card);
-    return out;
-}
+std::vector<ProjectCard*> HomeView::cards() const { return widgetsOf<ProjectCard>(m_grid->layout()); }
 
 void HomeView::syncDialogs() {
     syncSheet();
