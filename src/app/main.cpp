@@ -2,6 +2,7 @@
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
 #include "app/DeferredQuit.h"
+#include "app/HomeView.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "model/LogCategories.h"
@@ -69,7 +70,9 @@ int main(int argc, char* argv[]) {
 
     qCInfo(log::app, "%s launched, bundle %s", "Rendivo", qUtf8Printable(bundleIdentifier()));
 
-    MainWindow window(model, desktop, RouteScreens{});
+    RouteScreens screens;
+    screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
+    MainWindow window(model, desktop, std::move(screens));
     const auto activate = [&window] { window.bringToFront(); };
     model.setActivateApplication(activate);
     presentation.widgetWindows().setActivate(activate);

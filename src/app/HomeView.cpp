@@ -1,0 +1,599 @@
+#include "app/HomeView.h"
+
+#include "app/AdaptiveGridLayout.h"
+#include "app/AppModel.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoTextStyle.h"
+#include "app/ImageLibrarySheet.h"
+#include "app/ProjectCard.h"
+#include "app/RenameSheet.h"
+#include "app/SidebarRow.h"
+#include "app/RendivoButton.h"
+#include "app/RendivoCardModifier.h"
+#include "app/RendivoIconButtonLabel.h"
+#include "app/RendivoSymbols.h"
+#include "app/RendivoWordmark.h"
+#include "app/ThumbnailLoader.h"
+#include "model/LogCategories.h"
+#include "platform/DesktopServices.h"
+#include "platform/DetachedTask.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rendivo {
+
+
+namespace {
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* label(const QString& text, RendivoTextStyle style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(rendivoFont(style, parent->font()));
+    return l;
+}
+
+// The symbol table has no picture of these two; the nearest of its own stand in.
+QString drawnSymbol(const QString& symbol) {
+    if (symbol == QLatin1String("arrow.uturn.backward.circle.fill"))
+        return QStringLiteral("arrow.counterclockwise");
+    if (symbol == QLatin1String("film.stack"))
+        return QStringLiteral("rectangle.on.rectangle");
+    return symbol;
+}
+
+QPixmap symbolPixmap(const QString& symbol, int side, const QColor& colour, const QWidget* widget) {
+    return RendivoSymbols::pixmap(drawnSymbol(symbol), side, colour, widget->devicePixelRatioF());
+}
+
+// Empties `layout`; its widgets go once control is back in the event loop,
+// because the click or drop that asked for the change may be one of theirs.
+void clearLater(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+template <class W>
+std::vector<W*> widgetsOf(const QLayout* layout) {
+    std::vector<W*> out;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* widget = qobject_cast<W*>(layout->itemAt(i)->widget()))
+            out.push_back(widget);
+    return out;
+}
+
+// The section header of a sidebar group: upper case, small, spaced.
+QLabel* sectionHeader(const QString& text, QWidget* parent) {
+    QLabel* header = label(text.toUpper(), RendivoTextStyle::caption2, parent);
+    QFont font = header->font();
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    header->setFont(font);
+    header->setContentsMargins(8, 0, 8, 4);
+    setTextColour(header, RendivoPalette::tertiaryText(parent));
+    return header;
+}
+
+}  // namespace
+
+HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
+    : QWidget(parent), m_model(model), m_desktop(desktop), m_home(model.projectStore()) {
+    setObjectName(QStringLiteral("home"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, RendivoPalette::background(this));
+    setPalette(background);
+    m_thumbnails = new ThumbnailLoader(kCardThumbnailSide, this);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(this);
+    content->setMaximumWidth(kMaximumWidth);
+    outer->addWidget(content);
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The screen's toolbar: one item at the primary-action place.
+    auto* toolbar = new QToolBar(content);
+    toolbar->setObjectName(QStringLiteral("homeToolbar"));
+    auto* toolbarSpacer = new QWidget(toolbar);
+    toolbarSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(toolbarSpacer);
+    m_imagesButton = new QToolButton(toolbar);
+    m_imagesButton->setObjectName(QStringLiteral("whiteboardImages"));
+    m_imagesButton->setText(QStringLiteral("Whiteboard Images"));
+    m_imagesButton->setIcon(QIcon(symbolPixmap(QStringLiteral("photo.on.rectangle"), 16,
+                                               RendivoPalette::secondaryText(this), this)));
+    m_imagesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_imagesButton->setToolTip(QStringLiteral("Images available on the whiteboard while recording"));
+    toolbar->addWidget(m_imagesButton);
+    column->addWidget(toolbar);
+
+    column->addWidget(makeHeader());
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(makeSidebar(), 0, Qt::AlignTop);
+    body->addWidget(makeGridColumn(), 1);
+    column->addLayout(body, 1);
+
+    connect(m_imagesButton, &QToolButton::clicked, this, &HomeView::showImages);
+    connect(&m_model.recorder(), &RecordingCoordinator::stateChanged, this, &HomeView::updateNewRecordingButton);
+    connect(&m_model.permissions(), &PermissionManager::statusesChanged, this, &HomeView::rebuildBanners);
+    connect(&m_model, &AppModel::libraryMigrationChanged, this, &HomeView::rebuildBanners);
+    connect(&m_home, &HomeModel::libraryChanged, this, [this] {
+        rebuildBanners();
+        rebuildSidebar();
+        rebuildGrid();
+    });
+    connect(&m_home, &HomeModel::selectionChanged, this, [this] {
+        rebuildSidebar();
+        rebuildGrid();
+    });
+    connect(&m_home, &HomeModel::searchChanged, this, &HomeView::rebuildGrid);
+    connect(&m_home, &HomeModel::sortChanged, this, &HomeView::rebuildGrid);
+    connect(&m_home, &HomeModel::dialogsChanged, this, &HomeView::syncDialogs);
+    connect(&m_home, &HomeModel::renameTextChanged, this, [this] {
+        if (m_sheet)
+            m_sheet->setName(m_home.renameText());
+    });
+
+    updateNewRecordingButton();
+    rebuildBanners();
+    rebuildSidebar();
+    rebuildGrid();
+    // A rescan each time the screen is made; nobody waits for it, and the
+    // store keeps what it finds whether or not the screen is still there.
+    runDetached(m_model.projectStore().reload(), log::app(), "Library reload");
+}
+
+HomeView::~HomeView() {
+    // Sheets and confirmations are windows of their own: they go with the screen.
+    delete m_sheet;
+    delete m_confirmation;
+    delete m_imageSheet;
+}
+
+RenameSheet* HomeView::sheet() const { return m_sheet; }
+QMessageBox* HomeView::confirmation() const { return m_confirmation; }
+ImageLibrarySheet* HomeView::imageSheet() const { return m_imageSheet; }
+
+QWidget* HomeView::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(36, 32 + 4 - 8, 36, 20);
+    layout->setSpacing(20);
+
+    auto* row = new QHBoxLayout;
+    auto* brand = new QVBoxLayout;
+    brand->setSpacing(5);
+    brand->addWidget(new RendivoWordmark(RendivoWordmark::Scale::header, header));
+    QLabel* tagline = label(QStringLiteral("Record. Explain. Create."), RendivoTextStyle::caption, header);
+    tagline->setObjectName(QStringLiteral("tagline"));
+    tagline->setContentsMargins(37, 0, 0, 0);
+    setTextColour(tagline, RendivoPalette::tertiaryText(this));
+    brand->addWidget(tagline);
+    row->addLayout(brand);
+    row->addStretch();
+    auto* newRecording = new RendivoButton(QStringLiteral("New Recording"), RendivoButtonStyle::Role::primary,
+                                           RendivoButtonStyle::Size::large, header);
+    newRecording->setSymbol(QStringLiteral("record.circle.fill"));
+    m_newRecording = newRecording;
+    m_newRecording->setObjectName(QStringLiteral("newRecording"));
+    row->addWidget(m_newRecording);
+    layout->addLayout(row);
+    connect(m_newRecording, &QPushButton::clicked, this, &HomeView::startNewRecording);
+
+    m_bannerLayout = new QVBoxLayout;
+    m_bannerLayout->setSpacing(20);
+    m_bannerLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_bannerLayout);
+    return header;
+}
+
+QWidget* HomeView::makeSidebar() {
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(24, 2, 8, 0);
+    layout->setSpacing(18);
+
+    m_libraryGroup = new QVBoxLayout;
+    m_libraryGroup->setSpacing(2);
+    layout->addLayout(m_libraryGroup);
+
+    auto* folders = new QVBoxLayout;
+    folders->setSpacing(2);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->addWidget(sectionHeader(QStringLiteral("Folders"), sidebar));
+    headerRow->addStretch();
+    m_newFolder = new RendivoIconButtonLabel(QStringLiteral("plus"), 20, sidebar);
+    m_newFolder->setObjectName(QStringLiteral("newFolder"));
+    m_newFolder->setToolTip(QStringLiteral("New Folder"));
+    m_newFolder->setAccessibleName(QStringLiteral("New Folder"));
+    headerRow->addWidget(m_newFolder);
+    folders->addLayout(headerRow);
+    m_folderGroup = new QVBoxLayout;
+    m_folderGroup->setSpacing(2);
+    folders->addLayout(m_folderGroup);
+    m_folderHint = label(QStringLiteral("Drag a project onto a folder to file it."), RendivoTextStyle::caption, sidebar);
+    m_folderHint->setObjectName(QStringLiteral("folderHint"));
+    m_folderHint->setWordWrap(true);
+    m_folderHint->setContentsMargins(8, 4, 8, 0);
+    setTextColour(m_folderHint, RendivoPalette::tertiaryText(this));
+    folders->addWidget(m_folderHint);
+    layout->addLayout(folders);
+    layout->addStretch();
+
+    connect(m_newFolder, &QAbstractButton::clicked, this, [this] { m_home.startNewFolder(); });
+    return sidebar;
+}
+
+QWidget* HomeView::makeGridColumn() {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("gridScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("gridColumn"));
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(28, 0, 28, 32);
+    layout->setSpacing(14);
+
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    m_title = label(QString(), RendivoTextStyle::headline, inner);
+    m_title->setObjectName(QStringLiteral("libraryTitle"));
+    headerRow->addWidget(m_title);
+    headerRow->addStretch();
+    m_search = new QLineEdit(inner);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setFixedWidth(200);
+    m_search->setClearButtonEnabled(true);
+    headerRow->addWidget(m_search);
+    m_sort = new QComboBox(inner);
+    m_sort->setObjectName(QStringLiteral("sort"));
+    m_sort->setAccessibleName(QStringLiteral("Sort"));
+    m_sort->setFixedWidth(110);
+    for (HomeSortOrder order : {HomeSortOrder::recent, HomeSortOrder::name, HomeSortOrder::duration})
+        m_sort->addItem(sortOrderText(order), int(order));
+    headerRow->addWidget(m_sort);
+    m_folderButton = new QToolButton(inner);
+    m_folderButton->setObjectName(QStringLiteral("showRecordingsFolder"));
+    m_folderButton->setAutoRaise(true);
+    m_folderButton->setIcon(QIcon(symbolPixmap(QStringLiteral("folder"), 16, RendivoPalette::secondaryText(this), this)));
+    m_folderButton->setToolTip(QStringLiteral("Show recordings folder"));
+    m_folderButton->setAccessibleName(QStringLiteral("Show recordings folder"));
+    headerRow->addWidget(m_folderButton);
+    layout->addLayout(headerRow);
+
+    m_grid = new QWidget(inner);
+    m_grid->setObjectName(QStringLiteral("grid"));
+    new AdaptiveGridLayout(230, 300, 18, 18, m_grid);
+    layout->addWidget(m_grid);
+
+    m_emptyState = new QWidget(inner);
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
+    m_emptyState->setMinimumHeight(220);
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setSpacing(10);
+    empty->addStretch();
+    m_emptySymbol = new QLabel(m_emptyState);
+    m_emptySymbol->setAlignment(Qt::AlignCenter);
+    m_emptyTitle = label(QString(), RendivoTextStyle::headline, m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyMessage = label(QString(), RendivoTextStyle::callout, m_emptyState);
+    m_emptyMessage->setObjectName(QStringLiteral("emptyMessage"));
+    m_emptyMessage->setAlignment(Qt::AlignCenter);
+    setTextColour(m_emptyMessage, RendivoPalette::secondaryText(this));
+    empty->addWidget(m_emptySymbol);
+    empty->addWidget(m_emptyTitle);
+    empty->addWidget(m_emptyMessage);
+    empty->addStretch();
+    layout->addWidget(m_emptyState);
+    layout->addStretch();
+    m_scroll->setWidget(inner);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_home.setSearch(text); });
+    connect(m_sort, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_home.setSort(HomeSortOrder(m_sort->itemData(index).toInt())); });
+    connect(m_folderButton, &QToolButton::clicked, this, &HomeView::revealProjectsFolder);
+    return m_scroll;
+}
+
+void HomeView::keyPressEvent(QKeyEvent* event) {
+    // Return is the screen's default action; keys typed into a sheet never get here.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        startNewRecording();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HomeView::startNewRecording() {
+    if (!m_model.recorder().state().is(RecordingState::Case::idle))
+        return;
+    m_model.permissions().refresh();
+    m_model.setRoute(AppRoute::newRecording());
+}
+
+void HomeView::updateNewRecordingButton() {
+    m_newRecording->setEnabled(m_model.recorder().state().is(RecordingState::Case::idle));
+}
+
+void HomeView::revealProjectsFolder() {
+    m_desktop.showInFolder({QDir(m_model.settings().libraryDirectoryPath()).filePath(QStringLiteral("Projects"))});
+}
+
+QWidget* HomeView::makeBanner(const HomeBanner& banner) {
+    std::optional<QColor> tint;
+    if (banner.tint == HomeBanner::Tint::warning)
+        tint = RendivoPalette::warning(this);
+    else if (banner.tint == HomeBanner::Tint::destructive)
+        tint = RendivoPalette::destructive(this);
+    auto* frame = new RendivoCardModifier(tint, RendivoCardModifier::kDefaultRadius, this);
+    frame->setObjectName(QStringLiteral("banner"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    const QColor symbolColour = banner.symbolColor == HomeBanner::SymbolColor::warning ? RendivoPalette::warning(this)
+                                : banner.symbolColor == HomeBanner::SymbolColor::destructive
+                                    ? RendivoPalette::destructive(this)
+                                    : RendivoPalette::accent(this);
+    auto* symbol = new QLabel(frame);
+    symbol->setObjectName(QStringLiteral("bannerSymbol"));
+    symbol->setPixmap(symbolPixmap(banner.symbol, 16, symbolColour, this));
+    symbol->setProperty("symbol", banner.symbol);
+    symbol->setProperty("symbolColour", symbolColour);
+    row->addWidget(symbol);
+    QLabel* text = label(banner.text, RendivoTextStyle::callout, frame);
+    text->setObjectName(QStringLiteral("bannerText"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    for (const QString& title : banner.buttons) {
+        auto* button = new QPushButton(title, frame);
+        button->setAutoDefault(false);
+        QFont small = button->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        button->setFont(small);
+        connect(button, &QPushButton::clicked, this, [this, banner, title] { bannerButtonClicked(banner, title); });
+        row->addWidget(button);
+    }
+    return frame;
+}
+
+void HomeView::bannerButtonClicked(const HomeBanner& banner, const QString& button) {
+    switch (banner.kind) {
+    case HomeBanner::Kind::permission: m_model.setRoute(AppRoute::permissions()); break;
+    case HomeBanner::Kind::migration:
+        if (button == QLatin1String("Reveal")) {
+            if (const auto& report = m_model.libraryMigration())
+                m_desktop.showInFolder({report->newRoot});
+        } else {
+            m_model.setLibraryMigration(std::nullopt);
+        }
+        break;
+    case HomeBanner::Kind::recovery:
+        if (button == QLatin1String("Open"))
+            m_model.setRoute(AppRoute::editor(banner.projectID));  // the banner stays
+        else
+            m_model.projectStore().dismissRecoveryReport(banner.projectID);
+        break;
+    }
+}
+
+void HomeView::rebuildBanners() {
+    clearLater(m_bannerLayout);
+    std::vector<HomeBanner> banners;
+    if (auto permission = HomeModel::permissionBanner(m_model.permissions().statuses()))
+        banners.push_back(*permission);
+    if (auto migration = HomeModel::migrationBanner(m_model.libraryMigration()))
+        banners.push_back(*migration);
+    for (HomeBanner& recovery : m_home.recoveryBanners())
+        banners.push_back(std::move(recovery));
+    for (const HomeBanner& banner : banners)
+        m_bannerLayout->addWidget(makeBanner(banner));
+}
+
+std::vector<QWidget*> HomeView::banners() const { return widgetsOf<QWidget>(m_bannerLayout); }
+
+void HomeView::rebuildSidebar() {
+    clearLater(m_libraryGroup);
+    clearLater(m_folderGroup);
+    QWidget* sidebar = m_folderHint->parentWidget();
+    m_libraryGroup->addWidget(sectionHeader(QStringLiteral("Library"), sidebar));
+    const LibrarySelection& selection = m_home.selection();
+    auto* all = new SidebarRow(QStringLiteral("All Projects"), QStringLiteral("square.grid.2x2"),
+                               m_home.allProjectsCount(), selection.is(LibrarySelection::Case::all), sidebar);
+    auto* recent = new SidebarRow(QStringLiteral("Recent"), QStringLiteral("clock"), std::nullopt,
+                                  selection.is(LibrarySelection::Case::recent), sidebar);
+    connect(all, &SidebarRow::clicked, this, [this] { m_home.setSelection(LibrarySelection::all()); });
+    connect(recent, &SidebarRow::clicked, this, [this] { m_home.setSelection(LibrarySelection::recent()); });
+    m_libraryGroup->addWidget(all);
+    m_libraryGroup->addWidget(recent);
+
+    const std::vector<ProjectCollection> folders = m_home.sortedFolders();
+    for (const ProjectCollection& folder : folders) {
+        auto* row = new SidebarRow(folder.name, QStringLiteral("folder"), m_home.folderCount(folder.id),
+                                   selection.isFolder(folder.id), sidebar);
+        row->setProperty("folderID", folder.id);
+        const QUuid id = folder.id;
+        connect(row, &SidebarRow::clicked, this, [this, id] { m_home.setSelection(LibrarySelection::folder(id)); });
+        row->setDropAction([this, id](const QStringList& texts) { return m_home.fileDroppedProjects(texts, id); });
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, this, [this, row, folder](const QPoint& pos) {
+            QMenu* menu = makeFolderMenu(folder, this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(row->mapToGlobal(pos));
+        });
+        m_folderGroup->addWidget(row);
+    }
+    m_folderHint->setVisible(folders.empty());
+}
+
+std::vector<SidebarRow*> HomeView::libraryRows() const { return widgetsOf<SidebarRow>(m_libraryGroup); }
+
+std::vector<SidebarRow*> HomeView::folderRows() const { return widgetsOf<SidebarRow>(m_folderGroup); }
+
+QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->addAction(QStringLiteral("Rename…"), this, [this, folder] { m_home.startRenameFolder(folder); });
+    menu->addSeparator();
+    QAction* remove =
+        menu->addAction(QStringLiteral("Delete Folder…"), this, [this, folder] { m_home.requestFolderDelete(folder); });
+    remove->setObjectName(QStringLiteral("destructive"));
+    return menu;
+}
+
+void HomeView::rebuildGrid() {
+    m_title->setText(m_home.libraryTitle());
+    QLayout* grid = m_grid->layout();
+    clearLater(grid);
+    const std::vector<ProjectStore::Entry> entries = m_home.visibleEntries();
+    const std::vector<ProjectCollection> folders = m_home.sortedFolders();
+    for (const ProjectStore::Entry& entry : entries) {
+        const QUuid id = entry.project.id;
+        ProjectCard::Actions actions{
+            .onOpen = [this, id] { m_model.setRoute(AppRoute::editor(id)); },
+            .onRename = [this, entry] { m_home.startRename(entry); },
+            .onReveal = [this, entry] { m_desktop.showInFolder({entry.package.directory()}); },
+            .onMove = [this, id](const std::optional<QUuid>& folderID) { m_home.moveProject(id, folderID); },
+            .onDelete = [this, entry] { m_home.requestDelete(entry); },
+        };
+        grid->addWidget(new ProjectCard(entry, folders, m_home.folderOf(id), std::move(actions), *m_thumbnails, m_grid));
+    }
+    m_grid->setVisible(!entries.empty());
+    m_emptyState->setVisible(entries.empty());
+    if (entries.empty()) {
+        const HomeEmptyState empty = m_home.emptyState();
+        m_emptySymbol->setPixmap(symbolPixmap(empty.symbol, 34, RendivoPalette::tertiaryText(this), this));
+        m_emptyTitle->setText(empty.title);
+        m_emptyMessage->setText(empty.message.value_or(QString()));
+        m_emptyMessage->setVisible(empty.message.has_value());
+    }
+}
+
+std::vector<ProjectCard*> HomeView::cards() const { return widgetsOf<ProjectCard>(m_grid->layout()); }
+
+void HomeView::syncDialogs() {
+    syncSheet();
+    syncConfirmation();
+}
+
+void HomeView::syncSheet() {
+    QString identity;
+    if (m_home.renaming())
+        identity = QStringLiteral("project");
+    else if (m_home.folderSheet())
+        identity = m_home.folderSheet()->identity();
+    if (m_sheet && identity == m_sheetIdentity)
+        return;
+    if (m_sheet) {
+        m_sheet->hide();
+        m_sheet->deleteLater();
+        m_sheet = nullptr;
+    }
+    m_sheetIdentity = identity;
+    if (identity.isEmpty())
+        return;
+    m_sheet = new RenameSheet(m_home.renameText(), this);
+    const bool project = m_home.renaming().has_value();
+    connect(m_sheet, &RenameSheet::nameEdited, this, [this](const QString& text) { m_home.setRenameText(text); });
+    connect(m_sheet, &RenameSheet::saveRequested, this, [this, project] {
+        if (project)
+            m_home.saveRename();
+        else
+            m_home.saveFolderSheet();
+    });
+    connect(m_sheet, &RenameSheet::cancelRequested, this, [this, project] {
+        if (project)
+            m_home.cancelRename();
+        else
+            m_home.cancelFolderSheet();
+    });
+    m_sheet->open();
+}
+
+void HomeView::syncConfirmation() {
+    const bool wanted = m_home.pendingDelete() || m_home.pendingFolderDelete();
+    if (m_confirmation) {
+        if (!wanted) {
+            m_confirmation->hide();
+            m_confirmation->deleteLater();
+            m_confirmation = nullptr;
+        }
+        return;
+    }
+    if (!wanted)
+        return;
+    const bool project = m_home.pendingDelete().has_value();
+    const QString title = project ? HomeModel::deleteTitle(m_home.pendingDelete()->project.name)
+                                  : HomeModel::folderDeleteTitle(m_home.pendingFolderDelete()->name);
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("confirmation"));
+    box->setInformativeText(project ? HomeModel::deleteMessage() : HomeModel::folderDeleteMessage());
+    QPushButton* confirm =
+        box->addButton(project ? QStringLiteral("Move to Trash") : QStringLiteral("Delete Folder"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, confirm, project] {
+        const bool confirmed = box->clickedButton() == confirm;
+        if (project)
+            confirmed ? m_home.confirmDelete() : m_home.cancelDelete();
+        else
+            confirmed ? m_home.confirmFolderDelete() : m_home.cancelFolderDelete();
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void HomeView::showImages() {
+    if (m_imageSheet) {
+        m_imageSheet->raise();
+        return;
+    }
+    m_imageSheet = new ImageLibrarySheet(m_model.assets(), m_desktop, {}, this);
+    connect(m_imageSheet, &ImageLibrarySheet::closeRequested, this, [this] {
+        if (m_imageSheet) {
+            m_imageSheet->hide();
+            m_imageSheet->deleteLater();
+            m_imageSheet = nullptr;
+        }
+    });
+    m_model.assets().reload();
+    m_imageSheet->open();
+}
+
+}  // namespace rendivo

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/HomeModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace rendivo {
+
+class AppModel;
+class DesktopServices;
+class ImageLibrarySheet;
+class ProjectCard;
+class RenameSheet;
+class SidebarRow;
+class ThumbnailLoader;
+
+// The library browser of the main window (the home route): the header with
+// the wordmark and "New Recording", the banners, the sidebar's Library and
+// Folders groups, and the grid of project cards with its search, sort and
+// folder button; it presents the rename and folder sheets, the two delete
+// confirmations and the image library sheet.
+//
+// Made afresh each time the route returns home (so its state starts over)
+// and owned by the root view; it starts one reload of the library when made
+// and awaits nothing. It changes records only through the store (by way of
+// HomeModel) and the route only through AppModel. GUI thread.
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaximumWidth = 1240;
+    static constexpr int kSidebarWidth = 210;
+    // Cards are at most 300 px wide; twice that keeps them sharp on a 2× screen.
+    static constexpr double kCardThumbnailSide = 600;
+
+    HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent = nullptr);
+    ~HomeView() override;
+
+    HomeModel& home() { return m_home; }
+
+    QPushButton* newRecordingButton() const { return m_newRecording; }
+    QToolButton* whiteboardImagesButton() const { return m_imagesButton; }
+    QToolButton* folderButton() const { return m_folderButton; }
+    QLineEdit* searchField() const { return m_search; }
+    QComboBox* sortPicker() const { return m_sort; }
+    QLabel* titleLabel() const { return m_title; }
+    QWidget* emptyState() const { return m_emptyState; }
+    // The widgets shown now.
+    std::vector<ProjectCard*> cards() const;
+    std::vector<SidebarRow*> libraryRows() const;
+    std::vector<SidebarRow*> folderRows() const;
+    QLabel* folderHint() const { return m_folderHint; }
+    QAbstractButton* newFolderButton() const { return m_newFolder; }
+    // One frame per banner, in the order shown.
+    std::vector<QWidget*> banners() const;
+    RenameSheet* sheet() const;
+    QMessageBox* confirmation() const;
+    ImageLibrarySheet* imageSheet() const;
+
+    // The folder rows' context menu, made afresh; the caller owns it.
+    QMenu* makeFolderMenu(const ProjectCollection& folder, QWidget* parent);
+    void showImages();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeSidebar();
+    QWidget* makeGridColumn();
+    void startNewRecording();
+    void updateNewRecordingButton();
+    void rebuildBanners();
+    void rebuildSidebar();
+    void rebuildGrid();
+    void syncDialogs();
+    void syncSheet();
+    void syncConfirmation();
+    QWidget* makeBanner(const HomeBanner& banner);
+    void bannerButtonClicked(const HomeBanner& banner, const QString& button);
+    void revealProjectsFolder();
+
+    AppModel& m_model;
+    DesktopServices& m_desktop;
+    HomeModel m_home;
+    ThumbnailLoader* m_thumbnails = nullptr;
+
+    QPushButton* m_newRecording = nullptr;
+    QToolButton* m_imagesButton = nullptr;
+    QVBoxLayout* m_bannerLayout = nullptr;
+    QVBoxLayout* m_libraryGroup = nullptr;
+    QVBoxLayout* m_folderGroup = nullptr;
+    QAbstractButton* m_newFolder = nullptr;
+    QLabel* m_folderHint = nullptr;
+    QLabel* m_title = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_sort = nullptr;
+    QToolButton* m_folderButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_grid = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QLabel* m_emptySymbol = nullptr;
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptyMessage = nullptr;
+
+    QPointer<RenameSheet> m_sheet;
+    QString m_sheetIdentity;  // "project", or the folder sheet's identity
+    QPointer<QMessageBox> m_confirmation;
+    QPointer<ImageLibrarySheet> m_imageSheet;
+};
+
+}  // namespace rendivo

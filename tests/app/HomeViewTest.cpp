@@ -1,0 +1,309 @@
+#include "AppFixture.h"
+
+#include "app/HomeView.h"
+#include "app/ImageLibrarySheet.h"
+#include "app/ProjectCard.h"
+#include "app/RenameSheet.h"
+#include "app/RendivoPalette.h"
+#include "app/SidebarRow.h"
+#include "model/Json.h"
+#include "projectfixture/ProjectFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace rendivo::test {
+namespace {
+
+QAction* actionNamed(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QPushButton* buttonNamed(QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+QStringList buttonTexts(QWidget* banner) {
+    QStringList texts;
+    for (QPushButton* button : banner->findChildren<QPushButton*>())
+        texts << button->text();
+    return texts;
+}
+
+QString bannerText(QWidget* banner) { return banner->findChild<QLabel*>(QStringLiteral("bannerText"))->text(); }
+
+class HomeViewTest : public ::testing::Test {
+protected:
+    HomeViewTest() : model(app.build()) {
+        // The model's own first scan ends before the test writes its library.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.projectStore().isLoading(); }, 20000));
+    }
+
+    QString projectsFolder() const { return QDir(model.settings().libraryDirectoryPath()).filePath("Projects"); }
+
+    RecordingProject addProject(const QString& name, int minute) {
+        RecordingProject project;
+        project.id = QUuid::createUuid();
+        project.name = name;
+        project.createdAt = QDateTime::currentDateTimeUtc().addSecs(60 * (minute - 100));
+        project.modifiedAt = project.createdAt;
+        project.duration = 12;
+        project.media.screen = QStringLiteral("screen.mov");
+        model.projectStore().createProject(project);
+        return project;
+    }
+
+    void open() {
+        view = std::make_unique<HomeView>(model, app.desktop);
+        view->resize(1180, 760);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.projectStore().isLoading(); }, 20000));
+    }
+
+    // Drops `text` on the folder row titled `title`; answers whether it was taken.
+    bool dropOnFolder(const QString& title, const QString& text) {
+        for (SidebarRow* row : view->folderRows())
+            if (row->title() == title) {
+                QMimeData data;
+                data.setText(text);
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(row, &enter);
+                QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(row, &drop);
+                return drop.isAccepted();
+            }
+        ADD_FAILURE() << "no folder row " << title.toStdString();
+        return false;
+    }
+
+    SidebarRow* folderRow(const QString& title) const {
+        for (SidebarRow* row : view->folderRows())
+            if (row->title() == title)
+                return row;
+        return nullptr;
+    }
+
+    QStringList cardNames() const {
+        QStringList names;
+        for (ProjectCard* card : view->cards())
+            names << card->entry().project.name;
+        return names;
+    }
+
+    AppFixture app;
+    AppModel& model;
+    std::unique_ptr<HomeView> view;
+};
+
+TEST_F(HomeViewTest, EmptyLibraryShowsItsEmptyStates) {
+    open();
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("All Projects"));
+    const std::vector<SidebarRow*> rows = view->libraryRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->title(), QStringLiteral("All Projects"));
+    EXPECT_EQ(rows[0]->count(), 0);
+    EXPECT_TRUE(rows[0]->isSelected());
+    EXPECT_EQ(rows[1]->count(), std::nullopt);
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    EXPECT_EQ(view->findChild<QLabel*>("emptyTitle")->text(), QStringLiteral("Record your first clip."));
+    EXPECT_EQ(view->findChild<QLabel*>("emptyMessage")->text(),
+              QStringLiteral("Your recordings appear here and stay editable."));
+    EXPECT_TRUE(view->folderHint()->isVisible());
+    EXPECT_EQ(view->folderHint()->text(), QStringLiteral("Drag a project onto a folder to file it."));
+    EXPECT_EQ(view->folderButton()->toolTip(), QStringLiteral("Show recordings folder"));
+
+    rows[1]->click();
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Recent"));
+    EXPECT_EQ(view->findChild<QLabel*>("emptyTitle")->text(), QStringLiteral("Nothing recent."));
+    EXPECT_FALSE(view->findChild<QLabel*>("emptyMessage")->isVisible());
+
+    view->folderButton()->click();
+    EXPECT_EQ(app.desktop.calls(), QStringList{QStringLiteral("showInFolder ") + projectsFolder()});
+}
+
+TEST_F(HomeViewTest, GridFollowsSearchAndSort) {
+    addProject(QStringLiteral("Take 10"), 1);
+    addProject(QStringLiteral("Take 2"), 2);
+    addProject(QStringLiteral("Demo"), 3);
+    open();
+    EXPECT_EQ(cardNames(), (QStringList{"Demo", "Take 2", "Take 10"}));
+    view->sortPicker()->setCurrentText(QStringLiteral("Name"));
+    EXPECT_EQ(cardNames(), (QStringList{"Demo", "Take 2", "Take 10"}));
+    QTest::keyClicks(view->searchField(), QStringLiteral("take"));
+    EXPECT_EQ(cardNames(), (QStringList{"Take 2", "Take 10"}));
+    view->searchField()->setText(QStringLiteral("nothing"));
+    EXPECT_TRUE(view->cards().empty());
+    EXPECT_EQ(view->findChild<QLabel*>("emptyTitle")->text(), QStringLiteral("No matching projects."));
+    EXPECT_EQ(view->libraryRows()[0]->count(), 3);
+}
+
+TEST_F(HomeViewTest, NewRecordingRefreshesThePermissionsAndRoutes) {
+    open();
+    EXPECT_TRUE(view->newRecordingButton()->isEnabled());
+    app.probe.setAll(PermissionStatus::denied);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(model.route(), AppRoute::newRecording());
+    EXPECT_EQ(model.permissions().status(PermissionKind::camera), PermissionStatus::denied);
+}
+
+TEST_F(HomeViewTest, PermissionBannerFollowsTheScreenRecordingStatus) {
+    app.probe.setAll(PermissionStatus::denied);
+    model.permissions().refresh();
+    open();
+    ASSERT_EQ(view->banners().size(), 1u);
+    EXPECT_EQ(bannerText(view->banners()[0]), QStringLiteral("Screen Recording permission is required before recording."));
+    EXPECT_EQ(buttonTexts(view->banners()[0]), QStringList{"Review Permissions"});
+    buttonNamed(view->banners()[0], QStringLiteral("Review Permissions"))->click();
+    EXPECT_EQ(model.route(), AppRoute::permissions());
+
+    app.probe.setAll(PermissionStatus::granted);
+    model.permissions().refresh();
+    EXPECT_TRUE(view->banners().empty());
+}
+
+TEST_F(HomeViewTest, FoldersAreCreatedFiledAndDeleted) {
+    const RecordingProject demo = addProject(QStringLiteral("Demo"), 1);
+    open();
+    view->newFolderButton()->click();
+    ASSERT_NE(view->sheet(), nullptr);
+    EXPECT_TRUE(view->sheet()->name().isEmpty());
+    EXPECT_FALSE(view->sheet()->saveButton()->isEnabled());
+    QTest::keyClicks(view->sheet()->field(), QStringLiteral("Work"));
+    view->sheet()->saveButton()->click();
+    EXPECT_FALSE(view->sheet());
+    ASSERT_NE(folderRow("Work"), nullptr);
+    EXPECT_TRUE(folderRow("Work")->isSelected());
+    EXPECT_FALSE(view->folderHint()->isVisible());
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Work"));
+    EXPECT_EQ(view->findChild<QLabel*>("emptyTitle")->text(), QStringLiteral("No projects in this folder."));
+    EXPECT_EQ(view->findChild<QLabel*>("emptyMessage")->text(), QStringLiteral("Drag a project here from All Projects."));
+
+    view->libraryRows()[0]->click();
+    ASSERT_EQ(view->cards().size(), 1u);
+    std::unique_ptr<QMimeData> payload(view->cards()[0]->makeDragData());
+    EXPECT_FALSE(dropOnFolder("Work", QStringLiteral("not a project")));
+    EXPECT_EQ(folderRow("Work")->count(), 0);
+    EXPECT_TRUE(dropOnFolder("Work", payload->text()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(folderRow("Work")->count(), 1);
+
+    folderRow("Work")->click();
+    ASSERT_EQ(cardNames(), QStringList{"Demo"});
+    std::unique_ptr<QMenu> menu(view->cards()[0]->makeContextMenu(nullptr));
+    actionNamed(actionNamed(menu.get(), "Move to Folder")->menu(), "Remove from Folder")->trigger();
+    EXPECT_EQ(folderRow("Work")->count(), 0);
+    EXPECT_TRUE(view->cards().empty());
+
+    model.projectStore().setFolder(demo.id, folderRow("Work")->property("folderID").toUuid());
+    std::unique_ptr<QMenu> folderMenu(view->makeFolderMenu(model.projectStore().index().collections.front(), nullptr));
+    actionNamed(folderMenu.get(), "Delete Folder…")->trigger();
+    ASSERT_NE(view->confirmation(), nullptr);
+    EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Delete folder “Work”?"));
+    EXPECT_EQ(view->confirmation()->informativeText(),
+              QStringLiteral("The projects in it are kept and go back to All Projects."));
+    buttonNamed(view->confirmation(), QStringLiteral("Cancel"))->click();
+    EXPECT_FALSE(view->confirmation());
+    ASSERT_NE(folderRow("Work"), nullptr);
+
+    actionNamed(folderMenu.get(), "Delete Folder…")->trigger();
+    buttonNamed(view->confirmation(), QStringLiteral("Delete Folder"))->click();
+    EXPECT_TRUE(view->folderRows().empty());
+    EXPECT_TRUE(view->libraryRows()[0]->isSelected());
+    EXPECT_EQ(cardNames(), QStringList{"Demo"});
+}
+
+TEST_F(HomeViewTest, ProjectRenameAndDeleteGoThroughTheirSheets) {
+    addProject(QStringLiteral("Demo"), 1);
+    open();
+    std::unique_ptr<QMenu> menu(view->cards()[0]->makeContextMenu(nullptr));
+    actionNamed(menu.get(), "Rename…")->trigger();
+    ASSERT_NE(view->sheet(), nullptr);
+    EXPECT_EQ(view->sheet()->name(), QStringLiteral("Demo"));
+    view->sheet()->field()->selectAll();
+    QTest::keyClicks(view->sheet()->field(), QStringLiteral("Lesson"));
+    QTest::keyClick(view->sheet()->field(), Qt::Key_Return);
+    EXPECT_FALSE(view->sheet());
+    EXPECT_EQ(model.route(), AppRoute::home());  // Return in the sheet is the sheet's
+    EXPECT_EQ(cardNames(), QStringList{"Lesson"});
+
+    std::unique_ptr<QMenu> again(view->cards()[0]->makeContextMenu(nullptr));
+    actionNamed(again.get(), "Delete…")->trigger();
+    ASSERT_NE(view->confirmation(), nullptr);
+    EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Delete “Lesson”?"));
+    EXPECT_EQ(view->confirmation()->informativeText(),
+              QStringLiteral("The recording and all of its source files will be moved to the Trash."));
+    EXPECT_NE(buttonNamed(view->confirmation(), QStringLiteral("Move to Trash")), nullptr);
+    buttonNamed(view->confirmation(), QStringLiteral("Cancel"))->click();
+    EXPECT_FALSE(view->confirmation());
+    EXPECT_EQ(cardNames(), QStringList{"Lesson"});
+    EXPECT_FALSE(view->home().pendingDelete());
+}
+
+TEST_F(HomeViewTest, RecoveryBannersOfferOpenOnlyForARecoveredTake) {
+    // Two takes left "recording": one with its screen movie, one without.
+    const QString kept = QDir(projectsFolder()).filePath(QStringLiteral("Kept"));
+    TakeLayout layout;
+    layout.duration = 1;
+    RecordingProject recovered = writeProject(kept, layout);
+    recovered.name = QStringLiteral("Kept");
+    recovered.status = RecordingProject::Status::recording;
+    saveProject(kept, recovered);
+    RecordingProject broken = recovered;
+    broken.id = QUuid::createUuid();
+    broken.name = QStringLiteral("Broken");
+    const QString brokenFolder = QDir(projectsFolder()).filePath(QStringLiteral("Broken"));
+    QDir().mkpath(brokenFolder);
+    saveProject(brokenFolder, broken);
+
+    model.permissions().refresh();
+    open();
+    const std::vector<QWidget*> banners = view->banners();
+    ASSERT_EQ(banners.size(), 2u);
+    int recoveredIndex = bannerText(banners[0]).contains(QStringLiteral("Kept")) ? 0 : 1;
+    QWidget* keptBanner = banners[recoveredIndex];
+    QWidget* brokenBanner = banners[1 - recoveredIndex];
+    EXPECT_TRUE(bannerText(keptBanner).startsWith(QStringLiteral("Rendivo recovered “Kept”")));
+    EXPECT_EQ(buttonTexts(keptBanner), (QStringList{"Open", "OK"}));
+    EXPECT_EQ(buttonTexts(brokenBanner), QStringList{"OK"});
+    const QLabel* symbol = brokenBanner->findChild<QLabel*>(QStringLiteral("bannerSymbol"));
+    EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(symbol->property("symbolColour").value<QColor>(), RendivoPalette::destructive(view.get()));
+
+    buttonNamed(keptBanner, QStringLiteral("Open"))->click();
+    EXPECT_EQ(model.route(), AppRoute::editor(recovered.id));
+    EXPECT_EQ(view->banners().size(), 2u);
+    buttonNamed(brokenBanner, QStringLiteral("OK"))->click();
+    ASSERT_EQ(view->banners().size(), 1u);
+    EXPECT_TRUE(bannerText(view->banners()[0]).contains(QStringLiteral("Kept")));
+}
+
+TEST_F(HomeViewTest, WhiteboardImagesOpensAndClosesTheImageSheet) {
+    open();
+    EXPECT_EQ(view->whiteboardImagesButton()->text(), QStringLiteral("Whiteboard Images"));
+    EXPECT_EQ(view->whiteboardImagesButton()->toolTip(),
+              QStringLiteral("Images available on the whiteboard while recording"));
+    view->whiteboardImagesButton()->click();
+    ASSERT_NE(view->imageSheet(), nullptr);
+    EXPECT_TRUE(view->imageSheet()->showsEmptyState());
+    view->imageSheet()->doneButton()->click();
+    EXPECT_FALSE(view->imageSheet());
+}
+
+}  // namespace
+}  // namespace rendivo::test
