@@ -11,6 +11,7 @@
 #include "platform/XkbKeyboardLayout.h"
 #include "recording/LinuxRecordingPlatform.h"
 #include "recording_ui/CountdownWindow.h"
+#include "recording_ui/NewRecordingView.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 
@@ -58,7 +59,9 @@ int main(int argc, char* argv[]) {
     qCInfo(log::app, "Rendivo launched (%s)", qUtf8Printable(bundleIdentifier()));
 
     MainWindow window;
-    auto* content = new ContentView(model, desktop, RouteScreens{}, &window);
+    RouteScreens screens;
+    screens.newRecording = [](AppModel& appModel) { return new NewRecordingView(appModel); };
+    auto* content = new ContentView(model, desktop, screens, &window);
     window.setCentralWidget(content);
     const auto activate = [&window] {
         window.show();

@@ -1,0 +1,71 @@
+#include "recording_ui/SceneSummaryControls.h"
+
+#include "recording_ui/FormLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace rendivo {
+
+SceneSummaryControls::SceneSummaryControls(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("sceneCount"));
+    layout->addWidget(m_count);
+
+    m_names = new QLabel(this);
+    m_names->setObjectName(QStringLiteral("sceneNames"));
+    m_names->setMaximumWidth(kNamesMaxWidth);
+    FormLook::setTextRole(*m_names, FormLook::TextRole::secondaryCallout);
+    layout->addWidget(m_names);
+
+    m_unavailable = FormLook::iconLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(),
+                                        QStringLiteral("sourcesNotOpen"), this);
+    m_unavailable->setToolTip(SceneSummary::unavailableToolTip());
+    m_unavailableText = m_unavailable->findChild<QLabel*>(QStringLiteral("sourcesNotOpen"));
+    FormLook::setTextRole(*m_unavailableText, FormLook::TextRole::warningCaption);
+    layout->addWidget(m_unavailable);
+
+    m_conflicts =
+        FormLook::iconLabel(QStringLiteral("keyboard"), QString(), QStringLiteral("shortcutConflicts"), this);
+    m_conflictText = m_conflicts->findChild<QLabel*>(QStringLiteral("shortcutConflicts"));
+    FormLook::setTextRole(*m_conflictText, FormLook::TextRole::warningCaption);
+    layout->addWidget(m_conflicts);
+
+    // The scene setup sheet comes later; until then neither button acts.
+    m_setUp = FormLook::button(QStringLiteral("Set Up…"), FormLook::ButtonRole::secondary,
+                               FormLook::ButtonSize::regular, this);
+    m_edit = FormLook::button(QStringLiteral("Edit…"), FormLook::ButtonRole::secondary, FormLook::ButtonSize::regular,
+                              this);
+    m_setUp->setEnabled(false);
+    m_edit->setEnabled(false);
+    layout->addWidget(m_setUp);
+    layout->addWidget(m_edit);
+
+    update({}, {}, {}, {});
+}
+
+void SceneSummaryControls::update(const std::vector<RecordingScene>& scenes,
+                                  const std::vector<SceneWindowCandidate>& windows,
+                                  const std::vector<SceneDisplayCandidate>& displays, const HotKeyBindings& bindings) {
+    m_summary = SceneSummary::make(scenes, windows, displays, bindings);
+    const bool any = m_summary.sceneCount > 0;
+    m_count->setText(m_summary.countText());
+    FormLook::setTextRole(*m_count, any ? FormLook::TextRole::primaryCallout : FormLook::TextRole::secondaryCallout);
+    m_names->setText(m_names->fontMetrics().elidedText(m_summary.names, Qt::ElideRight, kNamesMaxWidth));
+    m_names->setVisible(any);
+    const std::optional<QString> unavailable = any ? m_summary.unavailableText() : std::nullopt;
+    m_unavailableText->setText(unavailable.value_or(QString()));
+    m_unavailable->setVisible(unavailable.has_value());
+    const std::optional<QString> conflicts = any ? m_summary.conflictText() : std::nullopt;
+    m_conflictText->setText(conflicts.value_or(QString()));
+    m_conflicts->setVisible(conflicts.has_value());
+    m_setUp->setVisible(!any);
+    m_edit->setVisible(any);
+}
+
+}  // namespace rendivo
