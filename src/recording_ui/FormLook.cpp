@@ -105,6 +105,18 @@ QPushButton* FormLook::button(const QString& text, ButtonRole role, ButtonSize s
     }
     if (role == ButtonRole::tertiary)
         button->setFlat(true);
+    if (role == ButtonRole::recording || role == ButtonRole::primary) {
+        QPalette palette = button->palette();
+        const QColor fill = role == ButtonRole::recording ? QColor(0xE5, 0x48, 0x4D) : accent(*button);
+        palette.setColor(QPalette::Button, fill);
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        // Disabled keeps the colours, faded.
+        QColor faded = fill;
+        faded.setAlphaF(0.45f);
+        palette.setColor(QPalette::Disabled, QPalette::Button, faded);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 115));
+        button->setPalette(palette);
+    }
     return button;
 }
 

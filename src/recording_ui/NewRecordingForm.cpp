@@ -64,7 +64,9 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(left, (height() - kDot) / 2.0, kDot, kDot));
-        painter.setPen(parentWidget()->palette().color(QPalette::ButtonText));
+        const QWidget* button = parentWidget();
+        painter.setPen(button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                               QPalette::ButtonText));
         painter.drawText(QRect(left + kDot + kGap, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          title);
     }
@@ -308,7 +310,7 @@ void NewRecordingForm::buildStartSection(QVBoxLayout* column) {
     connect(m_start, &QPushButton::clicked, this, &NewRecordingForm::startRecording);
     // The default button: Return starts a take whenever the button is enabled.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (m_start->isEnabled())
                 m_start->click();
@@ -409,7 +411,7 @@ void NewRecordingForm::refreshCamera() {
 
 void NewRecordingForm::refreshScenes() {
     const std::vector<RecordingScene>& scenes = m_setup.configuration().scenes;
-    m_scenes->update(scenes, CaptureSources::windowCandidates(m_setup.windows()),
+    m_scenes->showScenes(scenes, CaptureSources::windowCandidates(m_setup.windows()),
                      CaptureSources::displayCandidates(m_setup.displays()), m_app.settings().data().hotKeys);
     m_scenesHint->setVisible(!scenes.empty());
 }

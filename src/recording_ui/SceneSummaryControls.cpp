@@ -46,10 +46,10 @@ SceneSummaryControls::SceneSummaryControls(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_setUp);
     layout->addWidget(m_edit);
 
-    update({}, {}, {}, {});
+    showScenes({}, {}, {}, {});
 }
 
-void SceneSummaryControls::update(const std::vector<RecordingScene>& scenes,
+void SceneSummaryControls::showScenes(const std::vector<RecordingScene>& scenes,
                                   const std::vector<SceneWindowCandidate>& windows,
                                   const std::vector<SceneDisplayCandidate>& displays, const HotKeyBindings& bindings) {
     m_summary = SceneSummary::make(scenes, windows, displays, bindings);

@@ -21,7 +21,7 @@ public:
 
     explicit SceneSummaryControls(QWidget* parent = nullptr);
 
-    void update(const std::vector<RecordingScene>& scenes, const std::vector<SceneWindowCandidate>& windows,
+    void showScenes(const std::vector<RecordingScene>& scenes, const std::vector<SceneWindowCandidate>& windows,
                 const std::vector<SceneDisplayCandidate>& displays, const HotKeyBindings& bindings);
 
     const SceneSummary& summary() const { return m_summary; }

@@ -151,8 +151,9 @@ TEST_P(NewRecordingFormCamera, ShowsTheRowForTheCameras) {
         fixture.child<QCheckBox>("cameraToggle")->click();
     EXPECT_EQ(fixture.setup->configuration().cameraEnabled, c.cameraOn && !c.cameras.empty());
     EXPECT_EQ(fixture.shown("cameraName"), c.nameShown);
-    if (c.nameShown)
+    if (c.nameShown) {
         EXPECT_EQ(fixture.child<QLabel>("cameraName")->text(), c.nameText);
+    }
     EXPECT_EQ(fixture.shown("cameraPicker"), c.pickerShown);
     if (c.pickerShown) {
         EXPECT_EQ(fixture.child<QComboBox>("cameraPicker")->isEnabled(), c.pickerEnabled);
@@ -228,8 +229,9 @@ TEST_P(NewRecordingFormScenes, SummarisesTheScenes) {
     fixture.show([&](RecordingConfiguration& configuration) { configuration.scenes = c.scenes; });
     EXPECT_EQ(fixture.child<QLabel>("sceneCount")->text(), c.count);
     EXPECT_EQ(fixture.shown("sceneNames"), !c.scenes.empty());
-    if (!c.scenes.empty())
+    if (!c.scenes.empty()) {
         EXPECT_EQ(fixture.child<QLabel>("sceneNames")->text(), c.names);
+    }
     EXPECT_EQ(fixture.shown("sourcesNotOpen"), c.notOpen.has_value());
     if (c.notOpen) {
         QLabel* notOpen = fixture.child<QLabel>("sourcesNotOpen");
@@ -239,8 +241,9 @@ TEST_P(NewRecordingFormScenes, SummarisesTheScenes) {
                                  "current source when you switch to it."));
     }
     EXPECT_EQ(fixture.shown("shortcutConflicts"), c.conflicts.has_value());
-    if (c.conflicts)
+    if (c.conflicts) {
         EXPECT_EQ(fixture.child<QLabel>("shortcutConflicts")->text(), *c.conflicts);
+    }
 
     // Shown, but without the setup sheet they do nothing yet.
     const QString button = c.scenes.empty() ? QStringLiteral("Set Up…") : QStringLiteral("Edit…");

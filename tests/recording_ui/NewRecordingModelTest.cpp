@@ -165,8 +165,9 @@ TEST_P(NewRecordingModelLoad, RepairsTheChoices) {
     EXPECT_EQ(result.source, c.source) << qPrintable(result.source.title);
     EXPECT_EQ(model.sourceMode(), c.mode);
     EXPECT_EQ(model.loadError().has_value(), c.loadError.has_value());
-    if (c.loadError && model.loadError())
+    if (c.loadError && model.loadError()) {
         EXPECT_EQ(model.loadError()->errorCase(), *c.loadError);
+    }
     EXPECT_EQ(model.displays().size(), c.displayCount);
     EXPECT_FALSE(model.isLoading());
     // The device lists are the platform's, whatever the listing did.

@@ -5,6 +5,7 @@
 #include "FormFixture.h"
 
 #include "recording_ui/NewRecordingStart.h"
+#include "scenes/SceneListRules.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ TEST(NewRecordingStart, ReturnStartsATakeWhileIdle) {
     FormFixture fixture;
     NewRecordingForm& form = fixture.show();
     QSignalSpy stateChanges(&fixture.model().recorder(), &RecordingCoordinator::stateChanged);
+    // The preparation fails on the listing, so the take ends before it runs.
+    fixture.app.parts.content.failWith(Error(QStringLiteral("X11"), 2, QStringLiteral("connection lost")));
     form.activateWindow();
     QTest::keyClick(&form, Qt::Key_Return);
     EXPECT_GE(stateChanges.count(), 1);
@@ -119,13 +122,17 @@ struct SourceCase {
 
 const CaptureSourceSelection kChosen = CaptureSourceSelection::display(1, QStringLiteral("HDMI-1"));
 
+const HotKey kAlt1 = sceneHotkeySeries()[0];
+const HotKey kAlt2 = sceneHotkeySeries()[1];
+
 const SourceCase kSourceCases[] = {
     {"NoScenes", {}, kChosen},
-    {"SceneOneKeepsTheRecordingSource", {scene("A", SceneSource::recording()), scene("B", displayScene(2, "DP-1"))},
+    {"SceneOneKeepsTheRecordingSource",
+     {scene("A", SceneSource::recording(), kAlt1), scene("B", displayScene(2, "DP-1"), kAlt2)},
      kChosen},
-    {"SceneOneOnAnotherDisplay", {scene("A", displayScene(2, "DP-1"))},
+    {"SceneOneOnAnotherDisplay", {scene("A", displayScene(2, "DP-1"), kAlt1)},
      CaptureSourceSelection::display(2, QStringLiteral("DP-1"))},
-    {"SceneOneOnAWindowOfAProgramNotRunning", {scene("A", closedWindowScene())}, kChosen},
+    {"SceneOneOnAWindowOfAProgramNotRunning", {scene("A", closedWindowScene(), kAlt1)}, kChosen},
 };
 
 class NewRecordingStartSource : public ::testing::TestWithParam<SourceCase> {};
