@@ -200,4 +200,41 @@ QCoro::Task<> AppModel::prepareForQuit() {
     }
 }
 
+DiagnosticsReport::Inputs AppModel::diagnosticsInputs() const {
+    const AppSettingsData& d = m_settings.data();
+    DiagnosticsReport::Inputs inputs;
+    inputs.captureFeatures = {
+        {QStringLiteral("camera"), d.cameraEnabledByDefault},
+        {QStringLiteral("microphone"), d.microphoneEnabledByDefault},
+        {QStringLiteral("systemAudio"), d.systemAudioEnabledByDefault},
+        {QStringLiteral("handControls"), d.handControls != HandControlMode::off},
+        {QStringLiteral("autoZoom"), d.autoZoomEnabled},
+        {QStringLiteral("cursorHighlight"), d.cursorHighlightEnabled},
+        {QStringLiteral("clickEffects"), d.clickEffectsEnabled},
+        {QStringLiteral("micProtection"), d.microphoneProtectionEnabled},
+        {QStringLiteral("captionsByDefault"), d.captionsEnabledByDefault},
+    };
+    inputs.projectCount = int(m_projectStore.entries().size());
+    inputs.collectionCount = int(m_projectStore.index().collections.size());
+    inputs.customLibrary = d.libraryDirectoryPath.has_value() && !d.libraryDirectoryPath->isEmpty();
+    const auto granted = [this](PermissionKind kind) {
+        return m_permissions.status(kind) == PermissionStatus::granted ? QStringLiteral("granted")
+                                                                        : QStringLiteral("missing");
+    };
+    inputs.permissions = {
+        {QStringLiteral("screenRecording"), granted(PermissionKind::screenRecording)},
+        {QStringLiteral("accessibility"), granted(PermissionKind::accessibility)},
+        {QStringLiteral("camera"), json::enumName(m_permissions.status(PermissionKind::camera))},
+        {QStringLiteral("microphone"), json::enumName(m_permissions.status(PermissionKind::microphone))},
+    };
+    inputs.exportCodec = d.exportCodec == ExportCodec::hevc ? QStringLiteral("hevc") : QStringLiteral("h264");
+    inputs.exportResolution =
+        d.exportResolution == ExportResolution::source ? QStringLiteral("source") : QStringLiteral("p1080");
+    return inputs;
+}
+
+QString AppModel::diagnosticsSnapshot() const {
+    return DiagnosticsReport::make(diagnosticsInputs(), QDateTime::currentDateTimeUtc());
+}
+
 }  // namespace rendivo

@@ -2,6 +2,7 @@
 
 #include "app/AppPlatform.h"
 #include "app/AppRoute.h"
+#include "app/DiagnosticsReport.h"
 #include "app/PermissionManager.h"
 #include "app/RecordingShutdown.h"
 #include "model/HotKeyAction.h"
@@ -95,6 +96,10 @@ public:
     // returns at once while idle. Never fails.
     QCoro::Task<> prepareForQuit();
 
+    // The diagnostics report of the current state: recording defaults,
+    // library size, permissions, export defaults and the recent errors.
+    QString diagnosticsSnapshot() const;
+
 signals:
     void routeChanged();
     void presentedErrorChanged();
@@ -103,6 +108,7 @@ signals:
     void libraryMigrationChanged();
 
 private:
+    DiagnosticsReport::Inputs diagnosticsInputs() const;
     // Moves the coordinator's error, if any, into presentedError.
     void takeRecorderError();
 

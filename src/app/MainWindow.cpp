@@ -1,36 +1,135 @@
 #include "app/MainWindow.h"
 
-#include <QApplication>
-#include <QLabel>
+#include "app/AppModel.h"
+#include "app/ContentView.h"
+
+#include <QGuiApplication>
 #include <QMenuBar>
-#include <QVBoxLayout>
+#include <QMessageBox>
 
 namespace rendivo {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+// `text` over `background`: secondary and tertiary label colours as plain
+// colours, since rich text has no transparency.
+QColor blend(const QColor& text, const QColor& background, double textShare) {
+    return QColor::fromRgbF(float(text.redF() * textShare + background.redF() * (1 - textShare)),
+                            float(text.greenF() * textShare + background.greenF() * (1 - textShare)),
+                            float(text.blueF() * textShare + background.blueF() * (1 - textShare)));
+}
+
+QString paragraph(const QString& text, const QColor& colour, const QString& fontStyle) {
+    return QStringLiteral("<p align=\"center\" style=\"margin-bottom:6px; color:%1; %2\">%3</p>")
+        .arg(colour.name(), fontStyle, text.toHtmlEscaped());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, RouteScreens screens, QWidget* parent)
+    : QMainWindow(parent), m_model(model) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Rendivo"));
-    setMinimumSize(960, 640);
-    resize(1180, 760);
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
 
+    m_content = new ContentView(model, desktop, std::move(screens), this);
+    setCentralWidget(m_content);
+    buildMenus();
+
+    // Permissions are read, never cached: coming back to the application
+    // may follow a change in the desktop's settings.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_contentShown)
+            m_model.permissions().refresh();
+    });
+}
+
+void MainWindow::buildMenus() {
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
-    QAction* quit = fileMenu->addAction(tr("Quit Rendivo"));
-    quit->setShortcut(QKeySequence::Quit);
+    m_newRecording = fileMenu->addAction(QStringLiteral("New Recording"));
+    m_newRecording->setObjectName(QStringLiteral("newRecording"));
+    m_newRecording->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_newRecording, &QAction::triggered, this, &MainWindow::openNewRecording);
+    connect(&m_model.recorder(), &RecordingCoordinator::stateChanged, this, &MainWindow::followRecorderState);
+    followRecorderState();
+    fileMenu->addSeparator();
+    QAction* quit = fileMenu->addAction(QStringLiteral("Quit Rendivo"));
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    auto* title = new QLabel(QStringLiteral("Rendivo"), central);
-    QFont font = title->font();
-    font.setPointSize(28);
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addStretch();
-    setCentralWidget(central);
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    QAction* library = viewMenu->addAction(QStringLiteral("Library"));
+    library->setObjectName(QStringLiteral("library"));
+    library->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1));
+    connect(library, &QAction::triggered, this, [this] { m_model.setRoute(AppRoute::home()); });
+
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    QAction* about = helpMenu->addAction(QStringLiteral("About Rendivo"));
+    about->setObjectName(QStringLiteral("about"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::followRecorderState() {
+    m_newRecording->setEnabled(m_model.recorder().state().is(RecordingState::Case::idle));
+}
+
+void MainWindow::openNewRecording() {
+    // A shortcut may still arrive in the moment the state changes.
+    if (!m_model.recorder().state().is(RecordingState::Case::idle))
+        return;
+    m_model.permissions().refresh();
+    m_model.setRoute(AppRoute::newRecording());
+}
+
+void MainWindow::bringToFront() {
+    show();
+    raise();
+    activateWindow();
+}
+
+QString MainWindow::aboutCredits(const QPalette& palette) {
+    const QColor label = palette.color(QPalette::WindowText);
+    const QColor background = palette.color(QPalette::Window);
+    const QString small = QStringLiteral("font-size:small;");
+    return paragraph(QStringLiteral("Record. Explain. Create."), label, QStringLiteral("font-weight:600;")) +
+           paragraph(QStringLiteral("A native Linux recording and presentation app for creating clear screen videos, "
+                                    "tutorials, demonstrations, walkthroughs, and explanations."),
+                     blend(label, background, 0.6), small) +
+           paragraph(QStringLiteral("Rendivo processes recordings, captions and hand tracking locally on your "
+                                    "computer. Your recordings are not uploaded by Rendivo."),
+                     blend(label, background, 0.35), small);
+}
+
+QMessageBox* MainWindow::showAbout() {
+    bringToFront();
+    if (m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+        return m_about;
+    }
+    m_about = new QMessageBox(this);
+    m_about->setObjectName(QStringLiteral("aboutBox"));
+    m_about->setAttribute(Qt::WA_DeleteOnClose);
+    m_about->setWindowTitle(QStringLiteral("About Rendivo"));
+    m_about->setTextFormat(Qt::RichText);
+    m_about->setText(QStringLiteral("<h3 align=\"center\">Rendivo</h3>") + aboutCredits(palette()));
+    m_about->setIconPixmap(windowIcon().pixmap(64, 64));
+    m_about->setStandardButtons(QMessageBox::Ok);
+    m_about->setWindowModality(Qt::NonModal);
+    m_about->show();
+    return m_about;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_contentShown)
+        return;
+    m_contentShown = true;
+    emit contentShown();
 }
 
 }  // namespace rendivo

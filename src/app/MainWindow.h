@@ -1,18 +1,66 @@
 #pragma once
 
+#include "app/RouteScreens.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMessageBox;
 
 namespace rendivo {
 
-// The one main window ("main"): it shows the screen of the current route.
+class AppModel;
+class ContentView;
+class DesktopServices;
+
+// The one main window ("main", titled "Rendivo"): the root view of the
+// model's route as its content and the application's menu commands. It
+// never ends the process itself: closing it only hides it (the take and the
+// library outlive it) and Quit is handed to the entry.
+//
+// Menu actions, found by object name: "about", "newRecording" (Ctrl+N,
+// enabled only while the recorder is idle), "quit" (Ctrl+Q) and "library"
+// (Ctrl+Alt+1, also during a take). GUI thread; the model must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(AppModel& model, DesktopServices& desktop, RouteScreens screens, QWidget* parent = nullptr);
+
+    ContentView* contentView() const { return m_content; }
+
+    // Shows the window again (also after it was closed), raises and
+    // activates it: what a second launch and the start/stop shortcut do.
+    void bringToFront();
+
+    // The About box (modeless): the application's name and its credits.
+    QMessageBox* showAbout();
+    // The credits of the About box as rich text in the colours of `palette`.
+    static QString aboutCredits(const QPalette& palette);
+
+    static constexpr QSize kMinimumSize{960, 640};
+    static constexpr QSize kDefaultSize{1180, 760};
 
 signals:
     // The Quit action: the entry decides when the process may end.
     void quitRequested();
+    // The content was shown for the first time: from now on the model is
+    // the one the application acts on (activation refreshes, quits wait).
+    void contentShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenus();
+    void followRecorderState();
+    void openNewRecording();
+
+    AppModel& m_model;
+    ContentView* m_content = nullptr;
+    QAction* m_newRecording = nullptr;
+    QPointer<QMessageBox> m_about;
+    bool m_contentShown = false;
 };
 
 }  // namespace rendivo

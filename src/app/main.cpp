@@ -3,6 +3,7 @@
 #include "app/ContentView.h"
 #include "app/DeferredQuit.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "model/LogCategories.h"
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
@@ -28,6 +29,17 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Rendivo"));
     // The take and the library outlive the window: only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per user: a second launch brings the running one's
+    // window back (closed windows have no other way back) and ends.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::primary: break;
+    case SingleInstance::Claim::handedOver: return 0;
+    case SingleInstance::Claim::noAnswer:
+        qCCritical(log::app, "Rendivo is already running but does not answer");
+        return 1;
+    }
 
     // The platform's parts, made after the QApplication, live as long as the model.
     LinuxRecordingPlatform recordingPlatform;
@@ -56,29 +68,20 @@ int main(int argc, char* argv[]) {
     DeferredQuit quit(model, [] { QCoreApplication::quit(); });
     quit.watchSignals();
 
-    qCInfo(log::app, "Rendivo launched (%s)", qUtf8Printable(bundleIdentifier()));
+    qCInfo(log::app, "%s launched, bundle %s", "Rendivo", qUtf8Printable(bundleIdentifier()));
 
-    MainWindow window;
     RouteScreens screens;
     screens.newRecording = [](AppModel& appModel) { return new NewRecordingView(appModel); };
-    auto* content = new ContentView(model, desktop, screens, &window);
-    window.setCentralWidget(content);
-    const auto activate = [&window] {
-        window.show();
-        window.raise();
-        window.activateWindow();
-    };
+    MainWindow window(model, desktop, screens);
+    const auto activate = [&window] { window.bringToFront(); };
     model.setActivateApplication(activate);
     presentation.widgetWindows().setActivate(activate);
+    instance.setActivate(activate);
+    QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
-    QObject::connect(&quit, &DeferredQuit::waitingChanged, content, &ContentView::setQuitNoteVisible);
+    QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, &DeferredQuit::commitData);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &model, [&model](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            model.permissions().refresh();
-    });
 
     window.show();
-    quit.setWindowShown();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "model/Error.h"
 
+#include <system_error>
 #include <utility>
 
 namespace rendivo {
@@ -20,6 +21,11 @@ const char* Error::what() const noexcept {
 ErrorInfo errorInfo(const std::exception& error) {
     if (auto* own = dynamic_cast<const Error*>(&error))
         return own->info();
+    // The standard library's platform errors (files, threads, streams): the
+    // category is the domain, the value keeps its sign.
+    if (auto* system = dynamic_cast<const std::system_error*>(&error))
+        return ErrorInfo{QString::fromUtf8(system->code().category().name()), system->code().value(),
+                         QString::fromUtf8(system->what())};
     return ErrorInfo{QStringLiteral("std::exception"), 0, QString::fromUtf8(error.what())};
 }
 

@@ -1,11 +1,157 @@
+#include "AppFixture.h"
+
+#include "app/ContentView.h"
 #include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-TEST(MainWindow, HasItsIdentityAndSizes) {
-    rendivo::MainWindow window;
+namespace rendivo::test {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() : model(app.build()), window(model, app.desktop, RouteScreens{}) {}
+
+    QAction* action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+
+    // Shows the window and makes it the active one, so that its shortcuts work.
+    void showActive() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    AppFixture app;
+    AppModel& model;
+    MainWindow window;
+};
+
+TEST_F(MainWindowTest, HasItsIdentityAndSizesAndCannotBeMadeSmaller) {
     EXPECT_EQ(window.objectName(), "main");
     EXPECT_EQ(window.windowTitle(), "Rendivo");
-    EXPECT_EQ(window.minimumSize(), QSize(960, 640));
     EXPECT_EQ(window.size(), QSize(1180, 760));
+    EXPECT_EQ(window.centralWidget(), window.contentView());
+    window.resize(500, 300);
+    EXPECT_EQ(window.size(), QSize(960, 640));
+    window.resize(959, 900);
+    EXPECT_EQ(window.size(), QSize(960, 900));
 }
+
+TEST_F(MainWindowTest, MenusCarryTheirTitlesAndShortcuts) {
+    ASSERT_TRUE(action("about") && action("newRecording") && action("quit") && action("library"));
+    EXPECT_EQ(action("about")->text(), "About Rendivo");
+    EXPECT_EQ(action("newRecording")->text(), "New Recording");
+    EXPECT_EQ(action("newRecording")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(action("quit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(action("library")->text(), "Library");
+    EXPECT_EQ(action("library")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+1")));
+}
+
+struct BusyCase {
+    std::string_view name;
+    RecordingState state;
+};
+
+const BusyCase kBusyCases[] = {
+    {"Preparing", RecordingState::preparing()}, {"Countdown", RecordingState::countdown(3)},
+    {"Recording", RecordingState::recording()}, {"Paused", RecordingState::paused()},
+    {"Stopping", RecordingState::stopping()},
+};
+
+class NewRecordingWhileBusy : public MainWindowTest, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(NewRecordingWhileBusy, IsDisabledAndCtrlNDoesNothingUntilIdle) {
+    showActive();
+    model.recorder().setState(GetParam().state);
+    EXPECT_FALSE(action("newRecording")->isEnabled());
+    app.probe.clearCalls();
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(model.route(), AppRoute::home());
+    EXPECT_TRUE(app.probe.calls().empty());
+
+    model.recorder().setState(RecordingState::idle());
+    EXPECT_TRUE(action("newRecording")->isEnabled());
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(model.route(), AppRoute::newRecording());
+    EXPECT_EQ(app.probe.calls().size(), 4) << "the permissions are read again before the route changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, NewRecordingWhileBusy, ::testing::ValuesIn(kBusyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LibraryCase {
+    std::string_view name;
+    AppRoute from;
+    RecordingState state;
+    int expectedRouteChanges;
+};
+
+const LibraryCase kLibraryCases[] = {
+    {"FromNewRecordingGoesHome", AppRoute::newRecording(), RecordingState::idle(), 1},
+    {"FromNewRecordingDuringATakeGoesHome", AppRoute::newRecording(), RecordingState::recording(), 1},
+    {"FromPermissionsGoesHome", AppRoute::permissions(), RecordingState::idle(), 1},
+    {"FromHomeChangesNothing", AppRoute::home(), RecordingState::idle(), 0},
+};
+
+class LibraryCommand : public MainWindowTest, public ::testing::WithParamInterface<LibraryCase> {};
+
+TEST_P(LibraryCommand, ShowsHome) {
+    const LibraryCase& c = GetParam();
+    showActive();
+    model.setRoute(c.from);
+    model.recorder().setState(c.state);
+    QSignalSpy changes(&model, &AppModel::routeChanged);
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(model.route(), AppRoute::home());
+    EXPECT_EQ(changes.count(), c.expectedRouteChanges);
+    EXPECT_EQ(window.contentView()->currentScreen()->objectName(), "home");
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, LibraryCommand, ::testing::ValuesIn(kLibraryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, QuitIsHandedToTheEntry) {
+    showActive();
+    QSignalSpy quits(&window, &MainWindow::quitRequested);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits.count(), 1);
+}
+
+TEST_F(MainWindowTest, ClosingOnlyHidesTheWindowAndBringingToFrontShowsItAgain) {
+    QSignalSpy shown(&window, &MainWindow::contentShown);
+    showActive();
+    QPointer<ContentView> content = window.contentView();
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.testAttribute(Qt::WA_DeleteOnClose));
+
+    window.bringToFront();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(window.contentView(), content.data());
+    EXPECT_EQ(shown.count(), 1) << "the model is handed over once";
+}
+
+TEST_F(MainWindowTest, AboutShowsTheNameAndTheThreeCredits) {
+    QMessageBox* about = window.showAbout();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->windowTitle(), "About Rendivo");
+    const QString text = about->text();
+    EXPECT_TRUE(text.contains("Rendivo"));
+    EXPECT_TRUE(text.contains("Record. Explain. Create."));
+    EXPECT_TRUE(text.contains("A native Linux recording and presentation app for creating clear screen videos, "
+                              "tutorials, demonstrations, walkthroughs, and explanations."));
+    EXPECT_TRUE(text.contains("Rendivo processes recordings, captions and hand tracking locally on your computer. "
+                              "Your recordings are not uploaded by Rendivo."));
+    EXPECT_EQ(window.showAbout(), about) << "a second request raises the same box";
+    about->close();
+}
+
+}  // namespace
+}  // namespace rendivo::test

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 using namespace rendivo;
@@ -49,6 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"fileError", [] { throw FileError(28, "No space left on device"); }, "FileError#28"},
                       CodeCase{"decodingError", [] { throw DecodingError("bad"); }, "DecodingError#4864"},
                       CodeCase{"plainError", [] { throw Error("FFmpeg", -22, "Invalid argument"); }, "FFmpeg#-22"},
+                      CodeCase{"systemErrorOfAMissingFile",
+                               [] { throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory)); },
+                               "generic#2"},
+                      CodeCase{"systemErrorWithANegativeValue",
+                               [] { throw std::system_error(-5, std::system_category(), "negative"); }, "system#-5"},
+                      CodeCase{"filesystemError",
+                               [] {
+                                   throw std::filesystem::filesystem_error(
+                                       "copy", std::make_error_code(std::errc::permission_denied));
+                               },
+                               "generic#13"},
                       CodeCase{"stdException", [] { throw std::runtime_error("boom"); }, "std::exception#0"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,96 @@
+// The built application on a private X server: how it opens, how a second
+// launch brings its window back, and how it ends while idle.
+#include "RunningApp.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <gtest/gtest.h>
+
+namespace rendivo::test {
+namespace {
+
+class RunningAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = app.open(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    // A run with its main window on screen.
+    std::pair<QProcess*, xcb_window_t> launchToWindow() {
+        QProcess& run = app.launch();
+        const xcb_window_t window = app.waitForWindow(run);
+        EXPECT_NE(window, 0u) << app.output(run).toStdString();
+        return {&run, window};
+    }
+
+    static void expectCleanExit(QProcess& run) {
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+    }
+
+    RunningApp app;
+};
+
+TEST_F(RunningAppTest, OpensItsWindowAtTheDefaultSizeAndLogsTheLaunch) {
+    auto [run, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(app.geometry(window).size(), QSize(1180, 760));
+    RunningApp::settle(1000);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("app-opens-on-home")).isEmpty());
+    EXPECT_TRUE(app.output(*run).contains("Rendivo launched, bundle com.marrowfield.rendivo"))
+        << app.output(*run).toStdString();
+    EXPECT_EQ(run->state(), QProcess::Running);
+}
+
+TEST_F(RunningAppTest, SecondLaunchBringsTheClosedWindowBackAndEnds) {
+    auto [first, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    app.closeWindow(window);
+    ASSERT_TRUE(RunningApp::waitFor([&] { return !app.isViewable(window); }));
+    RunningApp::settle();
+    EXPECT_EQ(first->state(), QProcess::Running) << "closing the window must not quit";
+
+    QProcess& second = app.launch();
+    ASSERT_TRUE(app.waitForExit(second)) << "the second launch keeps running";
+    expectCleanExit(second);
+    EXPECT_NE(app.waitForWindow(*first), 0u) << app.output(*first).toStdString();
+    RunningApp::settle(1000);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("app-second-launch")).isEmpty());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(RunningAppTest, SocketOfAKilledRunIsTakenOver) {
+    auto [killed, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    killed->kill();
+    ASSERT_TRUE(app.waitForExit(*killed));
+
+    auto [next, nextWindow] = launchToWindow();
+    EXPECT_NE(nextWindow, 0u);
+    // And the new run answers the launch after it.
+    QProcess& third = app.launch();
+    ASSERT_TRUE(app.waitForExit(third));
+    expectCleanExit(third);
+    EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(RunningAppTest, TerminationSignalWhileIdleEndsAtOnce) {
+    auto [run, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    app.terminate(*run);
+    ASSERT_TRUE(app.waitForExit(*run));
+    expectCleanExit(*run);
+}
+
+TEST_F(RunningAppTest, CtrlQWhileIdleEnds) {
+    auto [run, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    RunningApp::settle();
+    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_q});
+    ASSERT_TRUE(app.waitForExit(*run)) << app.output(*run).toStdString();
+    expectCleanExit(*run);
+}
+
+}  // namespace
+}  // namespace rendivo::test
