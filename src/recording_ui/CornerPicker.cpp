@@ -1,6 +1,7 @@
 #include "recording_ui/CornerPicker.h"
 
 #include "recording_ui/FormLook.h"
+#include "scenes/SceneListRules.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -70,15 +71,7 @@ void CornerPicker::setCorner(Corner corner) {
 
 QAbstractButton* CornerPicker::button(Corner corner) const { return m_buttons[static_cast<size_t>(corner)]; }
 
-QString CornerPicker::title(Corner corner) {
-    switch (corner) {
-    case Corner::topLeft: return QStringLiteral("Top Left");
-    case Corner::topRight: return QStringLiteral("Top Right");
-    case Corner::bottomLeft: return QStringLiteral("Bottom Left");
-    case Corner::bottomRight: return QStringLiteral("Bottom Right");
-    }
-    return {};
-}
+QString CornerPicker::title(Corner corner) { return cornerTitle(corner); }
 
 void CornerPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);

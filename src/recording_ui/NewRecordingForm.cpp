@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace rendivo {
 
 namespace {
@@ -187,17 +189,24 @@ void NewRecordingForm::buildCaptureGroup(QVBoxLayout* column) {
     connect(m_sourceMode, &SegmentedChoice::chosen, this,
             [this](int index) { m_setup.chooseSourceMode(NewRecordingModel::allSourceModes()[size_t(index)]); });
 
-    m_windowPicker = new QComboBox(source);
-    m_windowPicker->setObjectName(QStringLiteral("windowPicker"));
-    m_windowPicker->setAccessibleName(QStringLiteral("Window"));
-    m_windowPicker->setMaximumWidth(kSourcePickerMaxWidth);
-    m_windowPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_windowPicker->setMinimumContentsLength(18);
-    source->addControl(m_windowPicker);
-    connect(m_windowPicker, &QComboBox::activated, this, [this](int index) {
-        const CaptureSourceSelection chosen = m_setup.windows().at(size_t(index)).selection();
-        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.source = chosen; });
-    });
+    // Each entry of a source picker stands for a source selection.
+    const auto makePicker = [&](const char* name, const QString& label,
+                                std::function<CaptureSourceSelection(size_t)> selectionAt) {
+        auto* picker = new QComboBox(source);
+        picker->setObjectName(QString::fromLatin1(name));
+        picker->setAccessibleName(label);
+        picker->setMaximumWidth(kSourcePickerMaxWidth);
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        picker->setMinimumContentsLength(18);
+        source->addControl(picker);
+        connect(picker, &QComboBox::activated, this, [this, selectionAt](int index) {
+            const CaptureSourceSelection chosen = selectionAt(size_t(index));
+            m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.source = chosen; });
+        });
+        return picker;
+    };
+    m_windowPicker = makePicker("windowPicker", QStringLiteral("Window"),
+                                [this](size_t i) { return m_setup.windows().at(i).selection(); });
 
     auto* refresh = new QToolButton(source);
     refresh->setObjectName(QStringLiteral("refreshWindows"));
@@ -211,16 +220,8 @@ void NewRecordingForm::buildCaptureGroup(QVBoxLayout* column) {
     connect(refresh, &QToolButton::clicked, this, &NewRecordingForm::retryLoad);
     m_refreshWindows = refresh;
 
-    m_displayPicker = new QComboBox(source);
-    m_displayPicker->setObjectName(QStringLiteral("displayPicker"));
-    m_displayPicker->setAccessibleName(QStringLiteral("Display"));
-    m_displayPicker->setMaximumWidth(kSourcePickerMaxWidth);
-    m_displayPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_displayPicker->setMinimumContentsLength(18);
-    source->addControl(m_displayPicker);
-    connect(m_displayPicker, &QComboBox::activated, this, [this](int index) {
-        const CaptureSourceSelection chosen = NewRecordingModel::displaySelection(m_setup.displays().at(size_t(index)));
-        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.source = chosen; });
+    m_displayPicker = makePicker("displayPicker", QStringLiteral("Display"), [this](size_t i) {
+        return NewRecordingModel::displaySelection(m_setup.displays().at(i));
     });
 
     group->addHint(QStringLiteral("Switch sources anytime while recording."));
