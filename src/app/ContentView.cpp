@@ -1,6 +1,8 @@
 #include "app/ContentView.h"
 
 #include "app/AppModel.h"
+#include "app/PermissionsView.h"
+#include "app/RendivoPalette.h"
 #include "platform/DesktopServices.h"
 
 #include <QGraphicsOpacityEffect>
@@ -37,6 +39,7 @@ QString errorMessage(const RendivoError& error) {
 ContentView::ContentView(AppModel& model, DesktopServices& desktop, RouteScreens screens, QWidget* parent)
     : QStackedWidget(parent), m_model(model), m_desktop(desktop), m_screens(std::move(screens)) {
     setObjectName(QStringLiteral("content"));
+    applyAccentTint();
     m_quitNote = new QLabel(QStringLiteral("Saving the recording before quitting…"), this);
     m_quitNote->setObjectName(QStringLiteral("quitNote"));
     m_quitNote->setAlignment(Qt::AlignCenter);
@@ -88,8 +91,7 @@ QWidget* ContentView::makeScreen() {
         return m_screens.newRecording ? m_screens.newRecording(m_model)
                                       : placeholder(QStringLiteral("New Recording"), QStringLiteral("newRecording"));
     case AppRoute::Case::permissions:
-        return m_screens.permissions ? m_screens.permissions(m_model)
-                                     : placeholder(QStringLiteral("Permissions"), QStringLiteral("permissions"));
+        return m_screens.permissions ? m_screens.permissions(m_model) : new PermissionsView(m_model);
     case AppRoute::Case::editor: return makeEditorScreen();
     }
     return placeholder(QString(), QString());
@@ -176,6 +178,21 @@ bool ContentView::isQuitNoteVisible() const { return !m_quitNote->isHidden(); }
 void ContentView::resizeEvent(QResizeEvent* event) {
     QStackedWidget::resizeEvent(event);
     placeQuitNote();
+}
+
+void ContentView::changeEvent(QEvent* event) {
+    QStackedWidget::changeEvent(event);
+    // A change of the desktop's colours may switch the appearance.
+    if (event->type() == QEvent::PaletteChange)
+        applyAccentTint();
+}
+
+void ContentView::applyAccentTint() {
+    QPalette tinted = palette();
+    RendivoPalette::applyAccentTint(tinted);
+    // Setting an equal palette would only come back here.
+    if (tinted != palette())
+        setPalette(tinted);
 }
 
 void ContentView::placeQuitNote() {

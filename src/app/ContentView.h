@@ -37,8 +37,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The accent as the highlight of every screen, for the appearance of
+    // the present palette.
+    void applyAccentTint();
     void showRoute();
     QWidget* makeScreen();
     QWidget* makeEditorScreen();

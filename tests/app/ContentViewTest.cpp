@@ -1,6 +1,8 @@
 #include "AppFixture.h"
+#include "StyleTestSupport.h"
 
 #include "app/ContentView.h"
+#include "app/RendivoPalette.h"
 #include <QTest>
 
 #include <QAbstractButton>
@@ -57,6 +59,19 @@ TEST_F(ContentViewTest, RouteScreensComeFromTheFactory) {
     };
     ContentView other(model, app.desktop, screens);
     EXPECT_EQ(other.currentScreen()->objectName(), QStringLiteral("library browser"));
+}
+
+TEST_F(ContentViewTest, ScreensTakeTheAccentOfTheAppearanceAsTint) {
+    QWidget window;
+    window.setPalette(lightPalette());
+    ContentView light(model, app.desktop, RouteScreens{}, &window);
+    EXPECT_EQ(light.currentScreen()->palette().color(QPalette::Highlight),
+              RendivoPalette::color(RendivoPalette::Name::accent, lightPalette()));
+    window.setPalette(darkPalette());
+    EXPECT_EQ(light.currentScreen()->palette().color(QPalette::Highlight),
+              RendivoPalette::color(RendivoPalette::Name::accent, darkPalette()));
+    // Every other role still follows the window.
+    EXPECT_EQ(light.palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
 }
 
 TEST_F(ContentViewTest, UnknownProjectShowsNotFoundAndGoesHome) {

@@ -1,0 +1,134 @@
+#include "app/RendivoSymbols.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <array>
+#include <string_view>
+
+namespace rendivo {
+
+namespace {
+
+struct Entry {
+    std::string_view symbol;
+    std::string_view iconName;  // freedesktop name, without "-symbolic"
+    std::string_view fallback;  // file stem under :/rendivo/symbols
+};
+
+constexpr std::array kTable{
+    Entry{"arrow.clockwise", "view-refresh", "rotate-clockwise"},
+    Entry{"arrow.counterclockwise", "object-rotate-left", "rotate-counterclockwise"},
+    Entry{"checkmark", "object-select", "checkmark"},
+    Entry{"checkmark.circle.fill", "emblem-ok", "check-circle"},
+    Entry{"chevron.down", "go-down", "chevron-down"},
+    Entry{"chevron.left", "go-previous", "chevron-left"},
+    Entry{"chevron.left.2", "go-first", "chevron-left-double"},
+    Entry{"chevron.right", "go-next", "chevron-right"},
+    Entry{"chevron.right.2", "go-last", "chevron-right-double"},
+    Entry{"chevron.up", "go-up", "chevron-up"},
+    Entry{"clock", "document-open-recent", "clock"},
+    Entry{"cursorarrow", "input-mouse", "pointer"},
+    Entry{"display", "video-display", "display"},
+    Entry{"ellipsis", "view-more", "ellipsis"},
+    Entry{"ellipsis.circle", "view-more", "ellipsis-circle"},
+    Entry{"exclamationmark.triangle", "dialog-warning", "warning"},
+    Entry{"exclamationmark.triangle.fill", "dialog-warning", "warning"},
+    Entry{"folder", "folder", "folder"},
+    Entry{"gearshape", "preferences-system", "gear"},
+    Entry{"hand.point.up.left", "input-touchpad", "hand"},
+    Entry{"hand.point.up.left.fill", "input-touchpad", "hand"},
+    Entry{"keyboard", "input-keyboard", "keyboard"},
+    Entry{"macwindow", "window-new", "window"},
+    Entry{"magnifyingglass", "edit-find", "magnifier"},
+    Entry{"mic", "audio-input-microphone", "microphone"},
+    Entry{"minus.circle", "list-remove", "minus-circle"},
+    Entry{"pause.fill", "media-playback-pause", "pause"},
+    Entry{"pencil.tip.crop.circle.fill", "document-edit", "pencil"},
+    Entry{"photo.on.rectangle", "image-x-generic", "photo"},
+    Entry{"photo.on.rectangle.angled", "image-x-generic", "photo"},
+    Entry{"play.fill", "media-playback-start", "play"},
+    Entry{"plus", "list-add", "plus"},
+    Entry{"questionmark.circle", "dialog-question", "question-circle"},
+    Entry{"questionmark.folder", "folder", "folder"},
+    Entry{"record.circle", "media-record", "record"},
+    Entry{"record.circle.fill", "media-record", "record"},
+    Entry{"rectangle.dashed.badge.record", "media-record", "screen-record"},
+    Entry{"rectangle.on.rectangle", "edit-copy", "copy"},
+    Entry{"square.and.arrow.up", "document-send", "share"},
+    Entry{"square.grid.2x2", "view-grid", "grid"},
+    Entry{"star.fill", "starred", "star"},
+    Entry{"stop.fill", "media-playback-stop", "stop"},
+    Entry{"trash", "user-trash", "trash"},
+    Entry{"web.camera", "camera-web", "camera"},
+    Entry{"web.camera.fill", "camera-web", "camera"},
+    Entry{"xmark", "window-close", "xmark"},
+    Entry{"xmark.circle.fill", "dialog-error", "x-circle"},
+};
+
+const Entry* find(const QString& symbol) {
+    const QByteArray key = symbol.toUtf8();
+    for (const Entry& e : kTable)
+        if (e.symbol == std::string_view(key.constData(), size_t(key.size())))
+            return &e;
+    return nullptr;
+}
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+QStringList RendivoSymbols::knownSymbols() {
+    QStringList symbols;
+    for (const Entry& e : kTable)
+        symbols << text(e.symbol);
+    return symbols;
+}
+
+QString RendivoSymbols::iconName(const QString& symbol) {
+    const Entry* e = find(symbol);
+    return e ? text(e->iconName) : QString();
+}
+
+QString RendivoSymbols::fallbackPath(const QString& symbol) {
+    const Entry* e = find(symbol);
+    return e ? QStringLiteral(":/rendivo/symbols/%1.svg").arg(text(e->fallback)) : QString();
+}
+
+QIcon RendivoSymbols::icon(const QString& symbol) {
+    const Entry* e = find(symbol);
+    if (!e)
+        return {};
+    // A theme without the symbolic icon falls back, name part by name part,
+    // to its coloured one, which the tint turns into a shape as well.
+    const QString themed = text(e->iconName) + QStringLiteral("-symbolic");
+    if (QIcon::hasThemeIcon(themed))
+        return QIcon::fromTheme(themed);
+    return QIcon(fallbackPath(symbol));
+}
+
+QPixmap RendivoSymbols::pixmap(const QString& symbol, int side, const QColor& color, qreal devicePixelRatio) {
+    const int pixels = std::max(1, qRound(side * devicePixelRatio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const Entry* e = find(symbol);
+    if (e) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QString themed = text(e->iconName) + QStringLiteral("-symbolic");
+        if (QIcon::hasThemeIcon(themed)) {
+            QIcon::fromTheme(themed).paint(&painter, image.rect());
+        } else {
+            QSvgRenderer renderer(fallbackPath(symbol));
+            renderer.render(&painter, QRectF(image.rect()));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+}  // namespace rendivo
