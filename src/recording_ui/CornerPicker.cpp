@@ -1,6 +1,6 @@
 #include "recording_ui/CornerPicker.h"
 
-#include "recording_ui/FormLook.h"
+#include "app/RendivoPalette.h"
 #include "scenes/SceneListRules.h"
 
 #include <QGridLayout>
@@ -26,11 +26,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = FormLook::accent(*this);
-        if (!isChecked()) {
-            fill = palette().color(QPalette::WindowText);
-            fill.setAlphaF(0.25f);
-        }
+        // The system's secondary colour at 25 % for the others.
+        const QColor fill = isChecked() ? RendivoPalette::accent(this)
+                                        : RendivoPalette::withOpacity(RendivoPalette::secondaryText(this), 0.25);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 4, 4);
         painter.fillPath(path, fill);
@@ -78,7 +76,7 @@ void CornerPicker::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(plate, FormLook::controlFill(*this));
+    painter.fillPath(plate, RendivoPalette::controlFill(this));
 }
 
 }  // namespace rendivo

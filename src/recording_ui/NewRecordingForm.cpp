@@ -6,16 +6,22 @@
 #include "platform/DetachedTask.h"
 #include "platform/DesktopServices.h"
 #include "platform/KeyboardLayout.h"
+#include "app/RendivoButton.h"
+#include "app/RendivoCardModifier.h"
+#include "app/RendivoIconButtonLabel.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoSegmentedControl.h"
+#include "app/RendivoSymbols.h"
+#include "app/RendivoTextStyle.h"
 #include "recording_ui/FormGroup.h"
 #include "recording_ui/FormLook.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "recording_ui/NewRecordingStart.h"
 #include "recording_ui/SceneSummaryControls.h"
-#include "recording_ui/SegmentedChoice.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,7 +29,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -56,19 +61,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const auto* button = static_cast<const RendivoButton*>(parentWidget());
+        const RendivoButtonStyle::Look look = button->currentLook();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(look.opacity);
+        painter.setFont(button->buttonStyle().font(button->font()));
         const QString title = QStringLiteral("Start Recording");
-        const int textWidth = fontMetrics().horizontalAdvance(title);
+        const int textWidth = painter.fontMetrics().horizontalAdvance(title);
         constexpr int kDot = 9;
         constexpr int kGap = 8;
         const int left = (width() - (kDot + kGap + textWidth)) / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(left, (height() - kDot) / 2.0, kDot, kDot));
-        const QWidget* button = parentWidget();
-        painter.setPen(button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                               QPalette::ButtonText));
+        painter.setPen(look.label);
         painter.drawText(QRect(left + kDot + kGap, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          title);
     }
@@ -85,7 +92,10 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
 
     // The column, at most 900 px wide, centred in the whole width.
     auto* frame = new QWidget;
-    frame->setBackgroundRole(QPalette::Window);
+    QPalette background = frame->palette();
+    background.setColor(QPalette::Window, RendivoPalette::background(this));
+    frame->setPalette(background);
+    frame->setAutoFillBackground(true);
     auto* centring = new QHBoxLayout(frame);
     centring->setContentsMargins(0, 0, 0, 0);
     centring->addStretch(1);
@@ -144,29 +154,26 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
 }
 
 void NewRecordingForm::buildBanner(QVBoxLayout* column) {
-    auto* banner = new QFrame(m_content);
+    auto* banner = new RendivoCardModifier(RendivoPalette::warning(m_content), RendivoCardModifier::kDefaultRadius,
+                                           m_content);
     banner->setObjectName(QStringLiteral("loadErrorBanner"));
-    banner->setFrameShape(QFrame::StyledPanel);
-    QPalette tinted = banner->palette();
-    QColor tint = FormLook::warning();
-    tint.setAlphaF(0.10f);
-    tinted.setColor(QPalette::Window, tint);
-    banner->setPalette(tinted);
-    banner->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     auto* icon = new QLabel(banner);
-    icon->setPixmap(FormLook::symbol(QStringLiteral("exclamationmark.triangle.fill")).pixmap(16, 16));
+    icon->setPixmap(RendivoSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16,
+                                           RendivoPalette::warning(banner), banner->devicePixelRatioF()));
     row->addWidget(icon);
     m_bannerText = new QLabel(banner);
     m_bannerText->setObjectName(QStringLiteral("loadErrorText"));
     m_bannerText->setWordWrap(true);
+    m_bannerText->setFont(rendivoFont(RendivoTextStyle::callout, QApplication::font()));
     row->addWidget(m_bannerText, 1);
-    QPushButton* permissions = FormLook::button(QStringLiteral("Permissions"), FormLook::ButtonRole::secondary,
-                                                FormLook::ButtonSize::regular, banner);
-    QPushButton* retry = FormLook::button(QStringLiteral("Retry"), FormLook::ButtonRole::secondary,
-                                          FormLook::ButtonSize::regular, banner);
+    QPushButton* permissions =
+        FormLook::button(QStringLiteral("Permissions"), RendivoButtonStyle::Role::secondary,
+                         RendivoButtonStyle::Size::regular, banner);
+    QPushButton* retry = FormLook::button(QStringLiteral("Retry"), RendivoButtonStyle::Role::secondary,
+                                          RendivoButtonStyle::Size::regular, banner);
     retry->setObjectName(QStringLiteral("retry"));
     row->addWidget(permissions);
     row->addWidget(retry);
@@ -180,14 +187,15 @@ void NewRecordingForm::buildCaptureGroup(QVBoxLayout* column) {
     auto* group = new FormGroup(QStringLiteral("Capture"), m_content);
     FormRow* source = group->addRow(QStringLiteral("Source"));
 
-    QStringList modes;
-    for (const Mode mode : NewRecordingModel::allSourceModes())
-        modes.append(NewRecordingModel::sourceModeText(mode));
-    m_sourceMode = new SegmentedChoice(modes, source);
+    m_sourceMode = new RendivoSegmentedControl(source);
     m_sourceMode->setObjectName(QStringLiteral("sourceMode"));
+    QList<RendivoSegmentedControl::Option> modes;
+    for (const Mode mode : NewRecordingModel::allSourceModes())
+        modes.append({QVariant(int(mode)), NewRecordingModel::sourceModeText(mode), QString()});
+    m_sourceMode->setOptions(modes);
     source->addControl(m_sourceMode);
-    connect(m_sourceMode, &SegmentedChoice::chosen, this,
-            [this](int index) { m_setup.chooseSourceMode(NewRecordingModel::allSourceModes()[size_t(index)]); });
+    connect(m_sourceMode, &RendivoSegmentedControl::activated, this,
+            [this](const QVariant& value) { m_setup.chooseSourceMode(Mode(value.toInt())); });
 
     // Each entry of a source picker stands for a source selection.
     const auto makePicker = [&](const char* name, const QString& label,
@@ -208,16 +216,12 @@ void NewRecordingForm::buildCaptureGroup(QVBoxLayout* column) {
     m_windowPicker = makePicker("windowPicker", QStringLiteral("Window"),
                                 [this](size_t i) { return m_setup.windows().at(i).selection(); });
 
-    auto* refresh = new QToolButton(source);
+    auto* refresh = new RendivoIconButtonLabel(QStringLiteral("arrow.clockwise"), 24, source);
     refresh->setObjectName(QStringLiteral("refreshWindows"));
-    refresh->setAutoRaise(true);
-    refresh->setIcon(FormLook::symbol(QStringLiteral("arrow.clockwise")));
-    refresh->setText(QStringLiteral("↻"));
-    refresh->setFixedSize(24, 24);
     refresh->setToolTip(QStringLiteral("Refresh windows"));
     refresh->setAccessibleName(QStringLiteral("Refresh windows"));
     source->addControl(refresh);
-    connect(refresh, &QToolButton::clicked, this, &NewRecordingForm::retryLoad);
+    connect(refresh, &QAbstractButton::clicked, this, &NewRecordingForm::retryLoad);
     m_refreshWindows = refresh;
 
     m_displayPicker = makePicker("displayPicker", QStringLiteral("Display"), [this](size_t i) {
@@ -298,7 +302,7 @@ void NewRecordingForm::buildStartSection(QVBoxLayout* column) {
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_start = FormLook::button(QString(), FormLook::ButtonRole::recording, FormLook::ButtonSize::large, section);
+    m_start = FormLook::button(QString(), RendivoButtonStyle::Role::recording, RendivoButtonStyle::Size::large, section);
     m_start->setObjectName(QStringLiteral("startRecording"));
     m_start->setAccessibleName(QStringLiteral("Start Recording"));
     m_start->setDefault(true);
@@ -336,14 +340,9 @@ void NewRecordingForm::buildStartSection(QVBoxLayout* column) {
 }
 
 QPushButton* NewRecordingForm::makePermissionHint(PermissionKind kind) {
-    QPushButton* hint = FormLook::button(QStringLiteral("Permission needed"), FormLook::ButtonRole::tertiary,
-                                         FormLook::ButtonSize::small, m_content);
+    QPushButton* hint = FormLook::warningButton(QStringLiteral("Permission needed"), m_content);
     hint->setObjectName(kind == PermissionKind::camera ? QStringLiteral("cameraPermissionHint")
                                                        : QStringLiteral("microphonePermissionHint"));
-    hint->setIcon(FormLook::symbol(QStringLiteral("exclamationmark.triangle.fill")));
-    QPalette tinted = hint->palette();
-    tinted.setColor(QPalette::ButtonText, FormLook::warning());
-    hint->setPalette(tinted);
     connect(hint, &QPushButton::clicked, this, [this, kind] { openPermissionSettings(kind); });
     return hint;
 }
@@ -374,7 +373,7 @@ void NewRecordingForm::refreshBanner() {
 
 void NewRecordingForm::refreshSourcePickers() {
     const Mode mode = m_setup.sourceMode();
-    m_sourceMode->setSelected(mode == Mode::display ? 0 : 1);
+    m_sourceMode->setSelection(QVariant(int(mode)));
     const bool windowMode = mode == Mode::window;
     m_windowPicker->setVisible(windowMode);
     m_refreshWindows->setVisible(windowMode);

@@ -20,7 +20,7 @@ class FormHint;
 class FormRow;
 class NewRecordingModel;
 class SceneSummaryControls;
-class SegmentedChoice;
+class RendivoSegmentedControl;
 
 // The New Recording form: one scrolling column (at most 900 px wide, 40 px
 // in from the sides, 34 px from top and bottom, groups 34 px apart) on
@@ -77,7 +77,7 @@ private:
     QWidget* m_banner = nullptr;
     QLabel* m_bannerText = nullptr;
 
-    SegmentedChoice* m_sourceMode = nullptr;
+    RendivoSegmentedControl* m_sourceMode = nullptr;
     QComboBox* m_windowPicker = nullptr;
     QAbstractButton* m_refreshWindows = nullptr;
     QComboBox* m_displayPicker = nullptr;

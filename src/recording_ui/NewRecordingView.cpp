@@ -1,6 +1,7 @@
 #include "recording_ui/NewRecordingView.h"
 
 #include "app/AppModel.h"
+#include "app/RendivoButton.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
 #include "recording_ui/FormLook.h"
@@ -27,9 +28,10 @@ NewRecordingView::NewRecordingView(AppModel& app, QWidget* parent) : QWidget(par
     auto* toolbar = new QWidget(this);
     auto* bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QPushButton(FormLook::symbol(QStringLiteral("chevron.left")), QStringLiteral("Back"), toolbar);
+    RendivoButton* back = FormLook::button(QStringLiteral("Back"), RendivoButtonStyle::Role::tertiary,
+                                           RendivoButtonStyle::Size::regular, toolbar);
+    back->setSymbol(QStringLiteral("chevron.left"));
     back->setObjectName(QStringLiteral("back"));
-    back->setFlat(true);
     bar->addWidget(back);
     auto* title = new QLabel(QStringLiteral("New Recording"), toolbar);
     FormLook::setTextRole(*title, FormLook::TextRole::headline);

@@ -1,5 +1,6 @@
 #include "recording_ui/SceneSummaryControls.h"
 
+#include "app/RendivoButton.h"
 #include "recording_ui/FormLook.h"
 
 #include <QHBoxLayout>
@@ -23,24 +24,21 @@ SceneSummaryControls::SceneSummaryControls(QWidget* parent) : QWidget(parent) {
     FormLook::setTextRole(*m_names, FormLook::TextRole::secondaryCallout);
     layout->addWidget(m_names);
 
-    m_unavailable = FormLook::iconLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(),
-                                        QStringLiteral("sourcesNotOpen"), this);
+    m_unavailable =
+        FormLook::warningLabel(QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("sourcesNotOpen"), this);
     m_unavailable->setToolTip(SceneSummary::unavailableToolTip());
     m_unavailableText = m_unavailable->findChild<QLabel*>(QStringLiteral("sourcesNotOpen"));
-    FormLook::setTextRole(*m_unavailableText, FormLook::TextRole::warningCaption);
     layout->addWidget(m_unavailable);
 
-    m_conflicts =
-        FormLook::iconLabel(QStringLiteral("keyboard"), QString(), QStringLiteral("shortcutConflicts"), this);
+    m_conflicts = FormLook::warningLabel(QStringLiteral("keyboard"), QStringLiteral("shortcutConflicts"), this);
     m_conflictText = m_conflicts->findChild<QLabel*>(QStringLiteral("shortcutConflicts"));
-    FormLook::setTextRole(*m_conflictText, FormLook::TextRole::warningCaption);
     layout->addWidget(m_conflicts);
 
     // The scene setup sheet comes later; until then neither button acts.
-    m_setUp = FormLook::button(QStringLiteral("Set Up…"), FormLook::ButtonRole::secondary,
-                               FormLook::ButtonSize::regular, this);
-    m_edit = FormLook::button(QStringLiteral("Edit…"), FormLook::ButtonRole::secondary, FormLook::ButtonSize::regular,
-                              this);
+    m_setUp = FormLook::button(QStringLiteral("Set Up…"), RendivoButtonStyle::Role::secondary,
+                               RendivoButtonStyle::Size::regular, this);
+    m_edit = FormLook::button(QStringLiteral("Edit…"), RendivoButtonStyle::Role::secondary,
+                              RendivoButtonStyle::Size::regular, this);
     m_setUp->setEnabled(false);
     m_edit->setEnabled(false);
     layout->addWidget(m_setUp);

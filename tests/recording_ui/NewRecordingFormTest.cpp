@@ -7,7 +7,8 @@
 #include "recording_ui/CornerPicker.h"
 #include "recording_ui/NewRecordingView.h"
 #include "recording_ui/SceneSummaryControls.h"
-#include "recording_ui/SegmentedChoice.h"
+#include "app/RendivoSegment.h"
+#include "app/RendivoSegmentedControl.h"
 #include "scenes/SceneListRules.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,12 @@ TEST(NewRecordingForm, DisplayEntryNamesTheDisplayAndItsPixelSize) {
 TEST(NewRecordingForm, SourceModeSwitchPicksTheFirstWindowOrDisplay) {
     FormFixture fixture;
     fixture.show([](RecordingConfiguration& c) { c.source = CaptureSourceSelection::display(2, QString()); });
-    auto* mode = fixture.child<SegmentedChoice>("sourceMode");
+    auto* mode = fixture.child<RendivoSegmentedControl>("sourceMode");
     ASSERT_EQ(fixture.setup->configuration().source, CaptureSourceSelection::display(2, QStringLiteral("DP-1")));
     EXPECT_TRUE(fixture.shown("displayPicker"));
     EXPECT_FALSE(fixture.shown("windowPicker"));
 
-    mode->segment(1)->click();
+    mode->segments().at(1)->click();
     EXPECT_EQ(fixture.setup->sourceMode(), NewRecordingModel::SourceMode::window);
     EXPECT_EQ(fixture.setup->configuration().source,
               CaptureSourceSelection::window(77, QStringLiteral("Editor — notes.txt")));
@@ -89,7 +90,7 @@ TEST(NewRecordingForm, SourceModeSwitchPicksTheFirstWindowOrDisplay) {
     EXPECT_EQ(fixture.child<QComboBox>("windowPicker")->currentIndex(), 0);
 
     // Back to Display: the first display, not the one used before.
-    mode->segment(0)->click();
+    mode->segments().at(0)->click();
     EXPECT_EQ(fixture.setup->configuration().source, CaptureSourceSelection::display(1, QStringLiteral("HDMI-1")));
 }
 
@@ -98,7 +99,7 @@ TEST(NewRecordingForm, WindowModeWithoutWindowsKeepsTheSource) {
     fixture.setContent({{1, QStringLiteral("HDMI-1")}}, {});
     fixture.show();
     const CaptureSourceSelection before = fixture.setup->configuration().source;
-    fixture.child<SegmentedChoice>("sourceMode")->segment(1)->click();
+    fixture.child<RendivoSegmentedControl>("sourceMode")->segments().at(1)->click();
     EXPECT_EQ(fixture.setup->sourceMode(), NewRecordingModel::SourceMode::window);
     EXPECT_EQ(fixture.setup->configuration().source, before);
     EXPECT_EQ(fixture.child<QComboBox>("windowPicker")->currentIndex(), -1);
@@ -170,7 +171,9 @@ TEST(NewRecordingForm, ScenesHintFollowsTheFirstAndLastScene) {
     FormFixture fixture;
     fixture.show();
     EXPECT_FALSE(fixture.shown("scenesHint"));
-    EXPECT_EQ(fixture.child<QLabel>("sceneCount")->text(), QStringLiteral("Off"));
+    QLabel* count = fixture.child<QLabel>("sceneCount");
+    EXPECT_EQ(count->text(), QStringLiteral("Off"));
+    const QColor offColor = count->palette().color(QPalette::WindowText);
 
     fixture.setup->updateConfiguration(
         [](RecordingConfiguration& c) { c.scenes = {scene("A", SceneSource::recording())}; });
@@ -179,6 +182,8 @@ TEST(NewRecordingForm, ScenesHintFollowsTheFirstAndLastScene) {
 
     fixture.setup->updateConfiguration([](RecordingConfiguration& c) { c.scenes.clear(); });
     EXPECT_FALSE(fixture.shown("scenesHint"));
+    // Redrawn in the same colour, not faded a little more each time.
+    EXPECT_EQ(count->palette().color(QPalette::WindowText), offColor);
 }
 
 struct SummaryCase {
