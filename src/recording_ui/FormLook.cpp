@@ -35,29 +35,22 @@ QColor named(RendivoPalette::Name name, const QWidget& widget) {
 }  // namespace
 
 void FormLook::setTextRole(QLabel& label, TextRole role) {
-    const QFont base = QApplication::font();
-    switch (role) {
-    case TextRole::headline:
-        label.setFont(rendivoFont(RendivoTextStyle::headline, base));
-        setTextColor(label, QPalette::WindowText, named(RendivoPalette::Name::primaryText, label));
-        return;
-    case TextRole::primaryCallout:
-        label.setFont(rendivoFont(RendivoTextStyle::callout, base));
-        setTextColor(label, QPalette::WindowText, named(RendivoPalette::Name::primaryText, label));
-        return;
-    case TextRole::secondaryCallout:
-        label.setFont(rendivoFont(RendivoTextStyle::callout, base));
-        setTextColor(label, QPalette::WindowText, named(RendivoPalette::Name::secondaryText, label));
-        return;
-    case TextRole::caption:
-        label.setFont(rendivoFont(RendivoTextStyle::caption, base));
-        setTextColor(label, QPalette::WindowText, named(RendivoPalette::Name::secondaryText, label));
-        return;
-    case TextRole::warningCaption:
-        label.setFont(rendivoFont(RendivoTextStyle::caption, base));
-        setTextColor(label, QPalette::WindowText, named(RendivoPalette::Name::warning, label));
-        return;
-    }
+    struct Look {
+        RendivoTextStyle style;
+        RendivoPalette::Name colour;
+    };
+    const Look look = [role]() -> Look {
+        switch (role) {
+        case TextRole::headline: return {RendivoTextStyle::headline, RendivoPalette::Name::primaryText};
+        case TextRole::primaryCallout: return {RendivoTextStyle::callout, RendivoPalette::Name::primaryText};
+        case TextRole::secondaryCallout: return {RendivoTextStyle::callout, RendivoPalette::Name::secondaryText};
+        case TextRole::caption: return {RendivoTextStyle::caption, RendivoPalette::Name::secondaryText};
+        case TextRole::warningCaption: return {RendivoTextStyle::caption, RendivoPalette::Name::warning};
+        }
+        return {RendivoTextStyle::body, RendivoPalette::Name::primaryText};
+    }();
+    label.setFont(rendivoFont(look.style, QApplication::font()));
+    setTextColor(label, QPalette::WindowText, named(look.colour, label));
 }
 
 QIcon FormLook::symbol(const QString& name) { return RendivoSymbols::icon(name); }

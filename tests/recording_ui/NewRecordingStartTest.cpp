@@ -54,6 +54,8 @@ TEST_P(NewRecordingStartButton, ActsOnlyWhileIdleWithoutLoadError) {
         return;
     // Neither Return nor a direct call starts anything.
     QSignalSpy stateChanges(&fixture.model().recorder(), &RecordingCoordinator::stateChanged);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_Return);
     form.startRecording();
     QTest::qWait(20);
@@ -71,6 +73,7 @@ TEST(NewRecordingStart, ReturnStartsATakeWhileIdle) {
     // The preparation fails on the listing, so the take ends before it runs.
     fixture.app.parts.content.failWith(Error(QStringLiteral("X11"), 2, QStringLiteral("connection lost")));
     form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_Return);
     EXPECT_GE(stateChanges.count(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model().recorder().state().is(RecordingState::Case::idle); }));
