@@ -13,6 +13,7 @@
 #include "platform/XkbKeyboardLayout.h"
 #include "recording/LinuxRecordingPlatform.h"
 #include "recording_ui/CountdownWindow.h"
+#include "recording_ui/NewRecordingView.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char* argv[]) {
 
     RouteScreens screens;
     screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
+    screens.newRecording = [](AppModel& appModel) { return new NewRecordingView(appModel); };
     MainWindow window(model, desktop, std::move(screens));
     const auto activate = [&window] { window.bringToFront(); };
     model.setActivateApplication(activate);

@@ -19,16 +19,6 @@ QString cameraSizeTitle(SceneCameraSize size) {
     return {};
 }
 
-QString cornerTitle(Corner corner) {
-    switch (corner) {
-    case Corner::topLeft: return QStringLiteral("Top Left");
-    case Corner::topRight: return QStringLiteral("Top Right");
-    case Corner::bottomLeft: return QStringLiteral("Bottom Left");
-    case Corner::bottomRight: return QStringLiteral("Bottom Right");
-    }
-    return {};
-}
-
 QString annotationTitle(SceneAnnotationMode mode) {
     switch (mode) {
     case SceneAnnotationMode::interact: return QStringLiteral("Interact");
@@ -51,6 +41,16 @@ RecordingScene makeTemplate(const char* name, const HotKey& hotkey, SceneCamera 
 }
 
 }  // namespace
+
+QString cornerTitle(Corner corner) {
+    switch (corner) {
+    case Corner::topLeft: return QStringLiteral("Top Left");
+    case Corner::topRight: return QStringLiteral("Top Right");
+    case Corner::bottomLeft: return QStringLiteral("Bottom Left");
+    case Corner::bottomRight: return QStringLiteral("Bottom Right");
+    }
+    return {};
+}
 
 const std::array<HotKey, 9>& sceneHotkeySeries() {
     static const std::array<HotKey, 9> series{{

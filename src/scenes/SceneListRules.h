@@ -60,6 +60,8 @@ std::vector<SceneHotkeyConflict> hotkeyConflicts(const SceneList& scenes, const 
 QString conflictMessage(const SceneHotkeyConflict& conflict, const SceneList& scenes,
                         const HotKey::LayoutKeyName& layoutKeyName = {});
 
+// "Top Left", "Top Right", "Bottom Left" or "Bottom Right".
+QString cornerTitle(Corner corner);
 // "Recording source · camera small bottom right · whiteboard".
 QString sceneSummary(const RecordingScene& scene);
 // A display's name; a window's label; "Recording source".

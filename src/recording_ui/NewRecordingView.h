@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QStackedWidget;
+
+namespace rendivo {
+
+class AppModel;
+class NewRecordingForm;
+class NewRecordingModel;
+
+// The screen of the New Recording route: a "Back" button to the library,
+// the title, and a progress indicator until the screen's model exists,
+// then the form. The model is made each time the screen is shown (from the
+// saved defaults) and goes with the screen. GUI thread.
+class NewRecordingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewRecordingView(AppModel& app, QWidget* parent = nullptr);
+    ~NewRecordingView() override;
+
+    // Makes the model and the form unless they exist, then lists the
+    // devices and sources in a task of its own.
+    void prepareSetup();
+
+    NewRecordingModel* setup() const { return m_setup.get(); }
+    NewRecordingForm* form() const { return m_form; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppModel& m_app;
+    std::unique_ptr<NewRecordingModel> m_setup;
+    QStackedWidget* m_stack = nullptr;
+    NewRecordingForm* m_form = nullptr;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,108 @@
+// The built application on a private X server: the New Recording screen
+// opened with Ctrl+N, a take of the display started with Return and ended
+// with the stop shortcut, and a take ended by the termination signal.
+
+#include "app/RunningApp.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace rendivo::test {
+namespace {
+
+class NewRecordingAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = app.open(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        // Straight to the library, and no camera to open.
+        app.presetSettings([](AppSettingsData& d) {
+            d.hasCompletedOnboarding = true;
+            d.cameraEnabledByDefault = false;
+        });
+    }
+
+    // The one project folder of the library, once there is one.
+    QString projectFolder() const {
+        QDirIterator found(app.libraryPath() + QStringLiteral("/Projects"), {QStringLiteral("project.json")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        return found.hasNext() ? QFileInfo(found.next()).absolutePath() : QString();
+    }
+
+    QString projectStatus() const {
+        const QString folder = projectFolder();
+        if (folder.isEmpty())
+            return {};
+        QFile file(folder + QStringLiteral("/project.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("status")).toString();
+    }
+
+    // Opens New Recording with Ctrl+N and starts a take with Return; true
+    // once the take records.
+    bool startTake(xcb_window_t window, const QString& screenshot = {}) {
+        RunningApp::settle(1000);
+        app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
+        // The screen lists devices and sources first.
+        RunningApp::settle(2000);
+        if (!screenshot.isEmpty()) {
+            EXPECT_FALSE(app.saveScreenshot(screenshot).isEmpty());
+        }
+        app.pressKeys(window, {XKB_KEY_Return});
+        // Recording, and the screen track holds its first fragment (the
+        // encoder may take a while to start on a loaded machine).
+        return RunningApp::waitFor(
+            [&] {
+                return projectStatus() == QStringLiteral("recording") &&
+                       QFileInfo(projectFolder() + QStringLiteral("/screen.mov")).size() > 0;
+            },
+            120000);
+    }
+
+    void expectReadyTake() const {
+        const QString folder = projectFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_EQ(projectStatus(), QStringLiteral("ready"));
+        for (const char* name : {"screen.mov", "events.json", "thumbnail.jpg"})
+            EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name))) << name;
+    }
+
+    RunningApp app;
+};
+
+TEST_F(NewRecordingAppTest, ReturnRecordsTheDisplayUntilTheStopShortcut) {
+    QProcess& run = app.launch();
+    const xcb_window_t window = app.waitForWindow(run);
+    ASSERT_NE(window, 0u) << app.output(run).toStdString();
+    ASSERT_TRUE(startTake(window, QStringLiteral("new-recording"))) << app.output(run).toStdString();
+
+    // The stop shortcut is grabbed on the root window, wherever the focus is.
+    app.display().chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_1});
+    ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("ready"); }, 60000))
+        << app.output(run).toStdString();
+    expectReadyTake();
+    RunningApp::settle(1500);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-after-stop")).isEmpty());
+    EXPECT_EQ(run.state(), QProcess::Running);
+}
+
+TEST_F(NewRecordingAppTest, TerminationDuringATakeEndsOnlyAfterTheSave) {
+    QProcess& run = app.launch();
+    const xcb_window_t window = app.waitForWindow(run);
+    ASSERT_NE(window, 0u) << app.output(run).toStdString();
+    ASSERT_TRUE(startTake(window)) << app.output(run).toStdString();
+
+    app.terminate(run);
+    ASSERT_TRUE(app.waitForExit(run)) << app.output(run).toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    expectReadyTake();
+}
+
+}  // namespace
+}  // namespace rendivo::test
