@@ -47,6 +47,20 @@ TEST_F(EditorModelChangesTest, EachEditStartsTheJobsItNeeds) {
     }
 }
 
+TEST_F(EditorModelChangesTest, AudioEditWaitsFiftyMillisecondsForItsMixJob) {
+    open(memoryProject(60));
+    model->modifyProject([](RecordingProject& p) { p.edit.audio.masterGainDB = -3; });
+    EXPECT_EQ(time.pendingTimers(), 2) << "the save and the mix job";
+    advanceMs(30);
+    model->modifyProject([](RecordingProject& p) { p.edit.audio.masterGainDB = -4; });
+    EXPECT_EQ(time.pendingTimers(), 2) << "each request replaces the waiting job";
+    advanceMs(49);
+    EXPECT_EQ(time.pendingTimers(), 2);
+    advanceMs(1);
+    EXPECT_EQ(time.pendingTimers(), 1) << "only the save still waits";
+    EXPECT_FALSE(model->renderTask());
+}
+
 TEST_F(EditorModelChangesTest, AssigningAnEqualProjectNotifiesNothing) {
     open(memoryProject(60));
     QSignalSpy changed(model.get(), &EditorModel::projectChanged);
