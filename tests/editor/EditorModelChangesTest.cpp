@@ -122,10 +122,11 @@ TEST_F(EditorModelChangesTest, RebuildWhilePlayingResumesAtTheSameTime) {
     QCoro::waitFor(model->seek(12.0));
     model->play();
     ASSERT_TRUE(model->isPlaying());
+    QSignalSpy playing(model.get(), &EditorModel::isPlayingChanged);
     model->modifyProject(addCut);
     advanceMs(80);
-    EXPECT_FALSE(model->isPlaying()) << "paused while the composition builds";
-    ASSERT_TRUE(eventually([&] { return model->isPlaying(); }));
+    ASSERT_TRUE(eventually([&] { return playing.count() == 2; })) << "paused for the build, then playing again";
+    EXPECT_TRUE(model->isPlaying());
     EXPECT_EQ(player->itemReplacements(), 2);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_DOUBLE_EQ(model->currentTime(), 12.0);
