@@ -169,6 +169,6 @@ void EditorModel::scheduleAudioMixRebuild() {
              [](EditorModel& model) { model.rebuildAudioMix(); });
 }
 
-// --- Analysis: filled by the suggestion code (the audio mix and waveforms are in EditorModelAudio.cpp) ---
+// --- Audio mix and analysis: filled by the audio and suggestion code ---
 
 }  // namespace rendivo

@@ -272,6 +272,13 @@ TEST_F(EditorModelAudioTest, ClosingWhileTheWaveformsLoadDropsThem) {
     EXPECT_EQ(issues.count(), 0);
 }
 
+TEST_F(EditorModelAudioTest, AModelDestroyedWhileTheWaveformsLoadIsLeftAlone) {
+    open(projectWithMicrophoneWaveform(steadyVoice(0.05f, 1.0f)));
+    model->loadWaveforms();
+    model.reset();
+    finishWaveformLoads();  // under ASan: the load must not touch the model
+}
+
 TEST_F(EditorModelAudioTest, ANewerLoadSupersedesTheFirst) {
     open(projectWithMicrophoneWaveform(steadyVoice(0.05f, 1.0f)));
     QSignalSpy waveforms(model.get(), &EditorModel::waveformsChanged);
@@ -346,8 +353,13 @@ TEST_F(EditorModelAudioTest, SoloMutesTheOtherTrackInThePlanAndTheMeters) {
     ASSERT_EQ(model->waveforms().size(), 2u);
     EXPECT_EQ(model->availableAudioTracks(), (std::vector<AudioTrack>{mic, sys}));
     model->setSoloTrack(sys);
-    ASSERT_TRUE(model->mixInputs());
-    EXPECT_EQ(model->mixInputs()->solo, sys);
+    const std::optional<AudioMixInputs> inputs = model->mixInputs();
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ(inputs->solo, sys);
+    EXPECT_EQ(inputs->settings, model->project().edit.audio);
+    EXPECT_EQ(inputs->timeline, model->built()->timeline);
+    EXPECT_EQ(inputs->available, (std::set<AudioTrack>{mic, sys}));
+    EXPECT_EQ(inputs->waveforms, model->waveforms());
     EXPECT_TRUE(model->mixPlan()->tracks.at(mic).muted);
     const AudioMeterReadings meters = model->meterLevels(1.0);
     ASSERT_TRUE(meters.microphone && meters.systemAudio);
