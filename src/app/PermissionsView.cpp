@@ -118,11 +118,8 @@ void PermissionsView::changeEvent(QEvent* event) {
 }
 
 void PermissionsView::colourSecondaryTexts() {
-    for (QLabel* label : m_secondaryTexts) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, RendivoPalette::secondaryText(this));
-        label->setPalette(p);
-    }
+    for (QLabel* label : m_secondaryTexts)
+        RendivoPalette::setTextColor(label, RendivoPalette::secondaryText(this));
 }
 
 }  // namespace rendivo
