@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "app/AppModel.h"
+#include "app/PermissionsView.h"
 #include "app/RendivoPalette.h"
 #include "platform/DesktopServices.h"
 
@@ -90,8 +91,7 @@ QWidget* ContentView::makeScreen() {
         return m_screens.newRecording ? m_screens.newRecording(m_model)
                                       : placeholder(QStringLiteral("New Recording"), QStringLiteral("newRecording"));
     case AppRoute::Case::permissions:
-        return m_screens.permissions ? m_screens.permissions(m_model)
-                                     : placeholder(QStringLiteral("Permissions"), QStringLiteral("permissions"));
+        return m_screens.permissions ? m_screens.permissions(m_model) : new PermissionsView(m_model);
     case AppRoute::Case::editor: return makeEditorScreen();
     }
     return placeholder(QString(), QString());

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace rendivo {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr int kSymbolSpacing = 6;
 
 RendivoButton::RendivoButton(QWidget* parent)
     : QPushButton(parent),
-      m_hover(new RendivoStateAnimation(this, RendivoButtonStyle::kHoverMs)),
+      m_hover(RendivoStateAnimation::followingHover(this, RendivoButtonStyle::kHoverMs)),
       m_press(new RendivoStateAnimation(this, RendivoButtonStyle::kPressMs)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -64,7 +66,7 @@ RendivoButtonStyle::Look RendivoButton::currentLook() const {
 
 QSize RendivoButton::sizeHint() const {
     const QFontMetrics metrics(m_style.font(font()));
-    int width = metrics.horizontalAdvance(text());
+    int width = textWidth(text());
     if (!m_symbol.isEmpty())
         width += metrics.height() + (text().isEmpty() ? 0 : kSymbolSpacing);
     const QMargins pad = m_style.padding();
@@ -105,8 +107,9 @@ void RendivoButton::paintEvent(QPaintEvent*) {
     const QRect content = rect().marginsRemoved(m_style.padding());
     const int symbolSide = m_symbol.isEmpty() ? 0 : metrics.height();
     const int symbolSpace = symbolSide > 0 && !text().isEmpty() ? symbolSide + kSymbolSpacing : symbolSide;
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0, content.width() - symbolSpace));
-    const int total = symbolSpace + metrics.horizontalAdvance(shown);
+    const int room = std::max(0, content.width() - symbolSpace);
+    const QString shown = textWidth(text()) <= room ? text() : metrics.elidedText(text(), Qt::ElideRight, room);
+    const int total = symbolSpace + textWidth(shown);
     int x = rect().center().x() - total / 2 + 1;
     if (symbolSide > 0) {
         const QPixmap symbolImage = RendivoSymbols::pixmap(m_symbol, symbolSide, label, devicePixelRatioF());
@@ -119,18 +122,13 @@ void RendivoButton::paintEvent(QPaintEvent*) {
                      shown);
 }
 
+int RendivoButton::textWidth(const QString& label) const {
+    // Whole pixels up, so that a label measured for the size hint always fits.
+    return int(std::ceil(QFontMetricsF(m_style.font(font())).horizontalAdvance(label)));
+}
+
 bool RendivoButton::hitButton(const QPoint& pos) const {
     return rendivoRoundedShape(QRectF(rect()), RendivoButtonStyle::kCornerRadius).contains(QPointF(pos));
-}
-
-void RendivoButton::enterEvent(QEnterEvent* event) {
-    QPushButton::enterEvent(event);
-    m_hover->setTarget(true);
-}
-
-void RendivoButton::leaveEvent(QEvent* event) {
-    QPushButton::leaveEvent(event);
-    m_hover->setTarget(false);
 }
 
 void RendivoButton::focusInEvent(QFocusEvent* event) {

@@ -38,13 +38,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     RendivoButtonStyle::State state(bool hovered, bool pressed) const;
+    int textWidth(const QString& label) const;
 
     RendivoButtonStyle m_style;
     QString m_symbol;

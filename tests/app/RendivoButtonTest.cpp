@@ -213,13 +213,28 @@ TEST_F(RendivoButtonWidgetTest, DarkWindowPaletteDrawsTheDarkAccent) {
 }
 
 TEST_F(RendivoButtonWidgetTest, SizeHintHoldsTheLabelAndPadding) {
-    const QFontMetrics metrics(button->buttonStyle().font(button->font()));
-    EXPECT_EQ(button->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("Continue")) + 26);
+    const QFontMetricsF metrics(button->buttonStyle().font(button->font()));
+    EXPECT_EQ(button->sizeHint().width(), std::ceil(metrics.horizontalAdvance(QStringLiteral("Continue"))) + 26);
     const int regular = button->sizeHint().height();
     button->setButtonStyle({Role::primary, Size::large});
     EXPECT_GT(button->sizeHint().height(), regular);
     button->setSymbol(QStringLiteral("plus"));
     EXPECT_GT(button->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("Continue")) + 36);
+}
+
+TEST_F(RendivoButtonWidgetTest, ALabelThatFitsItsSizeHintIsNotShortened) {
+    // Measured in the picture: an ellipsis darkens the last third of the label.
+    for (const QString& text : {QStringLiteral("Request"), QStringLiteral("Open Settings"), QStringLiteral("Continue")}) {
+        RendivoButton fitted(text, Role::secondary);
+        fitted.resize(fitted.sizeHint());
+        RendivoButton roomy(text, Role::secondary);
+        roomy.resize(fitted.sizeHint() + QSize(60, 0));
+        const QImage a = drawnOver(fitted, Qt::white);
+        const QImage b = drawnOver(roomy, Qt::white).copy(30, 0, a.width(), a.height());
+        // The same label, centred in both: the middle strips match.
+        EXPECT_EQ(a.copy(13, 0, a.width() - 26, a.height()), b.copy(13, 0, a.width() - 26, a.height()))
+            << text.toStdString();
+    }
 }
 
 }  // namespace
