@@ -138,6 +138,19 @@ TEST_F(MainWindowTest, ClosingOnlyHidesTheWindowAndBringingToFrontShowsItAgain) 
     EXPECT_EQ(shown.count(), 1) << "the model is handed over once";
 }
 
+TEST_F(MainWindowTest, ActivationReadsThePermissionsOnlyOnceTheContentWasShown) {
+    app.probe.clearCalls();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(app.probe.calls().empty()) << "no model handed over before the window is shown";
+
+    showActive();
+    app.probe.clearCalls();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(app.probe.calls().empty());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(app.probe.calls().size(), 4);
+}
+
 TEST_F(MainWindowTest, AboutShowsTheNameAndTheThreeCredits) {
     QMessageBox* about = window.showAbout();
     ASSERT_TRUE(about);

@@ -22,7 +22,13 @@
 // the library, the settings and the single-instance socket are the test's
 // own. Screenshots go to $RENDIVO_SCREENSHOTS when set, else to the
 // "screenshots" folder beside the test program. Every run still going at
-// the end is killed.
+// the end is killed. Without DISPLAY (plain ctest) open() asks to skip;
+// scripts/test sets it.
+//
+// Tests in tests/app get the program's path and the XCB libraries from
+// tests/app/CMakeLists.txt; a test folder elsewhere includes "app/RunningApp.h"
+// and adds the same two lines: add_compile_definitions(RENDIVO_APP_PROGRAM=
+// "$<TARGET_FILE:rendivo>") and PkgConfig::XCB PkgConfig::XKB in its LIBS.
 
 #include "ScreenGrab.h"
 #include "platform/XTestDisplay.h"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Start-up time on two cores under a private Xvfb: from process start to the
+# first painted frame of Rendivo's main window, with a library of 1,000
+# projects, against a minimal Qt Widgets program that opens an empty
+# 1180 x 760 QMainWindow. Both are measured in the same run, alternately,
+# each in a fresh process, after one warm-up run each. Prints the median of
+# each and the ratio Rendivo / empty window (goal: at most 2.0; the library
+# scan runs in the background and must not hold the window back).
+#
+# Usage: bench/startup.sh <release-build-dir> [runs, default 9] [cores, default 0,1] [projects, default 1000]
+# The build needs the targets rendivo, startup_first_frame_probe,
+# startup_empty_window and startup_write_library (configure with
+# -DRENDIVO_BUILD_BENCH=ON).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+build=${1:?usage: $0 <release-build-dir> [runs] [cores] [projects]}
+runs=${2:-9}
+cores=${3:-0,1}
+projects=${4:-1000}
+app="$build/src/rendivo"
+probe="$build/bench/startup_first_frame_probe"
+empty="$build/bench/startup_empty_window"
+writer="$build/bench/startup_write_library"
+for program in "$app" "$probe" "$empty" "$writer"; do
+  [ -x "$program" ] || { echo "no $program: build it (Release, -DRENDIVO_BUILD_BENCH=ON) first" >&2; exit 1; }
+done
+command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/rendivo-startup-bench.XXXXXX)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private server with a black root (-br): an unpainted window shows black.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1920x1080x24 -br -nolisten tcp +extension RANDR >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+# The application's own home: its settings, library and single-instance socket.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_STATE_HOME="$HOME/.local/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+# No sound server is started here, and none may be started by a client.
+export PULSE_SERVER="${PULSE_SERVER:-unix:/nonexistent}"
+"$writer" "$HOME/Videos/Rendivo" "$projects"
+echo "library: $(ls "$HOME/Videos/Rendivo/Projects" | wc -l) projects; cores $cores; $runs runs each"
+
+measure() { "$here/on_cores.sh" "$cores" "$probe" "$@" 2>>"$work/probe.log"; }
+
+measure "$app" >/dev/null
+measure "$empty" >/dev/null
+ours=() theirs=()
+for _ in $(seq "$runs"); do
+  ours+=("$(measure "$app")")
+  theirs+=("$(measure "$empty")")
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ours_median=$(median "${ours[@]}")
+theirs_median=$(median "${theirs[@]}")
+echo "rendivo runs (ms): ${ours[*]}"
+echo "empty window runs (ms): ${theirs[*]}"
+printf 'rendivo (median): %.1f ms\nempty window (median): %.1f ms\nratio rendivo/empty: %.2f\n' \
+  "$ours_median" "$theirs_median" "$(echo "$ours_median / $theirs_median" | bc -l)"
