@@ -8,6 +8,7 @@
 #include "BenchTools.h"
 
 #include "app/AdaptiveGridLayout.h"
+#include "app/HomeView.h"
 #include "app/ProjectCard.h"
 #include "app/ThumbnailLoader.h"
 #include "storage/ProjectStore.h"
@@ -74,7 +75,7 @@ Library& library() {
 
 // The grid as the home screen builds it.
 struct HomeGrid {
-    ThumbnailLoader loader{600};
+    ThumbnailLoader loader{HomeView::kCardThumbnailSide};
     QScrollArea scroll;
     QWidget* grid = new QWidget;
     std::vector<ProjectCard*> cards;

@@ -106,7 +106,7 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
     QPalette background = palette();
     background.setColor(QPalette::Window, RendivoPalette::background(this));
     setPalette(background);
-    m_thumbnails = new ThumbnailLoader(kCardThumbnailSide, this);
+    m_thumbnails = new ThumbnailLoader(kCardThumbnailSide * std::max(1.0, devicePixelRatioF()), this);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -42,8 +42,10 @@ class HomeView : public QWidget {
 public:
     static constexpr int kMaximumWidth = 1240;
     static constexpr int kSidebarWidth = 210;
-    // Cards are at most 300 px wide; twice that keeps them sharp on a 2× screen.
-    static constexpr double kCardThumbnailSide = 600;
+    // Cards are at most 300 px wide. Half a take's 640 px thumbnail is what a
+    // JPEG decoder makes cheapest, so the pictures are asked for at 320 px
+    // per device pixel.
+    static constexpr double kCardThumbnailSide = 320;
 
     HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent = nullptr);
     ~HomeView() override;

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -210,12 +211,24 @@ void ProjectCard::paintThumbnail(QPainter& painter, const QRectF& box) {
     painter.setClipPath(clip);
     const QImage image = m_thumbnailPath.isEmpty() ? QImage() : m_thumbnails.image(m_thumbnailPath);
     if (!image.isNull()) {
-        // Filling the box, cropping what overflows.
-        const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
-                            fitted.width(), fitted.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image);
+        // Filling the box, cropping what overflows; scaled once per size and
+        // kept in the pixmap cache, so that scrolling only copies pixels.
+        const qreal ratio = devicePixelRatioF();
+        const QSize target = (box.size() * ratio).toSize();
+        const QString key = QStringLiteral("rendivo-card:%1:%2x%3")
+                                .arg(image.cacheKey())
+                                .arg(target.width())
+                                .arg(target.height());
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            picture = QPixmap::fromImage(scaled.copy((scaled.width() - target.width()) / 2,
+                                                     (scaled.height() - target.height()) / 2, target.width(),
+                                                     target.height()));
+            QPixmapCache::insert(key, picture);
+        }
+        picture.setDevicePixelRatio(ratio);
+        painter.drawPixmap(box.topLeft(), picture);
     } else {
         // The quaternary fill with the secondary symbol at the title-2 size.
         painter.fillRect(box, RendivoPalette::withOpacity(palette().color(QPalette::WindowText), 0.05));
