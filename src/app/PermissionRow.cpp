@@ -73,12 +73,6 @@ QCoro::Task<> requestAccess(PermissionManager& permissions, PermissionKind kind)
     co_await asking;
 }
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
 }  // namespace
 
 PermissionRow::PermissionRow(AppModel& model, PermissionKind kind, QWidget* parent)
@@ -209,13 +203,13 @@ void PermissionRow::showStatus() {
     const PermissionStatus status = m_model.permissions().status(m_kind);
     const QColor colour = RendivoPalette::color(statusColor(m_kind, status), this);
     m_statusText->setText(statusText(status));
-    setTextColour(m_statusText, colour);
+    RendivoPalette::setTextColor(m_statusText, colour);
     const int side = QFontMetrics(m_statusText->font()).height();
     m_statusSymbol->setPixmap(RendivoSymbols::pixmap(statusSymbol(m_kind, status), side, colour, devicePixelRatioF()));
     m_statusSymbol->setFixedSize(side, side);
     m_actions->setVisible(status != PermissionStatus::granted);
     m_request->setVisible(offersRequest(m_kind, status));
-    setTextColour(m_explanation, RendivoPalette::secondaryText(this));
+    RendivoPalette::setTextColor(m_explanation, RendivoPalette::secondaryText(this));
 }
 
 void PermissionRow::changeEvent(QEvent* event) {

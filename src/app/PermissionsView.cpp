@@ -85,7 +85,8 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QScrollArea
 
     setWidget(page);
     m_secondaryTexts = {intro, tip};
-    colourSecondaryTexts();
+    viewport()->setAutoFillBackground(true);
+    applyColours();
 
     connect(refresh, &QAbstractButton::clicked, this, [this] { m_model.permissions().refresh(); });
     connect(m_continue, &QAbstractButton::clicked, this, &PermissionsView::finishOnboarding);
@@ -114,15 +115,17 @@ void PermissionsView::keyPressEvent(QKeyEvent* event) {
 void PermissionsView::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        colourSecondaryTexts();
+        applyColours();
 }
 
-void PermissionsView::colourSecondaryTexts() {
-    for (QLabel* label : m_secondaryTexts) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, RendivoPalette::secondaryText(this));
-        label->setPalette(p);
-    }
+void PermissionsView::applyColours() {
+    // The screen's background; only the viewport's own palette changes, so
+    // this does not come back here.
+    QPalette page = viewport()->palette();
+    page.setColor(QPalette::Window, RendivoPalette::background(this));
+    viewport()->setPalette(page);
+    for (QLabel* label : m_secondaryTexts)
+        RendivoPalette::setTextColor(label, RendivoPalette::secondaryText(this));
 }
 
 }  // namespace rendivo

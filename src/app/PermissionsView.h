@@ -32,7 +32,7 @@ protected:
 
 private:
     void finishOnboarding();
-    void colourSecondaryTexts();
+    void applyColours();
 
     AppModel& m_model;
     QList<QLabel*> m_secondaryTexts;

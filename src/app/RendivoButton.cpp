@@ -22,7 +22,7 @@ constexpr int kSymbolSpacing = 6;
 
 RendivoButton::RendivoButton(QWidget* parent)
     : QPushButton(parent),
-      m_hover(new RendivoStateAnimation(this, RendivoButtonStyle::kHoverMs)),
+      m_hover(RendivoStateAnimation::followingHover(this, RendivoButtonStyle::kHoverMs)),
       m_press(new RendivoStateAnimation(this, RendivoButtonStyle::kPressMs)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -129,16 +129,6 @@ int RendivoButton::textWidth(const QString& label) const {
 
 bool RendivoButton::hitButton(const QPoint& pos) const {
     return rendivoRoundedShape(QRectF(rect()), RendivoButtonStyle::kCornerRadius).contains(QPointF(pos));
-}
-
-void RendivoButton::enterEvent(QEnterEvent* event) {
-    QPushButton::enterEvent(event);
-    m_hover->setTarget(true);
-}
-
-void RendivoButton::leaveEvent(QEvent* event) {
-    QPushButton::leaveEvent(event);
-    m_hover->setTarget(false);
 }
 
 void RendivoButton::focusInEvent(QFocusEvent* event) {

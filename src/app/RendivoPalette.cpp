@@ -63,6 +63,12 @@ QColor RendivoPalette::withOpacity(QColor color, qreal opacity) {
     return color;
 }
 
+void RendivoPalette::setTextColor(QWidget* label, const QColor& color) {
+    QPalette own = label->palette();
+    own.setColor(QPalette::WindowText, color);
+    label->setPalette(own);
+}
+
 void RendivoPalette::applyAccentTint(QPalette& palette) {
     const QColor accent = color(Name::accent, palette);
     const QColor onAccent = color(Name::onAccent, palette);

@@ -65,6 +65,9 @@ public:
 
     // `color` at `opacity` times its own alpha.
     static QColor withOpacity(QColor color, qreal opacity);
+    // Draws the label's text (its window-text role) in `color`; only the
+    // label's own palette changes.
+    static void setTextColor(QWidget* label, const QColor& color);
     // Sets the palette's highlight roles to the accent, so that Qt's own
     // controls (selections, focus, check marks) take it as their tint.
     static void applyAccentTint(QPalette& palette);

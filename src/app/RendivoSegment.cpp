@@ -23,7 +23,7 @@ RendivoSegment::RendivoSegment(const QString& title, const QString& symbol, QWid
     : QAbstractButton(parent),
       m_title(title),
       m_symbol(symbol),
-      m_hover(new RendivoStateAnimation(this, kHoverMs)),
+      m_hover(RendivoStateAnimation::followingHover(this, kHoverMs)),
       m_selection(new RendivoStateAnimation(this, kSelectionMs)) {
     // Checkable, so that screen readers hear the selected state.
     setCheckable(true);
@@ -81,16 +81,6 @@ void RendivoSegment::paintEvent(QPaintEvent*) {
 
 bool RendivoSegment::hitButton(const QPoint& pos) const {
     return rendivoRoundedShape(QRectF(rect()), kCornerRadius).contains(QPointF(pos));
-}
-
-void RendivoSegment::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    m_hover->setTarget(true);
-}
-
-void RendivoSegment::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    m_hover->setTarget(false);
 }
 
 }  // namespace rendivo

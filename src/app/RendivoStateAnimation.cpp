@@ -1,5 +1,6 @@
 #include "app/RendivoStateAnimation.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace rendivo {
@@ -11,6 +12,20 @@ RendivoStateAnimation::RendivoStateAnimation(QWidget* widget, int durationMs) : 
         m_progress = value.toReal();
         m_widget->update();
     });
+}
+
+RendivoStateAnimation* RendivoStateAnimation::followingHover(QWidget* widget, int durationMs) {
+    auto* animation = new RendivoStateAnimation(widget, durationMs);
+    widget->installEventFilter(animation);
+    return animation;
+}
+
+bool RendivoStateAnimation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_widget && event->type() == QEvent::Enter)
+        setTarget(true);
+    else if (watched == m_widget && event->type() == QEvent::Leave)
+        setTarget(false);
+    return false;
 }
 
 void RendivoStateAnimation::setTarget(bool on) {

@@ -13,12 +13,17 @@ namespace rendivo {
 class RendivoStateAnimation : public QObject {
 public:
     RendivoStateAnimation(QWidget* widget, int durationMs);
+    // One that follows the pointer entering and leaving `widget`.
+    static RendivoStateAnimation* followingHover(QWidget* widget, int durationMs);
 
     // Starts easing towards `on`; a target already reached changes nothing.
     void setTarget(bool on);
     bool target() const { return m_target; }
     // The blend drawn now: 0 is off, 1 is on.
     qreal progress() const { return m_progress; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_widget;

@@ -40,9 +40,7 @@ void RendivoWordmark::changeEvent(QEvent* event) {
 
 void RendivoWordmark::colourText() {
     // Only the label's own palette changes, so this does not come back here.
-    QPalette labelPalette = m_text->palette();
-    labelPalette.setColor(QPalette::WindowText, RendivoPalette::primaryText(this));
-    m_text->setPalette(labelPalette);
+    RendivoPalette::setTextColor(m_text, RendivoPalette::primaryText(this));
 }
 
 }  // namespace rendivo

@@ -188,6 +188,14 @@ TEST_F(PermissionsViewTest, AFirstStartWithoutScreenRecordingOpensThisScreen) {
     EXPECT_NE(qobject_cast<PermissionsView*>(content.currentScreen()), nullptr);
 }
 
+TEST_F(PermissionsViewTest, PaintsTheBackgroundOfTheAppearance) {
+    for (const QPalette& palette : {darkPalette(), lightPalette()}) {
+        view->setPalette(palette);
+        const QColor corner = view->grab().toImage().pixelColor(2, 2);
+        EXPECT_EQ(corner.rgb(), RendivoPalette::color(Name::background, palette).rgb()) << describe(corner);
+    }
+}
+
 TEST_F(PermissionsViewTest, Picture) {
     const QImage picture = view->grab().toImage();
     EXPECT_EQ(picture.size(), view->size() * view->devicePixelRatioF());
@@ -195,6 +203,8 @@ TEST_F(PermissionsViewTest, Picture) {
     const QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         EXPECT_TRUE(picture.save(folder + QStringLiteral("/permissions.png")));
+        view->setPalette(darkPalette());
+        EXPECT_TRUE(view->grab().save(folder + QStringLiteral("/permissions-dark.png")));
     }
 }
 
