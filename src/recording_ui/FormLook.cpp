@@ -14,10 +14,10 @@ namespace rendivo {
 
 namespace {
 
-void setTextColor(QWidget& widget, QPalette::ColorRole role, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(role, color);
-    widget.setPalette(palette);
+void setButtonTextColor(QWidget& button, const QColor& color) {
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button.setPalette(palette);
 }
 
 const QString kWarningSymbol = QStringLiteral("exclamationmark.triangle.fill");
@@ -50,7 +50,7 @@ void FormLook::setTextRole(QLabel& label, TextRole role) {
         return {RendivoTextStyle::body, RendivoPalette::Name::primaryText};
     }();
     label.setFont(rendivoFont(look.style, QApplication::font()));
-    setTextColor(label, QPalette::WindowText, named(look.colour, label));
+    RendivoPalette::setTextColor(&label, named(look.colour, label));
 }
 
 QIcon FormLook::symbol(const QString& name) { return RendivoSymbols::icon(name); }
@@ -82,7 +82,7 @@ QPushButton* FormLook::warningButton(const QString& text, QWidget* parent) {
     button->setFont(rendivoFont(RendivoTextStyle::footnote, QApplication::font()));
     const QColor warning = RendivoPalette::warning(button);
     button->setIcon(QIcon(RendivoSymbols::pixmap(kWarningSymbol, 12, warning, button->devicePixelRatioF())));
-    setTextColor(*button, QPalette::ButtonText, warning);
+    setButtonTextColor(*button, warning);
     return button;
 }
 
