@@ -1,3 +1,5 @@
+#include "support/TempDir.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,12 +13,12 @@
 
 namespace {
 
-// Needs the take's start and stop (the recorder really recording, then
-// stopped and saved): SIGTERM ends the process only after the project's
+// The recorder really recording, then stopped and saved: SIGTERM ends the process only after the project's
 // "project.json" says "ready".
-TEST(QuitOnSignal, DISABLED_TerminationWaitsUntilTheTakeIsSaved) {
+TEST(QuitOnSignal, TerminationWaitsUntilTheTakeIsSaved) {
+    rendivo::test::TempDir library;
     QProcess program;
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/QuitOnSignalProgram"), {});
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/QuitOnSignalProgram"), {library.path()});
     ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray output;
     while (!output.contains('\n') && program.waitForReadyRead(30000))

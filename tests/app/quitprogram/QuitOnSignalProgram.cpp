@@ -1,6 +1,7 @@
 // A process whose recorder is recording, for the test of a termination
 // signal: builds the root model on the doubles, starts a take, prints
-// "recording <project folder>" once the take runs and then waits. SIGTERM
+// "recording <project folder>" once the take runs and then waits; the
+// library is the folder given as the first argument. SIGTERM
 // must end it only after the take was stopped and saved. The manual clock
 // is moved on by a real timer so that the countdown and the wait go by.
 
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     test::AppFixture app;
+    app.parts.content.offerTwoDisplays(QSizeF(320, 240));
+    // The library lives in the caller's folder, which outlasts this process.
+    if (argc > 1) {
+        const QString library = QString::fromLocal8Bit(argv[1]);
+        app.presetSettings([&](AppSettingsData& d) { d.libraryDirectoryPath = library; });
+    }
     AppModel& model = app.build();
     DeferredQuit quit(model, [] { QCoreApplication::quit(); });
     if (!quit.watchSignals())
@@ -30,7 +37,7 @@ int main(int argc, char** argv) {
     QObject::connect(&clock, &QTimer::timeout, [&] { app.parts.time.advance(25'000'000); });
     clock.start(5);
 
-    RecordingConfiguration configuration = model.settings().makeRecordingConfiguration(CaptureSourceSelection{});
+    RecordingConfiguration configuration = model.settings().makeRecordingConfiguration(CaptureSourceSelection::display(1, QStringLiteral("Main")));
     configuration.cameraEnabled = false;
     configuration.microphoneEnabled = false;
     configuration.systemAudioEnabled = false;
