@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -220,23 +221,39 @@ TEST(AppModel, TakeRegistersEveryActionAndItsScenesUntilIdle) {
     EXPECT_TRUE(model.hotKeys().sceneRegistrations().empty());
 }
 
-// These rows need the coordinator's countdown, pause, stop and annotation
-// bodies (the take's start, stop and presentation toggles).
-TEST(AppModel, DISABLED_ShortcutsDriveARunningTake) {
+// The start/stop and annotate shortcuts on real takes of the doubles: the
+// manual clock is moved on by a timer so that the countdown and the stop's
+// waits go by.
+TEST(AppModel, ShortcutsDriveARunningTake) {
     AppFixture app;
+    app.parts.content.offerTwoDisplays(QSizeF(320, 240));
     AppModel& model = app.build();
-    model.recorder().setState(RecordingState::countdown(3));
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { app.parts.time.advance(25'000'000); });
+    clock.start(5);
+    RecordingConfiguration configuration =
+        model.settings().makeRecordingConfiguration(CaptureSourceSelection::display(1, QStringLiteral("Main")));
+    configuration.cameraEnabled = false;
+    configuration.microphoneEnabled = false;
+    configuration.systemAudioEnabled = false;
+    const auto stateIs = [&](RecordingState::Case c) { return model.recorder().state().is(c); };
+
+    // Pressed during the countdown, the shortcut ends the take before it records.
+    QCoro::Task<> first = model.startRecording(configuration);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateIs(RecordingState::Case::countdown); }, 30000));
     model.handleHotKey(HotKeyAction::toggleRecording);
     EXPECT_TRUE(model.recorder().stopRequestedDuringCountdown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateIs(RecordingState::Case::idle); }, 30000));
 
-    model.recorder().setState(RecordingState::recording());
+    // While recording, annotate toggles the mode and the shortcut stops the take.
+    QCoro::Task<> second = model.startRecording(configuration);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateIs(RecordingState::Case::recording); }, 30000));
     model.handleHotKey(HotKeyAction::toggleAnnotate);
     EXPECT_EQ(model.recorder().annotationMode(), AnnotationMode::annotate);
     model.handleHotKey(HotKeyAction::toggleAnnotate);
     EXPECT_EQ(model.recorder().annotationMode(), AnnotationMode::interact);
-
     model.handleHotKey(HotKeyAction::toggleRecording);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.recorder().state().is(RecordingState::Case::idle); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stateIs(RecordingState::Case::idle); }, 60000));
 }
 
 // A start refused for screen recording hands its error to the model once,
