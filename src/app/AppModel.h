@@ -75,6 +75,14 @@ public:
     // Shows the main window again (also when it was closed), raises and
     // activates it; the entry hands it in once the window exists.
     void setActivateApplication(std::function<void()> activate) { m_activateApplication = std::move(activate); }
+    // Opens the settings window (on the page of requestedSettingsTab, if
+    // any); the entry hands it in once the window exists. Screens that offer
+    // a way to the settings call openSettings.
+    void setOpenSettings(std::function<void()> open) { m_openSettings = std::move(open); }
+    void openSettings() const {
+        if (m_openSettings)
+            m_openSettings();
+    }
 
     // The coordinator's callbacks.
     void handleRecordingFinished(const ProjectStore::Entry& entry);
@@ -127,6 +135,7 @@ private:
     RecordingCoordinator m_recorder;
     HotKeyManager m_hotKeys;
     std::function<void()> m_activateApplication;
+    std::function<void()> m_openSettings;
 };
 
 }  // namespace rendivo

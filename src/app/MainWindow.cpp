@@ -54,6 +54,12 @@ void MainWindow::buildMenus() {
     connect(&m_model.recorder(), &RecordingCoordinator::stateChanged, this, &MainWindow::followRecorderState);
     followRecorderState();
     fileMenu->addSeparator();
+    QAction* settings = fileMenu->addAction(QStringLiteral("Settings…"));
+    settings->setObjectName(QStringLiteral("settings"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [this] { m_model.openSettings(); });
+    fileMenu->addSeparator();
     QAction* quit = fileMenu->addAction(QStringLiteral("Quit Rendivo"));
     quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -20,7 +20,8 @@ class DesktopServices;
 // library outlive it) and Quit is handed to the entry.
 //
 // Menu actions, found by object name: "about", "newRecording" (Ctrl+N,
-// enabled only while the recorder is idle), "quit" (Ctrl+Q) and "library"
+// enabled only while the recorder is idle), "settings" (Ctrl+Comma, the
+// model's openSettings), "quit" (Ctrl+Q) and "library"
 // (Ctrl+Alt+1, also during a take). GUI thread; the model must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT

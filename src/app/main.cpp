@@ -4,6 +4,7 @@
 #include "app/DeferredQuit.h"
 #include "app/HomeView.h"
 #include "app/MainWindow.h"
+#include "app/SettingsView.h"
 #include "app/SingleInstance.h"
 #include "model/LogCategories.h"
 #include "platform/LinuxDesktopServices.h"
@@ -79,6 +80,8 @@ int main(int argc, char* argv[]) {
     model.setActivateApplication(activate);
     presentation.widgetWindows().setActivate(activate);
     instance.setActivate(activate);
+    SettingsView settingsWindow(model, desktop);
+    model.setOpenSettings([&settingsWindow] { settingsWindow.open(); });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);

@@ -41,4 +41,13 @@ std::optional<std::uint32_t> xkbKeyCodeForMacKeyCode(std::uint32_t macKeyCode) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> macKeyCodeForXkbKeyCode(std::uint32_t xkbKeyCode) {
+    if (xkbKeyCode < 8)
+        return std::nullopt;
+    for (const auto& [mac, evdev] : kPositions)
+        if (evdev == xkbKeyCode - 8)
+            return mac;
+    return std::nullopt;
+}
+
 }  // namespace rendivo

@@ -17,4 +17,8 @@ std::optional<std::uint32_t> evdevKeyCodeForMacKeyCode(std::uint32_t macKeyCode)
 // The X11 key code (evdev + 8) at that position.
 std::optional<std::uint32_t> xkbKeyCodeForMacKeyCode(std::uint32_t macKeyCode);
 
+// The reverse: the macOS virtual key code at the position of an X11 key
+// code, or nothing for a key the table does not hold.
+std::optional<std::uint32_t> macKeyCodeForXkbKeyCode(std::uint32_t xkbKeyCode);
+
 }  // namespace rendivo

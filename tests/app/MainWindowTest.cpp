@@ -116,6 +116,16 @@ TEST_P(LibraryCommand, ShowsHome) {
 INSTANTIATE_TEST_SUITE_P(MainWindow, LibraryCommand, ::testing::ValuesIn(kLibraryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainWindowTest, CtrlCommaOpensTheSettingsThroughTheModel) {
+    int opened = 0;
+    model.setOpenSettings([&] { ++opened; });
+    ASSERT_TRUE(action("settings"));
+    EXPECT_EQ(action("settings")->text(), "Settings…");
+    showActive();
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(MainWindowTest, QuitIsHandedToTheEntry) {
     showActive();
     QSignalSpy quits(&window, &MainWindow::quitRequested);
