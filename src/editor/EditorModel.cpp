@@ -5,6 +5,7 @@
 #include "editor/ProjectChange.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
+#include "platform/FfmpegTrackProbe.h"
 #include "platform/TimeSource.h"
 #include "storage/EditorPreferences.h"
 
@@ -33,7 +34,8 @@ EditorModel::EditorModel(const ProjectStore::Entry& entry, ProjectStore& store, 
       m_store(&store),
       m_exporter(std::move(services.exporter)),
       m_settings(services.settings),
-      m_timeSource(services.timeSource) {
+      m_timeSource(services.timeSource),
+      m_probe(services.probe ? services.probe : &processTrackProbe()) {
     Q_ASSERT(m_player && m_exporter && m_settings && m_timeSource);
     m_showAudioAutomation = EditorPreferences::showAudioAutomation(*m_settings);
     m_collapsedAudioLanes = readCollapsedLanes(*m_settings);

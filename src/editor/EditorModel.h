@@ -531,6 +531,7 @@ private:
     PlayerItemHandle m_itemOnPlayer;
     QSettings* m_settings;
     TimeSource* m_timeSource;
+    const TrackProbe* m_probe;
     QMetaObject::Connection m_terminateConnection;
     int m_nextTerminateToken = 1;
     // Set by close(): a load that resumes afterwards stops at once.

@@ -48,7 +48,7 @@ QCoro::Task<> EditorModel::load() {
     std::optional<BuiltComposition> result;
     LoadError failure;
     try {
-        QCoro::Task<BuiltComposition> building = CompositionBuilder::build(snapshot, folder);
+        QCoro::Task<BuiltComposition> building = CompositionBuilder::build(snapshot, folder, *m_probe);
         result = co_await building;
     } catch (const std::exception& error) {
         failure = keptError(error);
@@ -202,7 +202,7 @@ QCoro::Task<> EditorModel::rebuildComposition() {
     const QString folder = m_package.directory();
     std::optional<BuiltComposition> result;
     try {
-        QCoro::Task<BuiltComposition> building = CompositionBuilder::build(snapshot, folder);
+        QCoro::Task<BuiltComposition> building = CompositionBuilder::build(snapshot, folder, *m_probe);
         result = co_await building;
     } catch (const std::exception& error) {
         qCCritical(log::playback(), "Composition rebuild failed: %s", qUtf8Printable(descriptionOf(error)));

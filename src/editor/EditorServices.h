@@ -10,16 +10,20 @@
 namespace rendivo {
 
 class TimeSource;
+class TrackProbe;
 
 // What an editor model is handed besides its project: the player it owns,
 // the export service it shares with whoever made it, the settings store of
-// the editor's preferences and the clock of its debounced jobs. The store
-// and the clock are borrowed and must outlive the model.
+// the editor's preferences, the clock of its debounced jobs and the probe
+// its compositions are built through. The store, the clock and the probe
+// are borrowed and must outlive the model (the probe also every build the
+// model started).
 struct EditorServices {
     std::unique_ptr<MediaPlayer> player;
     std::shared_ptr<ExportService> exporter;
     QSettings* settings = nullptr;
     TimeSource* timeSource = nullptr;
+    const TrackProbe* probe = nullptr;  // none: the process's cached probe
 };
 
 }  // namespace rendivo

@@ -88,6 +88,7 @@ protected:
         editorServices.exporter = std::make_shared<ExportService>();
         editorServices.settings = settings.get();
         editorServices.timeSource = &time;
+        editorServices.probe = probe;
         model = std::make_unique<EditorModel>(ProjectStore::Entry{project, ProjectPackage(folder)}, *store,
                                               std::move(editorServices));
         return *model;
@@ -117,6 +118,7 @@ protected:
     std::shared_ptr<int> projectWrites = std::make_shared<int>(0);
     std::unique_ptr<ProjectStore> store;
     FakeMediaPlayer* player = nullptr;
+    const TrackProbe* probe = nullptr;  // none: the process's probe
     std::unique_ptr<EditorModel> model;
 };
 

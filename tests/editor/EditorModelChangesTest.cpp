@@ -47,6 +47,20 @@ TEST_F(EditorModelChangesTest, EachEditStartsTheJobsItNeeds) {
     }
 }
 
+TEST_F(EditorModelChangesTest, AudioEditWaitsFiftyMillisecondsForItsMixJob) {
+    open(memoryProject(60));
+    model->modifyProject([](RecordingProject& p) { p.edit.audio.masterGainDB = -3; });
+    EXPECT_EQ(time.pendingTimers(), 2) << "the save and the mix job";
+    advanceMs(30);
+    model->modifyProject([](RecordingProject& p) { p.edit.audio.masterGainDB = -4; });
+    EXPECT_EQ(time.pendingTimers(), 2) << "each request replaces the waiting job";
+    advanceMs(49);
+    EXPECT_EQ(time.pendingTimers(), 2);
+    advanceMs(1);
+    EXPECT_EQ(time.pendingTimers(), 1) << "only the save still waits";
+    EXPECT_FALSE(model->renderTask());
+}
+
 TEST_F(EditorModelChangesTest, AssigningAnEqualProjectNotifiesNothing) {
     open(memoryProject(60));
     QSignalSpy changed(model.get(), &EditorModel::projectChanged);
@@ -108,10 +122,11 @@ TEST_F(EditorModelChangesTest, RebuildWhilePlayingResumesAtTheSameTime) {
     QCoro::waitFor(model->seek(12.0));
     model->play();
     ASSERT_TRUE(model->isPlaying());
+    QSignalSpy playing(model.get(), &EditorModel::isPlayingChanged);
     model->modifyProject(addCut);
     advanceMs(80);
-    EXPECT_FALSE(model->isPlaying()) << "paused while the composition builds";
-    ASSERT_TRUE(eventually([&] { return model->isPlaying(); }));
+    ASSERT_TRUE(eventually([&] { return playing.count() == 2; })) << "paused for the build, then playing again";
+    EXPECT_TRUE(model->isPlaying());
     EXPECT_EQ(player->itemReplacements(), 2);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_DOUBLE_EQ(model->currentTime(), 12.0);

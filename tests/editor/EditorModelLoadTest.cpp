@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "model/RendivoError.h"
+#include "platform/FfmpegTrackProbe.h"
 #include "storage/EditorPreferences.h"
 #include "support/LogCapture.h"
 
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace rendivo::test {
 namespace {
@@ -261,9 +264,37 @@ TEST_F(EditorModelLoadTest, CloseTearsDownTheObserversAndTheItem) {
     EXPECT_TRUE(model->playerItem()) << "the model keeps its item";
 }
 
+// Holds every probe until opened, so that a load surely awaits its build.
+class GatedProbe final : public TrackProbe {
+public:
+    std::optional<ProbedTrack> probe(const QString& path, MediaType type) const override {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+        lock.unlock();
+        return processTrackProbe().probe(path, type);
+    }
+    void open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void close() {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_open = false;
+};
+
 TEST_F(EditorModelLoadTest, LoadResumingAfterCloseOrDeletionTouchesNothing) {
     const RecordingProject project = writeTake();
+    GatedProbe gate;
+    probe = &gate;
     for (const bool deleteModel : {false, true}) {
+        gate.close();
         open(project);
         QPointer<EditorModel> watched(model.get());
         bool finished = false;
@@ -273,10 +304,11 @@ TEST_F(EditorModelLoadTest, LoadResumingAfterCloseOrDeletionTouchesNothing) {
             done = true;
         };
         QCoro::Task<> running = loading(*model, finished);
-        ASSERT_FALSE(finished) << "the load awaits the build";
+        EXPECT_FALSE(finished) << "the load awaits the build";
         model->close();
         if (deleteModel)
             model.reset();
+        gate.open();
         ASSERT_TRUE(eventually([&] { return finished; }));
         if (deleteModel) {
             EXPECT_FALSE(watched);
@@ -285,10 +317,13 @@ TEST_F(EditorModelLoadTest, LoadResumingAfterCloseOrDeletionTouchesNothing) {
         EXPECT_FALSE(model->built());
         EXPECT_FALSE(model->playerItem());
         EXPECT_FALSE(model->isReady());
+        EXPECT_FALSE(model->loadError());
         EXPECT_FALSE(model->timeObserver());
         EXPECT_FALSE(player->hasCurrentItem());
         EXPECT_EQ(player->timeObserverCount(), 0u);
     }
+    model.reset();
+    probe = nullptr;
 }
 
 TEST_F(EditorModelLoadTest, AnExportRunningAtCloseGoesOn) {
