@@ -6,6 +6,7 @@
 
 #include "analysis/SpeechRecognizerTranscriptionService.h"
 #include "platform/FakeSpeechRecognizer.h"
+#include "platform/PulseTestServer.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -30,28 +31,6 @@ FakeSpeechRecognizer::Script speech() {
                        timed(" um", 0.6, 1.0), timed(" world", 1.2, 1.6)}};
     return script;
 }
-
-// Sets an environment variable for one test and restores it afterwards.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride() {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 class EditorCaptionsTest : public EditorFixture {
 protected:
@@ -205,7 +184,7 @@ TEST_F(EditorCaptionsTest, NoSpeechStoresAnEmptyTrackSwitchesCaptionsOffAndStill
 }
 
 TEST_F(EditorCaptionsTest, StoresTheLocaleTheServiceUsedNotTheRequestedOne) {
-    const EnvironmentOverride language("LANGUAGE", "de_DE:en");
+    const ScopedEnvironment language("LANGUAGE", "de_DE:en");
     openScripted(takeWithMicrophone());
 
     transcribeToEnd();
