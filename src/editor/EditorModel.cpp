@@ -39,6 +39,7 @@ EditorModel::EditorModel(const ProjectStore::Entry& entry, ProjectStore& store, 
     Q_ASSERT(m_player && m_exporter && m_settings && m_timeSource);
     m_showAudioAutomation = EditorPreferences::showAudioAutomation(*m_settings);
     m_collapsedAudioLanes = readCollapsedLanes(*m_settings);
+    m_transcriptionService = std::move(services.transcription);
 }
 
 EditorModel::~EditorModel() {
@@ -47,6 +48,7 @@ EditorModel::~EditorModel() {
     for (const TaskHandle* task :
          {&m_saveTask, &m_rebuildTask, &m_renderTask, &m_mixTask, &m_waveformTask, &m_analysisTask})
         cancelTask(*task);
+    cancelTranscription();
     // Observers go without notifying anyone: the model is going.
     if (m_timeObserver)
         m_player->removeTimeObserver(*m_timeObserver);

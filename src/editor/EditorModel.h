@@ -353,6 +353,32 @@ public:
     void addAnnotationClear();
     void removeAnnotationClear(QUuid id);
 
+    // Captions: see EditorModelCaptions.cpp
+    // Generates the take's captions on this computer: one run at a time, over
+    // the microphone file, else the system audio, else the screen recording,
+    // in the user's first preferred language. Progress and every failure end
+    // in `captionState`; only a successful run replaces the captions, and a
+    // run still going at close() or destruction is cancelled and dropped.
+    QCoro::Task<> transcribe();
+    // The phase the running transcription reports, as `captionState`.
+    void applyTranscriptionPhase(TranscriptionPhase phase);
+    // Runs the transcript and chapter providers, then records the transcript
+    // as analysed (each step one assignment of `project`).
+    void analyzeTranscript();
+
+private:
+    // The service handed in, or the pocketsphinx one, made once.
+    std::shared_ptr<TranscriptionService> transcriptionService();
+    // Cancels a running transcription; its result is then dropped.
+    void cancelTranscription();
+
+    std::shared_ptr<TranscriptionService> m_transcriptionService;
+    // The service of the running transcription, none while none runs.
+    std::shared_ptr<TranscriptionService> m_runningTranscription;
+    // Counts the runs started, naming each: a phase that arrives after its
+    // run ended is ignored.
+    int m_transcriptionRuns = 0;
+
 private:
     // The model as the review, analysis and annotation classes see it.
     class ProjectAccess;

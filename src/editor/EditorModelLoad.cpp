@@ -91,6 +91,7 @@ void EditorModel::close() {
     m_isClosed = true;
     for (const TaskHandle* task : {&m_analysisTask, &m_waveformTask, &m_mixTask, &m_rebuildTask, &m_renderTask})
         cancelTask(*task);
+    cancelTranscription();
     pause();
     removeObservers();
     m_player->replaceCurrentItem(std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/TranscriptionService.h"
 #include "render/ExportService.h"
 #include "render/MediaPlayer.h"
 
@@ -17,13 +18,15 @@ class TrackProbe;
 // the editor's preferences, the clock of its debounced jobs and the probe
 // its compositions are built through. The store, the clock and the probe
 // are borrowed and must outlive the model (the probe also every build the
-// model started).
+// model started). The transcription service is shared with the runs the
+// model started, which keep it alive.
 struct EditorServices {
     std::unique_ptr<MediaPlayer> player;
     std::shared_ptr<ExportService> exporter;
     QSettings* settings = nullptr;
     TimeSource* timeSource = nullptr;
     const TrackProbe* probe = nullptr;  // none: the process's cached probe
+    std::shared_ptr<TranscriptionService> transcription;  // none: pocketsphinx, made on first use
 };
 
 }  // namespace rendivo

@@ -89,6 +89,7 @@ protected:
         editorServices.settings = settings.get();
         editorServices.timeSource = &time;
         editorServices.probe = probe;
+        editorServices.transcription = transcription;
         model = std::make_unique<EditorModel>(ProjectStore::Entry{project, ProjectPackage(folder)}, *store,
                                               std::move(editorServices));
         return *model;
@@ -119,6 +120,7 @@ protected:
     std::unique_ptr<ProjectStore> store;
     FakeMediaPlayer* player = nullptr;
     const TrackProbe* probe = nullptr;  // none: the process's probe
+    std::shared_ptr<TranscriptionService> transcription;  // none: pocketsphinx
     std::unique_ptr<EditorModel> model;
 };
 
