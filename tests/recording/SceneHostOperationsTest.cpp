@@ -67,9 +67,11 @@ TEST(SceneHost, AnActivatedSceneIsShownRecordedAndItsMissingSourceLogged) {
     EXPECT_EQ(take.coordinator->eventService()->events().sceneChanges.size(), 2u);
 
     // Once the take has stopped, a late report changes nothing.
+    // (A take this short may end unsaved, which the stop itself records.)
     ASSERT_TRUE(take.stopTake());
+    const std::size_t afterStop = ErrorLog::shared().entries().size();
     take.coordinator->didActivateScene(demo, 3, {}, QStringLiteral("Browser"));
-    EXPECT_EQ(ErrorLog::shared().entries().size(), 1u);
+    EXPECT_EQ(ErrorLog::shared().entries().size(), afterStop);
 }
 
 TEST(SceneHost, CameraChangesApplyOnlyWhatDiffers) {
