@@ -180,8 +180,13 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     row->stop->setToolTip(QStringLiteral("Stop Recording"));
     row->stop->setAccessibleName(QStringLiteral("Stop Recording"));
     connect(row->stop, &QAbstractButton::clicked, this, [this] {
-        // The press does not wait for the stop; the coordinator closes the bar.
-        runDetached(m_coordinator.stop(), lcHud(), "stop from the bar");
+        // The press does not wait for the stop. The stop closes and deletes
+        // the bar before its first suspension, so it starts only once the
+        // click has been handled, never inside the button's own event.
+        RecordingCoordinator* coordinator = &m_coordinator;
+        QMetaObject::invokeMethod(
+            coordinator, [coordinator] { runDetached(coordinator->stop(), lcHud(), "stop from the bar"); },
+            Qt::QueuedConnection);
     });
     layout->addWidget(row->stop);
 

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 
 using namespace rendivo;
 using namespace rendivo::test;
@@ -77,15 +79,20 @@ TEST(RecordingHUDController, ShowsAsANonActivatingToolWindowAndClosesForGood) {
     bar.flash(QStringLiteral("late"), 1);
 }
 
-TEST(RecordingHUDController, TheCoordinatorsStopClosesTheBar) {
+// The stop closes and deletes the bar whose stop pill asked for it.
+TEST(RecordingHUDController, StopPillEndsTheTakeAndTheBarGoesWithIt) {
     TakeHarness take;
     ASSERT_TRUE(take.startRecording());
     auto owned = std::make_unique<RecordingHUDController>(*take.coordinator);
     owned->show(nullptr);
     QPointer<QWidget> window = owned->window();
-    owned->close();
-    owned.reset();
+    auto* stop = window->findChild<QAbstractButton*>(QStringLiteral("stopPill"));
+    ASSERT_TRUE(stop);
+    take.coordinator->setHud(std::move(owned));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
     EXPECT_FALSE(window);
+    EXPECT_EQ(take.coordinator->hud(), nullptr);
 }
 
 }  // namespace
