@@ -2,12 +2,14 @@
 
 #include "recording/RecordingCoordinator.h"
 #include "recording_ui/HUDModel.h"
+#include "recording_ui/HUDSourceBanner.h"
 #include "recording_ui/HUDSurface.h"
 #include "recording_ui/RecordingHUDView.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -18,10 +20,11 @@
 namespace rendivo {
 
 // The top-level window: the bar in the middle, the flash pill in the room
-// above it, dragged by any point that no control takes.
+// above it and the source banner in the room below, dragged by any point
+// that no control takes.
 class RecordingHUDController::Window : public QWidget {
 public:
-    Window(RecordingHUDView* view, HUDModel& model) : m_model(model) {
+    Window(RecordingCoordinator& coordinator, RecordingHUDView* view, HUDModel& model) : m_model(model) {
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -52,7 +55,24 @@ public:
         layout->addWidget(view, 0, Qt::AlignHCenter);
         m_view = view;
 
+        m_banner = new HUDSourceBanner(coordinator, model, this);
+        m_banner->setPalette(view->palette());
+        QObject::connect(m_banner, &HUDSourceBanner::chooseSourceRequested, view,
+                         &RecordingHUDView::sourcePickerRequested);
+        QObject::connect(m_banner, &HUDSourceBanner::wantedChanged, this, [this] { placeBanner(); });
         QObject::connect(&m_model, &HUDModel::flashMessageChanged, this, [this] { refreshPill(); });
+    }
+
+    // The banner's bottom 36 px below the bar's, centred under it.
+    void placeBanner() {
+        if (!m_banner)
+            return;
+        m_banner->adjustSize();
+        const QSize size = m_banner->sizeHint();
+        const QRect bar = m_view->geometry();
+        m_banner->setGeometry(bar.center().x() - size.width() / 2, bar.bottom() + 1 + kRoomBelow - size.height(),
+                              size.width(), size.height());
+        m_banner->raise();
     }
 
     void refreshPill() {
@@ -74,6 +94,11 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeBanner();
+        refreshPill();
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton)
             m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -87,6 +112,7 @@ protected:
 private:
     HUDModel& m_model;
     RecordingHUDView* m_view = nullptr;
+    HUDSourceBanner* m_banner = nullptr;
     QLabel* m_pill = nullptr;
     HUDSurface* m_pillSurface = nullptr;
     std::optional<QPoint> m_dragOffset;
@@ -95,7 +121,7 @@ private:
 RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator)
     : m_model(std::make_unique<HUDModel>(coordinator.platform().timeSource)) {
     m_view = new RecordingHUDView(coordinator, *m_model);
-    m_window = std::make_unique<Window>(m_view, *m_model);
+    m_window = std::make_unique<Window>(coordinator, m_view, *m_model);
 }
 
 RecordingHUDController::~RecordingHUDController() {

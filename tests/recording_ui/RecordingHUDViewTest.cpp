@@ -8,6 +8,7 @@
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
 #include "recording_ui/HUDModel.h"
+#include "recording_ui/HUDSourceBanner.h"
 #include "recording_ui/HUDStatusDot.h"
 #include "recording_ui/PulseModifier.h"
 #include "recording_ui/RecordingHUDView.h"
@@ -138,6 +139,35 @@ TEST_F(RecordingHUDViewTest, StopPillStopsTheTake) {
     EXPECT_EQ(stop->toolTip(), QStringLiteral("Stop Recording"));
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+}
+
+TEST_F(RecordingHUDViewTest, SourceBannerTellsWhichSourceIsMissingWhileExpanded) {
+    HUDSourceBanner banner(*take.coordinator, *model);
+    auto* title = banner.findChild<QLabel*>(QStringLiteral("bannerTitle"));
+    auto* detail = banner.findChild<QLabel*>(QStringLiteral("bannerDetail"));
+    EXPECT_TRUE(banner.isHidden());
+
+    take.coordinator->setSourceUnavailable(true);
+    EXPECT_FALSE(banner.isHidden());
+    EXPECT_EQ(title->text(), QStringLiteral("Capture source unavailable"));
+    EXPECT_TRUE(detail->isHidden());
+    QSignalSpy choose(&banner, &HUDSourceBanner::chooseSourceRequested);
+    QTest::mouseClick(banner.findChild<QAbstractButton*>(QStringLiteral("chooseSourceButton")), Qt::LeftButton);
+    EXPECT_EQ(choose.count(), 1);
+
+    take.coordinator->setSourceUnavailable(false);
+    EXPECT_TRUE(banner.isHidden());
+    take.coordinator->setSceneSourceUnavailable(QStringLiteral("Terminal — build output"));
+    EXPECT_FALSE(banner.isHidden());
+    EXPECT_EQ(title->text(), QStringLiteral("Scene source unavailable"));
+    EXPECT_FALSE(detail->isHidden());
+    EXPECT_EQ(detail->toolTip(), QStringLiteral("Terminal — build output"));
+    EXPECT_LE(detail->maximumWidth(), 140);
+
+    model->setIsCollapsed(true);
+    EXPECT_TRUE(banner.isHidden());
+    model->setIsCollapsed(false);
+    EXPECT_FALSE(banner.isHidden());
 }
 
 }  // namespace
