@@ -96,6 +96,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
+        // The window follows the bar's size (a longer time, collapse and
+        // expand) around the same centre and bottom edge.
+        const QSize old = event->oldSize();
+        if (isVisible() && old.isValid())
+            move(x() + (old.width() - width()) / 2, y() + old.height() - height());
         placeBanner();
         refreshPill();
     }

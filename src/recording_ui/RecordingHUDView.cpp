@@ -18,12 +18,15 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace rendivo {
 
 Q_LOGGING_CATEGORY(lcHud, "rendivo.hud")
 
 namespace {
 
+constexpr int kMinimumTimeWidth = 58;
 const QString kAnnotateHelp = QStringLiteral("Annotate: Rendivo has the mouse. Click to interact with the app.");
 const QString kInteractHelp = QStringLiteral("Interact: the app has the mouse. Click to draw over it.");
 
@@ -127,7 +130,6 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     timeFont.setWeight(QFont::DemiBold);
     timeFont.setStyleHint(QFont::SansSerif);
     row->time->setFont(timeFont);
-    row->time->setMinimumWidth(58);
     row->time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     timerLayout->addWidget(row->dot);
     timerLayout->addWidget(row->time);
@@ -209,7 +211,10 @@ void RecordingHUDView::refreshRow(Row& row) {
 
     row.dot->setColor(paused ? RendivoPalette::warning(this) : RendivoPalette::recording(this));
     row.dot->pulse().setActive(c.state().is(RecordingState::Case::recording));
-    row.time->setText(formatTimeTenths(c.elapsed()));
+    const QString time = formatTimeTenths(c.elapsed());
+    row.time->setText(time);
+    // At least 58 px, and never narrower than the text it holds.
+    row.time->setMinimumWidth(std::max(kMinimumTimeWidth, row.time->fontMetrics().horizontalAdvance(time) + 2));
     if (row.label) {
         const QString text = paused ? QStringLiteral("Paused") : c.currentSourceLabel();
         row.label->setText(row.label->fontMetrics().elidedText(text, Qt::ElideRight, row.label->maximumWidth()));

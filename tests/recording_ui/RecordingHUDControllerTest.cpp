@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
@@ -62,6 +64,14 @@ TEST(RecordingHUDController, ShowsAsANonActivatingToolWindowAndClosesForGood) {
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
         EXPECT_EQ(window->pos(), RecordingHUDController::placement(primary->availableGeometry(), window->size()));
     }
+
+    // A collapse keeps the window's centre and bottom edge.
+    const QRect expanded = window->geometry();
+    bar.model().setIsCollapsed(true);
+    ASSERT_TRUE(take.pumpUntil([&] { return window->width() < expanded.width(); }));
+    EXPECT_LE(std::abs(window->geometry().center().x() - expanded.center().x()), 1);
+    EXPECT_EQ(window->geometry().bottom(), expanded.bottom());
+    bar.model().setIsCollapsed(false);
 
     bar.flash(QStringLiteral("Chapter 1 added"), 1.5);
     auto* pill = window->findChild<QLabel*>(QStringLiteral("flashPill"));
