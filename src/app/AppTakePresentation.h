@@ -10,16 +10,17 @@
 namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
-// are the real top-level widgets and the countdown window comes from the
-// factory the entry hands in (its widget lives in a library built after
-// this one); the bar and the other presentation objects stay the headless
-// stand-ins until their subsystems land.
+// are the real top-level widgets and the countdown window and the recording
+// bar come from the factories the entry hands in (their widgets live in a
+// library built after this one); the other presentation objects stay the
+// headless stand-ins until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
 public:
     using CountdownFactory = std::function<std::unique_ptr<CountdownDisplay>()>;
+    using BarFactory = std::function<std::unique_ptr<RecordingBar>(RecordingCoordinator&)>;
 
-    explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {})
-        : m_makeCountdownWindow(std::move(makeCountdownWindow)) {}
+    explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {})
+        : m_makeCountdownWindow(std::move(makeCountdownWindow)), m_makeBar(std::move(makeBar)) {}
 
     AppWindows& appWindows() override { return m_windows; }
     WidgetAppWindows& widgetWindows() { return m_windows; }
@@ -27,9 +28,13 @@ public:
     std::unique_ptr<CountdownDisplay> makeCountdown() override {
         return m_makeCountdownWindow ? m_makeCountdownWindow() : HeadlessTakePresentation::makeCountdown();
     }
+    std::unique_ptr<RecordingBar> makeRecordingBar(RecordingCoordinator& coordinator) override {
+        return m_makeBar ? m_makeBar(coordinator) : HeadlessTakePresentation::makeRecordingBar(coordinator);
+    }
 
 private:
     CountdownFactory m_makeCountdownWindow;
+    BarFactory m_makeBar;
     WidgetAppWindows m_windows;
 };
 

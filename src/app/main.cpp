@@ -15,6 +15,7 @@
 #include "recording/LinuxRecordingPlatform.h"
 #include "recording_ui/CountdownWindow.h"
 #include "recording_ui/NewRecordingView.h"
+#include "recording_ui/RecordingHUDController.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 
@@ -55,7 +56,10 @@ int main(int argc, char* argv[]) {
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
-    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); });
+    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); },
+                                     [](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
+                                         return std::make_unique<RecordingHUDController>(coordinator);
+                                     });
 
     AppModel model(AppPlatform{.recording = recording,
                                .shortcuts = shortcuts,

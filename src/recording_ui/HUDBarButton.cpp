@@ -1,0 +1,50 @@
+#include "recording_ui/HUDBarButton.h"
+
+#include "app/RendivoPalette.h"
+#include "app/RendivoSymbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace rendivo {
+
+HUDBarButton::HUDBarButton(const QString& symbol, const QString& helpText, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol) {
+    setToolTip(helpText);
+    setAccessibleName(helpText);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(kSide, kSide);
+}
+
+void HUDBarButton::setSymbol(const QString& symbol) {
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    update();
+}
+
+void HUDBarButton::setHighlighted(bool highlighted) {
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
+void HUDBarButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(drawnOpacity());
+    const QColor accent = RendivoPalette::accent(this);
+    if (m_highlighted) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(shape, RendivoPalette::withOpacity(accent, 0.2));
+    }
+    const QColor ink = m_highlighted ? accent : RendivoPalette::primaryText(this);
+    constexpr int kSymbolSide = 15;
+    const QPixmap symbol = RendivoSymbols::pixmap(m_symbol, kSymbolSide, ink, devicePixelRatioF());
+    painter.drawPixmap((width() - kSymbolSide) / 2, (height() - kSymbolSide) / 2, symbol);
+}
+
+}  // namespace rendivo

@@ -1,0 +1,45 @@
+#include "recording_ui/PulseModifier.h"
+
+#include <QEasingCurve>
+#include <QVariantAnimation>
+
+namespace rendivo {
+
+PulseModifier::PulseModifier(QObject* parent) : QObject(parent), m_animation(std::make_unique<QVariantAnimation>()) {
+    // One loop is a swell and its return: a linear phase of 0…2 folded into
+    // 0…1…0, each half eased in and out.
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(2.0);
+    m_animation->setDuration(2 * kHalfPeriodMs);
+    m_animation->setLoopCount(-1);
+    connect(m_animation.get(), &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (!m_active)
+            return;
+        const double phase = value.toDouble();
+        const double folded = phase <= 1.0 ? phase : 2.0 - phase;
+        setAmount(QEasingCurve(QEasingCurve::InOutSine).valueForProgress(folded));
+    });
+}
+
+PulseModifier::~PulseModifier() = default;
+
+void PulseModifier::setActive(bool active) {
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active) {
+        m_animation->start();
+    } else {
+        m_animation->stop();
+        setAmount(0);
+    }
+}
+
+void PulseModifier::setAmount(double amount) {
+    if (amount == m_amount)
+        return;
+    m_amount = amount;
+    emit changed();
+}
+
+}  // namespace rendivo

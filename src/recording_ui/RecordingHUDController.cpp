@@ -1,0 +1,170 @@
+#include "recording_ui/RecordingHUDController.h"
+
+#include "recording/RecordingCoordinator.h"
+#include "recording_ui/HUDModel.h"
+#include "recording_ui/HUDSourceBanner.h"
+#include "recording_ui/HUDSurface.h"
+#include "recording_ui/RecordingHUDView.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <optional>
+
+namespace rendivo {
+
+// The top-level window: the bar in the middle, the flash pill in the room
+// above it and the source banner in the room below, dragged by any point
+// that no control takes.
+class RecordingHUDController::Window : public QWidget {
+public:
+    Window(RecordingCoordinator& coordinator, RecordingHUDView* view, HUDModel& model) : m_model(model) {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setWindowTitle(QStringLiteral("Recording"));
+
+        m_pill = new QLabel(this);
+        m_pill->setObjectName(QStringLiteral("flashPill"));
+        m_pill->setPalette(view->palette());
+        QFont captionFont = font();
+        captionFont.setPointSizeF(captionFont.pointSizeF() * 0.85);
+        captionFont.setWeight(QFont::Medium);
+        m_pill->setFont(captionFont);
+        m_pill->setContentsMargins(10, 5, 10, 5);
+        m_pill->setAlignment(Qt::AlignCenter);
+        m_pill->setWordWrap(false);
+        m_pill->setTextFormat(Qt::PlainText);
+        m_pill->hide();
+        m_pillSurface = new HUDSurface(9, this);
+        m_pillSurface->hide();
+        m_pill->raise();
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, kRoomAbove, 0, kRoomBelow);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        view->setParent(this);
+        layout->addWidget(view, 0, Qt::AlignHCenter);
+        m_view = view;
+
+        m_banner = new HUDSourceBanner(coordinator, model, this);
+        m_banner->setPalette(view->palette());
+        QObject::connect(m_banner, &HUDSourceBanner::chooseSourceRequested, view,
+                         &RecordingHUDView::sourcePickerRequested);
+        QObject::connect(m_banner, &HUDSourceBanner::wantedChanged, this, [this] { placeBanner(); });
+        QObject::connect(&m_model, &HUDModel::flashMessageChanged, this, [this] { refreshPill(); });
+    }
+
+    // The banner's bottom 36 px below the bar's, centred under it.
+    void placeBanner() {
+        if (!m_banner)
+            return;
+        m_banner->adjustSize();
+        const QSize size = m_banner->sizeHint();
+        const QRect bar = m_view->geometry();
+        m_banner->setGeometry(bar.center().x() - size.width() / 2, bar.bottom() + 1 + kRoomBelow - size.height(),
+                              size.width(), size.height());
+        m_banner->raise();
+    }
+
+    void refreshPill() {
+        const auto& message = m_model.flashMessage();
+        m_pill->setVisible(message.has_value());
+        m_pillSurface->setVisible(message.has_value());
+        if (!message)
+            return;
+        m_pill->setText(*message);
+        m_pill->adjustSize();
+        // The pill sits above the bar, centred; its window grows with a long text.
+        const QSize size = m_pill->sizeHint();
+        const int x = (width() - size.width()) / 2;
+        const QRect frame(x, std::max(0, kRoomAbove - size.height() - 4), size.width(), size.height());
+        m_pillSurface->setGeometry(frame);
+        m_pill->setGeometry(frame);
+        m_pillSurface->raise();
+        m_pill->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        // The window follows the bar's size (a longer time, collapse and
+        // expand) around the same centre and bottom edge.
+        const QSize old = event->oldSize();
+        if (isVisible() && old.isValid())
+            move(x() + (old.width() - width()) / 2, y() + old.height() - height());
+        placeBanner();
+        refreshPill();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+            move(event->globalPosition().toPoint() - *m_dragOffset);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_dragOffset.reset(); }
+
+private:
+    HUDModel& m_model;
+    RecordingHUDView* m_view = nullptr;
+    HUDSourceBanner* m_banner = nullptr;
+    QLabel* m_pill = nullptr;
+    HUDSurface* m_pillSurface = nullptr;
+    std::optional<QPoint> m_dragOffset;
+};
+
+RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator)
+    : m_model(std::make_unique<HUDModel>(coordinator.platform().timeSource)) {
+    m_view = new RecordingHUDView(coordinator, *m_model);
+    m_window = std::make_unique<Window>(coordinator, m_view, *m_model);
+}
+
+RecordingHUDController::~RecordingHUDController() {
+    // The window (and with it the view) goes before the model the view reads.
+    m_window.reset();
+}
+
+QPoint RecordingHUDController::placement(const QRect& available, const QSize& size) {
+    return {available.x() + (available.width() - size.width()) / 2,
+            available.y() + available.height() - kBottomMargin - size.height()};
+}
+
+void RecordingHUDController::show(QScreen* screen) {
+    if (!m_window)
+        return;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_window->adjustSize();
+    if (screen) {
+        m_window->move(placement(screen->availableGeometry(), m_window->size()));
+        if (m_window->windowHandle())
+            m_window->windowHandle()->setScreen(screen);
+    }
+    m_window->show();
+    m_window->raise();
+}
+
+void RecordingHUDController::flash(const QString& text, double seconds) { m_model->flash(text, seconds); }
+
+void RecordingHUDController::close() {
+    if (!m_window)
+        return;
+    m_window->hide();
+    m_window->close();
+    m_window.reset();
+    m_view = nullptr;
+}
+
+QWidget* RecordingHUDController::window() const { return m_window.get(); }
+
+}  // namespace rendivo
