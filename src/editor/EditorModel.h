@@ -34,6 +34,7 @@
 #include "editor/EditorServices.h"
 #include "editor/ExportState.h"
 #include "editor/InspectorTab.h"
+#include "editor/SaveDialogService.h"
 #include "editor/TrimRules.h"
 #include "model/AudioTrack.h"
 #include "model/AudioWaveform.h"
@@ -352,6 +353,30 @@ public:
     void scaleAnnotation(QUuid id, double factor);
     void addAnnotationClear();
     void removeAnnotationClear(QUuid id);
+
+    // Export: see EditorModelExport.cpp
+    // One export at a time, started only from `idle`. A running export
+    // outlives the model: it holds the export service and copies of what it
+    // reads, finishes its file after close() and after the model is gone,
+    // and then drops its outcome.
+    static constexpr const char* kExportDialogTitle = "Export Tutorial";
+    static constexpr const char* kExportDialogAccept = "Export";
+    static constexpr const char* kExportNameFilter = "MPEG-4 Movie (*.mp4)";
+    // Pauses, makes `folder` (with its parents; a failure is ignored), asks
+    // `dialog` for the destination there and starts the export on a choice.
+    // Does nothing unless `exportState` is idle.
+    void exportTo(const QString& folder, SaveDialogService& dialog);
+    // Sets `exporting` (0), saves the project and starts the export task.
+    void startExport(const QString& destination);
+    // Any thread: hands `progress` to the GUI thread, where it is dropped
+    // unless the state is still `exporting`.
+    void exportProgressChanged(double progress);
+    // Asks the export service to cancel; the state turns `idle` when the
+    // export task sees the cancel.
+    void cancelExport();
+    // The failure text of an export: the description, then one space and the
+    // recovery suggestion when there is one.
+    static QString exportFailureMessage(const std::exception& error);
 
     // Captions: see EditorModelCaptions.cpp
     // Generates the take's captions on this computer: one run at a time, over

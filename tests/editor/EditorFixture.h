@@ -85,7 +85,7 @@ protected:
         player = fake.get();
         EditorServices editorServices;
         editorServices.player = std::move(fake);
-        editorServices.exporter = std::make_shared<ExportService>();
+        editorServices.exporter = exporter ? exporter : std::make_shared<ExportService>();
         editorServices.settings = settings.get();
         editorServices.timeSource = &time;
         editorServices.probe = probe;
@@ -121,6 +121,7 @@ protected:
     FakeMediaPlayer* player = nullptr;
     const TrackProbe* probe = nullptr;  // none: the process's probe
     std::shared_ptr<TranscriptionService> transcription;  // none: pocketsphinx
+    std::shared_ptr<ExportService> exporter;  // none: a service on the real encoders
     std::unique_ptr<EditorModel> model;
 };
 
