@@ -21,8 +21,10 @@ public:
     PrivateXServer& operator=(const PrivateXServer&) = delete;
     ~PrivateXServer() { stop(); }
 
-    // Starts Xvfb (1920x1080x24, no TCP, RANDR) with `extraArguments`;
-    // answers ":N", or an empty text when it cannot be started.
+    // Starts Xvfb (1920x1080x24, no TCP, RANDR, no reset) with
+    // `extraArguments`; answers ":N", or an empty text when it cannot be
+    // started. Without -noreset the server resets when its last client
+    // leaves, and a test's next connection can be refused meanwhile.
     QString start(const QStringList& extraArguments) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
@@ -32,7 +34,8 @@ public:
         m_server->setStandardErrorFile(QProcess::nullDevice());
         m_server->start(xvfb, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("+extension"), QStringLiteral("RANDR")} +
+                                          QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("+extension"),
+                                          QStringLiteral("RANDR")} +
                                   extraArguments);
         if (!m_server->waitForStarted(10000)) {
             m_server.reset();
