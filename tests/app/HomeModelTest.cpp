@@ -20,7 +20,7 @@ using Status = RecordingProject::Status;
 
 const QDateTime kEpoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
-struct ProjectSpec {
+struct ProjectLayout {
     QString name;
     int createdMinute = 0;   // minutes after kEpoch
     int modifiedMinute = -1;  // -1: the creation time
@@ -39,13 +39,13 @@ public:
           model(store, locale) {}
 
     // Created in the order given; the store lists the latest created first.
-    Entry add(const ProjectSpec& spec) {
+    Entry add(const ProjectLayout& layout) {
         RecordingProject project;
         project.id = QUuid::createUuid();
-        project.name = spec.name;
-        project.createdAt = kEpoch.addSecs(60 * spec.createdMinute);
-        project.modifiedAt = kEpoch.addSecs(60 * (spec.modifiedMinute < 0 ? spec.createdMinute : spec.modifiedMinute));
-        project.duration = spec.duration;
+        project.name = layout.name;
+        project.createdAt = kEpoch.addSecs(60 * layout.createdMinute);
+        project.modifiedAt = kEpoch.addSecs(60 * (layout.modifiedMinute < 0 ? layout.createdMinute : layout.modifiedMinute));
+        project.duration = layout.duration;
         project.status = Status::ready;
         const ProjectPackage package = store.createProject(project);
         return Entry{project, package};
@@ -64,12 +64,12 @@ public:
     HomeModel model;
 };
 
-std::vector<ProjectSpec> numbered(int count) {
+std::vector<ProjectLayout> numbered(int count) {
     // P01 is modified last, P02 first: the creation and modification orders differ.
-    std::vector<ProjectSpec> specs;
+    std::vector<ProjectLayout> layouts;
     for (int i = 1; i <= count; ++i)
-        specs.push_back({QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), i, i == 1 ? 100 : i});
-    return specs;
+        layouts.push_back({QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), i, i == 1 ? 100 : i});
+    return layouts;
 }
 
 QStringList pNames(std::initializer_list<int> numbers) {
@@ -81,7 +81,7 @@ QStringList pNames(std::initializer_list<int> numbers) {
 
 struct VisibleCase {
     std::string_view name;
-    std::vector<ProjectSpec> projects;
+    std::vector<ProjectLayout> projects;
     LibrarySelection selection = LibrarySelection::all();
     QString search;
     HomeSortOrder sort = HomeSortOrder::recent;
@@ -118,8 +118,8 @@ class VisibleEntriesTest : public ::testing::TestWithParam<VisibleCase> {};
 TEST_P(VisibleEntriesTest, ListsTheSelectionSearchedAndSorted) {
     const VisibleCase& c = GetParam();
     HomeFixture home;
-    for (const ProjectSpec& spec : c.projects)
-        home.add(spec);
+    for (const ProjectLayout& layout : c.projects)
+        home.add(layout);
     home.model.setSelection(c.selection);
     home.model.setSearch(c.search);
     home.model.setSort(c.sort);
