@@ -167,13 +167,21 @@ void HandSettingsPopover::popUp(const QWidget& anchor) {
     adjustSize();
     const QRect anchorRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
     QPoint topLeft(anchorRect.center().x() - width() / 2, anchorRect.top() - height());
+    m_arrowOnTop = false;
     if (const QScreen* screen = anchor.screen()) {
         const QRect available = screen->availableGeometry();
         topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - width())));
-        topLeft.setY(std::max(topLeft.y(), available.top()));
+        // Without room above the button it hangs below, its arrow on top.
+        if (topLeft.y() < available.top()) {
+            topLeft.setY(anchorRect.bottom() + 1);
+            m_arrowOnTop = true;
+        }
     }
     m_arrowX = std::clamp(anchorRect.center().x() - topLeft.x(), int(kCornerRadius) + kArrowHeight,
                           width() - int(kCornerRadius) - kArrowHeight);
+    // The arrow's room is on the side it points from.
+    layout()->setContentsMargins(kPadding, kPadding + (m_arrowOnTop ? kArrowHeight : 0), kPadding,
+                                 kPadding + (m_arrowOnTop ? 0 : kArrowHeight));
     move(topLeft);
     show();
 }
@@ -181,13 +189,16 @@ void HandSettingsPopover::popUp(const QWidget& anchor) {
 void HandSettingsPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(0.5, 0.5, width() - 1.0, height() - kArrowHeight - 1.0);
+    const qreal top = m_arrowOnTop ? kArrowHeight + 0.5 : 0.5;
+    const QRectF body(0.5, top, width() - 1.0, height() - kArrowHeight - 1.0);
     QPainterPath shape;
     shape.addRoundedRect(body, kCornerRadius, kCornerRadius);
+    const qreal base = m_arrowOnTop ? body.top() : body.bottom();
+    const qreal tip = m_arrowOnTop ? body.top() - kArrowHeight : body.bottom() + kArrowHeight;
     QPainterPath arrow;
-    arrow.moveTo(m_arrowX - kArrowHeight, body.bottom());
-    arrow.lineTo(m_arrowX, body.bottom() + kArrowHeight);
-    arrow.lineTo(m_arrowX + kArrowHeight, body.bottom());
+    arrow.moveTo(m_arrowX - kArrowHeight, base);
+    arrow.lineTo(m_arrowX, tip);
+    arrow.lineTo(m_arrowX + kArrowHeight, base);
     arrow.closeSubpath();
     shape = shape.united(arrow);
     painter.setPen(QPen(RendivoPalette::hairline(this), 1.0));

@@ -14,7 +14,8 @@ class HandControlsModel;
 class RendivoSegmentedControl;
 
 // The hand settings popover: 320 px wide, above the button it hangs from
-// with its arrow on its bottom edge pointing at it, tinted with the accent.
+// with its arrow on its bottom edge pointing at it (below the button, arrow
+// on top, when the screen has no room above), tinted with the accent.
 // Title "Hand Settings", then the sections "CALIBRATION" (status and the
 // calibrate button), "GESTURES" ("Fist to undo", only in Draw), "BEHAVIOR"
 // ("Clear annotations on source switch"), "POINTER" (the pointer style and
@@ -57,6 +58,7 @@ private:
     QCheckBox* m_clearOnSwitch = nullptr;
     RendivoSegmentedControl* m_pointerStyle = nullptr;
     int m_arrowX = kWidth / 2;
+    bool m_arrowOnTop = false;
 };
 
 }  // namespace rendivo

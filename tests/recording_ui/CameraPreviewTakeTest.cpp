@@ -25,8 +25,8 @@ bool pumpUntil(const std::function<bool()>& condition) {
 }  // namespace
 
 TEST(CameraPreviewTake, TakeGetsTheCameraThePreviewHadAndThePreviewGetsItBack) {
+    CameraDoubles doubles;  // outlives the form, whose preview stops its camera last
     FormFixture fixture;
-    CameraDoubles doubles;
     doubles.exclusive = true;  // as a V4L2 device: one streaming user at a time
     fixture.app.parts.cameraSource = doubles.factory();
     NewRecordingForm& form = fixture.show([](RecordingConfiguration& c) {

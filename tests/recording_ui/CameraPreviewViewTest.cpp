@@ -86,7 +86,7 @@ QStringList strings(std::initializer_list<const char*> texts) {
     return list;
 }
 
-// Every message of every category while it lives.
+// Every message while it lives, except the offscreen platform's own notes.
 class AllMessages {
 public:
     AllMessages() {
@@ -103,7 +103,11 @@ public:
     }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
+            return;
+        if (message.contains(QStringLiteral("propagateSizeHints")))
+            return;
         if (AllMessages* current = s_current) {
             std::lock_guard hold(current->m_lock);
             current->m_lines << message;
@@ -203,6 +207,7 @@ TEST(CameraPreviewView, CameraThatCannotBeOpenedStaysBlackAndUnreported) {
     EXPECT_LT(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)), 40);
     EXPECT_EQ(fixture.callsAfterClosing(), strings({"configure a"}));
     EXPECT_TRUE(messages.lines().isEmpty()) << messages.lines().join(QStringLiteral(" | ")).toStdString();
+
 }
 
 TEST(CameraPreviewView, SuspendEndsOnceTheCameraIsStoppedAndResumeStartsItAgain) {

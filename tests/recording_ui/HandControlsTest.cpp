@@ -40,7 +40,7 @@ HandCalibration calibrationFor(const QString& camera, bool usable = true) {
 class HandFixture : public FormFixture {
 public:
     explicit HandFixture(HandControlsSupport support = HandControlsSupport::available) {
-        hands = support;
+        FormFixture::hands = support;
         app.devices.setVideo({device("a"), device("b")}, QStringLiteral("a"));
     }
 
@@ -53,7 +53,7 @@ public:
     }
 
     HandControlsRow& row() const { return *form->handControls(); }
-    HandControlsModel& hands() const { return row().model(); }
+    HandControlsModel& handModel() const { return row().model(); }
     RendivoSegmentedControl& modeControl() const { return *child<RendivoSegmentedControl>("handMode"); }
     HandStatusLabel& status() const { return *child<HandStatusLabel>("handStatus"); }
     QPushButton& notCalibrated() const { return *child<QPushButton>("handNotCalibrated"); }
@@ -142,12 +142,12 @@ TEST(HandControls, ChoosingPointerOnAnUncalibratedCameraOffersCalibrationAtOnce)
     HandCalibrationSheet* sheet = fixture.row().calibrationSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(fixture.hands().calibrationCameraID(), QStringLiteral("a"));
+    EXPECT_EQ(fixture.handModel().calibrationCameraID(), QStringLiteral("a"));
 
     // The sheet finishes with no calibration: nothing stored, the sheet goes.
     sheet->closeButton()->click();
     EXPECT_EQ(fixture.row().calibrationSheet(), nullptr);
-    EXPECT_FALSE(fixture.hands().showCalibration());
+    EXPECT_FALSE(fixture.handModel().showCalibration());
     EXPECT_TRUE(fixture.model().settings().data().handCalibrations.empty());
     EXPECT_EQ(fixture.shownStatus(), QStringLiteral("Not calibrated"));
 }
@@ -158,16 +158,16 @@ TEST(HandControls, PopoverCalibrateOpensTheSheetOnlyAfterItsWait) {
     fixture.settingsButton().click();
     ASSERT_TRUE(fixture.popover().isVisible());
     EXPECT_EQ(fixture.popover().width(), HandSettingsPopover::kWidth);
-    // Hanging from the button, above it.
+    // Hanging from the button without covering it.
     const QRect button(fixture.settingsButton().mapToGlobal(QPoint(0, 0)), fixture.settingsButton().size());
-    EXPECT_LE(fixture.popover().geometry().bottom(), button.top());
+    EXPECT_FALSE(fixture.popover().geometry().intersects(button));
 
     auto& calibrate = fixture.inPopover<QPushButton>("calibrate");
     EXPECT_EQ(calibrate.text(), QStringLiteral("Calibrate…"));
     ASSERT_TRUE(calibrate.isEnabled());
     calibrate.click();
     EXPECT_FALSE(fixture.popover().isVisible());
-    EXPECT_FALSE(fixture.hands().showHandSettings());
+    EXPECT_FALSE(fixture.handModel().showHandSettings());
     EXPECT_EQ(fixture.row().calibrationSheet(), nullptr);
 
     ManualTimeSource& time = fixture.app.parts.time;
@@ -185,10 +185,10 @@ TEST(HandControls, SettingsButtonTogglesThePopoverAndAClosedPopoverIsNotShown) {
     ASSERT_TRUE(fixture.popover().isVisible());
     // Closed from outside (a click elsewhere, Escape).
     fixture.popover().close();
-    EXPECT_FALSE(fixture.hands().showHandSettings());
+    EXPECT_FALSE(fixture.handModel().showHandSettings());
     fixture.settingsButton().click();
     EXPECT_TRUE(fixture.popover().isVisible());
-    fixture.hands().toggleHandSettings();
+    fixture.handModel().toggleHandSettings();
     EXPECT_FALSE(fixture.popover().isVisible());
 }
 
@@ -255,7 +255,7 @@ TEST(HandControls, CalibrationIsKeptPerCamera) {
     fixture.notCalibrated().click();
     ASSERT_NE(fixture.row().calibrationSheet(), nullptr);
     // A sheet that finishes with a calibration.
-    fixture.hands().finishCalibration(calibrationFor(QStringLiteral("a")));
+    fixture.handModel().finishCalibration(calibrationFor(QStringLiteral("a")));
     EXPECT_EQ(fixture.row().calibrationSheet(), nullptr);
     EXPECT_EQ(fixture.shownStatus(), QStringLiteral("Ready"));
     fixture.settingsButton().click();
