@@ -8,6 +8,8 @@
 #include "platform/CameraPreviewScaler.h"
 #include "platform/FfmpegUtil.h"
 
+#include "MjpegPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,42 +24,13 @@ constexpr int kHeight = 480;
 constexpr int kViewWidth = 56;
 constexpr int kViewHeight = 36;
 
-// A webcam-like test picture: soft gradients with a bright disc off centre,
-// encoded as one MJPEG frame in the 4:2:2 form most webcams send.
+// A webcam-like test picture: soft gradients with a bright disc off centre.
 std::vector<std::uint8_t> mjpegPicture() {
-    using namespace rendivo::ffmpeg;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    CodecContextPtr encoder = makeCodecContext(codec);
-    encoder->width = kWidth;
-    encoder->height = kHeight;
-    encoder->pix_fmt = AV_PIX_FMT_YUVJ422P;
-    encoder->time_base = AVRational{1, 30};
-    check(avcodec_open2(encoder.get(), codec, nullptr), "avcodec_open2");
-    FramePtr frame = makeFrame();
-    frame->width = kWidth;
-    frame->height = kHeight;
-    frame->format = AV_PIX_FMT_YUVJ422P;
-    check(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const double d = std::hypot(x - 400.0, y - 200.0);
-            frame->data[0][y * frame->linesize[0] + x] =
-                static_cast<std::uint8_t>(d < 90 ? 235 : 40 + (x + y) * 150 / (kWidth + kHeight));
-        }
-    for (int p = 1; p < 3; ++p)
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth / 2; ++x)
-                frame->data[p][y * frame->linesize[p] + x] = static_cast<std::uint8_t>(100 + p * 20 + x / 16);
-    frame->pts = 0;
-    check(avcodec_send_frame(encoder.get(), frame.get()), "avcodec_send_frame");
-    check(avcodec_send_frame(encoder.get(), nullptr), "avcodec_send_frame");
-    PacketPtr packet = makePacket();
-    std::vector<std::uint8_t> out;
-    while (avcodec_receive_packet(encoder.get(), packet.get()) >= 0) {
-        out.insert(out.end(), packet->data, packet->data + packet->size);
-        av_packet_unref(packet.get());
-    }
-    return out;
+    return bench::mjpegPicture(kWidth, kHeight, [](int p, int x, int y) -> std::uint8_t {
+        if (p > 0)
+            return static_cast<std::uint8_t>(100 + p * 20 + x / 16);
+        return std::hypot(x - 400.0, y - 200.0) < 90 ? 235 : static_cast<std::uint8_t>(40 + (x + y) * 150 / (kWidth + kHeight));
+    });
 }
 
 VideoFrame decodedPicture() {

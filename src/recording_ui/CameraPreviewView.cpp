@@ -145,7 +145,11 @@ void CameraPreviewView::teardown() {
         }
         std::shared_ptr<CameraSource> camera = std::move(m_capture->camera);
         m_capture.reset();
-        m_queue->async([camera] { camera->stop(); });
+        ++m_stopsQueued;
+        m_queue->async([this, camera] {
+            camera->stop();
+            --m_stopsQueued;
+        });
     }
     if (!m_picture.isNull()) {
         m_picture = QImage();
@@ -156,6 +160,9 @@ void CameraPreviewView::teardown() {
 QCoro::Task<> CameraPreviewView::suspend() {
     m_suspended = true;
     apply();
+    // With no stop still to run the camera is free now, and the caller goes on at once.
+    if (m_stopsQueued.load() == 0)
+        co_return;
     // Behind every stop queued so far.
     Completion<bool> stopped;
     m_queue->async([stopped] {

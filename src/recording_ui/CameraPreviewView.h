@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,7 +68,8 @@ public:
     bool isCapturing() const { return m_capture != nullptr; }
 
     // Gives the camera up for another user: drops the capture and ends once
-    // its stop has run on the queue. Nothing starts until `resume`.
+    // its stop (and any earlier one) has run on the queue; at once when no
+    // stop is left to run. Nothing starts until `resume`.
     QCoro::Task<> suspend();
     void resume();
     bool isSuspended() const { return m_suspended; }
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<Capture> m_capture;
     bool m_suspended = false;
     QImage m_picture;
+    std::atomic<int> m_stopsQueued{0};  // stops queued and not yet run; the queue's jobs count down
 };
 
 }  // namespace rendivo

@@ -126,6 +126,8 @@ TEST(CameraPreviewView, FramesAppearMirroredAndFillTheViewCropped) {
     fixture.view->setDeviceID(QStringLiteral("a"));
     ASSERT_TRUE(fixture.waitForStreaming());
     EXPECT_TRUE(fixture.view->picture().isNull());
+    // A medium size, not the recording's.
+    EXPECT_EQ(fixture.doubles.newest()->dimensions(), QSize(640, 480));
 
     fixture.doubles.newest()->deliver(halvesFrame());
     ASSERT_TRUE(processEventsUntil([&] { return !fixture.view->picture().isNull(); }, std::chrono::seconds(10)));
