@@ -38,7 +38,6 @@ HandSettingsPopover::HandSettingsPopover(HandControlsModel& hands, QWidget* pare
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_hands(hands) {
     setObjectName(QStringLiteral("handSettingsPopover"));
     setAccessibleName(QStringLiteral("Hand Settings"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
     QPalette tinted = palette();
     RendivoPalette::applyAccentTint(tinted);
@@ -182,13 +181,12 @@ void HandSettingsPopover::popUp(const QWidget& anchor) {
     // The arrow's room is on the side it points from.
     layout()->setContentsMargins(kPadding, kPadding + (m_arrowOnTop ? kArrowHeight : 0), kPadding,
                                  kPadding + (m_arrowOnTop ? 0 : kArrowHeight));
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
     move(topLeft);
     show();
 }
 
-void HandSettingsPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath HandSettingsPopover::outline() const {
     const qreal top = m_arrowOnTop ? kArrowHeight + 0.5 : 0.5;
     const QRectF body(0.5, top, width() - 1.0, height() - kArrowHeight - 1.0);
     QPainterPath shape;
@@ -200,10 +198,22 @@ void HandSettingsPopover::paintEvent(QPaintEvent*) {
     arrow.lineTo(m_arrowX, tip);
     arrow.lineTo(m_arrowX + kArrowHeight, base);
     arrow.closeSubpath();
-    shape = shape.united(arrow);
+    return shape.united(arrow);
+}
+
+void HandSettingsPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(RendivoPalette::hairline(this), 1.0));
     painter.setBrush(RendivoPalette::elevatedFill(this));
-    painter.drawPath(shape);
+    painter.drawPath(outline());
+}
+
+void HandSettingsPopover::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // A mask rather than a translucent window: without a compositing window
+    // manager the corners of a translucent one would show black.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
 }
 
 void HandSettingsPopover::hideEvent(QHideEvent* event) {

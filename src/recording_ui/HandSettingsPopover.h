@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPainterPath>
 
 class QAbstractButton;
 class QCheckBox;
@@ -43,12 +44,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* addSection(QVBoxLayout* column, const QString& name);
     QWidget* makeToggleRow(const QString& title, const QString& detail, QCheckBox*& toggle);
     void refresh();
+    // The rounded body and its arrow, in the popover's coordinates.
+    QPainterPath outline() const;
 
     HandControlsModel& m_hands;
     QLabel* m_calibrationText = nullptr;
