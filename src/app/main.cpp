@@ -78,7 +78,10 @@ int main(int argc, char* argv[]) {
 
     RouteScreens screens;
     screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
-    screens.newRecording = [](AppModel& appModel) { return new NewRecordingView(appModel); };
+    // No hand-pose detector is packaged for Linux yet.
+    screens.newRecording = [](AppModel& appModel) {
+        return new NewRecordingView(appModel, HandControlsSupport::unavailable);
+    };
     MainWindow window(model, desktop, std::move(screens));
     const auto activate = [&window] { window.bringToFront(); };
     model.setActivateApplication(activate);

@@ -29,7 +29,10 @@ class CameraSource {
 public:
     virtual ~CameraSource() = default;
 
-    // Opens the camera and sets its format (1280 × 720 when it offers that).
+    // The picture size configure asks for (1280 × 720 unless set); the camera
+    // takes the nearest size it offers. Call before configure.
+    virtual void setRequestedSize(QSize size) = 0;
+    // Opens the camera and sets its format (the requested size when it offers that).
     // Answers false when there is no camera at all; throws an Error when the
     // camera exists but cannot be opened or offers no usable format.
     virtual bool configure() = 0;

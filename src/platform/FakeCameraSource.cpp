@@ -7,9 +7,15 @@ namespace rendivo {
 
 FakeCameraSource::FakeCameraSource() : FakeCameraSource(Options{}) {}
 
-FakeCameraSource::FakeCameraSource(Options options) : m_options(std::move(options)) {}
+FakeCameraSource::FakeCameraSource(Options options)
+    : m_options(std::move(options)), m_size(m_options.width, m_options.height) {}
 
 FakeCameraSource::~FakeCameraSource() { stop(); }
+
+void FakeCameraSource::setRequestedSize(QSize size) {
+    if (size.isValid() && !size.isEmpty())
+        m_size = size;
+}
 
 bool FakeCameraSource::configure() {
     if (m_options.configureError)
@@ -19,7 +25,7 @@ bool FakeCameraSource::configure() {
 
 QString FakeCameraSource::deviceName() const { return m_options.name; }
 QString FakeCameraSource::deviceID() const { return m_options.id; }
-QSize FakeCameraSource::dimensions() const { return {m_options.width, m_options.height}; }
+QSize FakeCameraSource::dimensions() const { return m_size; }
 
 void FakeCameraSource::start(CameraSourceHandlers handlers) {
     if (m_options.startError)
@@ -89,7 +95,7 @@ void FakeCameraSource::emitFrames(int count) {
             index = m_nextIndex++;
             time = m_startNs + index * kNanosecondsPerSecond / m_options.frameRate;
         }
-        deliver(pattern(m_options.width, m_options.height, index, time));
+        deliver(pattern(m_size.width(), m_size.height(), index, time));
     }
 }
 
@@ -99,7 +105,7 @@ void FakeCameraSource::emitFrame(HostTimeNs presentationTimeNs) {
         std::lock_guard lock(m_mutex);
         index = m_nextIndex++;
     }
-    deliver(pattern(m_options.width, m_options.height, index, presentationTimeNs));
+    deliver(pattern(m_size.width(), m_size.height(), index, presentationTimeNs));
 }
 
 void FakeCameraSource::disconnect(const QString& reason) {
@@ -141,7 +147,7 @@ void FakeCameraSource::run() {
                 return;
             ++m_nextIndex;
         }
-        deliver(pattern(m_options.width, m_options.height, index, time));
+        deliver(pattern(m_size.width(), m_size.height(), index, time));
     }
 }
 

@@ -32,6 +32,8 @@ public:
     explicit FakeCameraSource(Options options);
     ~FakeCameraSource() override;
 
+    // The fake offers every size: it delivers exactly the one asked for.
+    void setRequestedSize(QSize size) override;
     bool configure() override;
     QString deviceName() const override;
     QString deviceID() const override;
@@ -58,6 +60,7 @@ private:
     void run();
 
     const Options m_options;
+    QSize m_size;  // set before start; read by the delivering thread after
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_running = false;

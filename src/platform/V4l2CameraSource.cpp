@@ -65,6 +65,7 @@ struct V4l2CameraSource::Impl {
     CaptureDevice device;
     int fd = -1;
     int wakeFd = -1;
+    QSize requested{kWantedWidth, kWantedHeight};
     QSize size{kWantedWidth, kWantedHeight};
     std::unique_ptr<CameraFrameConverter> converter;
 
@@ -111,8 +112,8 @@ struct V4l2CameraSource::Impl {
 
         v4l2_format fmt{};
         fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        fmt.fmt.pix.width = kWantedWidth;
-        fmt.fmt.pix.height = kWantedHeight;
+        fmt.fmt.pix.width = static_cast<unsigned>(requested.width());
+        fmt.fmt.pix.height = static_cast<unsigned>(requested.height());
         // MJPEG reaches 1280 × 720 at 30 frames a second on USB 2 cameras; YUYV often cannot.
         fmt.fmt.pix.pixelformat = hasMjpeg ? V4L2_PIX_FMT_MJPEG : V4L2_PIX_FMT_YUYV;
         fmt.fmt.pix.field = V4L2_FIELD_ANY;
@@ -229,6 +230,11 @@ V4l2CameraSource::V4l2CameraSource(std::optional<QString> deviceID, QString devi
 }
 
 V4l2CameraSource::~V4l2CameraSource() { stop(); }
+
+void V4l2CameraSource::setRequestedSize(QSize size) {
+    if (size.isValid() && !size.isEmpty())
+        d->requested = size;
+}
 
 bool V4l2CameraSource::configure() {
     if (d->fd >= 0)

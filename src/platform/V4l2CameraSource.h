@@ -10,7 +10,8 @@
 namespace rendivo {
 
 // A webcam through Video4Linux2: the device is opened with memory-mapped
-// buffers at 1280 × 720 (or the nearest size the driver offers), in MJPEG
+// buffers at the requested size (1280 × 720 unless set, or the nearest size
+// the driver offers), in MJPEG
 // when the camera offers it, else YUYV, and every picture is converted to
 // BGRA on the camera's own thread. Presentation times are the driver's
 // monotonic time stamps (the host clock), or the time of dequeuing when the
@@ -31,6 +32,7 @@ public:
     V4l2CameraSource(const V4l2CameraSource&) = delete;
     V4l2CameraSource& operator=(const V4l2CameraSource&) = delete;
 
+    void setRequestedSize(QSize size) override;
     bool configure() override;
     QString deviceName() const override;
     QString deviceID() const override;

@@ -14,7 +14,9 @@
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "recording_ui/FormGroup.h"
+#include "recording_ui/CameraPreviewView.h"
 #include "recording_ui/FormLook.h"
+#include "recording_ui/HandControlsRow.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "recording_ui/NewRecordingStart.h"
 #include "recording_ui/SceneSummaryControls.h"
@@ -83,7 +85,8 @@ protected:
 
 }  // namespace
 
-NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent)
+NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent,
+                                   HandControlsSupport hands)
     : QScrollArea(parent), m_app(app), m_setup(setup) {
     setObjectName(QStringLiteral("newRecordingForm"));
     setWidgetResizable(true);
@@ -112,6 +115,10 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     buildBanner(column);
     buildCaptureGroup(column);
     buildCameraGroup(column);
+    m_handControls = new HandControlsRow(m_setup, m_app.settings(), m_app.platform().recording.timeSource, hands,
+                                         m_handControlsRow);
+    m_handControlsRow->addControl(m_handControls);
+    m_handControlsRow->show();
     buildAudioGroup(column);
     buildStartSection(column);
     column->addStretch(1);
@@ -138,6 +145,11 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
         refreshPermissionHints();
     });
     connect(&m_app.recorder(), &RecordingCoordinator::stateChanged, this, &NewRecordingForm::refreshStart);
+    // The camera comes back to the preview once a take has let it go.
+    connect(&m_app.recorder(), &RecordingCoordinator::stateChanged, this, [this] {
+        if (m_app.recorder().state().is(RecordingState::Case::idle))
+            m_preview->resume();
+    });
     connect(&m_app.settings(), &AppSettings::dataChanged, this, [this] {
         refreshScenes();
         refreshStart();
@@ -265,6 +277,10 @@ void NewRecordingForm::buildCameraGroup(QVBoxLayout* column) {
     m_previewSlot->setAccessibleName(QStringLiteral("Camera preview"));
     m_previewSlot->setFixedSize(kPreviewWidth, kPreviewHeight);
     camera->addControl(m_previewSlot);
+    m_preview = new CameraPreviewView(CameraPreviewView::servicesOf(m_app), m_previewSlot);
+    auto* previewFill = new QHBoxLayout(m_previewSlot);
+    previewFill->setContentsMargins(0, 0, 0, 0);
+    previewFill->addWidget(m_preview);
 
     m_cameraPermission = makePermissionHint(PermissionKind::camera);
     camera->addControl(m_cameraPermission);
@@ -360,7 +376,7 @@ void NewRecordingForm::openPermissionSettings(PermissionKind kind) {
 void NewRecordingForm::startRecording() {
     if (!NewRecordingStart::canStart(m_app.recorder().state(), m_setup.loadError()))
         return;
-    NewRecordingStart::start(m_app, m_setup);
+    NewRecordingStart::start(m_app, m_setup, m_preview);
 }
 
 void NewRecordingForm::retryLoad() { runDetached(m_setup.load(), log::app(), "Listing the capture sources"); }
@@ -406,7 +422,9 @@ void NewRecordingForm::refreshCamera() {
     for (const MediaDevice& camera : cameras)
         entries.emplace_back(camera.name, std::optional<QString>(camera.id));
     fillPicker(*m_cameraPicker, entries, configuration.cameraDeviceID);
-    m_previewSlot->setVisible(configuration.cameraEnabled && configuration.cameraDeviceID.has_value());
+    const bool preview = configuration.cameraEnabled && configuration.cameraDeviceID.has_value();
+    m_previewSlot->setVisible(preview);
+    m_preview->setDeviceID(preview ? configuration.cameraDeviceID : std::nullopt);
 }
 
 void NewRecordingForm::refreshScenes() {

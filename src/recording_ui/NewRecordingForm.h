@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Permission.h"
+#include "recording_ui/HandControlsSupport.h"
 
 #include <QScrollArea>
 
@@ -15,9 +16,11 @@ class QVBoxLayout;
 namespace rendivo {
 
 class AppModel;
+class CameraPreviewView;
 class FormGroup;
 class FormHint;
 class FormRow;
+class HandControlsRow;
 class NewRecordingModel;
 class SceneSummaryControls;
 class RendivoSegmentedControl;
@@ -40,7 +43,9 @@ public:
     static constexpr int kPreviewWidth = 56;
     static constexpr int kPreviewHeight = 36;
 
-    NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr);
+    // `hands`: whether the hand controls can be offered on this system.
+    NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr,
+                     HandControlsSupport hands = HandControlsSupport::unavailable);
 
     // Starts a take from the form (the Start button's action).
     void startRecording();
@@ -53,6 +58,8 @@ public:
     // The (empty) place of the hand-controls row and of the camera preview.
     FormRow* handControlsRow() const { return m_handControlsRow; }
     QWidget* previewSlot() const { return m_previewSlot; }
+    CameraPreviewView* preview() const { return m_preview; }
+    HandControlsRow* handControls() const { return m_handControls; }
 
 private:
     void buildBanner(QVBoxLayout* column);
@@ -87,8 +94,10 @@ private:
     QLabel* m_cameraName = nullptr;
     QComboBox* m_cameraPicker = nullptr;
     QWidget* m_previewSlot = nullptr;
+    CameraPreviewView* m_preview = nullptr;
     QPushButton* m_cameraPermission = nullptr;
     FormRow* m_handControlsRow = nullptr;
+    HandControlsRow* m_handControls = nullptr;
     SceneSummaryControls* m_scenes = nullptr;
     FormHint* m_scenesHint = nullptr;
 

@@ -4,12 +4,37 @@
 #include "capture/CaptureSources.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
+#include "recording_ui/CameraPreviewView.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "scenes/SceneSourceResolution.h"
+
+#include <QPointer>
 
 #include <set>
 
 namespace rendivo {
+
+namespace {
+
+// The camera leaves the preview before the take opens it.
+QCoro::Task<> startAfterPreview(AppModel& app, const RecordingConfiguration& configuration,
+                                const QPointer<CameraPreviewView>& previewOfScreen) {
+    // Copies: the caller's go at the first suspension.
+    const RecordingConfiguration take = configuration;
+    const QPointer<CameraPreviewView> preview = previewOfScreen;
+    if (preview) {
+        QCoro::Task<> released = preview->suspend();
+        co_await released;
+    }
+    QCoro::Task<> starting = app.startRecording(take);
+    co_await starting;
+    // A start that did not happen gives the camera straight back; a take
+    // gives it back when the recorder is idle again.
+    if (preview && app.recorder().state().is(RecordingState::Case::idle))
+        preview->resume();
+}
+
+}  // namespace
 
 RecordingConfiguration NewRecordingStart::takeConfiguration(const NewRecordingModel& setup) {
     RecordingConfiguration configuration = setup.configuration();
@@ -25,7 +50,7 @@ RecordingConfiguration NewRecordingStart::takeConfiguration(const NewRecordingMo
     return configuration;
 }
 
-void NewRecordingStart::start(AppModel& app, const NewRecordingModel& setup) {
+void NewRecordingStart::start(AppModel& app, const NewRecordingModel& setup, CameraPreviewView* preview) {
     const RecordingConfiguration configuration = takeConfiguration(setup);
     app.rememberRecordingDefaults(configuration);
     // Read after the defaults are stored.
@@ -33,7 +58,8 @@ void NewRecordingStart::start(AppModel& app, const NewRecordingModel& setup) {
     const auto& actions = allHotKeyActions();
     app.hotKeys().registerActions(bindings, std::set<HotKeyAction>(actions.begin(), actions.end()));
     app.hotKeys().registerScenes(configuration.scenes, bindings);
-    runDetached(app.startRecording(configuration), log::app(), "Start from the New Recording screen");
+    runDetached(startAfterPreview(app, configuration, QPointer<CameraPreviewView>(preview)), log::app(),
+                "Start from the New Recording screen");
 }
 
 bool NewRecordingStart::canStart(const RecordingState& state, const std::optional<RendivoError>& loadError) {

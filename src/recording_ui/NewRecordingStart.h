@@ -12,6 +12,7 @@
 namespace rendivo {
 
 class AppModel;
+class CameraPreviewView;
 class NewRecordingModel;
 
 // Starting a take from the New Recording screen, and what the Start
@@ -27,7 +28,11 @@ public:
     // defaults, registers every action's and the scenes' shortcuts, then
     // asks the root model to start in a task of its own and returns. The
     // screen's model keeps the user's own choice of source.
-    static void start(AppModel& app, const NewRecordingModel& setup);
+    //
+    // A camera streams to one user at a time: the task first waits until
+    // `preview` (when given) has given its camera up, and lets it have the
+    // camera again when the recorder is idle after the start.
+    static void start(AppModel& app, const NewRecordingModel& setup, CameraPreviewView* preview = nullptr);
 
     // A take can be started only from idle and while no listing error stands.
     static bool canStart(const RecordingState& state, const std::optional<RendivoError>& loadError);

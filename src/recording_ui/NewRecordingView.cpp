@@ -18,7 +18,8 @@
 
 namespace rendivo {
 
-NewRecordingView::NewRecordingView(AppModel& app, QWidget* parent) : QWidget(parent), m_app(app) {
+NewRecordingView::NewRecordingView(AppModel& app, HandControlsSupport hands, QWidget* parent)
+    : QWidget(parent), m_app(app), m_hands(hands) {
     setObjectName(QStringLiteral("newRecording"));
     setWindowTitle(QStringLiteral("New Recording"));
     auto* layout = new QVBoxLayout(this);
@@ -69,7 +70,7 @@ void NewRecordingView::prepareSetup() {
         return;
     m_setup = std::make_unique<NewRecordingModel>(NewRecordingModel::initialConfiguration(m_app),
                                                   NewRecordingModel::servicesOf(m_app));
-    m_form = new NewRecordingForm(m_app, *m_setup, m_stack);
+    m_form = new NewRecordingForm(m_app, *m_setup, m_stack, m_hands);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
     runDetached(m_setup->load(), log::app(), "Listing the capture sources");

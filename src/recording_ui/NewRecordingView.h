@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording_ui/HandControlsSupport.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -19,7 +21,9 @@ class NewRecordingModel;
 class NewRecordingView : public QWidget {
     Q_OBJECT
 public:
-    explicit NewRecordingView(AppModel& app, QWidget* parent = nullptr);
+    // `hands`: whether the hand controls can be offered on this system.
+    explicit NewRecordingView(AppModel& app, HandControlsSupport hands = HandControlsSupport::unavailable,
+                              QWidget* parent = nullptr);
     ~NewRecordingView() override;
 
     // Makes the model and the form unless they exist, then lists the
@@ -34,6 +38,7 @@ protected:
 
 private:
     AppModel& m_app;
+    const HandControlsSupport m_hands;
     std::unique_ptr<NewRecordingModel> m_setup;
     QStackedWidget* m_stack = nullptr;
     NewRecordingForm* m_form = nullptr;

@@ -67,7 +67,7 @@ public:
         if (change)
             change(configuration);
         setup = std::make_unique<NewRecordingModel>(configuration, NewRecordingModel::servicesOf(model()));
-        form = std::make_unique<NewRecordingForm>(model(), *setup);
+        form = std::make_unique<NewRecordingForm>(model(), *setup, nullptr, hands);
         form->resize(1000, 900);
         form->show();
         reload();
@@ -87,6 +87,8 @@ public:
     }
 
     AppFixture app;
+    // Whether the form offers hand controls (as a system with a hand tracker).
+    HandControlsSupport hands = HandControlsSupport::unavailable;
     std::unique_ptr<NewRecordingModel> setup;
     std::unique_ptr<NewRecordingForm> form;
 };

@@ -1,0 +1,176 @@
+#include "recording_ui/HandControlsRow.h"
+
+#include "app/RendivoIconButtonLabel.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoSegmentedControl.h"
+#include "app/RendivoTextStyle.h"
+#include "recording_ui/HandCalibrationSheet.h"
+#include "recording_ui/HandControlsModel.h"
+#include "recording_ui/HandSettingsPopover.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <utility>
+
+namespace rendivo {
+
+namespace {
+
+constexpr int kDotSide = 6;
+
+QPixmap dotPixmap(const QColor& color, qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(kDotSide, kDotSide) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, kDotSide, kDotSide));
+    return pixmap;
+}
+
+}  // namespace
+
+HandStatusLabel::HandStatusLabel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    m_dot = new QLabel(this);
+    m_dot->setFixedSize(kDotSide, kDotSide);
+    layout->addWidget(m_dot, 0, Qt::AlignVCenter);
+    m_text = new QLabel(this);
+    m_text->setFont(rendivoFont(RendivoTextStyle::caption, QApplication::font()));
+    RendivoPalette::setTextColor(m_text, RendivoPalette::secondaryText(this));
+    layout->addWidget(m_text, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The children are parts of one element.
+    m_dot->setAccessibleName(QString());
+    m_text->setAccessibleName(QString());
+}
+
+void HandStatusLabel::setStatus(const QString& text, const QColor& color) {
+    m_text->setText(text);
+    m_color = color;
+    m_dot->setPixmap(dotPixmap(color, devicePixelRatioF()));
+    setAccessibleName(text);
+}
+
+QString HandStatusLabel::text() const { return m_text->text(); }
+
+HandControlsRow::HandControlsRow(NewRecordingModel& setup, AppSettings& settings, TimeSource& time,
+                                 HandControlsSupport support, QWidget* parent)
+    : QWidget(parent),
+      m_model(std::make_unique<HandControlsModel>(setup, settings, time, support)),
+      m_hands(*m_model) {
+    setObjectName(QStringLiteral("handControls"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_mode = new RendivoSegmentedControl(this);
+    m_mode->setObjectName(QStringLiteral("handMode"));
+    m_mode->setAccessibleName(QStringLiteral("Hand Controls"));
+    m_mode->setOptions(RendivoSegmentedControl::makeOptions<int>(
+        {int(HandControlMode::off), int(HandControlMode::pointer), int(HandControlMode::pointerDraw)},
+        [](const int& mode) { return HandControlsModel::modeText(HandControlMode(mode)); }));
+    layout->addWidget(m_mode, 0, Qt::AlignVCenter);
+    connect(m_mode, &RendivoSegmentedControl::activated, &m_hands,
+            [this](const QVariant& value) { m_hands.setMode(HandControlMode(value.toInt())); });
+
+    m_status = new HandStatusLabel(this);
+    m_status->setObjectName(QStringLiteral("handStatus"));
+    layout->addWidget(m_status, 0, Qt::AlignVCenter);
+
+    m_notCalibrated = new QPushButton(this);
+    m_notCalibrated->setObjectName(QStringLiteral("handNotCalibrated"));
+    m_notCalibrated->setFlat(true);
+    m_notCalibrated->setCursor(Qt::PointingHandCursor);
+    m_notCalibrated->setToolTip(QStringLiteral("Calibrate hand controls for this camera"));
+    m_notCalibrated->setAccessibleName(HandControlsModel::statusText(HandControlsModel::Status::notCalibrated));
+    auto* inButton = new QHBoxLayout(m_notCalibrated);
+    inButton->setContentsMargins(4, 0, 4, 0);
+    auto* warning = new HandStatusLabel(m_notCalibrated);
+    warning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    warning->setStatus(HandControlsModel::statusText(HandControlsModel::Status::notCalibrated),
+                       RendivoPalette::warning(this));
+    inButton->addWidget(warning);
+    m_notCalibrated->setMinimumSize(warning->sizeHint() + QSize(8, 4));
+    layout->addWidget(m_notCalibrated, 0, Qt::AlignVCenter);
+    connect(m_notCalibrated, &QPushButton::clicked, &m_hands, &HandControlsModel::calibrateFromStatus);
+
+    m_settings = new RendivoIconButtonLabel(QStringLiteral("ellipsis"), 24, this);
+    m_settings->setObjectName(QStringLiteral("handSettings"));
+    m_settings->setToolTip(QStringLiteral("Hand Settings"));
+    m_settings->setAccessibleName(QStringLiteral("Hand Settings"));
+    layout->addWidget(m_settings, 0, Qt::AlignVCenter);
+    connect(m_settings, &QAbstractButton::clicked, &m_hands, &HandControlsModel::toggleHandSettings);
+
+    m_popover = new HandSettingsPopover(m_hands, this);
+    connect(m_popover, &HandSettingsPopover::hidden, this, [this] { m_hands.setShowHandSettings(false); });
+
+    connect(&m_hands, &HandControlsModel::changed, this, &HandControlsRow::refresh);
+    connect(&m_hands, &HandControlsModel::showHandSettingsChanged, this, &HandControlsRow::showPopover);
+    connect(&m_hands, &HandControlsModel::showCalibrationChanged, this, &HandControlsRow::showCalibration);
+    refresh();
+}
+
+HandControlsRow::~HandControlsRow() {
+    // Both report their closing to the model, which goes with the row: they go first, unheard.
+    if (m_sheet) {
+        m_sheet->disconnect();
+        delete m_sheet;
+    }
+    m_popover->disconnect();
+    delete m_popover;
+}
+
+void HandControlsRow::refresh() {
+    m_mode->setSelection(QVariant(int(m_hands.mode())));
+    m_mode->setEnabled(m_hands.modeEnabled());
+    const HandControlsModel::Status status = m_hands.status();
+    m_notCalibrated->setVisible(status == HandControlsModel::Status::notCalibrated);
+    const QColor color = [&] {
+        switch (status) {
+        case HandControlsModel::Status::ready: return RendivoPalette::success(this);
+        case HandControlsModel::Status::notCalibrated: return RendivoPalette::warning(this);
+        default: return RendivoPalette::tertiaryText(this);
+        }
+    }();
+    const bool label = status == HandControlsModel::Status::unsupported ||
+                       status == HandControlsModel::Status::cameraOff || status == HandControlsModel::Status::ready;
+    m_status->setVisible(label);
+    if (label)
+        m_status->setStatus(HandControlsModel::statusText(status), color);
+}
+
+void HandControlsRow::showPopover(bool shown) {
+    if (shown && !m_popover->isVisible())
+        m_popover->popUp(*m_settings);
+    else if (!shown && m_popover->isVisible())
+        m_popover->hide();
+}
+
+void HandControlsRow::showCalibration(bool shown) {
+    if (!shown) {
+        if (m_sheet) {
+            // Hidden, not closed: closing would finish the sheet a second time.
+            HandCalibrationSheet* sheet = std::exchange(m_sheet, nullptr);
+            sheet->disconnect();
+            sheet->hide();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    if (m_sheet)
+        return;
+    m_sheet = new HandCalibrationSheet(m_hands.calibrationCameraID(), window());
+    connect(m_sheet, &HandCalibrationSheet::calibrationFinished, &m_hands, &HandControlsModel::finishCalibration);
+    m_sheet->open();
+}
+
+}  // namespace rendivo

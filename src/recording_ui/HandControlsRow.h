@@ -1,0 +1,70 @@
+#pragma once
+
+#include "recording_ui/HandControlsModel.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace rendivo {
+
+class HandCalibrationSheet;
+class HandSettingsPopover;
+class HandStatusLabel;
+class RendivoIconButtonLabel;
+class RendivoSegmentedControl;
+
+// The controls of the "Hand Controls" row: the mode control ("Off",
+// "Pointer", "Draw"), the status (a label, or the "Not calibrated" button
+// that opens the calibration sheet) and the "Hand Settings" button that
+// toggles the popover hanging from it. It owns the hand-controls model and
+// presents the popover and the calibration sheet while the model says they
+// are shown. GUI thread.
+class HandControlsRow : public QWidget {
+    Q_OBJECT
+public:
+    HandControlsRow(NewRecordingModel& setup, AppSettings& settings, TimeSource& time, HandControlsSupport support,
+                    QWidget* parent = nullptr);
+    ~HandControlsRow() override;
+
+    HandControlsModel& model() const { return *m_model; }
+    HandSettingsPopover* popover() const { return m_popover; }
+    // The shown calibration sheet; null while none is.
+    HandCalibrationSheet* calibrationSheet() const { return m_sheet; }
+
+private:
+    void refresh();
+    void showPopover(bool shown);
+    void showCalibration(bool shown);
+
+    std::unique_ptr<HandControlsModel> m_model;
+    HandControlsModel& m_hands;
+    RendivoSegmentedControl* m_mode = nullptr;
+    HandStatusLabel* m_status = nullptr;
+    QPushButton* m_notCalibrated = nullptr;
+    RendivoIconButtonLabel* m_settings = nullptr;
+    HandSettingsPopover* m_popover = nullptr;
+    HandCalibrationSheet* m_sheet = nullptr;
+};
+
+// A status: a filled 6 × 6 dot of its colour and the text in the caption
+// font, 5 px apart, read out as one element. GUI thread.
+class HandStatusLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit HandStatusLabel(QWidget* parent = nullptr);
+
+    void setStatus(const QString& text, const QColor& color);
+    QString text() const;
+    QColor color() const { return m_color; }
+
+private:
+    QLabel* m_dot;
+    QLabel* m_text;
+    QColor m_color;
+};
+
+}  // namespace rendivo
