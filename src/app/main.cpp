@@ -57,8 +57,9 @@ int main(int argc, char* argv[]) {
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
     AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); },
-                                     [](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
-                                         return std::make_unique<RecordingHUDController>(coordinator);
+                                     [&keyboardLayout](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
+                                         return std::make_unique<RecordingHUDController>(coordinator,
+                                                                                         keyboardLayout.keyNamer());
                                      });
 
     AppModel model(AppPlatform{.recording = recording,

@@ -10,7 +10,8 @@
 namespace rendivo {
 
 // A fixed list of displays, screens and windows for tests; `failWith` makes
-// the next calls of `current` throw that error until cleared.
+// the next calls of `current` throw that error until cleared. Every window
+// asked for has the same icon, `fixedIcon`.
 class FakeShareableContent : public ShareableContent {
 public:
     FakeShareableContent() = default;
@@ -24,8 +25,12 @@ public:
     void failWith(std::optional<Error> error);
     int requestCount() const;
 
+    // A 16 × 16 square of one colour.
+    static QImage fixedIcon();
+
     ShareableContentSnapshot current() override;
     std::vector<ShareableScreen> screens() override;
+    std::map<uint32_t, QImage> windowIcons(const std::vector<uint32_t>& windowIDs, int side) override;
 
 private:
     mutable std::mutex m_mutex;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/HotKey.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,8 +14,10 @@ namespace rendivo {
 class HUDBarButton;
 class HUDCapsule;
 class HUDModel;
+class HUDPopover;
 class HUDStatusDot;
 class RecordingCoordinator;
+class SourcePickerView;
 
 // The content of the recording bar: the collapsed row (timer, mode chip,
 // pause, stop, expand) or the expanded row (timer with its label, mode
@@ -25,11 +30,18 @@ class RecordingCoordinator;
 class RecordingHUDView : public QWidget {
     Q_OBJECT
 public:
-    RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr);
+    // `keyNamer` names the keys of the scenes' shortcuts in the scene menu.
+    RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr,
+                     HotKey::LayoutKeyName keyNamer = {});
     ~RecordingHUDView() override;
 
     // Pauses a recording take, resumes a paused one, else does nothing.
     void togglePause();
+    // Opens a new source picker on the switch-source button, unless one is
+    // open or the bar is collapsed (the button is in the expanded row only).
+    void openSourcePicker();
+    // The open source picker; null while none is open.
+    SourcePickerView* sourcePicker() const;
 
 signals:
     // The switch-source button or the banner asks for the source picker.
@@ -47,6 +59,8 @@ private:
 
     RecordingCoordinator& m_coordinator;
     HUDModel& m_model;
+    HotKey::LayoutKeyName m_keyNamer;
+    QPointer<HUDPopover> m_sourcePicker;
     std::unique_ptr<Row> m_collapsed;
     std::unique_ptr<Row> m_expanded;
 };
