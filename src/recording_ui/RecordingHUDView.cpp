@@ -129,6 +129,13 @@ void RecordingHUDView::openSourcePicker() {
     popover->open();
 }
 
+void RecordingHUDView::toggleSourcePicker() {
+    if (m_sourcePicker)
+        m_sourcePicker->close();
+    else
+        emit sourcePickerRequested();
+}
+
 SourcePickerView* RecordingHUDView::sourcePicker() const {
     return m_sourcePicker ? m_sourcePicker->findChild<SourcePickerView*>() : nullptr;
 }
@@ -200,7 +207,7 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
         row->whiteboard = addButton(QStringLiteral("whiteboardButton"), QStringLiteral("pencil.and.outline"),
                                     QStringLiteral("Show Whiteboard"), [this] { m_coordinator.toggleWhiteboard(); });
         row->switchSource = addButton(QStringLiteral("switchSourceButton"), QStringLiteral("rectangle.2.swap"),
-                                      QStringLiteral("Switch Source"), [this] { emit sourcePickerRequested(); });
+                                      QStringLiteral("Switch Source"), [this] { toggleSourcePicker(); });
         row->camera = addButton(QStringLiteral("cameraButton"), QStringLiteral("web.camera"),
                                 QStringLiteral("Turn Camera On"), [this] { m_coordinator.toggleCamera(); });
         layout->addWidget(new HUDMoreMenu(m_coordinator, m_model, row->widget));

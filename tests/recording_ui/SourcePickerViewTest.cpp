@@ -8,6 +8,7 @@
 
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDModel.h"
+#include "recording_ui/HUDPopover.h"
 #include "recording_ui/RecordingHUDController.h"
 #include "recording_ui/RecordingHUDView.h"
 #include "recording_ui/SourcePickerRow.h"
@@ -267,11 +268,48 @@ TEST_F(SourcePickerOnTheBar, ChoosingARowClosesThePopupAndSwitchesTheTake) {
     EXPECT_TRUE(picker->displayRows()[1]->isCurrent());
 }
 
+TEST_F(SourcePickerOnTheBar, TheSwitchSourceButtonClosesTheOpenPicker) {
+    QTest::mouseClick(switchSource(), Qt::LeftButton);
+    SourcePickerView* picker = view->sourcePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(take.pumpUntil([&] { return !picker->isLoading(); }));
+    QTest::mouseClick(switchSource(), Qt::LeftButton);
+    EXPECT_TRUE(take.pumpUntil([&] { return view->sourcePicker() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->sourcePicker(), nullptr) << "the click that closed it did not open another";
+}
+
 TEST_F(SourcePickerOnTheBar, OpensOnlyFromTheExpandedRow) {
     model->setIsCollapsed(true);
     view->openSourcePicker();
     EXPECT_EQ(view->sourcePicker(), nullptr);
 }
+
+struct PopoverCase {
+    std::string_view name;
+    QRect anchor;
+    QSize size;
+    QRect available;
+    QPoint expected;
+};
+
+const PopoverCase kPopovers[] = {
+    {"AboveTheAnchorCentred", QRect(900, 1000, 30, 30), QSize(320, 300), QRect(0, 0, 1920, 1080), QPoint(754, 694)},
+    {"BelowWithoutRoomAbove", QRect(900, 40, 30, 30), QSize(320, 300), QRect(0, 0, 1920, 1080), QPoint(754, 76)},
+    {"KeptInsideOnTheLeft", QRect(5, 1000, 30, 30), QSize(320, 300), QRect(0, 0, 1920, 1080), QPoint(0, 694)},
+    {"KeptInsideOnTheRight", QRect(1900, 1000, 30, 30), QSize(320, 300), QRect(0, 0, 1920, 1080), QPoint(1600, 694)},
+    {"SecondScreen", QRect(2900, 1000, 30, 30), QSize(320, 300), QRect(1920, 0, 1920, 1080), QPoint(2754, 694)},
+};
+
+class PopoverPlacement : public testing::TestWithParam<PopoverCase> {};
+
+TEST_P(PopoverPlacement, SitsAtItsAnchorOnTheScreen) {
+    const PopoverCase& c = GetParam();
+    EXPECT_EQ(HUDPopover::placement(c.anchor, c.size, c.available), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Anchors, PopoverPlacement, testing::ValuesIn(kPopovers),
+                         [](const testing::TestParamInfo<PopoverCase>& info) { return std::string(info.param.name); });
 
 TEST(SourcePickerFromTheBanner, ChooseSourceOpensThePicker) {
     TakeHarness take;
