@@ -44,12 +44,22 @@ QPoint HUDPopover::placement(const QRect& anchor, const QSize& size, const QRect
 
 void HUDPopover::open() {
     adjustSize();
-    if (m_anchor) {
-        const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-        const QScreen* screen = m_anchor->screen();
-        move(placement(anchor, size(), screen ? screen->availableGeometry() : QRect()));
-    }
+    place();
     show();
+}
+
+void HUDPopover::place() {
+    if (!m_anchor)
+        return;
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QScreen* screen = m_anchor->screen();
+    move(placement(anchor, size(), screen ? screen->availableGeometry() : QRect()));
+}
+
+void HUDPopover::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (isVisible())
+        place();
 }
 
 void HUDPopover::mousePressEvent(QMouseEvent* event) {

@@ -28,8 +28,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The content grows once it has loaded: the popup stays at its anchor.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
+
     QPointer<QWidget> m_anchor;
 };
 

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <optional>
@@ -243,15 +245,23 @@ protected:
 };
 
 TEST_F(SourcePickerOnTheBar, ChoosingARowClosesThePopupAndSwitchesTheTake) {
+    // The bar near the bottom of the screen, as it is placed: the popup opens above it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        view->move(0, screen->availableGeometry().bottom() - view->height() - 20);
     EXPECT_EQ(view->sourcePicker(), nullptr);
     QTest::mouseClick(switchSource(), Qt::LeftButton);
     SourcePickerView* picker = view->sourcePicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isVisible());
+    const int emptyHeight = picker->window()->height();
     ASSERT_TRUE(take.pumpUntil([&] { return !picker->isLoading(); }));
     ASSERT_EQ(picker->displayRows().size(), 2u);
     EXPECT_TRUE(picker->displayRows()[0]->isCurrent());
     EXPECT_EQ(picker->displayRows()[1]->title(), QStringLiteral("Second"));
+    // Grown with its rows, the popup still leaves its button free.
+    ASSERT_TRUE(take.pumpUntil([&] { return picker->window()->height() > emptyHeight; }));
+    const QRect button(switchSource()->mapToGlobal(QPoint(0, 0)), switchSource()->size());
+    EXPECT_FALSE(picker->window()->frameGeometry().intersects(button));
 
     QTest::mouseClick(picker->displayRows()[1], Qt::LeftButton);
     EXPECT_TRUE(take.pumpUntil([&] { return view->sourcePicker() == nullptr; }));
