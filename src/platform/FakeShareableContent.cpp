@@ -55,10 +55,17 @@ QImage FakeShareableContent::fixedIcon() {
     return icon;
 }
 
+void FakeShareableContent::setIconlessWindows(std::set<uint32_t> windowIDs) {
+    std::lock_guard lock(m_mutex);
+    m_iconless = std::move(windowIDs);
+}
+
 std::map<uint32_t, QImage> FakeShareableContent::windowIcons(const std::vector<uint32_t>& windowIDs, int) {
+    std::lock_guard lock(m_mutex);
     std::map<uint32_t, QImage> icons;
     for (uint32_t id : windowIDs)
-        icons.emplace(id, fixedIcon());
+        if (m_iconless.count(id) == 0)
+            icons.emplace(id, fixedIcon());
     return icons;
 }
 

@@ -61,7 +61,8 @@ void HUDMoreMenu::rebuildItems() {
     highlight->setCheckable(true);
     highlight->setChecked(c->cursorHighlightEnabled());
     if (c->hasScript())
-        add(m_menu, c->isTeleprompterVisible() ? QStringLiteral("Hide Teleprompter") : QStringLiteral("Show Teleprompter"),
+        add(m_menu,
+            c->isTeleprompterVisible() ? QStringLiteral("Hide Teleprompter") : QStringLiteral("Show Teleprompter"),
             "text.viewfinder", [c] { c->toggleTeleprompter(); });
     QAction* clear = add(m_menu, QStringLiteral("Clear Annotations"), "trash", [c] { c->clearAnnotations(); });
     clear->setEnabled(hasVisibleAnnotations());
@@ -83,7 +84,8 @@ void HUDMoreMenu::rebuildItems() {
     }
 
     m_menu->addSeparator();
-    QAction* thumbnail = m_menu->addAction(menuSymbol(m_menu, "person.crop.circle"), QStringLiteral("Webcam Thumbnail"));
+    QAction* thumbnail =
+        m_menu->addAction(menuSymbol(m_menu, "person.crop.circle"), QStringLiteral("Webcam Thumbnail"));
     thumbnail->setCheckable(true);
     thumbnail->setChecked(m_model.showsCameraThumbnail());
     connect(thumbnail, &QAction::toggled, this, [this](bool on) { m_model.setShowsCameraThumbnail(on); });

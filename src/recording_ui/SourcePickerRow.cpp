@@ -67,7 +67,8 @@ void SourcePickerRow::paintEvent(QPaintEvent*) {
                            iconBox.y() + (kIconSide - fitted.height()) / 2, fitted.width(), fitted.height());
         painter.drawImage(target, m_picture);
     } else {
-        painter.drawPixmap(iconBox.topLeft(), RendivoSymbols::pixmap(m_symbol, kIconSide, primary, devicePixelRatioF()));
+        painter.drawPixmap(iconBox.topLeft(),
+                           RendivoSymbols::pixmap(m_symbol, kIconSide, primary, devicePixelRatioF()));
     }
 
     int right = width() - kHorizontalPadding;

@@ -79,6 +79,21 @@ QCoro::Task<> awaitSwitch(QCoro::Task<bool>& task) {
 
 }  // namespace
 
+std::map<std::uint32_t, QImage> SourcePickerView::withProgramIcons(const std::vector<WindowSource>& windows,
+                                                                   std::map<std::uint32_t, QImage> icons) {
+    std::map<qint64, QImage> programs;
+    for (const WindowSource& window : windows)
+        if (const auto icon = icons.find(window.id); icon != icons.end() && window.processID)
+            programs.try_emplace(*window.processID, icon->second);
+    for (const WindowSource& window : windows) {
+        if (icons.count(window.id) || !window.processID)
+            continue;
+        if (const auto program = programs.find(*window.processID); program != programs.end())
+            icons.emplace(window.id, program->second);
+    }
+    return icons;
+}
+
 SourcePickerView::SourcePickerView(RecordingCoordinator& coordinator, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), m_coordinator(coordinator), m_dismiss(std::move(dismiss)) {
     setObjectName(QStringLiteral("sourcePicker"));
@@ -198,7 +213,7 @@ QCoro::Task<> SourcePickerView::loadSources() {
     std::map<std::uint32_t, QImage> icons = co_await reading;
     if (!self)
         co_return;
-    m_windowIcons = std::move(icons);
+    m_windowIcons = withProgramIcons(m_windows, std::move(icons));
     for (SourcePickerRow* row : m_windowRows) {
         const auto icon = m_windowIcons.find(row->property("sourceID").toUInt());
         if (icon != m_windowIcons.end())

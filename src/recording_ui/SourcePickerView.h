@@ -52,6 +52,10 @@ public:
     static QString pixelSizeText(const DisplaySource& display);
     // The display's selection: its id, titled with its name.
     static CaptureSourceSelection selection(const DisplaySource& display);
+    // `icons` (by window id) where a window without its own icon has the
+    // icon of another window of its program, when one has one.
+    static std::map<std::uint32_t, QImage> withProgramIcons(const std::vector<WindowSource>& windows,
+                                                            std::map<std::uint32_t, QImage> icons);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -41,7 +41,8 @@ struct Display {
 std::vector<ShareableWindow> windows(int count) {
     std::vector<ShareableWindow> made;
     for (int i = 1; i <= count; ++i)
-        made.push_back(shareableWindow(uint32_t(i), QStringLiteral("App %1").arg(i), QStringLiteral("Window %1").arg(i)));
+        made.push_back(
+            shareableWindow(uint32_t(i), QStringLiteral("App %1").arg(i), QStringLiteral("Window %1").arg(i)));
     return made;
 }
 
@@ -220,6 +221,26 @@ TEST_P(SourcePickerCases, ListsAndMarksTheSources) {
 
 INSTANTIATE_TEST_SUITE_P(Listings, SourcePickerCases, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
+
+TEST(SourcePickerIcons, AWindowWithoutIconShowsItsProgramsOrTheSymbol) {
+    TakeHarness take;
+    ASSERT_TRUE(take.startRecording());
+    // Windows 1 and 2 belong to one program, of which only window 2 has an
+    // icon; window 3's program has none.
+    take.parts.content.setSnapshot({{shareableDisplay(1, QRectF(0, 0, 320, 240))},
+                                    {shareableWindow(1, QStringLiteral("Editor"), QStringLiteral("a.txt"), 4242),
+                                     shareableWindow(2, QStringLiteral("Editor"), QStringLiteral("b.txt"), 4242),
+                                     shareableWindow(3, QStringLiteral("Viewer"), QStringLiteral("c.png"), 5151)},
+                                    {}});
+    take.parts.content.setIconlessWindows({1, 3});
+    SourcePickerView picker(*take.coordinator, {});
+    picker.show();
+    ASSERT_TRUE(take.pumpUntil(
+        [&] { return picker.windowRows().size() == 3 && !picker.windowRows()[0]->picture().isNull(); }));
+    EXPECT_EQ(picker.windowRows()[0]->picture(), FakeShareableContent::fixedIcon());
+    EXPECT_EQ(picker.windowRows()[1]->picture(), FakeShareableContent::fixedIcon());
+    EXPECT_TRUE(picker.windowRows()[2]->picture().isNull());
+}
 
 class SourcePickerOnTheBar : public testing::Test {
 protected:
