@@ -56,10 +56,10 @@ int main(int argc, char* argv[]) {
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
-    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); },
-                                     [](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
-                                         return std::make_unique<RecordingHUDController>(coordinator);
-                                     });
+    const auto makeBar = [&keyboardLayout](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
+        return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer());
+    };
+    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); }, makeBar);
 
     AppModel model(AppPlatform{.recording = recording,
                                .shortcuts = shortcuts,

@@ -1,5 +1,7 @@
 #include "platform/FakeShareableContent.h"
 
+#include <QColor>
+
 namespace rendivo {
 
 FakeShareableContent::FakeShareableContent(ShareableContentSnapshot snapshot, std::vector<ShareableScreen> screens)
@@ -45,6 +47,26 @@ ShareableContentSnapshot FakeShareableContent::current() {
 std::vector<ShareableScreen> FakeShareableContent::screens() {
     std::lock_guard lock(m_mutex);
     return m_screens;
+}
+
+QImage FakeShareableContent::fixedIcon() {
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(QColor(0x33, 0x99, 0xff));
+    return icon;
+}
+
+void FakeShareableContent::setIconlessWindows(std::set<uint32_t> windowIDs) {
+    std::lock_guard lock(m_mutex);
+    m_iconless = std::move(windowIDs);
+}
+
+std::map<uint32_t, QImage> FakeShareableContent::windowIcons(const std::vector<uint32_t>& windowIDs, int) {
+    std::lock_guard lock(m_mutex);
+    std::map<uint32_t, QImage> icons;
+    for (uint32_t id : windowIDs)
+        if (m_iconless.count(id) == 0)
+            icons.emplace(id, fixedIcon());
+    return icons;
 }
 
 }  // namespace rendivo

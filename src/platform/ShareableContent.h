@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -72,6 +74,15 @@ public:
     virtual ShareableContentSnapshot current() = 0;
     // The window system's screens; empty when none can be read.
     virtual std::vector<ShareableScreen> screens() = 0;
+    // The icons the windows `windowIDs` carry, each in the size nearest a
+    // square of `side` pixels, keyed by window id; a window without a
+    // readable icon is left out. Never throws: a platform without window
+    // icons, or one that cannot be asked, answers none.
+    virtual std::map<uint32_t, QImage> windowIcons(const std::vector<uint32_t>& windowIDs, int side) {
+        Q_UNUSED(windowIDs);
+        Q_UNUSED(side);
+        return {};
+    }
 };
 
 }  // namespace rendivo

@@ -1,5 +1,6 @@
 #include "platform/XcbShareableContent.h"
 
+#include "platform/NetWmIcon.h"
 #include "platform/XcbConnection.h"
 #include "platform/XcbScreenLayout.h"
 
@@ -149,6 +150,30 @@ ShareableContentSnapshot XcbShareableContent::current() {
         snapshot.windows.push_back(std::move(window));
     }
     return snapshot;
+}
+
+std::map<uint32_t, QImage> XcbShareableContent::windowIcons(const std::vector<uint32_t>& windowIDs, int side) {
+    std::map<uint32_t, QImage> icons;
+    try {
+        xcb::Connection c(m_displayName);
+        const xcb_atom_t property = c.atom("_NET_WM_ICON");
+        if (property == XCB_ATOM_NONE)
+            return icons;
+        for (uint32_t id : windowIDs) {
+            const auto cookie = xcb_get_property(c.get(), 0, id, property, XCB_ATOM_CARDINAL, 0, NetWmIcon::kMaxValues);
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c.get(), cookie, nullptr));
+            if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32)
+                continue;  // gone, no icon, or not a list of numbers
+            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+            const size_t count = std::min<size_t>(reply->value_len, NetWmIcon::kMaxValues);
+            QImage icon = NetWmIcon::nearest(values, count, side);
+            if (!icon.isNull())
+                icons.emplace(id, std::move(icon));
+        }
+    } catch (const Error&) {
+        // No display: no icons.
+    }
+    return icons;
 }
 
 }  // namespace rendivo

@@ -16,6 +16,10 @@ public:
 
     ShareableContentSnapshot current() override;
     std::vector<ShareableScreen> screens() override;
+    // From each window's _NET_WM_ICON, read one window at a time and at most
+    // NetWmIcon::kMaxValues values each, so that a hostile client's property
+    // cannot make us hold more.
+    std::map<uint32_t, QImage> windowIcons(const std::vector<uint32_t>& windowIDs, int side) override;
 
 private:
     QString m_displayName;

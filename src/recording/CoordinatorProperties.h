@@ -346,6 +346,10 @@ signals:
     void countdownChanged();
     void cameraPreviewChanged();
 
+    // The scene director applied a scene during the take (possibly the
+    // active one again): `activeScene` and the director's number may differ.
+    void activeSceneChanged();
+
     void segmentsChanged();
     void tickerChanged();
     void countdownTaskChanged();

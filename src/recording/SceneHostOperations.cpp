@@ -70,6 +70,7 @@ void SceneHostOperations::didActivateScene(const RecordingScene& scene, int numb
         return;
     if (EventCaptureService* events = c.eventService(); events && events->isRunning())
         events->recordSceneChange(scene, number);
+    emit c.activeSceneChanged();
     c.setSceneSourceUnavailable(unavailableSource);
     const QString title = QStringLiteral("Scene ") + QString::number(number) + QStringLiteral(" · ") + scene.name;
     if (unavailableSource) {

@@ -123,9 +123,9 @@ private:
     std::optional<QPoint> m_dragOffset;
 };
 
-RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator)
+RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer)
     : m_model(std::make_unique<HUDModel>(coordinator.platform().timeSource)) {
-    m_view = new RecordingHUDView(coordinator, *m_model);
+    m_view = new RecordingHUDView(coordinator, *m_model, nullptr, std::move(keyNamer));
     m_window = std::make_unique<Window>(coordinator, m_view, *m_model);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/HotKey.h"
 #include "recording/RecordingBar.h"
 
 #include <QPoint>
@@ -32,7 +33,8 @@ public:
     // The window's bottom above the bottom of the available geometry.
     static constexpr int kBottomMargin = 28;
 
-    explicit RecordingHUDController(RecordingCoordinator& coordinator);
+    // `keyNamer` names the keys of the scenes' shortcuts (the keyboard layout's).
+    explicit RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer = {});
     ~RecordingHUDController() override;
 
     // Centred on `screen` (the primary screen when null) with its bottom 28 px

@@ -7,10 +7,15 @@
 #include "recording/RecordingCoordinator.h"
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
+#include "recording_ui/HUDHandControlsBadge.h"
 #include "recording_ui/HUDModel.h"
+#include "recording_ui/HUDMoreMenu.h"
+#include "recording_ui/HUDPopover.h"
+#include "recording_ui/HUDSceneMenu.h"
 #include "recording_ui/HUDStatusDot.h"
 #include "recording_ui/HUDSurface.h"
 #include "recording_ui/PulseModifier.h"
+#include "recording_ui/SourcePickerView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,8 +75,9 @@ struct RecordingHUDView::Row {
     HUDCapsule* stop = nullptr;
 };
 
-RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent)
-    : QWidget(parent), m_coordinator(coordinator), m_model(model) {
+RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent,
+                                   HotKey::LayoutKeyName keyNamer)
+    : QWidget(parent), m_coordinator(coordinator), m_model(model), m_keyNamer(std::move(keyNamer)) {
     setPalette(darkBarPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
@@ -95,6 +101,7 @@ RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& 
     connect(&m_coordinator, &CoordinatorProperties::cameraAvailableChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::sourceUnavailableChanged, this, refreshAll);
     connect(&m_model, &HUDModel::isCollapsedChanged, this, refreshAll);
+    connect(this, &RecordingHUDView::sourcePickerRequested, this, &RecordingHUDView::openSourcePicker);
     refresh();
 }
 
@@ -106,6 +113,31 @@ void RecordingHUDView::togglePause() {
         m_coordinator.pause();
     else if (state.is(RecordingState::Case::paused))
         m_coordinator.resume();
+}
+
+void RecordingHUDView::openSourcePicker() {
+    if (m_sourcePicker || m_model.isCollapsed() || !m_expanded->switchSource)
+        return;
+    auto* popover = new HUDPopover(m_expanded->switchSource);
+    popover->setObjectName(QStringLiteral("sourcePickerPopover"));
+    QPointer<HUDPopover> guard(popover);
+    popover->setContent(new SourcePickerView(m_coordinator, [guard] {
+        if (guard)
+            guard->close();
+    }));
+    m_sourcePicker = popover;
+    popover->open();
+}
+
+void RecordingHUDView::toggleSourcePicker() {
+    if (m_sourcePicker)
+        m_sourcePicker->close();
+    else
+        emit sourcePickerRequested();
+}
+
+SourcePickerView* RecordingHUDView::sourcePicker() const {
+    return m_sourcePicker ? m_sourcePicker->findChild<SourcePickerView*>() : nullptr;
 }
 
 std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
@@ -142,6 +174,8 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
         timerLayout->addWidget(row->label);
     }
     layout->addWidget(timer);
+    layout->addWidget(new HUDSceneMenu(m_coordinator, compact ? HUDSceneMenu::Form::compact : HUDSceneMenu::Form::full,
+                                       m_keyNamer, row->widget));
 
     row->modeChip = new HUDCapsule(row->widget);
     row->modeChip->setObjectName(QStringLiteral("modeChip"));
@@ -151,8 +185,10 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
                                             : AnnotationMode::annotate);
     });
     layout->addWidget(row->modeChip);
-    if (!compact)
+    if (!compact) {
+        layout->addWidget(new HUDHandControlsBadge(m_coordinator, row->widget));
         layout->addWidget(makeDivider(row->widget));
+    }
 
     const auto addButton = [&](const QString& name, const QString& symbol, const QString& help, auto action) {
         auto* button = new HUDBarButton(symbol, help, row->widget);
@@ -171,9 +207,10 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
         row->whiteboard = addButton(QStringLiteral("whiteboardButton"), QStringLiteral("pencil.and.outline"),
                                     QStringLiteral("Show Whiteboard"), [this] { m_coordinator.toggleWhiteboard(); });
         row->switchSource = addButton(QStringLiteral("switchSourceButton"), QStringLiteral("rectangle.2.swap"),
-                                      QStringLiteral("Switch Source"), [this] { emit sourcePickerRequested(); });
+                                      QStringLiteral("Switch Source"), [this] { toggleSourcePicker(); });
         row->camera = addButton(QStringLiteral("cameraButton"), QStringLiteral("web.camera"),
                                 QStringLiteral("Turn Camera On"), [this] { m_coordinator.toggleCamera(); });
+        layout->addWidget(new HUDMoreMenu(m_coordinator, m_model, row->widget));
         layout->addWidget(makeDivider(row->widget));
     }
 

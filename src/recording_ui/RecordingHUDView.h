@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/HotKey.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,13 +14,17 @@ namespace rendivo {
 class HUDBarButton;
 class HUDCapsule;
 class HUDModel;
+class HUDPopover;
 class HUDStatusDot;
 class RecordingCoordinator;
+class SourcePickerView;
 
-// The content of the recording bar: the collapsed row (timer, mode chip,
-// pause, stop, expand) or the expanded row (timer with its label, mode
-// chip, pause, chapter, retake, whiteboard, switch source, camera, stop) on
-// the bar's surface, always in the dark palette tinted with the accent.
+// The content of the recording bar: the collapsed row (timer, compact scene
+// menu, mode chip, pause, stop, expand) or the expanded row (timer with its
+// label, scene menu, mode chip, hand-controls badge, pause, chapter, retake,
+// whiteboard, switch source with its source picker, camera, More menu,
+// stop) on the bar's surface, always in the dark palette tinted with the
+// accent.
 // Every control reads the coordinator and calls one of its operations,
 // which refuse what the take's state does not allow; controls are disabled
 // only for a missing capability. The coordinator and the model must
@@ -25,14 +32,24 @@ class RecordingCoordinator;
 class RecordingHUDView : public QWidget {
     Q_OBJECT
 public:
-    RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr);
+    // `keyNamer` names the keys of the scenes' shortcuts in the scene menu.
+    RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr,
+                     HotKey::LayoutKeyName keyNamer = {});
     ~RecordingHUDView() override;
 
     // Pauses a recording take, resumes a paused one, else does nothing.
     void togglePause();
+    // Opens a new source picker on the switch-source button, unless one is
+    // open or the bar is collapsed (the button is in the expanded row only).
+    void openSourcePicker();
+    // What the switch-source button does: closes the open picker, else asks for one.
+    void toggleSourcePicker();
+    // The open source picker; null while none is open.
+    SourcePickerView* sourcePicker() const;
 
 signals:
-    // The switch-source button or the banner asks for the source picker.
+    // The switch-source button or the banner asks for the source picker
+    // (which opens it).
     void sourcePickerRequested();
 
 protected:
@@ -47,6 +64,8 @@ private:
 
     RecordingCoordinator& m_coordinator;
     HUDModel& m_model;
+    HotKey::LayoutKeyName m_keyNamer;
+    QPointer<HUDPopover> m_sourcePicker;
     std::unique_ptr<Row> m_collapsed;
     std::unique_ptr<Row> m_expanded;
 };

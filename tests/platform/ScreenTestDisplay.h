@@ -137,6 +137,10 @@ public:
         xcb_delete_property(m_connection, root(), atom("_NET_CLIENT_LIST"));
         sync();
     }
+    // The window's _NET_WM_ICON, written as CARDINALs (any values, well-formed or not).
+    void setIconProperty(xcb_window_t w, const std::vector<uint32_t>& values) {
+        setProperty(w, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, int(values.size()), values.data());
+    }
     void setRootResources(const QByteArray& text) {
         setProperty(root(), atom("RESOURCE_MANAGER"), XCB_ATOM_STRING, 8, text.size(), text.data());
     }

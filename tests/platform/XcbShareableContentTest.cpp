@@ -145,6 +145,43 @@ TEST_F(XcbShareableContentTest, WithoutAWindowManagerTheRootChildrenAreListed) {
     EXPECT_EQ(find(content.current(), w), nullptr);
 }
 
+TEST_F(XcbShareableContentTest, WindowIconsComeFromTheIconPropertyAndMalformedOnesGiveNone) {
+    const auto window = [&](const char* title) {
+        return client->createWindow({QRect(10, 20, 300, 200), 0x808080, title, "iconic", "Iconic", 5150, {}, true});
+    };
+    const auto picture = [](uint32_t side, uint32_t argb) {
+        std::vector<uint32_t> values{side, side};
+        values.insert(values.end(), size_t(side) * side, argb);
+        return values;
+    };
+    const xcb_window_t withIcon = window("Two sizes");
+    std::vector<uint32_t> twoSizes = picture(32, 0xff00ff00);
+    const std::vector<uint32_t> small = picture(16, 0xffff0000);
+    twoSizes.insert(twoSizes.end(), small.begin(), small.end());
+    client->setIconProperty(withIcon, twoSizes);
+    const xcb_window_t claimsTooMuch = window("Claims a huge picture");
+    client->setIconProperty(claimsTooMuch, {1000, 1000, 0xffffffff, 0xffffffff});
+    const xcb_window_t longerThanTheBound = window("Property beyond the bound");
+    client->setIconProperty(longerThanTheBound, picture(600, 0xff0000ff));
+    const xcb_window_t without = window("No icon");
+    const uint32_t missing = withIcon + 1000;
+
+    XcbShareableContent content(s_display->name());
+    const std::map<uint32_t, QImage> icons =
+        content.windowIcons({withIcon, claimsTooMuch, longerThanTheBound, without, missing}, 18);
+    ASSERT_EQ(icons.count(withIcon), 1u);
+    EXPECT_EQ(icons.at(withIcon).size(), QSize(16, 16));
+    EXPECT_EQ(icons.at(withIcon).pixelColor(3, 3), QColor(255, 0, 0));
+    EXPECT_EQ(icons.count(claimsTooMuch), 0u);
+    EXPECT_EQ(icons.count(longerThanTheBound), 0u);
+    EXPECT_EQ(icons.count(without), 0u);
+    EXPECT_EQ(icons.count(missing), 0u);
+    EXPECT_EQ(content.windowIcons({withIcon}, 40).at(withIcon).size(), QSize(32, 32));
+
+    for (xcb_window_t w : {withIcon, claimsTooMuch, longerThanTheBound, without})
+        client->destroy(w);
+}
+
 TEST(XcbShareableContentFailure, AnUnreachableDisplayThrowsAnX11Error) {
     XcbShareableContent content(QStringLiteral(":4999"));
     try {
