@@ -1,5 +1,6 @@
 #include "recording_ui/RecordingHUDController.h"
 
+#include "platform/FloatingPanelHints.h"
 #include "recording/RecordingCoordinator.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDSourceBanner.h"
@@ -145,11 +146,13 @@ void RecordingHUDController::show(QScreen* screen) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     m_window->adjustSize();
+    m_window->winId();  // the native window, for the screen and the hints
     if (screen) {
         m_window->move(placement(screen->availableGeometry(), m_window->size()));
         if (m_window->windowHandle())
             m_window->windowHandle()->setScreen(screen);
     }
+    FloatingPanelHints::apply(*m_window->windowHandle());
     m_window->show();
     m_window->raise();
 }

@@ -5,6 +5,8 @@
 #include "model/TimeText.h"
 #include "platform/DetachedTask.h"
 #include "recording/RecordingCoordinator.h"
+#include "recording/CameraPreviewFeed.h"
+#include "recording_ui/CameraLayerView.h"
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
 #include "recording_ui/HUDModel.h"
@@ -68,6 +70,7 @@ struct RecordingHUDView::Row {
     HUDBarButton* switchSource = nullptr;
     HUDBarButton* camera = nullptr;
     HUDCapsule* stop = nullptr;
+    CameraLayerView* thumbnail = nullptr;
 };
 
 RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent)
@@ -94,7 +97,9 @@ RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& 
     connect(&m_coordinator, &CoordinatorProperties::cameraEnabledChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::cameraAvailableChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::sourceUnavailableChanged, this, refreshAll);
+    connect(&m_coordinator, &CoordinatorProperties::cameraPreviewChanged, this, refreshAll);
     connect(&m_model, &HUDModel::isCollapsedChanged, this, refreshAll);
+    connect(&m_model, &HUDModel::showsCameraThumbnailChanged, this, refreshAll);
     refresh();
 }
 
@@ -192,6 +197,14 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     });
     layout->addWidget(row->stop);
 
+    if (!compact) {
+        row->thumbnail = new CameraLayerView(row->widget);
+        row->thumbnail->setObjectName(QStringLiteral("cameraThumbnail"));
+        row->thumbnail->setFixedSize(36, 36);
+        row->thumbnail->setShape(CameraLayerView::Shape::circle);
+        layout->addWidget(row->thumbnail);
+    }
+
     if (compact)
         addButton(QStringLiteral("expandButton"), QStringLiteral("chevron.left.2"), QStringLiteral("Expand controls"),
                   [this] { m_model.setIsCollapsed(false); });
@@ -249,6 +262,14 @@ void RecordingHUDView::refreshRow(Row& row) {
         row.camera->setEnabled(c.cameraAvailable());
         row.camera->setToolTip(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
                                                  : QStringLiteral("Turn Camera On"));
+    }
+    if (row.thumbnail) {
+        row.thumbnail->setFeed(c.cameraPreview());
+        row.thumbnail->setVisible(m_model.showsCameraThumbnail() && c.cameraPreview() && c.cameraAvailable());
+        // Dimmed, not hidden, while the picture is turned off.
+        row.thumbnail->setOpacity(c.cameraEnabled() ? 1.0 : 0.25);
+        row.thumbnail->setToolTip(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
+                                                    : QStringLiteral("Turn Camera On"));
     }
 
     HUDCapsule::Look stop;
