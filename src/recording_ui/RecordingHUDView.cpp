@@ -9,8 +9,10 @@
 #include "recording_ui/CameraLayerView.h"
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
+#include "recording_ui/HUDFade.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDStatusDot.h"
+#include "recording_ui/HUDTimeLabel.h"
 #include "recording_ui/HUDSurface.h"
 #include "recording_ui/PulseModifier.h"
 
@@ -128,14 +130,13 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     timerLayout->setSpacing(7);
     row->dot = new HUDStatusDot(timer);
     row->dot->setObjectName(QStringLiteral("statusDot"));
-    row->time = new QLabel(timer);
+    row->time = new HUDTimeLabel(kMinimumTimeWidth, timer);
     row->time->setObjectName(QStringLiteral("timeLabel"));
     QFont timeFont = font();
     timeFont.setPointSize(14);
     timeFont.setWeight(QFont::DemiBold);
     timeFont.setStyleHint(QFont::SansSerif);
     row->time->setFont(timeFont);
-    row->time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     timerLayout->addWidget(row->dot);
     timerLayout->addWidget(row->time);
     if (!compact) {
@@ -212,10 +213,19 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
 }
 
 void RecordingHUDView::refresh() {
-    m_collapsed->widget->setVisible(m_model.isCollapsed());
-    m_expanded->widget->setVisible(!m_model.isCollapsed());
+    const bool collapsed = m_model.isCollapsed();
+    m_collapsed->widget->setVisible(collapsed);
+    m_expanded->widget->setVisible(!collapsed);
     refreshRow(*m_collapsed);
     refreshRow(*m_expanded);
+    // The row that comes in, and the mode chip after a change, fade in.
+    if (m_shownCollapsed && *m_shownCollapsed != collapsed)
+        HUDFade::fadeIn(*(collapsed ? m_collapsed : m_expanded)->widget, kCollapseMs, QEasingCurve::InOutCubic);
+    m_shownCollapsed = collapsed;
+    const AnnotationMode mode = m_coordinator.annotationMode();
+    if (m_shownMode && *m_shownMode != mode)
+        HUDFade::fadeIn(*(collapsed ? m_collapsed : m_expanded)->modeChip, kModeChipMs, QEasingCurve::InOutCubic);
+    m_shownMode = mode;
 }
 
 void RecordingHUDView::refreshRow(Row& row) {
@@ -226,8 +236,6 @@ void RecordingHUDView::refreshRow(Row& row) {
     row.dot->pulse().setActive(c.state().is(RecordingState::Case::recording));
     const QString time = formatTimeTenths(c.elapsed());
     row.time->setText(time);
-    // At least 58 px, and never narrower than the text it holds.
-    row.time->setMinimumWidth(std::max(kMinimumTimeWidth, row.time->fontMetrics().horizontalAdvance(time) + 2));
     if (row.label) {
         const QString text = paused ? QStringLiteral("Paused") : c.currentSourceLabel();
         row.label->setText(row.label->fontMetrics().elidedText(text, Qt::ElideRight, row.label->maximumWidth()));

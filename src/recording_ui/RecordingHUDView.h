@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/AnnotationEnumerations.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -25,6 +28,9 @@ class RecordingCoordinator;
 class RecordingHUDView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kCollapseMs = 180;
+    static constexpr int kModeChipMs = 150;
+
     RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr);
     ~RecordingHUDView() override;
 
@@ -49,6 +55,8 @@ private:
     HUDModel& m_model;
     std::unique_ptr<Row> m_collapsed;
     std::unique_ptr<Row> m_expanded;
+    std::optional<bool> m_shownCollapsed;
+    std::optional<AnnotationMode> m_shownMode;
 };
 
 }  // namespace rendivo
