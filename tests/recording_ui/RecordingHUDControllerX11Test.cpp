@@ -11,17 +11,13 @@
 #include "platform/XcbScreenStream.h"
 #include "platform/XcbShareableContent.h"
 #include "recording_ui/RecordingHUDController.h"
+#include "WindowChild.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QTextStream>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +33,7 @@ namespace {
 constexpr const char* kChildVariable = "RENDIVO_HUD_CHILD";
 constexpr uint32_t kBelowColour = 0x3366cc;
 
-bool isChild() { return !qEnvironmentVariableIsEmpty(kChildVariable); }
+bool isChild() { return WindowChild::isChild(kChildVariable); }
 
 uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
     const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
@@ -110,16 +106,11 @@ TEST(RecordingHUDControllerOnX11, Child) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.window()));
     QTest::qWait(500);
     const QRect available = screen->availableGeometry();
-    QTextStream out(stdout);
-    out << "window " << bar.window()->winId() << ' ' << available.x() << ' ' << available.y() << ' '
-        << available.width() << ' ' << available.height() << '\n';
-    if (QGuiApplication::focusWindow() || bar.window()->isActiveWindow())
-        out << "active\n";
-    out << "shown\n";
-    out.flush();
-    char byte = 0;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    const QByteArray details = "window " + QByteArray::number(qulonglong(bar.window()->winId())) + ' ' +
+                               QByteArray::number(available.x()) + ' ' + QByteArray::number(available.y()) + ' ' +
+                               QByteArray::number(available.width()) + ' ' + QByteArray::number(available.height());
+    WindowChild::reportShown(QGuiApplication::focusWindow() || bar.window()->isActiveWindow(), details);
+    WindowChild::waitForParent();
     bar.close();
 }
 
@@ -142,20 +133,11 @@ TEST(RecordingHUDControllerOnX11, SitsAtTheBottomCentreOutOfFocusAndOutOfCapture
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     below.sync();
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RecordingHUDControllerOnX11.Child")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    while (!output.contains("shown") && child.waitForReadyRead(30000))
-        output += child.readAllStandardOutput();
-    ASSERT_TRUE(output.contains("shown")) << output.constData();
-    EXPECT_FALSE(output.contains("active")) << "the bar took the focus";
+    WindowChild child;
+    ASSERT_TRUE(child.start(kChildVariable, display.name(), QStringLiteral("RecordingHUDControllerOnX11.Child")))
+        << child.output.constData();
+    EXPECT_FALSE(child.output.contains("active")) << "the bar took the focus";
+    const QByteArray& output = child.output;
 
     unsigned long barWindow = 0;
     int ax = 0, ay = 0, aw = 0, ah = 0;
@@ -204,12 +186,11 @@ TEST(RecordingHUDControllerOnX11, SitsAtTheBottomCentreOutOfFocusAndOutOfCapture
     ASSERT_FALSE(seen.colours.empty());
     EXPECT_NE(seen.colours.back(), kBelowColour);
     const Capture recorded =
-        captureDuring(display.name(), displayID, {child.processId()}, inside, std::chrono::seconds(3));
+        captureDuring(display.name(), displayID, {child.process.processId()}, inside, std::chrono::seconds(3));
     ASSERT_FALSE(recorded.colours.empty());
     EXPECT_GE(recorded.ticks, 30) << "the capture did not run for 3 s";
     for (uint32_t colour : recorded.colours)
         ASSERT_EQ(colour, kBelowColour) << "the bar is in the capture";
 
-    child.closeWriteChannel();
-    EXPECT_TRUE(child.waitForFinished(20000));
+    EXPECT_TRUE(child.finish());
 }
