@@ -78,9 +78,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         // The window follows the bar's size (a longer time, collapse and
-        // expand) around the same centre and bottom edge.
+        // expand) around the same centre and bottom edge; also while it is
+        // being shown, when the first layout may still change its size.
         const QSize old = event->oldSize();
-        if (isVisible() && old.isValid())
+        if (old.isValid())
             move(x() + (old.width() - width()) / 2, y() + old.height() - height());
         placeBanner();
         refreshPill();

@@ -118,11 +118,8 @@ TEST(RecordingHUDControllerOnX11, SitsAtTheBottomCentreOutOfFocusAndOutOfCapture
     if (isChild())
         GTEST_SKIP();
     ScreenTestDisplay display;
-    const QString skip = display.open();
-    if (!skip.isEmpty())
-        GTEST_SKIP() << qPrintable(skip);
-    if (!display.isPrivate())
-        GTEST_SKIP() << "needs a private X server";
+    if (const QString why = WindowChild::openPrivateDisplay(display); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
 
     TestClient below(display.name());
     ASSERT_TRUE(below.ok());

@@ -5,6 +5,8 @@
 // window, calls `reportShown` and `waitForParent`; the parent test starts
 // it with `start` and ends it with `finish`.
 
+#include "platform/ScreenTestDisplay.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,6 +20,14 @@ namespace rendivo::test {
 class WindowChild {
 public:
     static bool isChild(const char* variable) { return !qEnvironmentVariableIsEmpty(variable); }
+
+    // Parent side: opens the test's own X server; answers why the test is
+    // skipped, or an empty text.
+    static QString openPrivateDisplay(ScreenTestDisplay& display) {
+        if (QString why = display.open(); !why.isEmpty())
+            return why;
+        return display.isPrivate() ? QString() : QStringLiteral("needs a private X server");
+    }
 
     // Child side: writes `details` (a line of its own, when not empty),
     // "active" when our process has the focus, then "shown".
