@@ -4,16 +4,16 @@
 #include "app/RendivoTextStyle.h"
 #include "model/TimeText.h"
 #include "platform/DetachedTask.h"
-#include "recording/RecordingCoordinator.h"
 #include "recording/CameraPreviewFeed.h"
+#include "recording/RecordingCoordinator.h"
 #include "recording_ui/CameraLayerView.h"
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
 #include "recording_ui/HUDFade.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDStatusDot.h"
-#include "recording_ui/HUDTimeLabel.h"
 #include "recording_ui/HUDSurface.h"
+#include "recording_ui/HUDTimeLabel.h"
 #include "recording_ui/PulseModifier.h"
 
 #include <QFrame>
