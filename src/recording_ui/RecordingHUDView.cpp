@@ -92,7 +92,12 @@ RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& 
 
     const auto refreshAll = [this] { refresh(); };
     connect(&m_coordinator, &CoordinatorProperties::stateChanged, this, refreshAll);
-    connect(&m_coordinator, &CoordinatorProperties::elapsedChanged, this, refreshAll);
+    // The time changes ten times a second; only its text follows it.
+    connect(&m_coordinator, &CoordinatorProperties::elapsedChanged, this, [this] {
+        const QString time = formatTimeTenths(m_coordinator.elapsed());
+        m_collapsed->time->setText(time);
+        m_expanded->time->setText(time);
+    });
     connect(&m_coordinator, &CoordinatorProperties::currentSourceLabelChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::annotationModeChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::isWhiteboardVisibleChanged, this, refreshAll);
