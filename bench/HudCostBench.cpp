@@ -2,8 +2,8 @@
 // (RENDIVO_BENCH_SECONDS, default 60) of the synthetic screen at 30 fps,
 // written by the real movie writer, with the recording bar shown, expanded
 // and pulsing (--bar) or with the bar's role taken by the headless stand-in
-// (--stand-in). Prints the CPU time of the whole process from the start of
-// recording to the stop. bench/hud_cost.sh runs both on the same X server
+// (--stand-in). Prints the CPU time of the whole process, and of its GUI
+// thread (where the bar lives), from the start of recording to the stop. bench/hud_cost.sh runs both on the same X server
 // and compares them.
 
 #include "app/AppTakePresentation.h"
@@ -40,9 +40,9 @@ public:
     PermissionStatus status(PermissionKind) const override { return PermissionStatus::granted; }
 };
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
@@ -110,17 +110,19 @@ int run(bool withBar) {
         std::fprintf(stderr, "the take did not start\n");
         return 1;
     }
-    const double cpuAtStart = processCpuSeconds();
+    const double cpuAtStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double guiAtStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
     runEventsUntil([&] { return wall.elapsed() >= seconds * 1000LL; }, std::chrono::seconds(seconds + 10));
-    const double cpu = processCpuSeconds() - cpuAtStart;
+    const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuAtStart;
+    const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiAtStart;
     const double elapsed = wall.elapsed() / 1000.0;
-    const bool barShown = coordinator.hud() != nullptr;
+    const bool barShown = dynamic_cast<RecordingHUDController*>(coordinator.hud()) != nullptr;
     QCoro::Task<> stopping = coordinator.stop();
     runEventsUntil([&] { return stopping.isReady(); }, std::chrono::seconds(120));
-    std::printf("RESULT mode=%s cpu_seconds=%.3f wall_seconds=%.3f bar=%d\n", withBar ? "bar" : "stand-in", cpu,
-                elapsed, barShown ? 1 : 0);
+    std::printf("RESULT mode=%s cpu_seconds=%.3f gui_thread_cpu_seconds=%.3f wall_seconds=%.3f bar=%d\n",
+                withBar ? "bar" : "stand-in", cpu, gui, elapsed, barShown ? 1 : 0);
     return 0;
 }
 

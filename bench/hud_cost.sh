@@ -4,7 +4,9 @@
 # expanded and pulsing, against the same take with the bar's role taken by
 # the headless stand-in, both on the same private X server and held on two
 # cores, alternating stand-in and bar R times (default 1). Prints each
-# take's figures and the ratio of the CPU times (goal: at most 1.03).
+# take's figures and the ratio of the process's CPU times (goal: at most
+# 1.03), and the GUI thread's CPU time of both, where the bar's own work
+# shows without the encoder's variation.
 #
 # Usage: bench/hud_cost.sh <build-dir> [seconds] [rounds]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target HudCostBench)
@@ -43,9 +45,12 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-cpu_of() { sed -n 's/^RESULT .*cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
+cpu_of() { sed -n 's/^RESULT .* cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
+gui_of() { sed -n 's/^RESULT .*gui_thread_cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
 standin_total=0
 bar_total=0
+standin_gui=0
+bar_gui=0
 for round in $(seq "$rounds"); do
   for mode in stand-in bar; do
     RENDIVO_BENCH_SECONDS="$seconds" "$on_cores" 0,1 "$bench" "--$mode" >"$work/$mode.log" 2>&1 || {
@@ -54,6 +59,9 @@ for round in $(seq "$rounds"); do
   done
   standin_total=$(echo "$standin_total + $(cpu_of "$work/stand-in.log")" | bc -l)
   bar_total=$(echo "$bar_total + $(cpu_of "$work/bar.log")" | bc -l)
+  standin_gui=$(echo "$standin_gui + $(gui_of "$work/stand-in.log")" | bc -l)
+  bar_gui=$(echo "$bar_gui + $(gui_of "$work/bar.log")" | bc -l)
 done
 ratio=$(echo "$bar_total / $standin_total" | bc -l)
-printf 'RESULT cpu_stand_in=%.3f cpu_bar=%.3f ratio=%.4f goal_ratio=1.03\n' "$standin_total" "$bar_total" "$ratio"
+printf 'RESULT cpu_stand_in=%.3f cpu_bar=%.3f ratio=%.4f goal_ratio=1.03 gui_thread_stand_in=%.3f gui_thread_bar=%.3f\n' \
+  "$standin_total" "$bar_total" "$ratio" "$standin_gui" "$bar_gui"
