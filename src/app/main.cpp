@@ -16,6 +16,7 @@
 #include "recording_ui/CountdownWindow.h"
 #include "recording_ui/NewRecordingView.h"
 #include "recording_ui/RecordingHUDController.h"
+#include "recording_ui/SavingRecordingNote.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 
@@ -71,6 +72,8 @@ int main(int argc, char* argv[]) {
                                .developmentSettingsStore = &developmentStore,
                                .moviesDirectory = LibraryMigration::moviesDirectory()},
                    presentation);
+    // Shows while a stop takes long to finish the take's files.
+    SavingRecordingNote savingNote(model.recorder());
     DeferredQuit quit(model, [] { QCoreApplication::quit(); });
     quit.watchSignals();
 

@@ -3,7 +3,15 @@
 #include <QEasingCurve>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace rendivo {
+
+namespace {
+
+constexpr double kAmountSteps = 24;
+
+}  // namespace
 
 PulseModifier::PulseModifier(QObject* parent) : QObject(parent), m_animation(std::make_unique<QVariantAnimation>()) {
     // One loop is a swell and its return: a linear phase of 0…2 folded into
@@ -17,7 +25,11 @@ PulseModifier::PulseModifier(QObject* parent) : QObject(parent), m_animation(std
             return;
         const double phase = value.toDouble();
         const double folded = phase <= 1.0 ? phase : 2.0 - phase;
-        setAmount(QEasingCurve(QEasingCurve::InOutSine).valueForProgress(folded));
+        // In steps of 1/24: the dot grows by about a tenth of a pixel a
+        // step, and the bar repaints about half as often as the animation
+        // ticks, which keeps its share of a take's processor time small.
+        const double eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(folded);
+        setAmount(std::round(eased * kAmountSteps) / kAmountSteps);
     });
 }
 

@@ -1,13 +1,13 @@
 #include "recording_ui/RecordingHUDController.h"
 
+#include "platform/FloatingPanelHints.h"
 #include "recording/RecordingCoordinator.h"
+#include "recording_ui/HUDFlashPill.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDSourceBanner.h"
-#include "recording_ui/HUDSurface.h"
 #include "recording_ui/RecordingHUDView.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -32,21 +32,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setWindowTitle(QStringLiteral("Recording"));
 
-        m_pill = new QLabel(this);
-        m_pill->setObjectName(QStringLiteral("flashPill"));
+        m_pill = new HUDFlashPill(this);
         m_pill->setPalette(view->palette());
-        QFont captionFont = font();
-        captionFont.setPointSizeF(captionFont.pointSizeF() * 0.85);
-        captionFont.setWeight(QFont::Medium);
-        m_pill->setFont(captionFont);
-        m_pill->setContentsMargins(10, 5, 10, 5);
-        m_pill->setAlignment(Qt::AlignCenter);
-        m_pill->setWordWrap(false);
-        m_pill->setTextFormat(Qt::PlainText);
-        m_pill->hide();
-        m_pillSurface = new HUDSurface(9, this);
-        m_pillSurface->hide();
-        m_pill->raise();
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, kRoomAbove, 0, kRoomBelow);
@@ -76,20 +63,14 @@ public:
     }
 
     void refreshPill() {
-        const auto& message = m_model.flashMessage();
-        m_pill->setVisible(message.has_value());
-        m_pillSurface->setVisible(message.has_value());
-        if (!message)
+        m_pill->present(m_model.flashMessage());
+        if (m_pill->isHidden())
             return;
-        m_pill->setText(*message);
         m_pill->adjustSize();
         // The pill sits above the bar, centred; its window grows with a long text.
         const QSize size = m_pill->sizeHint();
         const int x = (width() - size.width()) / 2;
-        const QRect frame(x, std::max(0, kRoomAbove - size.height() - 4), size.width(), size.height());
-        m_pillSurface->setGeometry(frame);
-        m_pill->setGeometry(frame);
-        m_pillSurface->raise();
+        m_pill->setGeometry(x, std::max(0, kRoomAbove - size.height() - 4), size.width(), size.height());
         m_pill->raise();
     }
 
@@ -97,9 +78,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         // The window follows the bar's size (a longer time, collapse and
-        // expand) around the same centre and bottom edge.
+        // expand) around the same centre and bottom edge; also while it is
+        // being shown, when the first layout may still change its size.
         const QSize old = event->oldSize();
-        if (isVisible() && old.isValid())
+        if (old.isValid())
             move(x() + (old.width() - width()) / 2, y() + old.height() - height());
         placeBanner();
         refreshPill();
@@ -118,8 +100,7 @@ private:
     HUDModel& m_model;
     RecordingHUDView* m_view = nullptr;
     HUDSourceBanner* m_banner = nullptr;
-    QLabel* m_pill = nullptr;
-    HUDSurface* m_pillSurface = nullptr;
+    HUDFlashPill* m_pill = nullptr;
     std::optional<QPoint> m_dragOffset;
 };
 
@@ -145,11 +126,13 @@ void RecordingHUDController::show(QScreen* screen) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     m_window->adjustSize();
+    m_window->winId();  // the native window, for the screen and the hints
     if (screen) {
         m_window->move(placement(screen->availableGeometry(), m_window->size()));
         if (m_window->windowHandle())
             m_window->windowHandle()->setScreen(screen);
     }
+    FloatingPanelHints::apply(*m_window->windowHandle());
     m_window->show();
     m_window->raise();
 }

@@ -4,9 +4,12 @@
 #include "app/RendivoTextStyle.h"
 #include "model/TimeText.h"
 #include "platform/DetachedTask.h"
+#include "recording/CameraPreviewFeed.h"
 #include "recording/RecordingCoordinator.h"
+#include "recording_ui/CameraLayerView.h"
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
+#include "recording_ui/HUDFade.h"
 #include "recording_ui/HUDHandControlsBadge.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDMoreMenu.h"
@@ -14,6 +17,7 @@
 #include "recording_ui/HUDSceneMenu.h"
 #include "recording_ui/HUDStatusDot.h"
 #include "recording_ui/HUDSurface.h"
+#include "recording_ui/HUDTimeLabel.h"
 #include "recording_ui/PulseModifier.h"
 #include "recording_ui/SourcePickerView.h"
 
@@ -73,6 +77,7 @@ struct RecordingHUDView::Row {
     HUDBarButton* switchSource = nullptr;
     HUDBarButton* camera = nullptr;
     HUDCapsule* stop = nullptr;
+    CameraLayerView* thumbnail = nullptr;
 };
 
 RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent,
@@ -93,15 +98,22 @@ RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& 
 
     const auto refreshAll = [this] { refresh(); };
     connect(&m_coordinator, &CoordinatorProperties::stateChanged, this, refreshAll);
-    connect(&m_coordinator, &CoordinatorProperties::elapsedChanged, this, refreshAll);
+    // The time changes ten times a second; only its text follows it.
+    connect(&m_coordinator, &CoordinatorProperties::elapsedChanged, this, [this] {
+        const QString time = formatTimeTenths(m_coordinator.elapsed());
+        m_collapsed->time->setText(time);
+        m_expanded->time->setText(time);
+    });
     connect(&m_coordinator, &CoordinatorProperties::currentSourceLabelChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::annotationModeChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::isWhiteboardVisibleChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::cameraEnabledChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::cameraAvailableChanged, this, refreshAll);
     connect(&m_coordinator, &CoordinatorProperties::sourceUnavailableChanged, this, refreshAll);
+    connect(&m_coordinator, &CoordinatorProperties::cameraPreviewChanged, this, refreshAll);
     connect(&m_model, &HUDModel::isCollapsedChanged, this, refreshAll);
     connect(this, &RecordingHUDView::sourcePickerRequested, this, &RecordingHUDView::openSourcePicker);
+    connect(&m_model, &HUDModel::showsCameraThumbnailChanged, this, refreshAll);
     refresh();
 }
 
@@ -155,14 +167,13 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     timerLayout->setSpacing(7);
     row->dot = new HUDStatusDot(timer);
     row->dot->setObjectName(QStringLiteral("statusDot"));
-    row->time = new QLabel(timer);
+    row->time = new HUDTimeLabel(kMinimumTimeWidth, timer);
     row->time->setObjectName(QStringLiteral("timeLabel"));
     QFont timeFont = font();
     timeFont.setPointSize(14);
     timeFont.setWeight(QFont::DemiBold);
     timeFont.setStyleHint(QFont::SansSerif);
     row->time->setFont(timeFont);
-    row->time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     timerLayout->addWidget(row->dot);
     timerLayout->addWidget(row->time);
     if (!compact) {
@@ -229,6 +240,14 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     });
     layout->addWidget(row->stop);
 
+    if (!compact) {
+        row->thumbnail = new CameraLayerView(row->widget);
+        row->thumbnail->setObjectName(QStringLiteral("cameraThumbnail"));
+        row->thumbnail->setFixedSize(36, 36);
+        row->thumbnail->setShape(CameraLayerView::Shape::circle);
+        layout->addWidget(row->thumbnail);
+    }
+
     if (compact)
         addButton(QStringLiteral("expandButton"), QStringLiteral("chevron.left.2"), QStringLiteral("Expand controls"),
                   [this] { m_model.setIsCollapsed(false); });
@@ -236,10 +255,19 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
 }
 
 void RecordingHUDView::refresh() {
-    m_collapsed->widget->setVisible(m_model.isCollapsed());
-    m_expanded->widget->setVisible(!m_model.isCollapsed());
+    const bool collapsed = m_model.isCollapsed();
+    m_collapsed->widget->setVisible(collapsed);
+    m_expanded->widget->setVisible(!collapsed);
     refreshRow(*m_collapsed);
     refreshRow(*m_expanded);
+    // The row that comes in, and the mode chip after a change, fade in.
+    if (m_shownCollapsed && *m_shownCollapsed != collapsed)
+        HUDFade::fadeIn(*(collapsed ? m_collapsed : m_expanded)->widget, kCollapseMs, QEasingCurve::InOutCubic);
+    m_shownCollapsed = collapsed;
+    const AnnotationMode mode = m_coordinator.annotationMode();
+    if (m_shownMode && *m_shownMode != mode)
+        HUDFade::fadeIn(*(collapsed ? m_collapsed : m_expanded)->modeChip, kModeChipMs, QEasingCurve::InOutCubic);
+    m_shownMode = mode;
 }
 
 void RecordingHUDView::refreshRow(Row& row) {
@@ -250,8 +278,6 @@ void RecordingHUDView::refreshRow(Row& row) {
     row.dot->pulse().setActive(c.state().is(RecordingState::Case::recording));
     const QString time = formatTimeTenths(c.elapsed());
     row.time->setText(time);
-    // At least 58 px, and never narrower than the text it holds.
-    row.time->setMinimumWidth(std::max(kMinimumTimeWidth, row.time->fontMetrics().horizontalAdvance(time) + 2));
     if (row.label) {
         const QString text = paused ? QStringLiteral("Paused") : c.currentSourceLabel();
         row.label->setText(row.label->fontMetrics().elidedText(text, Qt::ElideRight, row.label->maximumWidth()));
@@ -286,6 +312,14 @@ void RecordingHUDView::refreshRow(Row& row) {
         row.camera->setEnabled(c.cameraAvailable());
         row.camera->setToolTip(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
                                                  : QStringLiteral("Turn Camera On"));
+    }
+    if (row.thumbnail) {
+        row.thumbnail->setFeed(c.cameraPreview());
+        row.thumbnail->setVisible(m_model.showsCameraThumbnail() && c.cameraPreview() && c.cameraAvailable());
+        // Dimmed, not hidden, while the picture is turned off.
+        row.thumbnail->setOpacity(c.cameraEnabled() ? 1.0 : 0.25);
+        row.thumbnail->setToolTip(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
+                                                    : QStringLiteral("Turn Camera On"));
     }
 
     HUDCapsule::Look stop;

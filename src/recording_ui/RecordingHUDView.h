@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/AnnotationEnumerations.h"
 #include "model/HotKey.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -32,6 +34,9 @@ class SourcePickerView;
 class RecordingHUDView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kCollapseMs = 180;
+    static constexpr int kModeChipMs = 150;
+
     // `keyNamer` names the keys of the scenes' shortcuts in the scene menu.
     RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr,
                      HotKey::LayoutKeyName keyNamer = {});
@@ -68,6 +73,8 @@ private:
     QPointer<HUDPopover> m_sourcePicker;
     std::unique_ptr<Row> m_collapsed;
     std::unique_ptr<Row> m_expanded;
+    std::optional<bool> m_shownCollapsed;
+    std::optional<AnnotationMode> m_shownMode;
 };
 
 }  // namespace rendivo

@@ -9,27 +9,26 @@
 #include "platform/SerialQueue.h"
 #include "platform/XcbScreenStream.h"
 #include "platform/XcbShareableContent.h"
+#include "WindowChild.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTest>
 
 #include <xcb/xtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
 using namespace rendivo;
 using rendivo::test::ScreenTestDisplay;
 using rendivo::test::TestClient;
+using rendivo::test::WindowChild;
 
 namespace {
 
@@ -37,7 +36,7 @@ constexpr const char* kChildVariable = "RENDIVO_COUNTDOWN_CHILD";
 constexpr uint32_t kBelowColour = 0x3366cc;
 constexpr uint32_t kOtherPid = 1;
 
-bool isChild() { return !qEnvironmentVariableIsEmpty(kChildVariable); }
+bool isChild() { return WindowChild::isChild(kChildVariable); }
 
 uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
     const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
@@ -88,13 +87,8 @@ TEST(CountdownWindowOnX11, Child) {
     window.show(QGuiApplication::primaryScreen());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
     QTest::qWait(600);  // past the digit's transition
-    if (QGuiApplication::focusWindow() || window.window()->isActiveWindow())
-        std::printf("active\n");
-    std::printf("shown\n");
-    std::fflush(stdout);
-    char byte = 0;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    WindowChild::reportShown(QGuiApplication::focusWindow() || window.window()->isActiveWindow());
+    WindowChild::waitForParent();
     window.close();
 }
 
@@ -102,11 +96,8 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     if (isChild())
         GTEST_SKIP();
     ScreenTestDisplay display;
-    const QString skip = display.open();
-    if (!skip.isEmpty())
-        GTEST_SKIP() << qPrintable(skip);
-    if (!display.isPrivate())
-        GTEST_SKIP() << "needs a private X server";
+    if (const QString why = WindowChild::openPrivateDisplay(display); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
 
     TestClient below(display.name());
     ASSERT_TRUE(below.ok());
@@ -122,21 +113,11 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     const uint32_t displayID = snapshot.displays.front().displayID;
     ASSERT_EQ(middleColour(display.name(), displayID, {}), kBelowColour);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=CountdownWindowOnX11.Child")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    while (!output.contains("shown") && child.waitForReadyRead(20000))
-        output += child.readAllStandardOutput();
-    ASSERT_TRUE(output.contains("shown")) << output.constData();
-    EXPECT_FALSE(output.contains("active")) << "the countdown window took the focus";
-    const qint64 childPid = child.processId();
+    WindowChild child;
+    ASSERT_TRUE(child.start(kChildVariable, display.name(), QStringLiteral("CountdownWindowOnX11.Child")))
+        << child.output.constData();
+    EXPECT_FALSE(child.output.contains("active")) << "the countdown window took the focus";
+    const qint64 childPid = child.process.processId();
 
     // Seen by a capture that keeps every window, left out of one that
     // leaves the window's process out.
@@ -164,6 +145,5 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     }
     EXPECT_TRUE(pressed);
 
-    child.closeWriteChannel();
-    EXPECT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(child.finish());
 }

@@ -1,6 +1,7 @@
 // The built application on a private X server: the New Recording screen
 // opened with Ctrl+N, a take of the display started with Return and ended
-// with the stop shortcut, and a take ended by the termination signal.
+// with the stop shortcut, a take ended by the termination signal, and a
+// take with its countdown and recording bar ended from the bar's stop pill.
 
 #include "app/RunningApp.h"
 
@@ -73,6 +74,21 @@ protected:
             EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name))) << name;
     }
 
+    // One of the run's windows titled `title`, with or without the
+    // application's name after it.
+    xcb_window_t waitForAppWindow(QProcess& run, const QString& title, int timeoutMs) {
+        xcb_window_t found = 0;
+        RunningApp::waitFor(
+            [&] {
+                found = app.waitForWindow(run, title + QStringLiteral(" — Rendivo"), 0);
+                if (!found)
+                    found = app.waitForWindow(run, title, 0);
+                return found != 0 || run.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        return found;
+    }
+
     RunningApp app;
 };
 
@@ -102,6 +118,46 @@ TEST_F(NewRecordingAppTest, TerminationDuringATakeEndsOnlyAfterTheSave) {
     ASSERT_TRUE(app.waitForExit(run)) << app.output(run).toStdString();
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     expectReadyTake();
+}
+
+TEST_F(NewRecordingAppTest, TheBarShowsDuringTheTakeAndItsStopPillEndsIt) {
+    QProcess& run = app.launch();
+    const xcb_window_t window = app.waitForWindow(run);
+    ASSERT_NE(window, 0u) << app.output(run).toStdString();
+    RunningApp::settle(1000);
+    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
+    RunningApp::settle(2000);
+    app.pressKeys(window, {XKB_KEY_Return});
+
+    // The countdown counts 3, 2, 1, a second each.
+    const xcb_window_t countdown = waitForAppWindow(run, QStringLiteral("Countdown"), 60000);
+    ASSERT_NE(countdown, 0u) << app.output(run).toStdString();
+    RunningApp::settle(1300);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("recording-bar-countdown")).isEmpty());
+
+    const xcb_window_t bar = waitForAppWindow(run, QStringLiteral("Recording"), 60000);
+    ASSERT_NE(bar, 0u) << app.output(run).toStdString();
+    ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("recording"); }, 60000));
+    // The chapter shortcut is grabbed on the root window; the bar flashes
+    // what it did.
+    app.display().chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_7});
+    RunningApp::settle(700);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("recording-bar-chapter")).isEmpty());
+
+    // The stop pill is the last control of the bar's row, 10 px in from its
+    // right edge; the bar sits between the pill's room above and the
+    // banner's room below.
+    const QRect barArea = app.geometry(bar);
+    ASSERT_FALSE(barArea.isEmpty());
+    const int rowMiddle = 34 + (barArea.height() - 34 - 36) / 2;
+    app.clickAt(bar, QPoint(barArea.width() - 10 - 15, rowMiddle));
+    ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("ready"); }, 60000))
+        << app.output(run).toStdString();
+    expectReadyTake();
+    EXPECT_FALSE(app.isViewable(bar));
+    RunningApp::settle(1500);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("recording-bar-after-stop")).isEmpty());
+    EXPECT_EQ(run.state(), QProcess::Running);
 }
 
 }  // namespace

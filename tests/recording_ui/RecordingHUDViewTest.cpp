@@ -1,12 +1,15 @@
 // The bar's rows driven by a coordinator on the doubles (offscreen): the
 // timer group, the pause and camera buttons, the lost-source highlight,
-// the collapsed row and the stop pill.
+// the collapsed row, the stop pill, and the fades after a collapse, an
+// expand or a change of mode (end states only; the time's regular refresh
+// starts no fade).
 
 #include "recording/TakeHarness.h"
 
 #include "app/RendivoPalette.h"
 #include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDCapsule.h"
+#include "recording_ui/HUDFade.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDSourceBanner.h"
 #include "recording_ui/HUDStatusDot.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,6 +46,14 @@ protected:
         return row(rowName)->findChild<W*>(QLatin1String(name));
     }
     HUDBarButton* button(const char* name) const { return in<HUDBarButton>("expandedRow", name); }
+    static double fadeOpacity(QWidget* widget) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    }
+    // Waits until `widget`'s fade has ended and left no effect behind.
+    bool fadeEnded(QWidget* widget) {
+        return take.pumpUntil([&] { return !HUDFade::isFading(*widget) && !widget->graphicsEffect(); });
+    }
 
     TakeHarness take;
     std::unique_ptr<HUDModel> model;
@@ -168,6 +180,42 @@ TEST_F(RecordingHUDViewTest, SourceBannerTellsWhichSourceIsMissingWhileExpanded)
     EXPECT_TRUE(banner.isHidden());
     model->setIsCollapsed(false);
     EXPECT_FALSE(banner.isHidden());
+}
+
+TEST_F(RecordingHUDViewTest, TheRowThatComesInFadesInAndEndsWithoutEffect) {
+    EXPECT_FALSE(HUDFade::isFading(*row("expandedRow")));
+    model->setIsCollapsed(true);
+    ASSERT_TRUE(HUDFade::isFading(*row("collapsedRow")));
+    EXPECT_LT(fadeOpacity(row("collapsedRow")), 1.0);
+    EXPECT_FALSE(HUDFade::isFading(*row("expandedRow")));
+    ASSERT_TRUE(fadeEnded(row("collapsedRow")));
+    EXPECT_FALSE(row("collapsedRow")->isHidden());
+
+    model->setIsCollapsed(false);
+    ASSERT_TRUE(HUDFade::isFading(*row("expandedRow")));
+    // Collapsing again before the fade ends starts the other row's fade.
+    model->setIsCollapsed(true);
+    model->setIsCollapsed(false);
+    ASSERT_TRUE(fadeEnded(row("expandedRow")));
+    ASSERT_TRUE(fadeEnded(row("collapsedRow")));
+    EXPECT_FALSE(row("expandedRow")->isHidden());
+    EXPECT_TRUE(row("collapsedRow")->isHidden());
+}
+
+TEST_F(RecordingHUDViewTest, ModeChipFadesOnAChangeOfModeOnly) {
+    take.coordinator->setElapsed(1.2);
+    take.coordinator->setCurrentSourceLabel(QStringLiteral("Main"));
+    EXPECT_FALSE(HUDFade::isFading(*in<HUDCapsule>("expandedRow", "modeChip")));
+
+    QTest::mouseClick(in<HUDCapsule>("expandedRow", "modeChip"), Qt::LeftButton);
+    ASSERT_EQ(take.coordinator->annotationMode(), AnnotationMode::annotate);
+    ASSERT_TRUE(HUDFade::isFading(*in<HUDCapsule>("expandedRow", "modeChip")));
+    ASSERT_TRUE(fadeEnded(in<HUDCapsule>("expandedRow", "modeChip")));
+    EXPECT_EQ(in<HUDCapsule>("expandedRow", "modeChip")->look().text, QStringLiteral("Annotate"));
+
+    take.coordinator->setElapsed(1.3);
+    EXPECT_FALSE(HUDFade::isFading(*in<HUDCapsule>("expandedRow", "modeChip")));
+    EXPECT_FALSE(HUDFade::isFading(*row("expandedRow")));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The recording bar's cost: the process's CPU time during a take of N
+# seconds (default 60) of the synthetic screen at 30 fps with the bar shown,
+# expanded and pulsing, against the same take with the bar's role taken by
+# the headless stand-in, both on the same private X server and held on two
+# cores, alternating stand-in and bar R times (default 1). Prints each
+# take's figures and the ratio of the process's CPU times (goal: at most
+# 1.03), and the GUI thread's CPU time of both, where the bar's own work
+# shows without the encoder's variation.
+#
+# Usage: bench/hud_cost.sh <build-dir> [seconds] [rounds]
+# (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target HudCostBench)
+set -euo pipefail
+
+build=${1:?usage: $0 <build-dir> [seconds] [rounds]}
+seconds=${2:-60}
+rounds=${3:-1}
+bench="$build/bench/HudCostBench"
+on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
+[ -x "$bench" ] || { echo "no $bench: build the HudCostBench target first" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
+cores=$(nproc)
+other_cores="2-$((cores - 1))"
+[ "$cores" -ge 3 ] || other_cores="0-$((cores - 1))"
+
+work=$(mktemp -d /tmp/rendivo-hud-bench.XXXXXX)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server; -displayfd reports the number it chose.
+exec 3>"$work/display"
+taskset -c "$other_cores" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+  +extension Composite +extension RANDR >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 3>&-
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+export QT_QPA_PLATFORM=xcb
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+cpu_of() { sed -n 's/^RESULT .* cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
+gui_of() { sed -n 's/^RESULT .*gui_thread_cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
+standin_total=0
+bar_total=0
+standin_gui=0
+bar_gui=0
+for round in $(seq "$rounds"); do
+  for mode in stand-in bar; do
+    RENDIVO_BENCH_SECONDS="$seconds" "$on_cores" 0,1 "$bench" "--$mode" >"$work/$mode.log" 2>&1 || {
+      echo "the $mode take failed:" >&2; cat "$work/$mode.log" >&2; exit 1; }
+    grep '^RESULT' "$work/$mode.log" | sed "s/^RESULT/round $round:/"
+  done
+  standin_total=$(echo "$standin_total + $(cpu_of "$work/stand-in.log")" | bc -l)
+  bar_total=$(echo "$bar_total + $(cpu_of "$work/bar.log")" | bc -l)
+  standin_gui=$(echo "$standin_gui + $(gui_of "$work/stand-in.log")" | bc -l)
+  bar_gui=$(echo "$bar_gui + $(gui_of "$work/bar.log")" | bc -l)
+done
+ratio=$(echo "$bar_total / $standin_total" | bc -l)
+printf 'RESULT cpu_stand_in=%.3f cpu_bar=%.3f ratio=%.4f goal_ratio=1.03 gui_thread_stand_in=%.3f gui_thread_bar=%.3f\n' \
+  "$standin_total" "$bar_total" "$ratio" "$standin_gui" "$bar_gui"

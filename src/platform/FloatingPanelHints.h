@@ -1,0 +1,23 @@
+#pragma once
+
+class QWindow;
+
+namespace rendivo {
+
+// Tells the X11 window manager that a top-level window is one of our
+// floating panels (the recording bar, the saving note): on every desktop
+// (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP 0xFFFFFFFF), above other windows,
+// and left out of the task bar and of window cycling
+// (_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER). The window type
+// stays the utility type Qt gives a tool window. Call it before the window
+// is shown: the state is written as the window's property, which Qt merges
+// with its own when it maps the window; a window already on screen is
+// also asked for through the root window, as a window manager expects.
+// Does nothing on other platforms (offscreen, Wayland). GUI thread.
+class FloatingPanelHints {
+public:
+    // True when the hints were written (an X11 session).
+    static bool apply(QWindow& window);
+};
+
+}  // namespace rendivo

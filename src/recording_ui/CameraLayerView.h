@@ -1,0 +1,55 @@
+#pragma once
+
+#include "recording/CameraPreviewFeed.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+namespace rendivo {
+
+// Shows the newest picture of a camera preview feed that its owner keeps
+// (the take's feed for the recording bar's thumbnail): the picture fills
+// the whole box, cropped to its aspect, drawn in a rectangle or a circle
+// at the given opacity, and repainted as pictures arrive. Without a feed or
+// before the first picture it draws nothing. The feed's life is its
+// owner's; the view forgets it when it goes. GUI thread.
+class CameraLayerView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shape { rectangle, circle };
+
+    explicit CameraLayerView(QWidget* parent = nullptr);
+
+    CameraPreviewFeed* feed() const { return m_feed; }
+    // Follows `feed` (may be null) from its next picture on.
+    void setFeed(CameraPreviewFeed* feed);
+
+    Shape shape() const { return m_shape; }
+    void setShape(Shape shape);
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity);
+
+    // The picture drawn now; null before the first one.
+    const QImage& picture() const { return m_picture; }
+
+    // The part of a `source`-sized picture that fills a `box` without
+    // distortion: the largest centred rectangle of the box's aspect.
+    static QRectF croppedSource(const QSizeF& source, const QSizeF& box);
+    // A copy of a BGRA frame as an image; null for other formats or a bad frame.
+    static QImage imageOf(const VideoFrame& frame);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void takePicture();
+
+    QPointer<CameraPreviewFeed> m_feed;
+    QMetaObject::Connection m_connection;
+    Shape m_shape = Shape::rectangle;
+    double m_opacity = 1.0;
+    QImage m_picture;
+};
+
+}  // namespace rendivo
