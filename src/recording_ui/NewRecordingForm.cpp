@@ -17,6 +17,8 @@
 #include "recording_ui/FormLook.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "recording_ui/NewRecordingStart.h"
+#include "recording_ui/PresetControls.h"
+#include "recording_ui/RecordingSettingsGroup.h"
 #include "recording_ui/SceneSummaryControls.h"
 
 #include <QApplication>
@@ -114,6 +116,8 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     buildCameraGroup(column);
     buildAudioGroup(column);
     buildStartSection(column);
+    m_recordingSettings = new RecordingSettingsGroup(m_app, m_setup, m_content);
+    column->addWidget(m_recordingSettings);
     column->addStretch(1);
     setWidget(frame);
 
@@ -131,9 +135,11 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     });
     connect(&m_setup, &NewRecordingModel::sourceModeChanged, this, &NewRecordingForm::refreshSourcePickers);
     connect(&m_setup, &NewRecordingModel::camerasChanged, this, &NewRecordingForm::refreshCamera);
+    connect(&m_setup, &NewRecordingModel::microphonesChanged, this, &NewRecordingForm::refreshAudio);
     connect(&m_setup, &NewRecordingModel::configurationChanged, this, [this] {
         refreshSourcePickers();
         refreshCamera();
+        refreshAudio();
         refreshScenes();
         refreshPermissionHints();
     });
@@ -148,6 +154,7 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     refreshBanner();
     refreshSourcePickers();
     refreshCamera();
+    refreshAudio();
     refreshScenes();
     refreshPermissionHints();
     refreshStart();
@@ -289,9 +296,61 @@ void NewRecordingForm::buildAudioGroup(QVBoxLayout* column) {
     auto* group = new FormGroup(QStringLiteral("Audio"), m_content);
     group->setObjectName(QStringLiteral("audioGroup"));
     FormRow* microphone = group->addRow(QStringLiteral("Microphone"));
+    m_microphoneToggle = new QCheckBox(microphone);
+    m_microphoneToggle->setObjectName(QStringLiteral("microphoneToggle"));
+    m_microphoneToggle->setAccessibleName(QStringLiteral("Microphone"));
+    microphone->addControl(m_microphoneToggle);
+    connect(m_microphoneToggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_setup.updateConfiguration([on](RecordingConfiguration& c) { c.microphoneEnabled = on; });
+    });
+
+    m_microphonePicker = new QComboBox(microphone);
+    m_microphonePicker->setObjectName(QStringLiteral("microphonePicker"));
+    m_microphonePicker->setAccessibleName(QStringLiteral("Microphone"));
+    m_microphonePicker->setMaximumWidth(kMicrophonePickerMaxWidth);
+    microphone->addControl(m_microphonePicker);
+    connect(m_microphonePicker, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_setup.microphones().at(size_t(index)).id;
+        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.microphoneDeviceID = id; });
+    });
+
     m_microphonePermission = makePermissionHint(PermissionKind::microphone);
     microphone->addControl(m_microphonePermission);
+
+    FormRow* systemAudio = group->addRow(QStringLiteral("System Audio"));
+    m_systemAudioToggle = new QCheckBox(systemAudio);
+    m_systemAudioToggle->setObjectName(QStringLiteral("systemAudioToggle"));
+    m_systemAudioToggle->setAccessibleName(QStringLiteral("System Audio"));
+    m_systemAudioToggle->setToolTip(QStringLiteral("Captured natively from the system. No virtual audio driver needed."));
+    systemAudio->addControl(m_systemAudioToggle);
+    connect(m_systemAudioToggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_setup.updateConfiguration([on](RecordingConfiguration& c) { c.systemAudioEnabled = on; });
+    });
     column->addWidget(group);
+
+    // The preset row stands on its own, below the group.
+    auto* preset = new FormRow(QStringLiteral("Preset"), m_content);
+    m_presetControls = new PresetControls(m_app, m_setup, preset);
+    m_presetControls->setObjectName(QStringLiteral("presetControls"));
+    preset->addControl(m_presetControls);
+    column->addWidget(preset);
+}
+
+void NewRecordingForm::refreshAudio() {
+    const RecordingConfiguration& configuration = m_setup.configuration();
+    const std::vector<MediaDevice>& microphones = m_setup.microphones();
+    {
+        const QSignalBlocker blocker(m_microphoneToggle);
+        m_microphoneToggle->setChecked(configuration.microphoneEnabled);
+    }
+    m_microphoneToggle->setEnabled(!microphones.empty());
+    std::vector<std::pair<QString, std::optional<QString>>> entries;
+    for (const MediaDevice& microphone : microphones)
+        entries.emplace_back(microphone.name, std::optional<QString>(microphone.id));
+    fillPicker(*m_microphonePicker, entries, configuration.microphoneDeviceID);
+    m_microphonePicker->setEnabled(configuration.microphoneEnabled && !microphones.empty());
+    const QSignalBlocker blocker(m_systemAudioToggle);
+    m_systemAudioToggle->setChecked(configuration.systemAudioEnabled);
 }
 
 void NewRecordingForm::buildStartSection(QVBoxLayout* column) {

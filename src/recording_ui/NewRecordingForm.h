@@ -19,6 +19,8 @@ class FormGroup;
 class FormHint;
 class FormRow;
 class NewRecordingModel;
+class PresetControls;
+class RecordingSettingsGroup;
 class SceneSummaryControls;
 class RendivoSegmentedControl;
 
@@ -37,6 +39,7 @@ public:
     static constexpr int kGroupSpacing = 34;
     static constexpr int kSourcePickerMaxWidth = 300;
     static constexpr int kCameraPickerMaxWidth = 220;
+    static constexpr int kMicrophonePickerMaxWidth = 240;
     static constexpr int kPreviewWidth = 56;
     static constexpr int kPreviewHeight = 36;
 
@@ -53,6 +56,9 @@ public:
     // The (empty) place of the hand-controls row and of the camera preview.
     FormRow* handControlsRow() const { return m_handControlsRow; }
     QWidget* previewSlot() const { return m_previewSlot; }
+    // The "Preset" row's controls and the "Recording Settings" group.
+    PresetControls* presetControls() const { return m_presetControls; }
+    RecordingSettingsGroup* recordingSettings() const { return m_recordingSettings; }
 
 private:
     void buildBanner(QVBoxLayout* column);
@@ -66,6 +72,7 @@ private:
     void refreshBanner();
     void refreshSourcePickers();
     void refreshCamera();
+    void refreshAudio();
     void refreshScenes();
     void refreshPermissionHints();
     void refreshStart();
@@ -92,7 +99,12 @@ private:
     SceneSummaryControls* m_scenes = nullptr;
     FormHint* m_scenesHint = nullptr;
 
+    QCheckBox* m_microphoneToggle = nullptr;
+    QComboBox* m_microphonePicker = nullptr;
     QPushButton* m_microphonePermission = nullptr;
+    QCheckBox* m_systemAudioToggle = nullptr;
+    PresetControls* m_presetControls = nullptr;
+    RecordingSettingsGroup* m_recordingSettings = nullptr;
 
     QPushButton* m_start = nullptr;
     QProgressBar* m_preparing = nullptr;
