@@ -243,28 +243,15 @@ void NewRecordingForm::buildCameraGroup(QVBoxLayout* column) {
     m_cameraGroup = new FormGroup(QStringLiteral("Camera & Presentation"), m_content);
     FormRow* camera = m_cameraGroup->addRow(QStringLiteral("Camera"));
 
-    m_cameraToggle = new QCheckBox(camera);
-    m_cameraToggle->setObjectName(QStringLiteral("cameraToggle"));
-    m_cameraToggle->setAccessibleName(QStringLiteral("Camera"));
-    camera->addControl(m_cameraToggle);
-    connect(m_cameraToggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_setup.updateConfiguration([on](RecordingConfiguration& c) { c.cameraEnabled = on; });
-    });
+    m_cameraToggle = addSwitch(camera, "cameraToggle", QStringLiteral("Camera"), &RecordingConfiguration::cameraEnabled);
 
     m_cameraName = new QLabel(camera);
     m_cameraName->setObjectName(QStringLiteral("cameraName"));
     FormLook::setTextRole(*m_cameraName, FormLook::TextRole::secondaryCallout);
     camera->addControl(m_cameraName);
 
-    m_cameraPicker = new QComboBox(camera);
-    m_cameraPicker->setObjectName(QStringLiteral("cameraPicker"));
-    m_cameraPicker->setAccessibleName(QStringLiteral("Camera"));
-    m_cameraPicker->setMaximumWidth(kCameraPickerMaxWidth);
-    camera->addControl(m_cameraPicker);
-    connect(m_cameraPicker, &QComboBox::activated, this, [this](int index) {
-        const QString id = m_setup.cameras().at(size_t(index)).id;
-        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.cameraDeviceID = id; });
-    });
+    m_cameraPicker = addDevicePicker(camera, "cameraPicker", QStringLiteral("Camera"), kCameraPickerMaxWidth,
+                                     &NewRecordingModel::cameras, &RecordingConfiguration::cameraDeviceID);
 
     // The live preview of the chosen camera takes this place.
     m_previewSlot = new QWidget(camera);
@@ -296,36 +283,19 @@ void NewRecordingForm::buildAudioGroup(QVBoxLayout* column) {
     auto* group = new FormGroup(QStringLiteral("Audio"), m_content);
     group->setObjectName(QStringLiteral("audioGroup"));
     FormRow* microphone = group->addRow(QStringLiteral("Microphone"));
-    m_microphoneToggle = new QCheckBox(microphone);
-    m_microphoneToggle->setObjectName(QStringLiteral("microphoneToggle"));
-    m_microphoneToggle->setAccessibleName(QStringLiteral("Microphone"));
-    microphone->addControl(m_microphoneToggle);
-    connect(m_microphoneToggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_setup.updateConfiguration([on](RecordingConfiguration& c) { c.microphoneEnabled = on; });
-    });
-
-    m_microphonePicker = new QComboBox(microphone);
-    m_microphonePicker->setObjectName(QStringLiteral("microphonePicker"));
-    m_microphonePicker->setAccessibleName(QStringLiteral("Microphone"));
-    m_microphonePicker->setMaximumWidth(kMicrophonePickerMaxWidth);
-    microphone->addControl(m_microphonePicker);
-    connect(m_microphonePicker, &QComboBox::activated, this, [this](int index) {
-        const QString id = m_setup.microphones().at(size_t(index)).id;
-        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.microphoneDeviceID = id; });
-    });
+    m_microphoneToggle = addSwitch(microphone, "microphoneToggle", QStringLiteral("Microphone"),
+                                   &RecordingConfiguration::microphoneEnabled);
+    m_microphonePicker =
+        addDevicePicker(microphone, "microphonePicker", QStringLiteral("Microphone"), kMicrophonePickerMaxWidth,
+                        &NewRecordingModel::microphones, &RecordingConfiguration::microphoneDeviceID);
 
     m_microphonePermission = makePermissionHint(PermissionKind::microphone);
     microphone->addControl(m_microphonePermission);
 
     FormRow* systemAudio = group->addRow(QStringLiteral("System Audio"));
-    m_systemAudioToggle = new QCheckBox(systemAudio);
-    m_systemAudioToggle->setObjectName(QStringLiteral("systemAudioToggle"));
-    m_systemAudioToggle->setAccessibleName(QStringLiteral("System Audio"));
+    m_systemAudioToggle = addSwitch(systemAudio, "systemAudioToggle", QStringLiteral("System Audio"),
+                                    &RecordingConfiguration::systemAudioEnabled);
     m_systemAudioToggle->setToolTip(QStringLiteral("Captured natively from the system. No virtual audio driver needed."));
-    systemAudio->addControl(m_systemAudioToggle);
-    connect(m_systemAudioToggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_setup.updateConfiguration([on](RecordingConfiguration& c) { c.systemAudioEnabled = on; });
-    });
     column->addWidget(group);
 
     // The preset row stands on its own, below the group.
@@ -344,10 +314,7 @@ void NewRecordingForm::refreshAudio() {
         m_microphoneToggle->setChecked(configuration.microphoneEnabled);
     }
     m_microphoneToggle->setEnabled(!microphones.empty());
-    std::vector<std::pair<QString, std::optional<QString>>> entries;
-    for (const MediaDevice& microphone : microphones)
-        entries.emplace_back(microphone.name, std::optional<QString>(microphone.id));
-    fillPicker(*m_microphonePicker, entries, configuration.microphoneDeviceID);
+    showDevices(*m_microphonePicker, microphones, configuration.microphoneDeviceID);
     m_microphonePicker->setEnabled(configuration.microphoneEnabled && !microphones.empty());
     const QSignalBlocker blocker(m_systemAudioToggle);
     m_systemAudioToggle->setChecked(configuration.systemAudioEnabled);
@@ -396,6 +363,40 @@ void NewRecordingForm::buildStartSection(QVBoxLayout* column) {
     FormLook::setTextRole(*m_startHint, FormLook::TextRole::caption);
     stack->addWidget(m_startHint);
     column->addWidget(section);
+}
+
+QCheckBox* NewRecordingForm::addSwitch(FormRow* row, const char* name, const QString& label,
+                                       bool RecordingConfiguration::*flag) {
+    auto* toggle = new QCheckBox(row);
+    toggle->setObjectName(QString::fromLatin1(name));
+    toggle->setAccessibleName(label);
+    row->addControl(toggle);
+    connect(toggle, &QCheckBox::toggled, this, [this, flag](bool on) {
+        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.*flag = on; });
+    });
+    return toggle;
+}
+
+QComboBox* NewRecordingForm::addDevicePicker(FormRow* row, const char* name, const QString& label, int maxWidth,
+                                             DeviceList devices, std::optional<QString> RecordingConfiguration::*choice) {
+    auto* picker = new QComboBox(row);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setAccessibleName(label);
+    picker->setMaximumWidth(maxWidth);
+    row->addControl(picker);
+    connect(picker, &QComboBox::activated, this, [this, devices, choice](int index) {
+        const QString id = (m_setup.*devices)().at(size_t(index)).id;
+        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.*choice = id; });
+    });
+    return picker;
+}
+
+void NewRecordingForm::showDevices(QComboBox& picker, const std::vector<MediaDevice>& devices,
+                                   const std::optional<QString>& chosen) {
+    std::vector<std::pair<QString, std::optional<QString>>> entries;
+    for (const MediaDevice& device : devices)
+        entries.emplace_back(device.name, std::optional<QString>(device.id));
+    fillPicker(picker, entries, chosen);
 }
 
 QPushButton* NewRecordingForm::makePermissionHint(PermissionKind kind) {
@@ -461,10 +462,7 @@ void NewRecordingForm::refreshCamera() {
     m_cameraName->setText(cameras.empty() ? QStringLiteral("No camera found") : cameras.front().name);
     m_cameraPicker->setVisible(cameras.size() >= 2);
     m_cameraPicker->setEnabled(configuration.cameraEnabled);
-    std::vector<std::pair<QString, std::optional<QString>>> entries;
-    for (const MediaDevice& camera : cameras)
-        entries.emplace_back(camera.name, std::optional<QString>(camera.id));
-    fillPicker(*m_cameraPicker, entries, configuration.cameraDeviceID);
+    showDevices(*m_cameraPicker, cameras, configuration.cameraDeviceID);
     m_previewSlot->setVisible(configuration.cameraEnabled && configuration.cameraDeviceID.has_value());
 }
 

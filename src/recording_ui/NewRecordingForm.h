@@ -1,6 +1,8 @@
 #pragma once
 
+#include "capture/MediaDevice.h"
 #include "model/Permission.h"
+#include "model/RecordingConfiguration.h"
 
 #include <QScrollArea>
 
@@ -66,6 +68,15 @@ private:
     void buildCameraGroup(QVBoxLayout* column);
     void buildAudioGroup(QVBoxLayout* column);
     void buildStartSection(QVBoxLayout* column);
+    using DeviceList = const std::vector<MediaDevice>& (NewRecordingModel::*)() const;
+    // A switch bound to one flag of the configuration.
+    QCheckBox* addSwitch(FormRow* row, const char* name, const QString& label, bool RecordingConfiguration::*flag);
+    // A picker of the model's devices bound to one device choice.
+    QComboBox* addDevicePicker(FormRow* row, const char* name, const QString& label, int maxWidth,
+                               DeviceList devices, std::optional<QString> RecordingConfiguration::*choice);
+    // Lists the devices by name and selects the chosen one; emits nothing.
+    static void showDevices(QComboBox& picker, const std::vector<MediaDevice>& devices,
+                            const std::optional<QString>& chosen);
     QPushButton* makePermissionHint(PermissionKind kind);
     void openPermissionSettings(PermissionKind kind);
 
