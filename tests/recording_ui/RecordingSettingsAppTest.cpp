@@ -29,13 +29,16 @@ TEST(RecordingSettingsAppTest, RecordingSettingsOpenFromTheKeyboard) {
     const QImage collapsed = app.screenshot();
 
     // The group's title is the form's last stop on the way round: Shift+Tab
-    // reaches it, Space opens it.
+    // reaches it, Space opens it, Page Down scrolls down to its rows.
     app.pressKeys(window, {XKB_KEY_Shift_L, XKB_KEY_Tab});
     app.pressKeys(window, {XKB_KEY_space});
     RunningApp::settle(1000);
-    const QImage expanded = app.screenshot();
-    EXPECT_NE(collapsed, expanded);
+    EXPECT_NE(app.screenshot(), collapsed);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-settings")).isEmpty());
+    app.pressKeys(window, {XKB_KEY_Next});
+    app.pressKeys(window, {XKB_KEY_Next});
+    RunningApp::settle(1000);
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-settings-rows")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }
 
