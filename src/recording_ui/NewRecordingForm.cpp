@@ -115,6 +115,7 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     buildCaptureGroup(column);
     buildCameraGroup(column);
     buildAudioGroup(column);
+    buildPresetRow(column);
     buildStartSection(column);
     m_recordingSettings = new RecordingSettingsGroup(m_app, m_setup, m_content);
     column->addWidget(m_recordingSettings);
@@ -297,8 +298,10 @@ void NewRecordingForm::buildAudioGroup(QVBoxLayout* column) {
                                     &RecordingConfiguration::systemAudioEnabled);
     m_systemAudioToggle->setToolTip(QStringLiteral("Captured natively from the system. No virtual audio driver needed."));
     column->addWidget(group);
+}
 
-    // The preset row stands on its own, below the group.
+void NewRecordingForm::buildPresetRow(QVBoxLayout* column) {
+    // The row stands on its own, between the audio group and the Start section.
     auto* preset = new FormRow(QStringLiteral("Preset"), m_content);
     m_presetControls = new PresetControls(m_app, m_setup, preset);
     m_presetControls->setObjectName(QStringLiteral("presetControls"));

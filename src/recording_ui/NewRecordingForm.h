@@ -67,6 +67,7 @@ private:
     void buildCaptureGroup(QVBoxLayout* column);
     void buildCameraGroup(QVBoxLayout* column);
     void buildAudioGroup(QVBoxLayout* column);
+    void buildPresetRow(QVBoxLayout* column);
     void buildStartSection(QVBoxLayout* column);
     using DeviceList = const std::vector<MediaDevice>& (NewRecordingModel::*)() const;
     // A switch bound to one flag of the configuration.

@@ -289,4 +289,19 @@ TEST(PresetControls, ManagePresetsBringsTheOpenSettingsWindowForwardOnPresets) {
     EXPECT_EQ(settingsWindow.selection(), SettingsTab::presets);
 }
 
+TEST(PresetControls, APresetLeavesADeviceThatIsNotThereOff) {
+    PresetHarness h;
+    h.app.devices.setVideo({}, std::nullopt);
+    h.app.devices.setAudio({}, std::nullopt);
+    h.show();
+    ASSERT_FALSE(h.setup->configuration().cameraEnabled);
+    h.pick(QStringLiteral("Trading"));
+    EXPECT_EQ(h.settings().data().activePresetID, RecordingPreset::tradingID());
+    EXPECT_TRUE(h.settings().data().cameraEnabledByDefault);
+    EXPECT_TRUE(h.settings().data().microphoneEnabledByDefault);
+    EXPECT_FALSE(h.setup->configuration().cameraEnabled);
+    EXPECT_FALSE(h.setup->configuration().microphoneEnabled);
+    EXPECT_EQ(h.setup->configuration().quality, RecordingQuality::hd1080);
+}
+
 }  // namespace
