@@ -99,6 +99,12 @@ struct PresetCase {
 const QStringList kMenuWithoutUpdate{QStringLiteral("Save as New Preset…"), QStringLiteral("—"),
                                      QStringLiteral("Manage Presets…")};
 
+// The menu with the update item of the user's preset `name`.
+QStringList menuUpdating(const char* name) {
+    return {QStringLiteral("Save as New Preset…"), QStringLiteral("Update “%1”").arg(QLatin1String(name)),
+            QStringLiteral("—"), QStringLiteral("Manage Presets…")};
+}
+
 const PresetCase kPresetCases[] = {
     {"TutorialKeepsTheDevicesAndSourceAndTakesItsValues",
      [](AppSettingsData& d) {
@@ -158,8 +164,7 @@ const PresetCase kPresetCases[] = {
      {},
      QStringLiteral("Demo"),
      false,
-     {QStringLiteral("Save as New Preset…"), QStringLiteral("Update “Demo”"), QStringLiteral("—"),
-      QStringLiteral("Manage Presets…")},
+     menuUpdating("Demo"),
      [](PresetHarness& h) {
          QStringList entries;
          for (int i = 0; i < h.picker().count(); ++i)
@@ -175,8 +180,7 @@ const PresetCase kPresetCases[] = {
      },
      QStringLiteral("Mine"),
      false,
-     {QStringLiteral("Save as New Preset…"), QStringLiteral("Update “Mine”"), QStringLiteral("—"),
-      QStringLiteral("Manage Presets…")},
+     menuUpdating("Mine"),
      [](PresetHarness& h) {
          const std::vector<RecordingPreset>& presets = h.settings().data().customPresets;
          ASSERT_EQ(presets.size(), 3u);
@@ -222,8 +226,7 @@ const PresetCase kPresetCases[] = {
      },
      QStringLiteral("Demo"),
      false,
-     {QStringLiteral("Save as New Preset…"), QStringLiteral("Update “Demo”"), QStringLiteral("—"),
-      QStringLiteral("Manage Presets…")},
+     menuUpdating("Demo"),
      [](PresetHarness& h) {
          const std::vector<RecordingPreset>& presets = h.settings().data().customPresets;
          ASSERT_EQ(presets.size(), 2u);
