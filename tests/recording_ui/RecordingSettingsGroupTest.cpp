@@ -174,4 +174,19 @@ TEST_P(RecordingSettingsScript, KeepsTheConfigurationAndTheDraft) {
 INSTANTIATE_TEST_SUITE_P(Cases, RecordingSettingsScript, ::testing::ValuesIn(kScriptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RecordingSettingsGroup, ReturnInTheScriptIsANewLineNotAStart) {
+    SettingsHarness h;
+    h.show();
+    h.form->activateWindow();
+    h.group().setExpanded(true);
+    h.editor().setFocus();
+    QTest::keyClicks(&h.editor(), QStringLiteral("One"));
+    QTest::keyClick(&h.editor(), Qt::Key_Return);
+    QTest::keyClicks(&h.editor(), QStringLiteral("Two"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(h.script().has_value());
+    EXPECT_EQ(h.script()->text, QStringLiteral("One\nTwo"));
+    EXPECT_TRUE(h.model().recorder().state().is(RecordingState::Case::idle));
+}
+
 }  // namespace
