@@ -5,6 +5,7 @@
 #include "model/RecordingConfiguration.h"
 
 #include <QScrollArea>
+#include <QStringList>
 
 class QAbstractButton;
 class QCheckBox;
@@ -46,6 +47,9 @@ public:
     static constexpr int kPreviewHeight = 36;
 
     NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr);
+
+    // The cue templates the script editor offers, in order.
+    static const QStringList& scriptCueTemplates();
 
     // Starts a take from the form (the Start button's action).
     void startRecording();

@@ -14,12 +14,12 @@ TeleprompterScript base(const AppSettings& settings, const NewRecordingModel& se
 
 }  // namespace
 
-QString NewRecordingScript::text(const NewRecordingModel& setup) {
+QString NewRecordingScript::scriptText(const NewRecordingModel& setup) {
     const std::optional<TeleprompterScript>& script = setup.configuration().script;
     return script ? script->text : QString();
 }
 
-void NewRecordingScript::setText(AppSettings& settings, NewRecordingModel& setup, const QString& text) {
+void NewRecordingScript::setScriptText(AppSettings& settings, NewRecordingModel& setup, const QString& text) {
     TeleprompterScript script = base(settings, setup);
     script.text = text;
     setup.updateConfiguration([&](RecordingConfiguration& c) {

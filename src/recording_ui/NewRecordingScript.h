@@ -14,11 +14,11 @@ class NewRecordingModel;
 class NewRecordingScript {
 public:
     // The configuration's script text, or empty without a script.
-    static QString text(const NewRecordingModel& setup);
+    static QString scriptText(const NewRecordingModel& setup);
     // Puts `text` into the configuration's script (or, without one, into a
     // copy of the draft). The configuration gets the script unless the text
     // is empty (blank text counts as text); the draft always takes it.
-    static void setText(AppSettings& settings, NewRecordingModel& setup, const QString& text);
+    static void setScriptText(AppSettings& settings, NewRecordingModel& setup, const QString& text);
 
     // Whether supported cues fire by themselves: the configuration's script
     // says so, or the draft when there is none.

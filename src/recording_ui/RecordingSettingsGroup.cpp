@@ -5,6 +5,7 @@
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoTextStyle.h"
 #include "recording_ui/CornerPicker.h"
+#include "recording_ui/NewRecordingForm.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "recording_ui/NewRecordingScript.h"
 #include "recording_ui/ScriptEditor.h"
@@ -43,14 +44,6 @@ QFont subheadline(QFont::Weight weight = QFont::Normal) {
 }
 
 }  // namespace
-
-const QStringList& RecordingSettingsGroup::scriptCueTemplates() {
-    static const QStringList templates{
-        QStringLiteral("[CAMERA]"), QStringLiteral("[SHOW CHART]"), QStringLiteral("[WHITEBOARD]"),
-        QStringLiteral("[CHAPTER: Name]"), QStringLiteral("[ZOOM]"), QStringLiteral("[PAUSE]"),
-        QStringLiteral("[BACK TO CAMERA]")};
-    return templates;
-}
 
 RecordingSettingsGroup::RecordingSettingsGroup(AppModel& app, NewRecordingModel& setup, QWidget* parent)
     : QWidget(parent), m_app(app), m_setup(setup) {
@@ -123,11 +116,11 @@ RecordingSettingsGroup::RecordingSettingsGroup(AppModel& app, NewRecordingModel&
                                        "microphoneProtection", &RecordingConfiguration::microphoneProtectionEnabled);
 
     QVBoxLayout* script = addRow(rows, QStringLiteral("Script"));
-    m_script = new ScriptEditor({[this] { return NewRecordingScript::text(m_setup); },
+    m_script = new ScriptEditor({[this] { return NewRecordingScript::scriptText(m_setup); },
                                  [this](const QString& text) {
-                                     NewRecordingScript::setText(m_app.settings(), m_setup, text);
+                                     NewRecordingScript::setScriptText(m_app.settings(), m_setup, text);
                                  }},
-                                scriptCueTemplates(), m_content);
+                                NewRecordingForm::scriptCueTemplates(), m_content);
     m_script->setObjectName(QStringLiteral("scriptEditor"));
     script->addWidget(m_script);
     m_autoTrigger = new QCheckBox(QStringLiteral("Automatically trigger supported script cues"), m_content);

@@ -2,7 +2,6 @@
 
 #include "model/RecordingConfiguration.h"
 
-#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -29,9 +28,6 @@ public:
     static constexpr int kCaptionWidth = 180;
     static constexpr int kRowSpacing = 18;
     static constexpr int kTopInset = 14;
-
-    // The cue templates the script editor offers, in order.
-    static const QStringList& scriptCueTemplates();
 
     RecordingSettingsGroup(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr);
 

@@ -1,7 +1,7 @@
 // The script editor on a plain text binding: the cue menu and where an
 // inserted cue lands.
 
-#include "recording_ui/RecordingSettingsGroup.h"
+#include "recording_ui/NewRecordingForm.h"
 #include "recording_ui/ScriptEditor.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ struct BoundText {
 
 TEST(ScriptEditor, MenuOffersTheSevenCuesInOrder) {
     BoundText bound;
-    ScriptEditor editor(bound.binding(), RecordingSettingsGroup::scriptCueTemplates());
+    ScriptEditor editor(bound.binding(), NewRecordingForm::scriptCueTemplates());
     QStringList items;
     for (QAction* action : editor.insertMenu()->actions())
         items << action->text();
@@ -59,7 +59,7 @@ class ScriptEditorInsert : public ::testing::TestWithParam<InsertCase> {};
 TEST_P(ScriptEditorInsert, PutsTheCueAtTheCursorThroughTheBinding) {
     const InsertCase& c = GetParam();
     BoundText bound{c.text};
-    ScriptEditor editor(bound.binding(), RecordingSettingsGroup::scriptCueTemplates());
+    ScriptEditor editor(bound.binding(), NewRecordingForm::scriptCueTemplates());
     EXPECT_EQ(editor.editor()->toPlainText(), c.text);
     EXPECT_EQ(bound.writes, 0);  // showing the bound text writes nothing back
 
