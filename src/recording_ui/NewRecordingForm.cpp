@@ -13,12 +13,14 @@
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
-#include "recording_ui/FormGroup.h"
 #include "recording_ui/CameraPreviewView.h"
+#include "recording_ui/FormGroup.h"
 #include "recording_ui/FormLook.h"
 #include "recording_ui/HandControlsRow.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "recording_ui/NewRecordingStart.h"
+#include "recording_ui/PresetControls.h"
+#include "recording_ui/RecordingSettingsGroup.h"
 #include "recording_ui/SceneSummaryControls.h"
 
 #include <QApplication>
@@ -120,7 +122,10 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     m_handControlsRow->addControl(m_handControls);
     m_handControlsRow->show();
     buildAudioGroup(column);
+    buildPresetRow(column);
     buildStartSection(column);
+    m_recordingSettings = new RecordingSettingsGroup(m_app, m_setup, m_content);
+    column->addWidget(m_recordingSettings);
     column->addStretch(1);
     setWidget(frame);
 
@@ -138,9 +143,11 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     });
     connect(&m_setup, &NewRecordingModel::sourceModeChanged, this, &NewRecordingForm::refreshSourcePickers);
     connect(&m_setup, &NewRecordingModel::camerasChanged, this, &NewRecordingForm::refreshCamera);
+    connect(&m_setup, &NewRecordingModel::microphonesChanged, this, &NewRecordingForm::refreshAudio);
     connect(&m_setup, &NewRecordingModel::configurationChanged, this, [this] {
         refreshSourcePickers();
         refreshCamera();
+        refreshAudio();
         refreshScenes();
         refreshPermissionHints();
     });
@@ -160,9 +167,18 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     refreshBanner();
     refreshSourcePickers();
     refreshCamera();
+    refreshAudio();
     refreshScenes();
     refreshPermissionHints();
     refreshStart();
+}
+
+const QStringList& NewRecordingForm::scriptCueTemplates() {
+    static const QStringList templates{
+        QStringLiteral("[CAMERA]"), QStringLiteral("[SHOW CHART]"), QStringLiteral("[WHITEBOARD]"),
+        QStringLiteral("[CHAPTER: Name]"), QStringLiteral("[ZOOM]"), QStringLiteral("[PAUSE]"),
+        QStringLiteral("[BACK TO CAMERA]")};
+    return templates;
 }
 
 void NewRecordingForm::buildBanner(QVBoxLayout* column) {
@@ -248,28 +264,15 @@ void NewRecordingForm::buildCameraGroup(QVBoxLayout* column) {
     m_cameraGroup = new FormGroup(QStringLiteral("Camera & Presentation"), m_content);
     FormRow* camera = m_cameraGroup->addRow(QStringLiteral("Camera"));
 
-    m_cameraToggle = new QCheckBox(camera);
-    m_cameraToggle->setObjectName(QStringLiteral("cameraToggle"));
-    m_cameraToggle->setAccessibleName(QStringLiteral("Camera"));
-    camera->addControl(m_cameraToggle);
-    connect(m_cameraToggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_setup.updateConfiguration([on](RecordingConfiguration& c) { c.cameraEnabled = on; });
-    });
+    m_cameraToggle = addSwitch(camera, "cameraToggle", QStringLiteral("Camera"), &RecordingConfiguration::cameraEnabled);
 
     m_cameraName = new QLabel(camera);
     m_cameraName->setObjectName(QStringLiteral("cameraName"));
     FormLook::setTextRole(*m_cameraName, FormLook::TextRole::secondaryCallout);
     camera->addControl(m_cameraName);
 
-    m_cameraPicker = new QComboBox(camera);
-    m_cameraPicker->setObjectName(QStringLiteral("cameraPicker"));
-    m_cameraPicker->setAccessibleName(QStringLiteral("Camera"));
-    m_cameraPicker->setMaximumWidth(kCameraPickerMaxWidth);
-    camera->addControl(m_cameraPicker);
-    connect(m_cameraPicker, &QComboBox::activated, this, [this](int index) {
-        const QString id = m_setup.cameras().at(size_t(index)).id;
-        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.cameraDeviceID = id; });
-    });
+    m_cameraPicker = addDevicePicker(camera, "cameraPicker", QStringLiteral("Camera"), kCameraPickerMaxWidth,
+                                     &NewRecordingModel::cameras, &RecordingConfiguration::cameraDeviceID);
 
     // The live preview of the chosen camera takes this place.
     m_previewSlot = new QWidget(camera);
@@ -305,9 +308,43 @@ void NewRecordingForm::buildAudioGroup(QVBoxLayout* column) {
     auto* group = new FormGroup(QStringLiteral("Audio"), m_content);
     group->setObjectName(QStringLiteral("audioGroup"));
     FormRow* microphone = group->addRow(QStringLiteral("Microphone"));
+    m_microphoneToggle = addSwitch(microphone, "microphoneToggle", QStringLiteral("Microphone"),
+                                   &RecordingConfiguration::microphoneEnabled);
+    m_microphonePicker =
+        addDevicePicker(microphone, "microphonePicker", QStringLiteral("Microphone"), kMicrophonePickerMaxWidth,
+                        &NewRecordingModel::microphones, &RecordingConfiguration::microphoneDeviceID);
+
     m_microphonePermission = makePermissionHint(PermissionKind::microphone);
     microphone->addControl(m_microphonePermission);
+
+    FormRow* systemAudio = group->addRow(QStringLiteral("System Audio"));
+    m_systemAudioToggle = addSwitch(systemAudio, "systemAudioToggle", QStringLiteral("System Audio"),
+                                    &RecordingConfiguration::systemAudioEnabled);
+    m_systemAudioToggle->setToolTip(QStringLiteral("Captured natively from the system. No virtual audio driver needed."));
     column->addWidget(group);
+}
+
+void NewRecordingForm::buildPresetRow(QVBoxLayout* column) {
+    // The row stands on its own, between the audio group and the Start section.
+    auto* preset = new FormRow(QStringLiteral("Preset"), m_content);
+    m_presetControls = new PresetControls(m_app, m_setup, preset);
+    m_presetControls->setObjectName(QStringLiteral("presetControls"));
+    preset->addControl(m_presetControls);
+    column->addWidget(preset);
+}
+
+void NewRecordingForm::refreshAudio() {
+    const RecordingConfiguration& configuration = m_setup.configuration();
+    const std::vector<MediaDevice>& microphones = m_setup.microphones();
+    {
+        const QSignalBlocker blocker(m_microphoneToggle);
+        m_microphoneToggle->setChecked(configuration.microphoneEnabled);
+    }
+    m_microphoneToggle->setEnabled(!microphones.empty());
+    showDevices(*m_microphonePicker, microphones, configuration.microphoneDeviceID);
+    m_microphonePicker->setEnabled(configuration.microphoneEnabled && !microphones.empty());
+    const QSignalBlocker blocker(m_systemAudioToggle);
+    m_systemAudioToggle->setChecked(configuration.systemAudioEnabled);
 }
 
 void NewRecordingForm::buildStartSection(QVBoxLayout* column) {
@@ -353,6 +390,40 @@ void NewRecordingForm::buildStartSection(QVBoxLayout* column) {
     FormLook::setTextRole(*m_startHint, FormLook::TextRole::caption);
     stack->addWidget(m_startHint);
     column->addWidget(section);
+}
+
+QCheckBox* NewRecordingForm::addSwitch(FormRow* row, const char* name, const QString& label,
+                                       bool RecordingConfiguration::*flag) {
+    auto* toggle = new QCheckBox(row);
+    toggle->setObjectName(QString::fromLatin1(name));
+    toggle->setAccessibleName(label);
+    row->addControl(toggle);
+    connect(toggle, &QCheckBox::toggled, this, [this, flag](bool on) {
+        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.*flag = on; });
+    });
+    return toggle;
+}
+
+QComboBox* NewRecordingForm::addDevicePicker(FormRow* row, const char* name, const QString& label, int maxWidth,
+                                             DeviceList devices, std::optional<QString> RecordingConfiguration::*choice) {
+    auto* picker = new QComboBox(row);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setAccessibleName(label);
+    picker->setMaximumWidth(maxWidth);
+    row->addControl(picker);
+    connect(picker, &QComboBox::activated, this, [this, devices, choice](int index) {
+        const QString id = (m_setup.*devices)().at(size_t(index)).id;
+        m_setup.updateConfiguration([&](RecordingConfiguration& c) { c.*choice = id; });
+    });
+    return picker;
+}
+
+void NewRecordingForm::showDevices(QComboBox& picker, const std::vector<MediaDevice>& devices,
+                                   const std::optional<QString>& chosen) {
+    std::vector<std::pair<QString, std::optional<QString>>> entries;
+    for (const MediaDevice& device : devices)
+        entries.emplace_back(device.name, std::optional<QString>(device.id));
+    fillPicker(picker, entries, chosen);
 }
 
 QPushButton* NewRecordingForm::makePermissionHint(PermissionKind kind) {
@@ -418,10 +489,7 @@ void NewRecordingForm::refreshCamera() {
     m_cameraName->setText(cameras.empty() ? QStringLiteral("No camera found") : cameras.front().name);
     m_cameraPicker->setVisible(cameras.size() >= 2);
     m_cameraPicker->setEnabled(configuration.cameraEnabled);
-    std::vector<std::pair<QString, std::optional<QString>>> entries;
-    for (const MediaDevice& camera : cameras)
-        entries.emplace_back(camera.name, std::optional<QString>(camera.id));
-    fillPicker(*m_cameraPicker, entries, configuration.cameraDeviceID);
+    showDevices(*m_cameraPicker, cameras, configuration.cameraDeviceID);
     const bool preview = configuration.cameraEnabled && configuration.cameraDeviceID.has_value();
     m_previewSlot->setVisible(preview);
     m_preview->setDeviceID(preview ? configuration.cameraDeviceID : std::nullopt);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "capture/MediaDevice.h"
 #include "model/Permission.h"
+#include "model/RecordingConfiguration.h"
 #include "recording_ui/HandControlsSupport.h"
 
 #include <QScrollArea>
+#include <QStringList>
 
 class QAbstractButton;
 class QCheckBox;
@@ -22,6 +25,8 @@ class FormHint;
 class FormRow;
 class HandControlsRow;
 class NewRecordingModel;
+class PresetControls;
+class RecordingSettingsGroup;
 class SceneSummaryControls;
 class RendivoSegmentedControl;
 
@@ -40,12 +45,16 @@ public:
     static constexpr int kGroupSpacing = 34;
     static constexpr int kSourcePickerMaxWidth = 300;
     static constexpr int kCameraPickerMaxWidth = 220;
+    static constexpr int kMicrophonePickerMaxWidth = 240;
     static constexpr int kPreviewWidth = 56;
     static constexpr int kPreviewHeight = 36;
 
     // `hands`: whether the hand controls can be offered on this system.
     NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr,
                      HandControlsSupport hands = HandControlsSupport::unavailable);
+
+    // The cue templates the script editor offers, in order.
+    static const QStringList& scriptCueTemplates();
 
     // Starts a take from the form (the Start button's action).
     void startRecording();
@@ -60,19 +69,33 @@ public:
     QWidget* previewSlot() const { return m_previewSlot; }
     CameraPreviewView* preview() const { return m_preview; }
     HandControlsRow* handControls() const { return m_handControls; }
+    // The "Preset" row's controls and the "Recording Settings" group.
+    PresetControls* presetControls() const { return m_presetControls; }
+    RecordingSettingsGroup* recordingSettings() const { return m_recordingSettings; }
 
 private:
     void buildBanner(QVBoxLayout* column);
     void buildCaptureGroup(QVBoxLayout* column);
     void buildCameraGroup(QVBoxLayout* column);
     void buildAudioGroup(QVBoxLayout* column);
+    void buildPresetRow(QVBoxLayout* column);
     void buildStartSection(QVBoxLayout* column);
+    using DeviceList = const std::vector<MediaDevice>& (NewRecordingModel::*)() const;
+    // A switch bound to one flag of the configuration.
+    QCheckBox* addSwitch(FormRow* row, const char* name, const QString& label, bool RecordingConfiguration::*flag);
+    // A picker of the model's devices bound to one device choice.
+    QComboBox* addDevicePicker(FormRow* row, const char* name, const QString& label, int maxWidth,
+                               DeviceList devices, std::optional<QString> RecordingConfiguration::*choice);
+    // Lists the devices by name and selects the chosen one; emits nothing.
+    static void showDevices(QComboBox& picker, const std::vector<MediaDevice>& devices,
+                            const std::optional<QString>& chosen);
     QPushButton* makePermissionHint(PermissionKind kind);
     void openPermissionSettings(PermissionKind kind);
 
     void refreshBanner();
     void refreshSourcePickers();
     void refreshCamera();
+    void refreshAudio();
     void refreshScenes();
     void refreshPermissionHints();
     void refreshStart();
@@ -101,7 +124,12 @@ private:
     SceneSummaryControls* m_scenes = nullptr;
     FormHint* m_scenesHint = nullptr;
 
+    QCheckBox* m_microphoneToggle = nullptr;
+    QComboBox* m_microphonePicker = nullptr;
     QPushButton* m_microphonePermission = nullptr;
+    QCheckBox* m_systemAudioToggle = nullptr;
+    PresetControls* m_presetControls = nullptr;
+    RecordingSettingsGroup* m_recordingSettings = nullptr;
 
     QPushButton* m_start = nullptr;
     QProgressBar* m_preparing = nullptr;

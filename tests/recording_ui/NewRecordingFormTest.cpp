@@ -294,4 +294,70 @@ TEST(CornerPicker, PressingSetsTheCornerAndTheSelectedOneChangesNothing) {
     EXPECT_EQ(picker.button(Corner::bottomRight)->toolTip(), QStringLiteral("Bottom Right"));
 }
 
+struct AudioCase {
+    const char* name;
+    std::vector<CaptureDevice> microphones;
+    int toggleClicks;  // clicks on the microphone switch after the first load
+    bool microphoneOn;
+    bool toggleEnabled;
+    bool pickerEnabled;
+    bool protectionEnabled;
+    bool hintShown;
+};
+
+const AudioCase kAudioCases[] = {
+    {"NoMicrophoneDisablesSwitchAndPicker", {}, 0, false, false, false, false, false},
+    {"OnEnablesPickerAndProtection", {device("m"), device("n")}, 0, true, true, true, true, true},
+    {"OffDisablesPickerAndProtectionAndHidesTheHint", {device("m"), device("n")}, 1, false, true, false, false, false},
+    {"OnAgainEnablesBoth", {device("m"), device("n")}, 2, true, true, true, true, true},
+};
+
+class NewRecordingFormAudio : public ::testing::TestWithParam<AudioCase> {};
+
+TEST_P(NewRecordingFormAudio, SwitchDrivesThePickerProtectionAndHint) {
+    const AudioCase& c = GetParam();
+    FormFixture fixture;
+    fixture.app.devices.setAudio(c.microphones, std::nullopt);
+    fixture.app.probe.set(PermissionKind::microphone, PermissionStatus::denied);
+    fixture.model().permissions().refresh();
+    // Protection is off before the switch moves, so that keeping it shows.
+    fixture.show([](RecordingConfiguration& configuration) { configuration.microphoneProtectionEnabled = false; });
+    auto* toggle = fixture.child<QCheckBox>("microphoneToggle");
+    for (int i = 0; i < c.toggleClicks; ++i)
+        toggle->click();
+
+    EXPECT_EQ(fixture.setup->configuration().microphoneEnabled, c.microphoneOn);
+    EXPECT_EQ(toggle->isChecked(), c.microphoneOn);
+    EXPECT_EQ(toggle->isEnabled(), c.toggleEnabled);
+    auto* picker = fixture.child<QComboBox>("microphonePicker");
+    EXPECT_EQ(picker->isEnabled(), c.pickerEnabled);
+    EXPECT_EQ(picker->count(), int(c.microphones.size()));
+    EXPECT_LE(picker->maximumWidth(), 240);
+    auto* protection = fixture.child<QCheckBox>("microphoneProtection");
+    EXPECT_EQ(protection->isEnabled(), c.protectionEnabled);
+    EXPECT_FALSE(protection->isChecked());
+    EXPECT_FALSE(fixture.setup->configuration().microphoneProtectionEnabled);
+    EXPECT_EQ(fixture.shown("microphonePermissionHint"), c.hintShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewRecordingFormAudio, ::testing::ValuesIn(kAudioCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NewRecordingForm, MicrophonePickerAndSystemAudioWriteTheConfiguration) {
+    FormFixture fixture;
+    fixture.app.devices.setAudio({device("m"), device("n")}, QStringLiteral("m"));
+    fixture.show();
+    auto* picker = fixture.child<QComboBox>("microphonePicker");
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Device m"));
+    picker->setCurrentIndex(1);
+    emit picker->activated(1);
+    EXPECT_EQ(fixture.setup->configuration().microphoneDeviceID, QStringLiteral("n"));
+
+    auto* systemAudio = fixture.child<QCheckBox>("systemAudioToggle");
+    EXPECT_EQ(systemAudio->toolTip(), QStringLiteral("Captured natively from the system. No virtual audio driver needed."));
+    const bool before = fixture.setup->configuration().systemAudioEnabled;
+    systemAudio->click();
+    EXPECT_EQ(fixture.setup->configuration().systemAudioEnabled, !before);
+}
+
 }  // namespace
