@@ -10,6 +10,7 @@
 #include "editor_ui/ExportProgressSheet.h"
 #include "editor_ui/FileSaveDialog.h"
 #include "editor_ui/InspectorView.h"
+#include "editor_ui/PreviewView.h"
 #include "editor_ui/SuggestionBanners.h"
 #include "editor_ui/TimelineView.h"
 #include "editor_ui/TransportBar.h"
@@ -132,13 +133,8 @@ QWidget* EditorContent::makeLeftColumn() {
     column->setSpacing(0);
     m_banners = new SuggestionBanners(m_editor, m_leftColumn);
     column->addWidget(m_banners);
-    // The preview's place, on the dark ground under the page.
-    m_preview = new QWidget(m_leftColumn);
+    m_preview = new PreviewView(m_editor, m_leftColumn);
     m_preview->setObjectName(QStringLiteral("preview"));
-    m_preview->setAutoFillBackground(true);
-    QPalette ground = m_preview->palette();
-    ground.setColor(QPalette::Window, QColor(30, 30, 30));
-    m_preview->setPalette(ground);
     m_preview->setMinimumHeight(120);
     column->addWidget(m_preview, 1);
     m_transport = new TransportBar(m_editor, m_leftColumn);

@@ -13,10 +13,14 @@
 // flags of its own (renaming, export options) start off with every
 // content. GUI thread; the models outlive the content.
 
+#include "app/RenameSheet.h"
 #include "editor/SaveDialogService.h"
+#include "editor_ui/ExportOptionsSheet.h"
+#include "editor_ui/ExportProgressSheet.h"
 #include "model/AudioTrack.h"
 #include "model/RecordingProject.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,7 +31,6 @@
 
 class QKeyEvent;
 class QLabel;
-class QMessageBox;
 class QSplitter;
 class QToolButton;
 
@@ -35,10 +38,8 @@ namespace rendivo {
 
 class AppModel;
 class EditorModel;
-class ExportOptionsSheet;
-class ExportProgressSheet;
 class InspectorView;
-class RenameSheet;
+class PreviewView;
 class SuggestionBanners;
 class TimelineView;
 class TransportBar;
@@ -81,7 +82,7 @@ public:
     QToolButton* exportButton() const { return m_export; }
     QSplitter* splitter() const { return m_splitter; }
     QWidget* leftColumn() const { return m_leftColumn; }
-    QWidget* preview() const { return m_preview; }
+    PreviewView* preview() const { return m_preview; }
     TransportBar* transportBar() const { return m_transport; }
     TimelineView* timeline() const { return m_timeline; }
     InspectorView* inspector() const { return m_inspector; }
@@ -125,7 +126,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_leftColumn = nullptr;
     SuggestionBanners* m_banners = nullptr;
-    QWidget* m_preview = nullptr;
+    PreviewView* m_preview = nullptr;
     TransportBar* m_transport = nullptr;
     TimelineView* m_timeline = nullptr;
     InspectorView* m_inspector = nullptr;

@@ -148,8 +148,8 @@ TEST_F(EditorContentTest, MarkKeysTakeThePlayheadOfThePress) {
     QCoro::waitFor(editor().seek(2.25));
     EXPECT_TRUE(pressConsumed(view, Qt::Key_O, QStringLiteral("o")));
     ASSERT_TRUE(editor().selectedRange());
-    EXPECT_DOUBLE_EQ(editor().selectedRange()->start, 0.5);
-    EXPECT_DOUBLE_EQ(editor().selectedRange()->end, 2.25);
+    EXPECT_DOUBLE_EQ(editor().selectedRange()->lower, 0.5);
+    EXPECT_DOUBLE_EQ(editor().selectedRange()->upper, 2.25);
 }
 
 struct StepCase {

@@ -43,6 +43,7 @@ TEST_F(EditorViewTest, OpeningShowsOnlyUntilTheModelExistsAndTheEditorWhileItLoa
     screen->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->editor(), first);
+    screen.reset();  // before the probe it was given
 }
 
 // The screen as the root view shows it for an editor route.
