@@ -46,7 +46,8 @@ void TimelineView::paintEvent(QPaintEvent*) {
     };
     painter.fillRect(span(0, trim.start), shade);
     painter.fillRect(span(trim.end, m_editor.project().duration), shade);
-    for (const TimelineCut& cut : m_editor.effectiveCutTimeline().cuts())
+    const CutTimeline cuts = m_editor.effectiveCutTimeline();
+    for (const TimelineCut& cut : cuts.cuts())
         painter.fillRect(span(cut.start, cut.end), shade);
     // The trim handles at the kept range's ends.
     const QColor handle(255, 204, 0);

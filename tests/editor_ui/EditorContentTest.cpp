@@ -4,6 +4,7 @@
 #include "editor_ui/ExportOptionsSheet.h"
 #include "editor_ui/ExportProgressSheet.h"
 #include "editor_ui/InspectorView.h"
+#include "editor_ui/PreviewView.h"
 #include "editor_ui/TimelineView.h"
 #include "editor_ui/TransportBar.h"
 #include "model/TimeText.h"

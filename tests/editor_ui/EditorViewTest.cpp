@@ -5,6 +5,7 @@
 #include "editor_ui/TransportBar.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>

@@ -38,8 +38,9 @@ TEST_F(ExportProgressSheetTest, ShowsEachStateAndOnlyItsOwnButtonEndsIt) {
         EXPECT_EQ(sheet.progressBar()->isVisible(), c.exporting) << c.name;
         EXPECT_EQ(sheet.cancelButton()->isVisible(), c.exporting) << c.name;
         EXPECT_EQ(sheet.doneButton()->isVisible(), !c.exporting) << c.name;
-        if (c.exporting)
+        if (c.exporting) {
             EXPECT_EQ(sheet.progressBar()->value(), 426);
+        }
         // Escape or the window's close do not end the state.
         sheet.reject();
         EXPECT_TRUE(sheet.isVisible()) << c.name;
