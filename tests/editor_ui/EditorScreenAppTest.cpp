@@ -23,8 +23,8 @@ constexpr double kTakeSeconds = 3;
 // card of the library's grid, and the editor's toolbar with Export last.
 constexpr int kCardX = 360;
 constexpr int kCardY = 200;
-constexpr int kToolbarY = 26;
-constexpr int kExportFromRight = 50;
+constexpr int kToolbarY = 38;
+constexpr int kExportFromRight = 56;
 
 class EditorScreenAppTest : public ::testing::Test {
 protected:
@@ -90,12 +90,13 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     ASSERT_FALSE(played.isEmpty());
     EXPECT_NE(QImage(opened), QImage(played)) << "the playhead moved";
 
-    // Export, then the sheet's "Export…" and the save dialog, both by Return.
+    // Export, then the sheet's "Export…" and the save dialog, both by Return
+    // (the toolkit names each window after the application too).
     app.clickAt(window, QPoint(app.geometry(window).width() - kExportFromRight, kToolbarY));
-    const xcb_window_t options = app.waitForWindow(run, QStringLiteral("Export"), 20000);
+    const xcb_window_t options = app.waitForWindow(run, QStringLiteral("Export — Rendivo"), 20000);
     ASSERT_NE(options, 0u) << app.output(run).toStdString();
     app.pressKeys(options, {XKB_KEY_Return});
-    const xcb_window_t dialog = app.waitForWindow(run, QStringLiteral("Export Tutorial"), 20000);
+    const xcb_window_t dialog = app.waitForWindow(run, QStringLiteral("Export Tutorial — Rendivo"), 20000);
     ASSERT_NE(dialog, 0u) << app.output(run).toStdString();
     RunningApp::settle(500);
     app.pressKeys(dialog, {XKB_KEY_Return});
