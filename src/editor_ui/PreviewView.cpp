@@ -23,8 +23,9 @@ struct PreviewView::FrameMailbox {
 
 PreviewView::PreviewView(EditorModel& model, QWidget* parent)
     : QWidget(parent), m_editor(&model), m_mailbox(std::make_shared<FrameMailbox>()) {
-    setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // It takes whatever room the rest of the editor's column leaves.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_busy = new BusyIndicator(BusyIndicator::kLargeSize, this);
     m_handle = new PreviewWebcamHandle(this);
