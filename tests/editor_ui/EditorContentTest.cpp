@@ -248,6 +248,27 @@ TEST_F(EditorContentTest, ExportThroughTheSheetsIntoTheLibrarysExportsFolder) {
     EXPECT_TRUE(view.exportButton()->isEnabled());
 }
 
+TEST_F(EditorContentTest, CancelInTheProgressSheetEndsTheExportInIdle) {
+    TakeLayout layout;
+    layout.duration = 20;  // long enough to be cancelled while it runs
+    EditorContent& view = openReady(writeLibraryTake(layout));
+    const QString exports = QDir(libraryPath()).filePath(QStringLiteral("Exports"));
+    saveAnswer = QDir(exports).filePath(QStringLiteral("Cancelled.mp4"));
+    view.exportButton()->click();
+    ASSERT_TRUE(view.exportOptionsSheet());
+    view.exportOptionsSheet()->exportButton()->click();
+    ASSERT_TRUE(view.exportProgressSheet());
+    // Once frames are being encoded, the service sees the cancel before its next step.
+    ASSERT_TRUE(eventually([&] { return editor().exportState().progress() > 0; }));
+    view.exportProgressSheet()->cancelButton()->click();
+
+    ASSERT_TRUE(eventually([&] { return editor().exportState().isIdle(); }))
+        << editor().exportState().message().toStdString();
+    EXPECT_FALSE(view.exportProgressSheet()) << "a cancel is no failure: the sheet goes";
+    EXPECT_TRUE(view.exportButton()->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(*saveAnswer));
+}
+
 TEST_F(EditorContentTest, RenameSheetRenamesThroughTheModel) {
     const ProjectStore::Entry entry = writeLibraryTake();
     EditorContent& view = openReady(entry);
