@@ -131,6 +131,34 @@ bool pressConsumed(QWidget& target, int key, const QString& text = {}) {
     return press.isAccepted();
 }
 
+TEST(EditorContentKeyTest, KeysAndTheirActions) {
+    using Action = EditorContent::KeyAction;
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool hasSelection;
+        Action action;
+    };
+    for (const Case& c : {
+             Case{"Space", Qt::Key_Space, Qt::NoModifier, " ", false, Action::togglePlayback},
+             Case{"CtrlSpace", Qt::Key_Space, Qt::ControlModifier, " ", false, Action::none},
+             Case{"Left", Qt::Key_Left, Qt::NoModifier, "", false, Action::stepBackward},
+             Case{"KeypadRight", Qt::Key_Right, Qt::KeypadModifier, "", false, Action::stepForward},
+             Case{"AltRight", Qt::Key_Right, Qt::AltModifier, "", false, Action::none},
+             Case{"I", Qt::Key_I, Qt::NoModifier, "i", false, Action::markIn},
+             Case{"ShiftI", Qt::Key_I, Qt::ShiftModifier, "I", false, Action::none},
+             Case{"CtrlI", Qt::Key_I, Qt::ControlModifier, "\t", false, Action::none},
+             Case{"O", Qt::Key_O, Qt::NoModifier, "o", true, Action::markOut},
+             Case{"EscapeWithSelection", Qt::Key_Escape, Qt::NoModifier, "\x1b", true, Action::clearSelection},
+             Case{"EscapeWithout", Qt::Key_Escape, Qt::NoModifier, "\x1b", false, Action::none},
+         }) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, QString::fromUtf8(c.text));
+        EXPECT_EQ(EditorContent::keyAction(event, c.hasSelection), c.action) << c.name;
+    }
+}
+
 TEST_F(EditorContentTest, EscapeClearsASelectionAndOtherwisePassesOn) {
     EditorContent& view = openReady(writeLibraryTake());
     EXPECT_FALSE(pressConsumed(view, Qt::Key_Escape)) << "no selection: on to the window";
