@@ -52,6 +52,7 @@ constexpr std::array kTable{
     Entry{"mic", "audio-input-microphone", "microphone"},
     Entry{"minus.circle", "list-remove", "minus-circle"},
     Entry{"pause.fill", "media-playback-pause", "pause"},
+    Entry{"pencil", "document-edit", "pencil"},
     Entry{"pencil.and.outline", "document-edit", "pencil"},
     Entry{"pencil.tip.crop.circle.fill", "document-edit", "pencil"},
     Entry{"photo.on.rectangle", "image-x-generic", "photo"},

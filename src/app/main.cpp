@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsView.h"
 #include "app/SingleInstance.h"
+#include "editor_ui/EditorView.h"
 #include "model/LogCategories.h"
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
@@ -84,6 +85,10 @@ int main(int argc, char* argv[]) {
     // No hand-pose detector is packaged for Linux yet.
     screens.newRecording = [](AppModel& appModel) {
         return new NewRecordingView(appModel, HandControlsSupport::unavailable);
+    };
+    // The editor's player, export service and save dialog are the screen's defaults.
+    screens.editor = [](AppModel& appModel, const ProjectStore::Entry& entry) -> QWidget* {
+        return new EditorView(appModel, entry, EditorScreenServices{});
     };
     MainWindow window(model, desktop, std::move(screens));
     const auto activate = [&window] { window.bringToFront(); };

@@ -1,9 +1,11 @@
 #include "app/RendivoIconButtonLabel.h"
 #include "app/RendivoSymbols.h"
+#include "app/SystemImageLabel.h"
 
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,23 @@ TEST(RendivoSymbolsTest, AnUnknownSymbolDrawsNothing) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ASSERT_EQ(image.pixelColor(x, y).alpha(), 0);
+}
+
+TEST(SystemImageLabelTest, TitleBesideTheMappedIcon) {
+    const SystemImageLabel label = systemImageLabel(QStringLiteral("Rename"), QStringLiteral("pencil"));
+    EXPECT_EQ(label.title, QStringLiteral("Rename"));
+    EXPECT_EQ(label.systemImage, QStringLiteral("pencil"));
+    EXPECT_FALSE(label.icon.isNull());
+
+    QToolButton button;
+    label.applyTo(button);
+    EXPECT_EQ(button.text(), QStringLiteral("Rename"));
+    EXPECT_FALSE(button.icon().isNull());
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(button.property("systemImage").toString(), QStringLiteral("pencil"));
+
+    // A symbol outside the table keeps the title and shows no icon.
+    EXPECT_TRUE(systemImageLabel(QStringLiteral("Odd"), QStringLiteral("no.such.symbol")).icon.isNull());
 }
 
 TEST(RendivoIconButtonLabelTest, SquareOfItsSideClickableOnItsRoundedShape) {

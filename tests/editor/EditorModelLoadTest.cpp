@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "GatedProbe.h"
 
 #include "model/RendivoError.h"
 #include "platform/FfmpegTrackProbe.h"
@@ -263,31 +264,6 @@ TEST_F(EditorModelLoadTest, CloseTearsDownTheObserversAndTheItem) {
     EXPECT_FALSE(player->hasCurrentItem());
     EXPECT_TRUE(model->playerItem()) << "the model keeps its item";
 }
-
-// Holds every probe until opened, so that a load surely awaits its build.
-class GatedProbe final : public TrackProbe {
-public:
-    std::optional<ProbedTrack> probe(const QString& path, MediaType type) const override {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-        lock.unlock();
-        return processTrackProbe().probe(path, type);
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void close() {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 TEST_F(EditorModelLoadTest, LoadResumingAfterCloseOrDeletionTouchesNothing) {
     const RecordingProject project = writeTake();

@@ -1,0 +1,115 @@
+// The built application opening a take from its library on a private X
+// server, as a new user would: the editor with the take's picture, playing
+// for a second, and an export through the sheets into the library's
+// "Exports" folder that ffprobe reads back at the take's length.
+#include "app/RunningApp.h"
+
+#include "platform/MovieProbe.h"
+#include "projectfixture/ProjectFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <gtest/gtest.h>
+
+namespace rendivo::test {
+namespace {
+
+constexpr double kTakeSeconds = 3;
+// Where things lie in the default window with the default fonts: the first
+// card of the library's grid, and the editor's toolbar with Export last.
+constexpr int kCardX = 360;
+constexpr int kCardY = 200;
+constexpr int kToolbarY = 38;
+constexpr int kExportFromRight = 56;
+
+class EditorScreenAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = app.open(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        app.presetSettings([](AppSettingsData& d) { d.hasCompletedOnboarding = true; });
+        const QString folder = app.libraryPath() + QStringLiteral("/Projects/Lesson");
+        TakeLayout layout;
+        layout.size = QSize(640, 360);
+        layout.duration = kTakeSeconds;
+        layout.codec = VideoCodec::H264;
+        layout.camera = true;
+        layout.microphone = ToneLayout{};
+        RecordingProject project = writeProject(folder, layout);
+        project.name = QStringLiteral("Lesson");
+        CaptionTrack captions;
+        CaptionSegment line;
+        line.id = QUuid::createUuid();
+        line.start = 0;
+        line.end = kTakeSeconds;
+        line.text = QStringLiteral("Welcome to the tour");
+        captions.segments.push_back(line);
+        project.captions = captions;
+        project.edit.captions.enabled = true;
+        ZoomMarker zoom;
+        zoom.id = QUuid::createUuid();
+        zoom.time = 1.5;
+        zoom.center = NormalizedPoint{0.3, 0.3};
+        project.zoomMarkers.push_back(zoom);
+        saveProject(folder, project);
+    }
+
+    // The one mp4 in the library's "Exports" folder, once the export moved it there.
+    QString exportedMovie() const {
+        const QDir exports(app.libraryPath() + QStringLiteral("/Exports"));
+        const QStringList movies = exports.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+        return movies.size() == 1 ? exports.filePath(movies[0]) : QString();
+    }
+
+    RunningApp app;
+};
+
+TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
+    QProcess& run = app.launch();
+    const xcb_window_t window = app.waitForWindow(run);
+    ASSERT_NE(window, 0u) << app.output(run).toStdString();
+    RunningApp::settle(2500);  // the library scan and the card's thumbnail
+    app.saveScreenshot(QStringLiteral("e41a-home"));
+
+    // The take's card, first in the grid right of the sidebar.
+    app.clickAt(window, QPoint(kCardX, kCardY));
+    RunningApp::settle(3000);  // the composition is built and the first frame drawn
+    const QString opened = app.saveScreenshot(QStringLiteral("e41a-editor"));
+    ASSERT_FALSE(opened.isEmpty());
+    ASSERT_TRUE(app.output(run).contains("Editor loaded Lesson")) << app.output(run).toStdString();
+
+    app.pressKeys(window, {XKB_KEY_space});
+    RunningApp::settle(1000);
+    app.pressKeys(window, {XKB_KEY_space});
+    RunningApp::settle(500);
+    const QString played = app.saveScreenshot(QStringLiteral("e41a-editor-played"));
+    ASSERT_FALSE(played.isEmpty());
+    EXPECT_NE(QImage(opened), QImage(played)) << "the playhead moved";
+
+    // Export, then the sheet's "Export…" and the save dialog, both by Return
+    // (the toolkit names each window after the application too).
+    app.clickAt(window, QPoint(app.geometry(window).width() - kExportFromRight, kToolbarY));
+    const xcb_window_t options = app.waitForWindow(run, QStringLiteral("Export — Rendivo"), 20000);
+    ASSERT_NE(options, 0u) << app.output(run).toStdString();
+    app.pressKeys(options, {XKB_KEY_Return});
+    const xcb_window_t dialog = app.waitForWindow(run, QStringLiteral("Export Tutorial — Rendivo"), 20000);
+    ASSERT_NE(dialog, 0u) << app.output(run).toStdString();
+    RunningApp::settle(500);
+    app.pressKeys(dialog, {XKB_KEY_Return});
+
+    ASSERT_TRUE(RunningApp::waitFor([&] { return !exportedMovie().isEmpty(); }, 120000))
+        << app.output(run).toStdString();
+    RunningApp::settle(500);
+    app.saveScreenshot(QStringLiteral("e41a-exported"));
+    const std::optional<double> end = ffprobeTrackEnd(exportedMovie(), true);
+    ASSERT_TRUE(end) << "ffprobe reads " << exportedMovie().toStdString();
+    EXPECT_NEAR(*end, kTakeSeconds, 0.1);
+    EXPECT_EQ(run.state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace rendivo::test
