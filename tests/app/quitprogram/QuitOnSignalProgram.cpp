@@ -43,11 +43,19 @@ int main(int argc, char** argv) {
     configuration.systemAudioEnabled = false;
     QCoro::Task<> starting = model.startRecording(configuration);
 
-    QObject::connect(&model.recorder(), &CoordinatorProperties::stateChanged, [&] {
-        if (model.recorder().state().is(RecordingState::Case::recording) && model.recorder().package()) {
+    // Announced once the take records and the screen has delivered frames, so
+    // that a termination right after it stops a take that has a screen file; on
+    // a loaded machine the advancing clock can begin the take before the first
+    // frame arrives.
+    QTimer announce;
+    QObject::connect(&announce, &QTimer::timeout, [&] {
+        if (model.recorder().state().is(RecordingState::Case::recording) && model.recorder().package() &&
+            app.parts.screen.framesDelivered() >= 3) {
+            announce.stop();
             std::printf("recording %s\n", qPrintable(model.recorder().package()->directory()));
             std::fflush(stdout);
         }
     });
+    announce.start(10);
     return application.exec();
 }
