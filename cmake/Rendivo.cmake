@@ -34,11 +34,12 @@ function(rendivo_add_library folder)
   set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
 endfunction()
 
-# rendivo_add_tests(<folder> LIBS ...)
+# rendivo_add_tests(<folder> LIBS ... [SERIAL <program> ...])
 # Every tests/<folder>/*Test.cpp becomes one test program of the same name, discovered by ctest.
+# The tests of the SERIAL programs run alone, never beside other tests.
 # Shared test helpers of the folder (files not ending in Test.cpp) are compiled into each program.
 function(rendivo_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SERIAL" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB helper_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(REMOVE_ITEM helper_sources ${test_sources})
@@ -47,12 +48,16 @@ function(rendivo_add_tests folder)
     add_executable(${name} ${src} ${helper_sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} rendivo_test_support)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    set(serial FALSE)
+    if(name IN_LIST ARG_SERIAL)
+      set(serial TRUE)
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
       # The test entry point chooses the offscreen platform itself; a list
       # value here would split the PROPERTIES list and lose the label.
-      PROPERTIES LABELS ${folder})
+      PROPERTIES LABELS ${folder} RUN_SERIAL ${serial})
   endforeach()
 endfunction()
