@@ -49,7 +49,11 @@ TEST(CameraPreviewTake, TakeGetsTheCameraThePreviewHadAndThePreviewGetsItBack) {
     EXPECT_FALSE(form.preview()->isCapturing());
     const QStringList beforeTake = {QStringLiteral("configure a"), QStringLiteral("start a"),
                                     QStringLiteral("stop a")};
-    ASSERT_GE(doubles.calls().size(), 5);
+    // The take opens its own camera on its capture queue.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto camera = doubles.newest();
+        return doubles.calls().size() >= 5 && camera != previewCamera && camera->isStreaming();
+    }));
     EXPECT_EQ(doubles.calls().mid(0, 3), beforeTake);
     const std::shared_ptr<ScriptedCamera> takeCamera = doubles.newest();
     EXPECT_NE(takeCamera, previewCamera);
