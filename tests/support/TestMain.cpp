@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TestZygote.h"
+
 int main(int argc, char** argv) {
+    serveTestZygoteIfAsked(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
