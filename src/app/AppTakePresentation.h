@@ -12,8 +12,9 @@ namespace rendivo {
 // The application's presentation of a take: the application's own windows
 // are the real top-level widgets and the countdown window and the recording
 // bar come from the factories the entry hands in (their widgets live in a
-// library built after this one); the other presentation objects stay the
-// headless stand-ins until their subsystems land.
+// library built after this one); a take with scenes gets the real scene
+// director; the other presentation objects stay the headless stand-ins
+// until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
 public:
     using CountdownFactory = std::function<std::unique_ptr<CountdownDisplay>()>;
@@ -31,6 +32,8 @@ public:
     std::unique_ptr<RecordingBar> makeRecordingBar(RecordingCoordinator& coordinator) override {
         return m_makeBar ? m_makeBar(coordinator) : HeadlessTakePresentation::makeRecordingBar(coordinator);
     }
+    std::unique_ptr<SceneSwitcher> makeSceneSwitcher(const std::vector<RecordingScene>& scenes,
+                                                     SceneSwitchHost& host) override;
 
 private:
     CountdownFactory m_makeCountdownWindow;

@@ -4,6 +4,15 @@
 
 namespace rendivo {
 
+double sceneCameraSizeFraction(SceneCameraSize size) {
+    switch (size) {
+    case SceneCameraSize::small: return 0.18;
+    case SceneCameraSize::medium: return 0.26;
+    case SceneCameraSize::large: return 0.42;
+    }
+    return 0.26;
+}
+
 SceneCamera SceneCamera::fromJson(const QJsonValue& value) {
     const QJsonObject object = json::requireObject(value, "SceneCamera");
     SceneCamera camera;

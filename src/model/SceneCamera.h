@@ -13,8 +13,12 @@
 
 namespace rendivo {
 
-// The scene director turns these into the webcam sizes 0.18, 0.26 and 0.42.
 enum class SceneCameraSize { small, medium, large };
+
+// The webcam size (a fraction of the frame, as a WebcamLayout's `size`) that
+// a scene's camera size stands for: 0.18, 0.26 or 0.42. The one table of
+// these fractions; the director and the layout preview both read it.
+double sceneCameraSizeFraction(SceneCameraSize size);
 
 struct SceneCamera {
     bool visible = true;

@@ -43,7 +43,7 @@ public:
                         .settingsStore = store,
                         .developmentSettingsStore = nullptr,
                         .moviesDirectory = dir.filePath(QStringLiteral("Videos"))},
-            parts.presentation);
+            presentation ? *presentation : parts.presentation);
         model->setActivateApplication([this] { ++activations; });
         return *model;
     }
@@ -56,6 +56,8 @@ public:
     FakeDeviceDiscovery devices;
     FakePermissionProbe probe;
     FakeDesktopServices desktop;
+    // The take's presentation when set before build; else the headless one.
+    TakePresentation* presentation = nullptr;
     int activations = 0;
     std::unique_ptr<AppModel> model;
 };
