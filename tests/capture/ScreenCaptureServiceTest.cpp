@@ -20,7 +20,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace rendivo;
 using rendivo::test::CaptureLogLines;
@@ -182,6 +184,29 @@ TEST_F(ScreenCaptureServiceTest, AStillScreenIsWrittenFromTheTakesStartToItsStop
     EXPECT_EQ(service->skippedFrames(), skipped);
     EXPECT_EQ(log.find("Screen capture stopped"),
               QStringLiteral("Screen capture stopped: frames=2 skipped=%1").arg(skipped));
+}
+
+// A take stopped before a frame of its own arrived (stopped at once, or on a
+// machine too busy to deliver one) keeps the picture the screen showed before
+// the start: it opens the segment at the take's start and closes it at the
+// stop, so the take does not end without a screen.
+TEST_F(ScreenCaptureServiceTest, AStopBeforeTheFirstFrameOfTheTakeKeepsTheHeldPicture) {
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    // One frame a second: none arrives between the start and the stop.
+    auto service = makeService(FakeMovieWriter::factory({}, record), 1);
+    service->startBlocking();
+    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 1; }));
+    clock.lock().start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double stoppedNear = clock.lock().elapsed(hostTimeNowNs());
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_TRUE(result.written);
+    const std::vector<HostTimeNs> appended = record->appendedTimes();
+    ASSERT_EQ(appended.size(), 2u) << "the opening and the closing picture";
+    EXPECT_EQ(appended.front(), 0) << "the segment begins when the take does";
+    EXPECT_GE(double(appended.back()) / 1e9, stoppedNear);
+    ASSERT_TRUE(result.summary.lastTime.has_value());
+    EXPECT_GE(*result.summary.lastTime, stoppedNear);
 }
 
 TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {
