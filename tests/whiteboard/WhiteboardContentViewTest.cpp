@@ -72,15 +72,17 @@ TEST_F(WhiteboardContentViewTest, RepaintsOnceForAChangeAndNotForEqualValues) {
     EXPECT_EQ(counter.paints, 3);
 }
 
-TEST_F(WhiteboardContentViewTest, PaintsTheBoardAtItsSize) {
+TEST_F(WhiteboardContentViewTest, ShowsTheBoardAsTheRecorderDrawsIt) {
     WhiteboardDocument document;  // 1600 × 1000 into 400 × 250: a quarter
     document.items.push_back(test::rectangleItem(QRectF(0, 0, 800, 500), 40));
+    document.items.push_back(test::textItem(QStringLiteral("Shown alike"), {900, 600}, 80));
     view.update(document, std::nullopt, std::nullopt, std::nullopt);
     settle();
-    const QImage shown = view.grab().toImage();
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_GT(test::inkOf(shown.pixel(5, 100)), 0.9);
     EXPECT_EQ(shown.pixel(50, 50), qRgb(255, 255, 255));
-    EXPECT_EQ(shown.pixel(205, 100), qRgb(255, 255, 255));
+    WhiteboardImageCache cache;
+    EXPECT_EQ(shown, test::drawnBoard(document, QSize(400, 250), cache));
 }
 
 }  // namespace
