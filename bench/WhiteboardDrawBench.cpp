@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -189,6 +190,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A full writer queue refuses a frame, which is then offered again; the
+    // writer's line for each refusal would drown the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.capture=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
