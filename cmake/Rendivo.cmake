@@ -238,9 +238,6 @@ function(_rendivo_unity_groups target)
     list(APPEND group_${chosen}_files ${src})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # Within a group every file but the first counts as included, and GCC
-  # warns about its anonymous-namespace types as it would in a header.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   if(group_count GREATER 0)
     math(EXPR last "${group_count} - 1")
     foreach(index RANGE ${last})

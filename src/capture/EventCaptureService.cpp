@@ -231,11 +231,12 @@ void EventCaptureService::sampleMouse() {
     flush(false, WriteMode::background);
 }
 
-void EventCaptureService::handleClick(MouseButton button) {
+void EventCaptureService::handleClick(MouseButton button, std::optional<QPointF> location) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_running || clockIsPaused())
         return;
-    const std::optional<NormalizedPoint> point = pointerPoint();
+    // Where the press happened; the last sample may be from before a move.
+    const std::optional<NormalizedPoint> point = location ? normalized(*location) : pointerPoint();
     if (!point)
         return;
     m_events.clicks.push_back({QUuid::createUuid(), now(), point->x, point->y, clickButton(button)});
@@ -372,7 +373,11 @@ std::optional<NormalizedPoint> EventCaptureService::pointerPoint() {
     const std::optional<QPointF> location = m_input.pointerLocation();
     if (!location)
         return std::nullopt;
-    const NormalizedPoint point = m_space.normalizedPoint(*location, m_input.primaryScreenHeight());
+    return normalized(*location);
+}
+
+std::optional<NormalizedPoint> EventCaptureService::normalized(QPointF location) {
+    const NormalizedPoint point = m_space.normalizedPoint(location, m_input.primaryScreenHeight());
     if (!isFinite(point))
         return std::nullopt;
     return point;

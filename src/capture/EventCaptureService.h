@@ -104,7 +104,7 @@ private:
     enum class WriteMode { background, waitForIt };
 
     void sampleMouse();
-    void handleClick(MouseButton button);
+    void handleClick(MouseButton button, std::optional<QPointF> location);
     void handleKeyDown(const KeyDownEvent& event);
     void startWindowTracker();
     void pollTrackedWindow();
@@ -117,6 +117,8 @@ private:
     double now() const;
     bool clockIsPaused() const;
     std::optional<NormalizedPoint> pointerPoint();
+    // A location in the input source's coordinates, normalised to the capture space.
+    std::optional<NormalizedPoint> normalized(QPointF location);
 
     RecordingEvents m_events;
     RecordingClock& m_clock;

@@ -67,6 +67,9 @@ struct SystemAudioCaptureService::Core : std::enable_shared_from_this<Core> {
     // Last: destroyed first, so that queued blocks still find every member.
     SerialQueue queue;
 
+    void listen();
+    // Opens and starts the source with this core's handlers; throws what the source throws.
+    void startStream();
     void start();
     bool stop();
     void cancel();
@@ -91,11 +94,47 @@ void SystemAudioCaptureService::Core::start() {
                     : std::make_shared<SampleWriter>(outputPath, SampleWriter::Kind::audio(), label, 2.0);
     // The writer's error is not passed on: the coordinator only needs to know.
     made->setOnFailure([forward = onWriteFailure.forwarder()](std::optional<ErrorInfo>) { forward(); });
+    bool listening = false;
     {
         std::lock_guard lock(stateLock);
         writer = made;
+        listening = stream != nullptr;
+    }
+    if (listening) {
+        qCInfo(log::capture, "System audio capture started");
+        return;
     }
 
+    try {
+        startStream();
+    } catch (const std::exception& e) {
+        made->cancel();
+        {
+            std::lock_guard lock(stateLock);
+            writer.reset();
+        }
+        throw RendivoError::captureStartFailed(e);
+    }
+    qCInfo(log::capture, "System audio capture started");
+}
+
+void SystemAudioCaptureService::Core::listen() {
+    {
+        std::lock_guard lock(gate);
+        if (detached || !accepting || !startAllowed)
+            return;
+    }
+    // A failure here is not reported: the take's start tries again and
+    // reports its own.
+    try {
+        startStream();
+        qCInfo(log::capture, "System audio is listened to ahead of the take");
+    } catch (const std::exception& e) {
+        qCInfo(log::capture, "System audio cannot be listened to yet: %s", e.what());
+    }
+}
+
+void SystemAudioCaptureService::Core::startStream() {
     const AudioSource* started = source.get();
     AudioSourceHandlers handlers;
     handlers.onBlock = [this](AudioBlock block) {
@@ -111,23 +150,11 @@ void SystemAudioCaptureService::Core::start() {
         queue.async([this, started, error] { handleLost(started, error); });
     };
 
-    try {
-        if (!source->open())
-            throw Error(QStringLiteral("SystemAudio"), 1, QStringLiteral("There is no sound output to record."));
-        source->start(std::move(handlers));
-    } catch (const std::exception& e) {
-        made->cancel();
-        {
-            std::lock_guard lock(stateLock);
-            writer.reset();
-        }
-        throw RendivoError::captureStartFailed(e);
-    }
-    {
-        std::lock_guard lock(stateLock);
-        stream = source;
-    }
-    qCInfo(log::capture, "System audio capture started");
+    if (!source->open())
+        throw Error(QStringLiteral("SystemAudio"), 1, QStringLiteral("There is no sound output to record."));
+    source->start(std::move(handlers));
+    std::lock_guard lock(stateLock);
+    stream = source;
 }
 
 void SystemAudioCaptureService::Core::handleBlock(AudioBlock block) {
@@ -153,6 +180,7 @@ void SystemAudioCaptureService::Core::handleBlock(AudioBlock block) {
 }
 
 void SystemAudioCaptureService::Core::handleLost(const AudioSource* lost, const ErrorInfo& error) {
+    bool recording = false;
     {
         std::lock_guard lock(stateLock);
         // A stream that was already stopped or cancelled reports nothing;
@@ -160,11 +188,17 @@ void SystemAudioCaptureService::Core::handleLost(const AudioSource* lost, const 
         if (!accepting || !stream || stream.get() != lost)
             return;
         stream.reset();
+        recording = writer != nullptr;
     }
-    qCCritical(log::capture, "System audio stream stopped: %s", qUtf8Printable(error.description));
     // The stream is stopped by the state's owner, never from two threads.
     if (std::shared_ptr<Core> self = weak_from_this().lock())
         stateQueue.post([self] { self->source->stop(); });
+    if (!recording) {
+        // Lost while only listened to: the start begins a new stream.
+        qCInfo(log::capture, "System audio stream stopped before the take: %s", qUtf8Printable(error.description));
+        return;
+    }
+    qCCritical(log::capture, "System audio stream stopped: %s", qUtf8Printable(error.description));
     onStreamFailure(error);
 }
 
@@ -223,6 +257,10 @@ void SystemAudioCaptureService::setOnStreamFailure(std::function<void(const Erro
 
 void SystemAudioCaptureService::setOnWriteFailure(std::function<void()> callback) {
     m_core->onWriteFailure.set(std::move(callback));
+}
+
+void SystemAudioCaptureService::listen() {
+    m_core->stateQueue.post([core = m_core] { core->listen(); });
 }
 
 QCoro::Task<> SystemAudioCaptureService::start() {

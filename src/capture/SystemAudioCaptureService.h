@@ -55,9 +55,18 @@ public:
     // Told once when the track file cannot be written any more.
     void setOnWriteFailure(std::function<void()> callback);
 
-    // Creates the writer and starts the stream, on the state queue. Throws
-    // RendivoError::writerFailed, or RendivoError::captureStartFailed
-    // carrying the platform's error when the stream cannot start.
+    // Starts the stream ahead of `start`, on the state queue, and returns at
+    // once. An output that idles hands a new listener its first sound only
+    // when its long idle latency has run out (more than a second), and what
+    // it played meanwhile never reaches the listener: listening from the
+    // take's preparation lets it settle before the take begins. Blocks that
+    // come before `start` are dropped; after a failure here `start` tries
+    // again and reports its own.
+    void listen();
+    // Creates the writer and starts the stream unless `listen` already did,
+    // on the state queue. Throws RendivoError::writerFailed, or
+    // RendivoError::captureStartFailed carrying the platform's error when the
+    // stream cannot start.
     QCoro::Task<> start();
     void startBlocking();
     // Stops the stream, lets every block already queued be handled and

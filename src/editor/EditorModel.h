@@ -232,6 +232,8 @@ public:
     QCoro::Task<> seek(double time);
     // Seek within 1/60 s either way, not awaited (dragging on the timeline).
     void scrub(double time);
+    // Plays from the playhead (from the trim start when the playhead is
+    // outside the trim or within 0.05 s of its end); nothing while playing.
     void play();
     void pause();
     // Plays from `start` − `margin` (not before the trim start) and stops at

@@ -50,7 +50,9 @@ void EditorModel::pause() {
 }
 
 void EditorModel::play() {
-    if (!m_isReady)
+    // A request to play while playing changes nothing: above all it never
+    // restarts from the trim start because the playhead is near the end.
+    if (!m_isReady || m_isPlaying)
         return;
     const TrimRange trim = trimRange();
     if (trim.start > m_currentTime || m_currentTime >= trim.end - kRestartWindow) {

@@ -11,9 +11,9 @@ void FakeInputEventSource::setPointerPath(std::deque<QPointF> path) {
     m_path = std::move(path);
 }
 
-void FakeInputEventSource::pressMouse(MouseButton button) {
+void FakeInputEventSource::pressMouse(MouseButton button, std::optional<QPointF> location) {
     if (m_monitoring)
-        emit mouseDown(button);
+        emit mouseDown(button, location);
 }
 
 void FakeInputEventSource::pressKey(const KeyDownEvent& event) {

@@ -28,7 +28,8 @@ public:
     // Points of the path not yet answered.
     size_t pendingPathPoints() const { return m_path.size(); }
 
-    void pressMouse(MouseButton button);
+    // A press at `location`, or at no known place (the service then reads the pointer).
+    void pressMouse(MouseButton button, std::optional<QPointF> location = std::nullopt);
     void pressKey(const KeyDownEvent& event);
 
     bool startMonitoring(bool keyboard) override;

@@ -89,7 +89,9 @@ public:
     virtual bool keyboardCaptureAllowed() = 0;
 
 signals:
-    void mouseDown(rendivo::MouseButton button);
+    // `location` is where the pointer stood at the press, in the
+    // coordinates of pointerLocation; none when the source cannot tell.
+    void mouseDown(rendivo::MouseButton button, std::optional<QPointF> location);
     void keyDown(const rendivo::KeyDownEvent& event);
 };
 

@@ -94,6 +94,13 @@ double primaryHeightOf(const xcb::ScreenLayout& layout) {
     return layout.outputs.empty() ? 0 : layout.outputs.front().pixels.height() / layout.scale;
 }
 
+// A root window position in points from the primary screen's top left,
+// turned to count y upwards from its bottom.
+QPointF locationOf(QPoint root, const xcb::ScreenLayout& layout) {
+    const QRectF top = layout.toPoints(QRect(root.x(), root.y(), 0, 0));
+    return QPointF(top.x(), primaryHeightOf(layout) - top.y());
+}
+
 }  // namespace
 
 // ---- Listener --------------------------------------------------------------
@@ -243,8 +250,13 @@ private:
             logical = xcb_get_pointer_mapping_map(mapping.get())[physical - 1];
         if (logical == 0 || (logical >= 4 && logical <= 7))
             return;  // disabled button, or a wheel step
-        if (pointerIsOverOwnWindow())
+        // The raw event carries no position, and the pointer may have moved
+        // on by the time the owner's thread gets to it: the place is read
+        // here, in the server's order right after the press.
+        const PointerPlace place = pointerPlace();
+        if (place.overOwnWindow)
             return;
+        const std::optional<QPoint> at = place.root;
         const MouseButton button = logical == 1 ? MouseButton::left
                                    : logical == 3 ? MouseButton::right
                                                   : MouseButton::other;
@@ -252,7 +264,7 @@ private:
         XcbInputEventSource* owner = m_owner;
         const std::uint64_t generation = m_generation;
         QMetaObject::invokeMethod(
-            owner, [owner, generation, button] { owner->deliverMouseDown(generation, button); },
+            owner, [owner, generation, button, at] { owner->deliverMouseDown(generation, button, at); },
             Qt::QueuedConnection);
     }
 
@@ -365,20 +377,35 @@ private:
         return true;
     }
 
-    // The windows under the pointer, from the top-level one down.
-    bool pointerIsOverOwnWindow() {
+    struct PointerPlace {
+        std::optional<QPoint> root;  // root window coordinates
+        bool overOwnWindow = false;
+    };
+
+    // Where the pointer is, and whether one of the windows under it, from
+    // the top-level one down, is ours.
+    PointerPlace pointerPlace() {
         xcb_connection_t* c = m_connection->get();
+        PointerPlace place;
         xcb_window_t window = m_root;
         for (int depth = 0; depth < 32; ++depth) {
             Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr));
-            if (!reply || reply->child == XCB_WINDOW_NONE)
-                return false;
+            if (!reply)
+                return place;
+            if (depth == 0 && reply->same_screen)
+                place.root = QPoint(reply->root_x, reply->root_y);
+            if (reply->child == XCB_WINDOW_NONE)
+                return place;
             window = reply->child;
-            if (isOwnWindow(window))
-                return true;
+            if (isOwnWindow(window)) {
+                place.overOwnWindow = true;
+                return place;
+            }
         }
-        return false;
+        return place;
     }
+
+    bool pointerIsOverOwnWindow() { return pointerPlace().overOwnWindow; }
 
     // The focused window and its ancestors; with the focus following the
     // pointer, the windows under the pointer.
@@ -480,9 +507,12 @@ void XcbInputEventSource::stopMonitoring() {
     ++d->generation;  // presses still queued for this thread are dropped
 }
 
-void XcbInputEventSource::deliverMouseDown(std::uint64_t generation, MouseButton button) {
-    if (d->monitoring && generation == d->generation)
-        emit mouseDown(button);
+void XcbInputEventSource::deliverMouseDown(std::uint64_t generation, MouseButton button,
+                                           std::optional<QPoint> rootPosition) {
+    if (!d->monitoring || generation != d->generation)
+        return;
+    const xcb::ScreenLayout* layout = d->currentLayout();
+    emit mouseDown(button, rootPosition && layout ? std::optional(locationOf(*rootPosition, *layout)) : std::nullopt);
 }
 
 void XcbInputEventSource::deliverKeyDown(std::uint64_t generation, const KeyDownEvent& event) {
@@ -522,10 +552,7 @@ std::optional<QPointF> XcbInputEventSource::pointerLocation() {
     }
     if (!d->lastPointer)
         return std::nullopt;
-    // Points from the primary screen's top left, then turned to count y
-    // upwards from its bottom.
-    const QRectF top = layout->toPoints(QRect(d->lastPointer->x(), d->lastPointer->y(), 0, 0));
-    return QPointF(top.x(), primaryHeightOf(*layout) - top.y());
+    return locationOf(*d->lastPointer, *layout);
 }
 
 double XcbInputEventSource::primaryScreenHeight() {

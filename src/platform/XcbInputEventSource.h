@@ -36,7 +36,7 @@ public:
     class Listener;
 
 private:
-    void deliverMouseDown(std::uint64_t generation, MouseButton button);
+    void deliverMouseDown(std::uint64_t generation, MouseButton button, std::optional<QPoint> rootPosition);
     void deliverKeyDown(std::uint64_t generation, const KeyDownEvent& event);
 
     struct Impl;

@@ -161,6 +161,10 @@ struct XcbScreenStream::Impl {
     xcb_render_picture_t composePicture = 0;
     bool redirected = false;
     std::unordered_map<xcb_window_t, bool> excludedCache;
+    // The desktop's wallpaper pixmap and a picture of it, made once per pixmap.
+    xcb_atom_t wallpaperAtoms[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
+    xcb_pixmap_t wallpaperPixmap = 0;
+    xcb_render_picture_t wallpaperPicture = 0;
     // Request number of the window-tree query of the frame being taken, and
     // the top-level windows mapped, moved or restacked from then on.
     uint32_t treeSequence = 0;
@@ -209,6 +213,13 @@ struct XcbScreenStream::Impl {
     std::vector<TopLevel> readTopLevels();
     bool isExcluded(xcb_window_t topLevel);
     void compose(const std::vector<TopLevel>& windows);
+    // A repeating picture of the root window's background as desktops set
+    // it (_XROOTPMAP_ID, else ESETROOT_PMAP_ID); none when neither names a
+    // pixmap we can draw.
+    xcb_render_picture_t wallpaper();
+    // Paints `area` (root pixels) of the compose picture with the root
+    // window's background; black where that is not known.
+    void paintBackground(const QRegion& area);
     void scaleInto(xcb_render_picture_t source, const QRect& sourceRect, int outWidth, int outHeight);
     bool readImage(xcb_drawable_t drawable, int x, int y, int width, int height, const BufferPool::Buffer& buffer);
     void drawCursor(xcb_xfixes_get_cursor_image_cookie_t cookie, const QRect& sourceRect, const QRect& outRect,
@@ -379,6 +390,8 @@ void XcbScreenStream::Impl::setUp() {
                 const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
                 xcb_change_window_attributes(x, connection->root(), XCB_CW_EVENT_MASK, &events);
                 composePixmap = makeArgbPixmap(region.width(), region.height(), composePicture);
+                wallpaperAtoms[0] = connection->atom("_XROOTPMAP_ID");
+                wallpaperAtoms[1] = connection->atom("ESETROOT_PMAP_ID");
             } else {
                 qCWarning(rendivo::log::capture,
                           "X server lacks Composite or Render: the program's own windows stay in the capture");
@@ -493,8 +506,8 @@ void XcbScreenStream::Impl::tearDown() {
     // Closing the connection frees every server-side resource and ends the
     // redirection; buffers still held by frames stay mapped in the pool.
     connection.reset();
-    rootPicture = composePicture = outputPicture = windowPicture = 0;
-    composePixmap = outputPixmap = 0;
+    rootPicture = composePicture = outputPicture = windowPicture = wallpaperPicture = 0;
+    composePixmap = outputPixmap = wallpaperPixmap = 0;
     redirected = false;
 }
 
@@ -788,7 +801,7 @@ void XcbScreenStream::Impl::compose(const std::vector<TopLevel>& windows) {
 
     // Where no window shows, the screen holds the desktop background: copy
     // it from the screen, except where an excluded or translucent window is
-    // painted there; those places become black.
+    // painted there; those places get the root window's background.
     QRegion painted;
     for (size_t i = 0; i < windows.size(); ++i) {
         const TopLevel& t = windows[i];
@@ -803,15 +816,8 @@ void XcbScreenStream::Impl::compose(const std::vector<TopLevel>& windows) {
                              int16_t(r.y()), 0, 0, int16_t(r.x() - region.x()), int16_t(r.y() - region.y()),
                              uint16_t(r.width()), uint16_t(r.height()));
     const QRegion blank = background.intersected(painted);
-    if (!blank.isEmpty()) {
-        std::vector<xcb_rectangle_t> rects;
-        for (const QRect& r : blank)
-            rects.push_back({int16_t(r.x() - region.x()), int16_t(r.y() - region.y()), uint16_t(r.width()),
-                             uint16_t(r.height())});
-        const xcb_render_color_t black{0, 0, 0, 0xffff};
-        xcb_render_fill_rectangles(x, XCB_RENDER_PICT_OP_SRC, composePicture, black, uint32_t(rects.size()),
-                                   rects.data());
-    }
+    if (!blank.isEmpty())
+        paintBackground(blank);
 
     const uint32_t mode = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -829,6 +835,66 @@ void XcbScreenStream::Impl::compose(const std::vector<TopLevel>& windows) {
         }
         xcb_render_free_picture(x, picture);
     }
+}
+
+xcb_render_picture_t XcbScreenStream::Impl::wallpaper() {
+    xcb_connection_t* x = connection->get();
+    xcb_pixmap_t pixmap = 0;
+    for (const xcb_atom_t name : wallpaperAtoms) {
+        if (name == XCB_ATOM_NONE)
+            continue;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x, xcb_get_property(x, 0, connection->root(), name, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4) {
+            pixmap = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply.get()));
+            if (pixmap)
+                break;
+        }
+    }
+    if (pixmap == wallpaperPixmap)
+        return wallpaperPicture;
+    if (wallpaperPicture)
+        xcb_render_free_picture(x, wallpaperPicture);
+    wallpaperPixmap = pixmap;
+    wallpaperPicture = 0;
+    if (!pixmap)
+        return 0;
+    // The property may name a pixmap that is gone, or one of a depth other
+    // than the screen's.
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, pixmap), nullptr));
+    if (!geometry)
+        return 0;
+    const xcb_render_pictformat_t format = geometry->depth == connection->screen()->root_depth
+                                               ? formatFor(connection->screen()->root_visual)
+                                               : geometry->depth == 32 ? argbFormat : 0;
+    if (!format)
+        return 0;
+    wallpaperPicture = xcb_generate_id(x);
+    const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+    if (Reply<xcb_generic_error_t> error(xcb_request_check(
+            x, xcb_render_create_picture_checked(x, wallpaperPicture, pixmap, format, XCB_RENDER_CP_REPEAT, &repeat)));
+        error) {
+        wallpaperPicture = 0;
+    }
+    return wallpaperPicture;
+}
+
+void XcbScreenStream::Impl::paintBackground(const QRegion& area) {
+    xcb_connection_t* x = connection->get();
+    if (const xcb_render_picture_t picture = wallpaper()) {
+        // The wallpaper tiles the root from its origin, as the server paints it.
+        for (const QRect& r : area)
+            xcb_render_composite(x, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, composePicture, int16_t(r.x()),
+                                 int16_t(r.y()), 0, 0, int16_t(r.x() - region.x()), int16_t(r.y() - region.y()),
+                                 uint16_t(r.width()), uint16_t(r.height()));
+        return;
+    }
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : area)
+        rects.push_back(
+            {int16_t(r.x() - region.x()), int16_t(r.y() - region.y()), uint16_t(r.width()), uint16_t(r.height())});
+    const xcb_render_color_t black{0, 0, 0, 0xffff};
+    xcb_render_fill_rectangles(x, XCB_RENDER_PICT_OP_SRC, composePicture, black, uint32_t(rects.size()), rects.data());
 }
 
 void XcbScreenStream::Impl::scaleInto(xcb_render_picture_t source, const QRect& sourceRect, int outWidth,

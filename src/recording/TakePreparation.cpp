@@ -284,6 +284,9 @@ void TakePreparation::makeSystemAudio(const RecordingConfiguration& configuratio
         platform.movieWriterFactory);
     service->setOnStreamFailure(c.guiHandler(&RecordingCoordinator::systemAudioStreamFailed));
     service->setOnWriteFailure(c.guiHandler(&RecordingCoordinator::systemAudioWriteFailed));
+    // Through the countdown, so that the output's sound reaches the track
+    // from the take's first moment.
+    service->listen();
     c.setSystemAudioService(std::move(service));
 }
 

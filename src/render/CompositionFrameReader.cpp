@@ -31,6 +31,11 @@ VideoTrackDecoder* CompositionFrameReader::decoder(const QString& file) {
 QImage CompositionFrameReader::frame(std::int32_t trackID, MediaTime time, double toleranceSeconds) {
     if (!m_composition)
         return {};
+    // Before a track's first frame (a capture stamps its first frame a few
+    // milliseconds into the take) the picture is that first frame, as after
+    // its end the last one stays: never a black gap at the start.
+    if (const auto range = m_composition->timeRange(trackID); range && time < range->start)
+        time = range->start;
     const auto location = m_composition->lookup(trackID, time);
     if (!location || location->file.isEmpty())
         return {};

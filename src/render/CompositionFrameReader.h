@@ -23,8 +23,9 @@ public:
     ~CompositionFrameReader();
 
     // The picture of `trackID` at `time`: the exact frame, or with a positive
-    // tolerance the first one decoded that lies that near. A null image where
-    // the track is empty (an empty range, before or after its pieces) or its
+    // tolerance the first one decoded that lies that near; before the
+    // track's first piece, the picture at that piece's start. A null image
+    // where the track is empty (an empty range, after its pieces) or its
     // file does not decode; a file that failed to open is not tried again.
     QImage frame(std::int32_t trackID, MediaTime time, double toleranceSeconds = 0);
 

@@ -236,6 +236,20 @@ TEST_F(EventCaptureServiceTest, AClickAddsAClickAndASampleAtItsPosition) {
     EXPECT_EQ(events.mouseSamples.size(), samples);
 }
 
+TEST_F(EventCaptureServiceTest, AClickIsStoredAtThePlaceItsPressCarriesNotThePointersLastReading) {
+    startTake();
+    input.setPointerLocation(at(100, 500));
+    input.pressMouse(MouseButton::left, at(650, 300));
+    input.pressMouse(MouseButton::left, QPointF(std::nan(""), 0));
+
+    const RecordingEvents& events = service->events();
+    ASSERT_EQ(events.clicks.size(), 1u) << "a press at no real place is dropped";
+    EXPECT_DOUBLE_EQ(events.clicks[0].x, 0.65);
+    EXPECT_DOUBLE_EQ(events.clicks[0].y, 0.3);
+    ASSERT_FALSE(events.mouseSamples.empty());
+    EXPECT_DOUBLE_EQ(events.mouseSamples.back().x, 0.65);
+}
+
 TEST_F(EventCaptureServiceTest, KeysAreRecordedWithTheirLabelsButNotRepeatsOrPlainTyping) {
     startTake(true);
     EXPECT_TRUE(input.isMonitoringKeyboard());

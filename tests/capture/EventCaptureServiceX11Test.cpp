@@ -95,6 +95,20 @@ TEST_F(EventCaptureServiceX11Test, AClickIsRecordedWithItsNormalisedPositionAndM
     EXPECT_DOUBLE_EQ(events().mouseSamples.back().y, 0.5);
 }
 
+TEST_F(EventCaptureServiceX11Test, AClickRightAfterAMoveIsRecordedWhereThePressWas) {
+    display.movePointer(200, 350);
+    service->start(false);
+    // Long enough for several samples at the old place.
+    QTest::qWait(200);
+    // The move and the press reach the server within a millisecond.
+    display.movePointer(700, 350);
+    display.click(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kWaitMs));
+    // Root x 700 is 600 points into the 800-wide window.
+    EXPECT_DOUBLE_EQ(events().clicks.front().x, 0.75);
+    EXPECT_DOUBLE_EQ(events().clicks.front().y, 0.5);
+}
+
 TEST_F(EventCaptureServiceX11Test, KeysAreRecordedWithTheirLinuxLabels) {
     service->start(input->keyboardCaptureAllowed());
     ASSERT_TRUE(events().keyboardCaptureEnabled);

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -92,6 +93,45 @@ TEST_F(SystemAudioServiceTest, BlocksBeforeTheStartAndInsidePausesAreNotWritten)
     EXPECT_TRUE(QFileInfo::exists(path()));
     const std::vector<HostTimeNs> expected{0, 10 * kMillisecond, 25 * kMillisecond};
     EXPECT_EQ(record->appendedTimes(), expected);
+}
+
+// Listening starts the stream through the countdown; the start then keeps
+// that stream, and only blocks of the take are written. A loss while only
+// listening is not a failure of the take: the start begins a new stream.
+TEST_F(SystemAudioServiceTest, ListeningAheadKeepsTheStreamAndWritesOnlyTheTake) {
+    make();
+    service->listen();
+    ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
+    source->emitBlock(blockAt(kStart - 30 * kMillisecond));
+    source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("suspended")});
+    ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); }));
+    EXPECT_EQ(streamFailures.load(), 0);
+
+    service->listen();
+    ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
+    const HostTimeNs listenedSince = source->startHostTimeNs();
+    source->emitBlock(blockAt(kStart - 20 * kMillisecond));  // the countdown
+    service->startBlocking();
+    EXPECT_EQ(source->startHostTimeNs(), listenedSince) << "the listened stream goes on";
+    source->emitBlock(blockAt(kStart - 10 * kMillisecond));
+    clock.lock().start();
+    source->emitBlock(blockAt(kStart));
+    source->emitBlock(blockAt(kStart + 10 * kMillisecond));
+
+    EXPECT_TRUE(service->stopBlocking());
+    EXPECT_EQ(record->appendedTimes(), (std::vector<HostTimeNs>{0, 10 * kMillisecond}));
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_EQ(streamFailures.load(), 0);
+}
+
+TEST_F(SystemAudioServiceTest, AFailedListenLeavesTheStartToTryAndReport) {
+    FakeAudioSource::Options options = manualOptions();
+    options.startError = Error(QStringLiteral("PulseAudio"), 6, QStringLiteral("Connection refused"));
+    make(options);
+    service->listen();
+    EXPECT_THROW(service->startBlocking(), RendivoError);
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_FALSE(service->stopBlocking());
 }
 
 // The coordinator cancels and drops the service at once: the stop that
@@ -281,6 +321,40 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     ASSERT_LT(from + 24000, audio.firstChannel.size());
     const std::vector<float> middle(audio.firstChannel.begin() + from, audio.firstChannel.begin() + from + 24000);
     EXPECT_NEAR(toneFrequency(middle, audio.sampleRate), 1000.0, 2.0);
+}
+
+// As a take runs it: listened to from the preparation, started at the
+// countdown's last step, the clock started a moment later. An idle output
+// would otherwise hand the stream its first sound more than a second into
+// the take and keep the take's last second when it stops.
+TEST(SystemAudioOnPulseAudio, ListenedThroughTheCountdownTheTrackCoversTheWholeTake) {
+    if (!pulseServerConfigured())
+        GTEST_SKIP() << "no private sound server answers (PULSE_SERVER)";
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
+    SoundServerLock exclusive;
+    // Long enough for the output to fall back to its idle latency after
+    // the streams of earlier tests.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    RecordingClock clock;
+    SystemAudioCaptureService service(std::make_shared<PulseAudioSource>(PulseAudioSource::Target::SystemOutput),
+                                      path, clock);
+    service.listen();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the countdown's 3 and 2
+    service.startBlocking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clock.lock().start();
+    const HostTimeNs clockStart = clock.now();
+    while (clock.now() - clockStart < 3 * kSecondNs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(service.stopBlocking());
+
+    const DecodedAudio audio = DecodedAudio::read(path);
+    const double end = audio.startSeconds + double(audio.firstChannel.size()) / audio.sampleRate;
+    std::printf("system audio track: %.3f s to %.3f s of a 3 s take\n", audio.startSeconds, end);
+    EXPECT_LT(audio.startSeconds, 0.1) << "the track starts with the take";
+    EXPECT_GT(end, 2.85) << "and ends with it";
 }
 
 // A second output on the private sound server for the life of the object;

@@ -103,6 +103,20 @@ TEST_F(EditorModelPlaybackTest, PlayRestartsFromTheTrimStartNearTheTrimEnd) {
     }
 }
 
+TEST_F(EditorModelPlaybackTest, APlayRequestWhilePlayingNearTheEndLeavesPlaybackAlone) {
+    openLoadedTrimmed();
+    seekTo(1);
+    model->play();
+    player->emitTick(1.96);  // within 0.05 s of the trim end, not yet stopped
+    ASSERT_TRUE(model->isPlaying());
+    const std::size_t seeks = player->seeks().size();
+    model->play();
+    EXPECT_TRUE(model->isPlaying());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->seeks().size(), seeks) << "no restart from the trim start";
+    EXPECT_DOUBLE_EQ(model->currentTime(), 1.96);
+}
+
 TEST_F(EditorModelPlaybackTest, PlayBeforeTheLoadDoesNothing) {
     openWithCut();
     model->play();

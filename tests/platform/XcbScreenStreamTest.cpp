@@ -266,6 +266,66 @@ const ExclusionCase kExclusionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamExclusion, ::testing::ValuesIn(kExclusionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A wallpaper as desktops set it: a pixmap tiled on the root window and
+// named by _XROOTPMAP_ID. Removed again at the end, as the display is shared.
+class RootWallpaper {
+public:
+    static constexpr int kTile = 64;
+    static constexpr uint32_t kLight = 0x3080c0;
+    static constexpr uint32_t kDark = 0x102030;
+
+    explicit RootWallpaper(TestClient& client) : m_client(client) {
+        xcb_connection_t* c = client.connection();
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_root = screen->root;
+        m_pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, m_pixmap, m_root, kTile, kTile);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, m_pixmap, XCB_GC_FOREGROUND, &kLight);
+        const xcb_rectangle_t whole{0, 0, kTile, kTile};
+        xcb_poly_fill_rectangle(c, m_pixmap, gc, 1, &whole);
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &kDark);
+        const xcb_rectangle_t quarters[] = {{0, 0, kTile / 2, kTile / 2}, {kTile / 2, kTile / 2, kTile / 2, kTile / 2}};
+        xcb_poly_fill_rectangle(c, m_pixmap, gc, 2, quarters);
+        xcb_free_gc(c, gc);
+        xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXMAP, &m_pixmap);
+        xcb_clear_area(c, 0, m_root, 0, 0, 0, 0);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_root, client.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
+                            &m_pixmap);
+        client.sync();
+    }
+    ~RootWallpaper() {
+        xcb_connection_t* c = m_client.connection();
+        xcb_delete_property(c, m_root, m_client.atom("_XROOTPMAP_ID"));
+        const uint32_t none = XCB_BACK_PIXMAP_NONE;
+        xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXMAP, &none);
+        xcb_clear_area(c, 0, m_root, 0, 0, 0, 0);
+        xcb_free_pixmap(c, m_pixmap);
+        m_client.sync();
+    }
+
+    // The wallpaper's colour at a root position.
+    static uint32_t at(int x, int y) { return ((x % kTile < kTile / 2) == (y % kTile < kTile / 2)) ? kDark : kLight; }
+
+private:
+    TestClient& m_client;
+    xcb_window_t m_root = 0;
+    xcb_pixmap_t m_pixmap = 0;
+};
+
+TEST_F(XcbScreenStreamTest, UnderAnOwnWindowOverTheBareDesktopTheWallpaperShows) {
+    RootWallpaper wallpaper(*other);
+    otherWindow(QRect(200, 200, 400, 300), kGreen);
+    // Half over the other window, half over the bare desktop.
+    ownWindow(QRect(500, 300, 400, 200), kRed);
+    start(ScreenCaptureFilter::display(displayID, {qint64(getpid())}), config(1920, 1080));
+    const VideoFrame frame = freshFrame();
+    EXPECT_EQ(rgbAt(frame, 550, 350), kGreen) << "the other window under ours";
+    for (const QPoint p : {QPoint(650, 350), QPoint(700, 420), QPoint(880, 490), QPoint(620, 310)})
+        EXPECT_EQ(rgbAt(frame, p.x(), p.y()), RootWallpaper::at(p.x(), p.y())) << p.x() << "," << p.y();
+    EXPECT_EQ(rgbAt(frame, 1000, 600), RootWallpaper::at(1000, 600)) << "the bare desktop itself";
+}
+
 TEST_F(XcbScreenStreamTest, FastPathReturnsOnceTheOwnWindowIsUnmapped) {
     otherWindow(QRect(200, 200, 800, 600), kGreen);
     const xcb_window_t own = ownWindow(QRect(300, 300, 400, 300), kRed);

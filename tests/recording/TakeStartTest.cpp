@@ -9,6 +9,7 @@
 #include "capture/SystemAudioCaptureService.h"
 #include "recording/CameraPreviewFeed.h"
 #include "recording/TakePreparation.h"
+#include "platform/FakeAudioSource.h"
 
 #include "support/LogCapture.h"
 
@@ -176,6 +177,30 @@ TEST(TakeStart, ACameraThatStartsGetsItsPreviewAndItsRecord) {
     take.coordinator->cancelCountdown();
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
     EXPECT_EQ(take.coordinator->cameraPreview(), nullptr);
+}
+
+// The output is listened to through the countdown, so that its sound
+// reaches the track from the take's first moment; a cancelled countdown
+// stops it again.
+TEST(TakeStart, SystemAudioIsListenedToThroughTheCountdown) {
+    TakeHarness take;
+    std::shared_ptr<FakeAudioSource> made;
+    take.parts.systemAudioSource = [&made] {
+        FakeAudioSource::Options options;
+        options.pacing = FakeAudioSource::Pacing::Manual;
+        made = std::make_shared<FakeAudioSource>(options);
+        return made;
+    };
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.systemAudioEnabled = true;
+    take.start(configuration);
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(take.pumpUntil([&] { return made->isRunning(); }));
+
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    EXPECT_TRUE(take.pumpUntil([&] { return !made->isRunning(); }));
 }
 
 TEST(TakeStart, TheCountdownStepsOneSecondApartAndRecordingBeginsAfterTheSettle) {

@@ -29,9 +29,12 @@ struct Seen {
 
 class CompositionPlayerTest : public ::testing::Test {
 protected:
-    void load(double seconds, QSize renderSize = {320, 180}) {
+    // `firstFrame`: where the screen file's first frame lies, as a capture
+    // stamps it a little after the take's start.
+    void load(double seconds, QSize renderSize = {320, 180}, double firstFrame = -1) {
         TakeLayout layout;
         layout.duration = seconds;
+        layout.segments.front().firstFrame = firstFrame;
         layout.microphone = ToneLayout{};
         project = writeProject(dir.path(), layout);
         built = CompositionBuilder::buildBlocking(project, dir.path());
@@ -102,6 +105,17 @@ TEST_F(CompositionPlayerTest, ExactSeekCompletesAfterTheSinkGotTheFrame) {
     EXPECT_DOUBLE_EQ(player->currentTime(), 4.0);
     ASSERT_FALSE(seen->ticks.empty()) << "a seek is a time jump";
     EXPECT_DOUBLE_EQ(seen->ticks.back(), 4.0);
+}
+
+TEST_F(CompositionPlayerTest, BeforeTheScreensFirstFrameTheFirstFrameShows) {
+    load(2, QSize(320, 180), 0.1);
+    auto player = makePlayer(nullptr);
+    for (const double t : {0.0, 0.05}) {
+        ASSERT_TRUE(seekAndWait(*player, t));
+        EXPECT_EQ(seen->frames.back().first, 3) << "at " << t;
+    }
+    ASSERT_TRUE(seekAndWait(*player, 0.5));
+    EXPECT_EQ(seen->frames.back().first, 15) << "later times still read their own frame";
 }
 
 TEST_F(CompositionPlayerTest, ALaterSeekReplacesOneStillWaiting) {

@@ -223,6 +223,19 @@ TEST_F(ExportServiceTest, ExportEndToEnd) {
     EXPECT_EQ(log.count(QStringLiteral("Export finished → Intro.mp4")), 1);
 }
 
+TEST_F(ExportServiceTest, AnUntrimmedExportOpensOnTheScreensFirstFrame) {
+    TakeLayout layout;
+    layout.segments.front().firstFrame = 0.1;
+    const RecordingProject project = makeProject(1, layout);
+    ExportService service(ExportService::defaultDependencies());
+    const QString destination = outFolder() + QStringLiteral("/Start.mp4");
+    ASSERT_FALSE(runExport(service, project, projectFolder(), destination, [](double) {}));
+    const auto numbers = decodedNumbers(destination, {0.0, 1.0 / 30, 0.5});
+    EXPECT_EQ(numbers[0].second, 3) << "not a black frame";
+    EXPECT_EQ(numbers[1].second, 3);
+    EXPECT_EQ(numbers[2].second, 15);
+}
+
 TEST_F(ExportServiceTest, EmptyRangeFailsBeforeAnyFile) {
     RecordingProject project = makeProject(2);
     project.edit.trimStart = 1;
