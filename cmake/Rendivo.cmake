@@ -257,18 +257,29 @@ function(_rendivo_test_program name folder serial libs)
   # ctest runs the program through the launcher (tests/CMakeLists.txt).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${RENDIVO_TEST_LAUNCHER})
   add_dependencies(${name} rendivo_test_launcher)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    # The test entry point chooses the offscreen platform itself; a list
-    # value here would split the PROPERTIES list and lose the label.
-    PROPERTIES LABELS ${folder} RUN_SERIAL ${serial})
+  # ctest runs the tests one suite per process: the suites are listed from the
+  # built program before the tests run (cmake/RendivoTestSuites.cmake), again
+  # whenever the program is newer than the list.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==]
+     OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==])
+    include([==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==])
+    rendivo_discover_suites([==[$<TARGET_FILE:${name}>]==] [==[${RENDIVO_TEST_LAUNCHER}]==]
+                            [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${folder}]==] ${serial} [==[${ctest_file}]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
 endfunction()
 
 # rendivo_add_tests(<folder> LIBS ... [SERIAL <file> ...] [DEPENDS <target> ...])
 # Every tests/<folder>/*Test.cpp is built into one test program, <folder>_tests,
-# whose tests ctest discovers and runs each in a process of its own, by name.
+# whose tests ctest runs one suite per process, by the suite's name.
 # One program per folder instead of one per file: the folder's libraries,
 # helpers and generated code are linked and compiled once.
 # The SERIAL files (names without .cpp) make a second program,

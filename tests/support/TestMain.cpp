@@ -23,6 +23,12 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("RendivoTests"));
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        // ctest runs a suite per process and tells a skipped suite by its exit
+        // code: every test it ran was skipped and none failed.
+        const auto& unit = *::testing::UnitTest::GetInstance();
+        const int skippedCode = qEnvironmentVariableIntValue("RENDIVO_ALL_SKIPPED_EXIT_CODE");
+        if (result == 0 && skippedCode > 0 && unit.skipped_test_count() > 0 && unit.successful_test_count() == 0)
+            result = skippedCode;
     }
     // The result is known and the application is gone: end here, without the
     // static destructors. Under AddressSanitizer they unregister every
