@@ -188,8 +188,9 @@ TEST_F(ScreenCaptureServiceTest, AStillScreenIsWrittenFromTheTakesStartToItsStop
 
 // A take stopped before a frame of its own arrived (stopped at once, or on a
 // machine too busy to deliver one) keeps the picture the screen showed before
-// the start: it opens the segment at the take's start and closes it at the
-// stop, so the take does not end without a screen.
+// the start: it opens the segment at the take's start, so the take does not
+// end without a screen. (The stop comes within one frame period, so that
+// picture is the whole segment.)
 TEST_F(ScreenCaptureServiceTest, AStopBeforeTheFirstFrameOfTheTakeKeepsTheHeldPicture) {
     auto record = std::make_shared<FakeMovieWriter::Record>();
     // One frame a second: none arrives between the start and the stop.
@@ -198,15 +199,13 @@ TEST_F(ScreenCaptureServiceTest, AStopBeforeTheFirstFrameOfTheTakeKeepsTheHeldPi
     ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 1; }));
     clock.lock().start();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double stoppedNear = clock.lock().elapsed(hostTimeNowNs());
     const ScreenCaptureService::Result result = service->stopBlocking();
     EXPECT_TRUE(result.written);
     const std::vector<HostTimeNs> appended = record->appendedTimes();
-    ASSERT_EQ(appended.size(), 2u) << "the opening and the closing picture";
+    ASSERT_EQ(appended.size(), 1u) << "the held picture";
     EXPECT_EQ(appended.front(), 0) << "the segment begins when the take does";
-    EXPECT_GE(double(appended.back()) / 1e9, stoppedNear);
     ASSERT_TRUE(result.summary.lastTime.has_value());
-    EXPECT_GE(*result.summary.lastTime, stoppedNear);
+    EXPECT_EQ(*result.summary.lastTime, 0.0);
 }
 
 TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {

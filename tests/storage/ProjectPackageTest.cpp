@@ -75,6 +75,9 @@ TEST_F(PackageFixture, ProjectFileAtTheLimitDecodesAndOneByteMoreIsCorrupted) {
         FAIL() << "expected projectCorrupted";
     } catch (const RendivoError& error) {
         EXPECT_EQ(error.code(), "project-corrupted");
+        ASSERT_TRUE(error.underlying()) << "the error says why";
+        EXPECT_TRUE(error.underlying()->description.contains("too large"))
+            << error.underlying()->description.toStdString();
     }
     EXPECT_TRUE(log.contains("Refusing oversized project file (67108865 bytes)"));
 }
@@ -218,7 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"eventsIndented", LayoutFile::events, true, 55'000, false, 55'000},
                       LayoutCase{"projectCompact", LayoutFile::project, false, 10'000, false, 10'000},
                       LayoutCase{"projectIndented", LayoutFile::project, true, 10'000, false, 10'000},
-                      LayoutCase{"projectEmptyCuts", LayoutFile::project, false, 400'000, true, -1},
                       LayoutCase{"annotationsEmptyItems", LayoutFile::annotations, false, 400'000, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 

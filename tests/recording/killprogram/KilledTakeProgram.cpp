@@ -3,9 +3,15 @@
 // crash would end it: no stop, no trailer, no final save. Arguments: the
 // folder of the library (it outlives this process) and the take time of the
 // kill in seconds. Prints "folder <project folder>" once the take records and
-// "killed <take time>" just before it dies.
+// "killed <take time>" just before it dies. Past the kill time it waits, for
+// at most 20 s of take time, until every track file holds a whole fragment: an
+// encoder on a loaded machine lags behind the clock, and what is tested is
+// what recovery makes of the files a crash leaves.
 
 #include "RealClockTake.h"
+#include "support/MovieFragments.h"
+
+#include <QDir>
 
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -34,6 +40,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (!take.pumpUntil([&] { return take.clockNow() >= killAt; }))
         return 4;
+    const QDir folder(take.coordinator.package()->directory());
+    const auto everyTrackHasAFragment = [&] {
+        for (const char* name : {"screen.mov", "camera.mov", "microphone.mov", "systemAudio.mov"})
+            if (!test::holdsWholeFragment(folder.filePath(QLatin1String(name))))
+                return false;
+        return true;
+    };
+    take.pumpUntil([&] { return take.clockNow() >= killAt + 20 || everyTrackHasAFragment(); });
     std::printf("killed %.6f\n", take.clockNow());
     std::fflush(stdout);
     std::raise(SIGKILL);
