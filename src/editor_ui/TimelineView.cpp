@@ -237,7 +237,6 @@ TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth
     : QWidget(parent), m_editor(editor), m_sidePadding(sidePadding), m_handleWidth(handleWidth), m_gestures(editor) {
     setObjectName(QStringLiteral("timeline"));
     setAccessibleName(tr("Timeline"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     // The playhead moves 30 times a second while playing: only a repaint.
     connect(&editor, &EditorModel::currentTimeChanged, this, qOverload<>(&QWidget::update));
     connect(&editor, &EditorModel::selectedRangeChanged, this, qOverload<>(&QWidget::update));
