@@ -286,9 +286,18 @@ TEST_F(TimelineViewTest, TwoCloseChangesShareOnePopoverWithADivider) {
     EXPECT_LT(details.dividers()[0]->y(), details.rows()[1]->y());
     EXPECT_GT(details.dividers()[0]->y(), details.rows()[0]->y());
 
+    EXPECT_TRUE(marker.isActive()) << "open counts as active";
+
     // A second press on the button closes it again.
     QTest::mouseClick(&marker, Qt::LeftButton, {}, marker.rect().center());
     EXPECT_FALSE(marker.showDetails());
+    EXPECT_FALSE(marker.isActive());
+
+    // A press elsewhere closes the popup: the marker hears of it.
+    SourceChangeDetails& reopened = openDetails(marker);
+    reopened.window()->close();
+    EXPECT_FALSE(marker.showDetails());
+    EXPECT_FALSE(marker.isActive());
 }
 
 TEST_F(TimelineViewTest, TypingRenamesAtEveryKeystrokeWhileThePopoverStaysOpen) {
