@@ -7,6 +7,10 @@ namespace rendivo {
 HandSessionBridge::HandSessionBridge(LiveAnnotationSession* session, QObject* parent)
     : QObject(parent), m_session(session) {}
 
+std::unique_ptr<HandSessionBridge> HandSessionBridge::forSession(AnnotationSession& session) {
+    return std::make_unique<HandSessionBridge>(dynamic_cast<LiveAnnotationSession*>(&session));
+}
+
 AnnotationTool HandSessionBridge::handTool(AnnotationTool sessionTool) {
     switch (sessionTool) {
     case AnnotationTool::pointer:

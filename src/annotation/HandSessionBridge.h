@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 namespace rendivo {
 
+class AnnotationSession;
 class LiveAnnotationSession;
 
 // Hand input into the take's session: a hand always draws, so the tools
@@ -18,6 +21,9 @@ class HandSessionBridge : public QObject, public AnnotationInputSink {
 
 public:
     explicit HandSessionBridge(LiveAnnotationSession* session, QObject* parent = nullptr);
+    // The bridge of a take's session; a session of another kind gets a
+    // bridge that drops everything.
+    static std::unique_ptr<HandSessionBridge> forSession(AnnotationSession& session);
 
     LiveAnnotationSession* session() const { return m_session; }
     void handle(const AnnotationInputEvent& event) override;

@@ -25,7 +25,7 @@ public:
         return std::make_unique<LiveAnnotationSession>(settings);
     }
     std::unique_ptr<HandInputSink> makeHandSessionBridge(AnnotationSession& session) override {
-        return std::make_unique<HandSessionBridge>(dynamic_cast<LiveAnnotationSession*>(&session));
+        return HandSessionBridge::forSession(session);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "annotation/HandSessionBridge.h"
 #include "annotation/LiveAnnotationSession.h"
+#include "recording/HeadlessAnnotationSession.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,14 @@ TEST_F(SessionFixture, TheBridgeKeepsADrawingToolAndDropsInputOnceTheSessionIsGo
     EXPECT_EQ(bridge.session(), nullptr);
     bridge.handle(Event::drag({0.3, 0.3}));  // ASan: nothing reaches the freed session
     bridge.handle(Event::end());
+}
+
+TEST(HandSessionBridge, ABridgeForAnotherKindOfSessionDropsEverything) {
+    HeadlessAnnotationSession standIn(AnnotationSessionSettings{});
+    const std::unique_ptr<HandSessionBridge> bridge = HandSessionBridge::forSession(standIn);
+    EXPECT_EQ(bridge->session(), nullptr);
+    bridge->handle(Event::begin({0.2, 0.2}));
+    EXPECT_TRUE(standIn.document().items.empty());
 }
 
 TEST_F(SessionFixture, InteractModeHidesThePointerAndDropsTheStrokeInProgress) {
