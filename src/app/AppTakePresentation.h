@@ -10,15 +10,18 @@
 namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
-// are the real top-level widgets and the countdown window and the recording
-// bar come from the factories the entry hands in (their widgets live in a
-// library built after this one); a take with scenes gets the real scene
-// director; the other presentation objects stay the headless stand-ins
-// until their subsystems land.
+// are the real top-level widgets; the countdown window, the recording bar
+// and the annotation session with its hand bridge come from the factories
+// the entry hands in (they live in libraries built after this one); a take
+// with scenes gets the real scene director; the other presentation objects
+// stay the headless stand-ins until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
 public:
     using CountdownFactory = std::function<std::unique_ptr<CountdownDisplay>()>;
     using BarFactory = std::function<std::unique_ptr<RecordingBar>(RecordingCoordinator&)>;
+    using AnnotationSessionFactory =
+        std::function<std::unique_ptr<AnnotationSession>(const AnnotationSessionSettings&)>;
+    using HandSessionBridgeFactory = std::function<std::unique_ptr<HandInputSink>(AnnotationSession&)>;
 
     explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {})
         : m_makeCountdownWindow(std::move(makeCountdownWindow)), m_makeBar(std::move(makeBar)) {}
@@ -32,12 +35,27 @@ public:
     std::unique_ptr<RecordingBar> makeRecordingBar(RecordingCoordinator& coordinator) override {
         return m_makeBar ? m_makeBar(coordinator) : HeadlessTakePresentation::makeRecordingBar(coordinator);
     }
+    // Empty factories leave the stand-ins.
+    void setAnnotationFactories(AnnotationSessionFactory makeSession, HandSessionBridgeFactory makeBridge) {
+        m_makeAnnotationSession = std::move(makeSession);
+        m_makeHandSessionBridge = std::move(makeBridge);
+    }
+    std::unique_ptr<AnnotationSession> makeAnnotationSession(const AnnotationSessionSettings& settings) override {
+        return m_makeAnnotationSession ? m_makeAnnotationSession(settings)
+                                       : HeadlessTakePresentation::makeAnnotationSession(settings);
+    }
+    std::unique_ptr<HandInputSink> makeHandSessionBridge(AnnotationSession& session) override {
+        return m_makeHandSessionBridge ? m_makeHandSessionBridge(session)
+                                       : HeadlessTakePresentation::makeHandSessionBridge(session);
+    }
     std::unique_ptr<SceneSwitcher> makeSceneSwitcher(const std::vector<RecordingScene>& scenes,
                                                      SceneSwitchHost& host) override;
 
 private:
     CountdownFactory m_makeCountdownWindow;
     BarFactory m_makeBar;
+    AnnotationSessionFactory m_makeAnnotationSession;
+    HandSessionBridgeFactory m_makeHandSessionBridge;
     WidgetAppWindows m_windows;
 };
 

@@ -1,3 +1,5 @@
+#include "annotation/HandSessionBridge.h"
+#include "annotation/LiveAnnotationSession.h"
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
@@ -62,6 +64,13 @@ int main(int argc, char* argv[]) {
         return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer());
     };
     AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); }, makeBar);
+    presentation.setAnnotationFactories(
+        [](const AnnotationSessionSettings& settings) -> std::unique_ptr<AnnotationSession> {
+            return std::make_unique<LiveAnnotationSession>(settings);
+        },
+        [](AnnotationSession& session) -> std::unique_ptr<HandInputSink> {
+            return HandSessionBridge::forSession(session);
+        });
 
     AppModel model(AppPlatform{.recording = recording,
                                .shortcuts = shortcuts,

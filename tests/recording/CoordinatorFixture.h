@@ -67,9 +67,11 @@ public:
         };
     }
 
-    std::unique_ptr<RecordingCoordinator> makeCoordinator() {
+    std::unique_ptr<RecordingCoordinator> makeCoordinator() { return makeCoordinator(presentation); }
+    // With the presentation of a later library; it must outlive the coordinator.
+    std::unique_ptr<RecordingCoordinator> makeCoordinator(TakePresentation& takePresentation) {
         return std::make_unique<RecordingCoordinator>(m_store, sharedSettings(), permissions, m_assets, platform(),
-                                                      presentation);
+                                                      takePresentation);
     }
 
     const TempDir& dir() const { return m_dir; }
