@@ -56,6 +56,13 @@ endfunction()
 # rendivo_precompile_headers(<target> [EXTRA <header>...] [REUSE_FROM <target>])
 # Gives the target the header set of what it links: Qt Core always; QCoro,
 # Qt Gui and Qt Widgets when the target sees them; EXTRA on top.
+# Targets with the same set share one precompiled header, made once by a
+# small target of its own (rendivo_pch_<hash>): a header costs 20 to 50 s to
+# precompile, and most folders need the same few sets. The compiler uses a
+# precompiled header only where the macros it depends on agree, so the owner
+# defines no macro its users lack: it links only the Qt modules of the set,
+# and for the test headers, which change with every Qt module a program
+# links, exactly the program's modules.
 function(rendivo_precompile_headers target)
   cmake_parse_arguments(ARG "" "REUSE_FROM" "EXTRA" ${ARGN})
   if(ARG_REUSE_FROM)
@@ -64,17 +71,67 @@ function(rendivo_precompile_headers target)
   endif()
   _rendivo_all_links(links ${target})
   set(headers ${RENDIVO_PCH_CORE})
+  set(owner_links Qt6::Core)
   if(QCoro6::Core IN_LIST links OR QCoro::Core IN_LIST links)
     list(APPEND headers ${RENDIVO_PCH_QCORO})
+    list(APPEND owner_links QCoro6::Core)
   endif()
   if(Qt6::Gui IN_LIST links OR Qt6::Widgets IN_LIST links)
     list(APPEND headers ${RENDIVO_PCH_GUI})
+    list(APPEND owner_links Qt6::Gui)
   endif()
   if(Qt6::Widgets IN_LIST links)
     list(APPEND headers ${RENDIVO_PCH_WIDGETS})
+    list(APPEND owner_links Qt6::Widgets)
   endif()
   list(APPEND headers ${ARG_EXTRA})
-  target_precompile_headers(${target} PRIVATE ${headers})
+  if("<QTest>" IN_LIST headers)
+    foreach(module Gui Widgets Svg Concurrent DBus Network Test)
+      if(Qt6::${module} IN_LIST links)
+        list(APPEND owner_links Qt6::${module})
+      endif()
+    endforeach()
+  endif()
+  # Libraries whose interface defines macros the headers test (the
+  # pkg-config ones pass -D flags such as -D_REENTRANT).
+  foreach(lib GTest::gtest GTest::gmock benchmark::benchmark)
+    if(${lib} IN_LIST links)
+      list(APPEND owner_links ${lib})
+    endif()
+  endforeach()
+  foreach(lib IN LISTS links)
+    if(lib MATCHES "^PkgConfig::" AND TARGET ${lib})
+      get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+      get_target_property(definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
+      if(options OR definitions)
+        list(APPEND owner_links ${lib})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES owner_links)
+  list(SORT owner_links)
+  # Position-independent code must agree too.
+  get_target_property(type ${target} TYPE)
+  get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+  if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY" OR pic)
+    set(pic ON)
+  else()
+    set(pic OFF)
+  endif()
+  string(MD5 key "${headers}|${owner_links}|${pic}")
+  string(SUBSTRING ${key} 0 12 key)
+  set(owner rendivo_pch_${key})
+  if(NOT TARGET ${owner})
+    set(stub ${PROJECT_BINARY_DIR}/rendivo_pch_stub.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// Compiled only to make a shared precompiled header.\n")
+    endif()
+    add_library(${owner} OBJECT ${stub})
+    target_link_libraries(${owner} PRIVATE ${owner_links})
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ${pic} AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
 # rendivo_add_library(<folder> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -110,31 +167,119 @@ function(rendivo_add_library folder)
       target_link_libraries(rendivo_${folder} INTERFACE "$<LINK_ONLY:${lib}>")
     endforeach()
   endif()
+  _rendivo_unity_groups(rendivo_${folder} ${cpp_sources})
   rendivo_precompile_headers(rendivo_${folder})
   set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
+endfunction()
+
+# _rendivo_unity_groups(<target> <source>...): compiles the target's files in
+# groups of up to eight (a unity build): each used template and inline
+# function is then instantiated and instrumented once per group instead of
+# once per file, which nearly halves the compile time of a folder.
+# Names at file level (helpers in anonymous namespaces, static constants,
+# types) would collide within a group, so two files that declare the same
+# name at file level go into different groups; a file that defines macros
+# compiles alone.
+function(_rendivo_unity_groups target)
+  set(ident "[A-Za-z_][A-Za-z0-9_]*")
+  set(type_prefix "[A-Za-z_][A-Za-z0-9_:<>, *&]*")
+  set(group_count 0)
+  foreach(src IN LISTS ARGN)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${src} lines REGEX "^[A-Za-z#]")
+    set(names)
+    set(is_alone FALSE)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#(define|undef) ")
+        set(is_alone TRUE)
+      elseif(line MATCHES "^(namespace|using namespace|extern) ")
+      elseif(line MATCHES "^(struct|class|enum class|enum|union) (${ident})")
+        list(APPEND names ${CMAKE_MATCH_2})
+      elseif(line MATCHES "^using (${ident}) =")
+        list(APPEND names ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^${type_prefix} (${ident}) ?(\\(|=|\\{|;|\\[)")
+        list(APPEND names ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(is_alone)
+      continue()
+    endif()
+    list(REMOVE_DUPLICATES names)
+    # The first group with room and none of the file's names.
+    set(chosen "")
+    foreach(index RANGE ${group_count})
+      if(NOT chosen STREQUAL "" OR index EQUAL group_count)
+        continue()
+      endif()
+      list(LENGTH group_${index}_files size)
+      if(size GREATER_EQUAL 8)
+        continue()
+      endif()
+      set(clash FALSE)
+      foreach(name IN LISTS names)
+        if(name IN_LIST group_${index}_names)
+          set(clash TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT clash)
+        set(chosen ${index})
+      endif()
+    endforeach()
+    if(chosen STREQUAL "")
+      set(chosen ${group_count})
+      math(EXPR group_count "${group_count} + 1")
+      set(group_${chosen}_names)
+      set(group_${chosen}_files)
+    endif()
+    list(APPEND group_${chosen}_names ${names})
+    list(APPEND group_${chosen}_files ${src})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(group_count GREATER 0)
+    math(EXPR last "${group_count} - 1")
+    foreach(index RANGE ${last})
+      set_source_files_properties(${group_${index}_files} TARGET_DIRECTORY ${target}
+                                  PROPERTIES UNITY_GROUP ${target}_${index})
+    endforeach()
+  endif()
 endfunction()
 
 # _rendivo_test_program(<name> <folder> <serial> <libs> <sources>...)
 function(_rendivo_test_program name folder serial libs)
   add_executable(${name} ${ARGN})
+  _rendivo_unity_groups(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${libs} rendivo_test_support)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   rendivo_precompile_headers(${name} EXTRA ${RENDIVO_PCH_TEST})
   # ctest runs the program through the launcher (tests/CMakeLists.txt).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${RENDIVO_TEST_LAUNCHER})
   add_dependencies(${name} rendivo_test_launcher)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    # The test entry point chooses the offscreen platform itself; a list
-    # value here would split the PROPERTIES list and lose the label.
-    PROPERTIES LABELS ${folder} RUN_SERIAL ${serial})
+  # ctest runs the tests one suite per process: the suites are listed from the
+  # built program before the tests run (cmake/RendivoTestSuites.cmake), again
+  # whenever the program is newer than the list.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==]
+     OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==])
+    include([==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==])
+    rendivo_discover_suites([==[$<TARGET_FILE:${name}>]==] [==[${RENDIVO_TEST_LAUNCHER}]==]
+                            [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${folder}]==] ${serial} [==[${ctest_file}]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
 endfunction()
 
 # rendivo_add_tests(<folder> LIBS ... [SERIAL <file> ...] [DEPENDS <target> ...])
 # Every tests/<folder>/*Test.cpp is built into one test program, <folder>_tests,
-# whose tests ctest discovers and runs each in a process of its own, by name.
+# whose tests ctest runs one suite per process, by the suite's name.
 # One program per folder instead of one per file: the folder's libraries,
 # helpers and generated code are linked and compiled once.
 # The SERIAL files (names without .cpp) make a second program,

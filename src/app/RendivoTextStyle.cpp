@@ -1,5 +1,9 @@
 #include "app/RendivoTextStyle.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 namespace rendivo {
 
 namespace {
@@ -36,6 +40,16 @@ QFont rendivoFont(RendivoTextStyle style, const QFont& base, std::optional<QFont
         font.setPixelSize(std::max(1, int(base.pixelSize() * m.sizeOverBody + 0.5)));
     font.setWeight(weight.value_or(m.weight));
     return font;
+}
+
+void setLogicalPixelSize(QFont& font, double pixels, const QWidget& widget) {
+    font.setPointSizeF(std::max(pixels, 0.5) * 72.0 / widget.logicalDpiY());
+}
+
+double logicalPixelSize(const QFont& font, const QWidget& widget) {
+    if (font.pointSizeF() > 0)
+        return font.pointSizeF() * widget.logicalDpiY() / 72.0;
+    return font.pixelSize();
 }
 
 }  // namespace rendivo

@@ -2,7 +2,19 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cmath>
+
 namespace rendivo {
+
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
+    const QPointF ab = b - a;
+    const double lengthSquared = QPointF::dotProduct(ab, ab);
+    QPointF nearest = a;
+    if (lengthSquared > 0)
+        nearest = a + std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0) * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
 
 bool sameArea(const QRectF& a, const QRectF& b) {
     const QRectF na = a.normalized(), nb = b.normalized();

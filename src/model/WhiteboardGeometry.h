@@ -20,6 +20,10 @@ namespace rendivo {
 
 inline bool exactlyEqual(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
 
+// The distance from `p` to the segment from `a` to `b`; for a segment of
+// zero length, the distance to `a`. NaN when any coordinate is NaN.
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b);
+
 // Rectangles compare as areas: a negative width or height is the same
 // rectangle as its normalised form.
 bool sameArea(const QRectF& a, const QRectF& b);

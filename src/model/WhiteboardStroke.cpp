@@ -11,6 +11,17 @@ bool WhiteboardStroke::operator==(const WhiteboardStroke& other) const {
         && std::equal(points.begin(), points.end(), other.points.begin(), exactlyEqual);
 }
 
+bool WhiteboardStroke::isHit(const QPointF& point, double radius) const {
+    const double threshold = radius + width * 0.5;
+    if (points.size() == 1)
+        return distanceToSegment(point, points.front(), points.front()) <= threshold;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (distanceToSegment(point, points[i - 1], points[i]) <= threshold)
+            return true;
+    }
+    return false;
+}
+
 WhiteboardStroke WhiteboardStroke::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "WhiteboardStroke");
     WhiteboardStroke r;

@@ -18,6 +18,11 @@ struct WhiteboardStroke {
     WhiteboardColor color;
     double width = 0;  // canvas units
 
+    // Whether the pen of `radius` at `point` touches the line: within
+    // radius + width / 2 of its only point or of one of its segments. A
+    // stroke without points is never hit.
+    bool isHit(const QPointF& point, double radius) const;
+
     // Numbers compare exactly as doubles (NaN is unequal to everything).
     bool operator==(const WhiteboardStroke& other) const;
 

@@ -1,5 +1,6 @@
 #include "recording_ui/HUDPopover.h"
 
+#include "app/PopupAnchor.h"
 #include "recording_ui/HUDSurface.h"
 
 #include <QMouseEvent>
@@ -63,14 +64,7 @@ void HUDPopover::resizeEvent(QResizeEvent* event) {
 }
 
 void HUDPopover::mousePressEvent(QMouseEvent* event) {
-    // A press outside closes the popup (the base class does that); over the
-    // anchor it must not reach the anchor as well, or its button would open
-    // the popup again at once.
-    if (m_anchor && !rect().contains(event->position().toPoint())) {
-        const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-        if (anchor.contains(event->globalPosition().toPoint()))
-            setAttribute(Qt::WA_NoMouseReplay);
-    }
+    keepPressFromReopening(*this, m_anchor, *event);
     QFrame::mousePressEvent(event);
 }
 

@@ -174,14 +174,6 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     refreshStart();
 }
 
-const QStringList& NewRecordingForm::scriptCueTemplates() {
-    static const QStringList templates{
-        QStringLiteral("[CAMERA]"), QStringLiteral("[SHOW CHART]"), QStringLiteral("[WHITEBOARD]"),
-        QStringLiteral("[CHAPTER: Name]"), QStringLiteral("[ZOOM]"), QStringLiteral("[PAUSE]"),
-        QStringLiteral("[BACK TO CAMERA]")};
-    return templates;
-}
-
 void NewRecordingForm::buildBanner(QVBoxLayout* column) {
     auto* banner = new RendivoCardModifier(RendivoPalette::warning(m_content), RendivoCardModifier::kDefaultRadius,
                                            m_content);

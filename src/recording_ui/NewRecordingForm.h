@@ -53,8 +53,6 @@ public:
     NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr,
                      HandControlsSupport hands = HandControlsSupport::unavailable);
 
-    // The cue templates the script editor offers, in order.
-    static const QStringList& scriptCueTemplates();
 
     // Starts a take from the form (the Start button's action).
     void startRecording();

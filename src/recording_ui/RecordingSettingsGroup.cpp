@@ -5,10 +5,10 @@
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoTextStyle.h"
 #include "recording_ui/CornerPicker.h"
-#include "recording_ui/NewRecordingForm.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "recording_ui/NewRecordingScript.h"
-#include "recording_ui/ScriptEditor.h"
+#include "teleprompter/PrompterRules.h"
+#include "teleprompter/ScriptEditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +120,7 @@ RecordingSettingsGroup::RecordingSettingsGroup(AppModel& app, NewRecordingModel&
                                  [this](const QString& text) {
                                      NewRecordingScript::setScriptText(m_app.settings(), m_setup, text);
                                  }},
-                                NewRecordingForm::scriptCueTemplates(), m_content);
+                                scriptCueTemplates(), m_content);
     m_script->setObjectName(QStringLiteral("scriptEditor"));
     script->addWidget(m_script);
     m_autoTrigger = new QCheckBox(QStringLiteral("Automatically trigger supported script cues"), m_content);

@@ -191,6 +191,9 @@ TEST_F(CameraServiceTest, CancelStopsTheCameraAndRemovesNothing) {
     makeRunning();
     clock.lock().start();
     frameAt(0.1);
+    // The frame reaches the writer on its own queue; a loaded machine may
+    // take a moment. What the cancel must leave is what was written.
+    ASSERT_TRUE(waitUntil([&] { return written() == 1u; }));
     service->cancel();
     ASSERT_TRUE(waitUntil([&] { return !camera->isRunning(); }));
     service.reset();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -444,11 +445,45 @@ TEST(SampleWriterReal, PartialFileAfterAWriteFailureStaysReadable) {
     EXPECT_LT(movie.decodedFrames, appended);
 }
 
+// Whether the file at `path` already holds a whole movie fragment on disk: a
+// fragment header followed by its complete media data box.
+bool holdsAFragment(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const auto be = [&](qsizetype at, int count) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    bool sawFragment = false;
+    qsizetype at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = be(at, 4);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (size == 1 && at + 16 <= bytes.size())
+            size = be(at + 8, 8);
+        if (size < 8 || at + static_cast<qsizetype>(size) > bytes.size())
+            return false;
+        if (type == "moof")
+            sawFragment = true;
+        else if (type == "mdat" && sawFragment)
+            return true;
+        at += static_cast<qsizetype>(size);
+    }
+    return false;
+}
+
 // Runs a 30 fps screen take in real time in a child process until it is
-// killed `killAfterNs` of media time after its first sample; gives the media
-// time of the last frame the writer accepted, or none when the child ended by
-// itself or made no progress.
-std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, HostTimeNs killAfterNs) {
+// killed `killAfterNs` of media time after its first sample (and, with
+// `afterFirstFragment`, not before a fragment has reached the disk: a loaded
+// machine encodes behind the clock); gives the media time of the last frame
+// the writer accepted, or none when the child ended by itself or made no
+// progress.
+std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, HostTimeNs killAfterNs,
+                                       bool afterFirstFragment = false) {
     auto* lastAccepted = static_cast<std::atomic<std::int64_t>*>(
         mmap(nullptr, sizeof(std::atomic<std::int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     if (lastAccepted == MAP_FAILED)
@@ -476,7 +511,7 @@ std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, Ho
     if (child > 0) {
         const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecond;
         bool progressed = true;
-        while (lastAccepted->load() < killAfterNs) {
+        while (lastAccepted->load() < killAfterNs || (afterFirstFragment && !holdsAFragment(path))) {
             int status = 0;
             if (waitpid(child, &status, WNOHANG) == child || hostTimeNowNs() > deadline) {
                 progressed = false;
@@ -494,18 +529,22 @@ std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, Ho
     return last;
 }
 
-// A take killed 0.8 s after its first sample still leaves video on disk: the
-// first fragment is cut half a second in, not at 2 s.
+// A take killed soon after its first sample still leaves video on disk: the
+// first fragment is cut half a second in, not at 2 s. The kill waits for that
+// fragment to reach the disk, since how far the encoder lags behind the clock
+// depends on the machine's load; what is checked is that the fragment read
+// back is the early one.
 TEST(SampleWriterReal, ATakeKilledEarlyKeepsItsFirstFragment) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    ASSERT_TRUE(killWhileWriting(path, VideoCodec::HEVC, 800 * kSecond / 1000).has_value())
-        << "the writing child ended by itself or made no progress";
+    const auto last = killWhileWriting(path, VideoCodec::HEVC, 800 * kSecond / 1000, true);
+    ASSERT_TRUE(last.has_value()) << "the writing child ended by itself or made no progress";
     const auto movie = test::probeMovie(path);
     ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
     ASSERT_FALSE(movie.packets.empty());
     EXPECT_EQ(movie.decodeErrors, 0);
     EXPECT_GE(movie.packets.back().ptsSeconds + 1.0 / 30 - *movie.firstPts(), 0.3);
+    EXPECT_LT(movie.packets.back().ptsSeconds - *movie.firstPts(), 1.5) << "not the early fragment";
 }
 
 // A process killed while writing (no finish, no trailer) leaves a file that

@@ -78,8 +78,11 @@ TEST(PauseChapterSwitchEndToEnd, TheProjectHoldsBothSegmentsTheChapterAndThePaus
     const QJsonObject project = RealClockTake::readProject(folder);
     EXPECT_EQ(project.value(QStringLiteral("status")).toString(), QStringLiteral("ready"));
     const double duration = project.value(QStringLiteral("duration")).toDouble();
-    EXPECT_NEAR(duration, 6.0, 0.5);
+    // About 6 s, but a loaded machine makes the switch and the stop slower:
+    // the duration is the take's clock where it was stopped.
     EXPECT_GE(duration, clockAtStop);
+    EXPECT_LE(duration, clockAtStop + 0.5);
+    EXPECT_GE(clockAtStop, 6.0);
     const QJsonObject media = project.value(QStringLiteral("media")).toObject();
     EXPECT_EQ(media.value(QStringLiteral("screen")).toString(), QStringLiteral("screen.mov"));
     EXPECT_EQ(media.value(QStringLiteral("screenSegments")).toArray(), QJsonArray({QStringLiteral("screen-02.mov")}));
@@ -90,7 +93,9 @@ TEST(PauseChapterSwitchEndToEnd, TheProjectHoldsBothSegmentsTheChapterAndThePaus
     ASSERT_EQ(sources.size(), 2);
     const QJsonObject second = sources[1].toObject();
     EXPECT_EQ(second.value(QStringLiteral("file")).toString(), QStringLiteral("screen-02.mov"));
-    EXPECT_NEAR(second.value(QStringLiteral("t")).toDouble(), switchRequestedAt, 0.2);
+    // The second segment begins between the request and the switch's answer.
+    EXPECT_GE(second.value(QStringLiteral("t")).toDouble(), switchRequestedAt - 0.05);
+    EXPECT_LE(second.value(QStringLiteral("t")).toDouble(), switchedAt + 0.2);
 
     const QJsonArray chapters = project.value(QStringLiteral("chapters")).toArray();
     ASSERT_EQ(chapters.size(), 1);

@@ -8,7 +8,7 @@
 #include "app/RendivoSegmentedControl.h"
 #include "recording_ui/CornerPicker.h"
 #include "recording_ui/RecordingSettingsGroup.h"
-#include "recording_ui/ScriptEditor.h"
+#include "teleprompter/ScriptEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ const ScriptCase kScriptCases[] = {
     {"InsertedCueGoesIntoTheScript",
      QStringLiteral("Intro "), false,
      [](SettingsHarness& h) { h.group().scriptEditor()->insertCue(QStringLiteral("[CHAPTER: Name]")); },
-     QStringLiteral("Intro [CHAPTER: Name]"), false, QStringLiteral("Intro [CHAPTER: Name]"), false, true},
+     QStringLiteral("Intro \n[CHAPTER: Name]\n"), false, QStringLiteral("Intro \n[CHAPTER: Name]\n"), false, true},
     {"AutoTriggerWithoutAScriptChangesOnlyTheDraft",
      QString(), false, [](SettingsHarness& h) { h.child<QCheckBox>("autoTriggerCues")->click(); },
      std::nullopt, false, QString(), true, false},

@@ -29,7 +29,7 @@ constexpr std::int32_t kScreen = BuiltComposition::kScreenTrackID;
 
 MediaTime at(double seconds) { return MediaTime::fromSeconds(seconds, Composition::kTimescale); }
 
-QStringList linesStartingWith(const LogCapture& log, const QString& prefix) {
+QStringList linesStartingWith(const SettingsLogCapture& log, const QString& prefix) {
     QStringList found;
     for (const QString& line : log.lines())
         if (line.startsWith(prefix))
@@ -187,7 +187,7 @@ TEST_P(SegmentLayout, StitchesTheSegmentsOnTheTakesTimeline) {
     TakeLayout layout;
     layout.duration = 3;
     layout.segments = c.segments;
-    LogCapture log;
+    SettingsLogCapture log;
     const BuiltComposition built = build(write(layout));
     EXPECT_EQ(piecesOf(built, kScreen), c.expected);
     EXPECT_TRUE(linesStartingWith(log, "Segment").isEmpty());
@@ -339,7 +339,7 @@ TEST_F(CompositionBuilderTest, EveryTrackPresentIsAddedWithItsIdAndOneSummaryLin
     layout.whiteboard = true;
     layout.microphone = ToneLayout{};
     layout.systemAudio = ToneLayout{880, -20, {}, 2};
-    LogCapture log;
+    SettingsLogCapture log;
     const BuiltComposition built = build(write(layout));
     EXPECT_EQ(built.cameraTrackID, 2);
     EXPECT_EQ(built.whiteboardTrackID, 5);
@@ -369,7 +369,7 @@ TEST_P(UnusableOtherTrack, IsLeftOutWithoutErrorOrLogLine) {
     layout.duration = 1;
     RecordingProject project = write(layout);
     GetParam().spoil(project, dir);
-    LogCapture log;
+    SettingsLogCapture log;
     const BuiltComposition built = build(project);
     const int present = int(built.cameraTrackID.has_value()) + int(built.whiteboardTrackID.has_value()) +
                         int(built.microphoneTrackID.has_value()) + int(built.systemAudioTrackID.has_value());

@@ -145,7 +145,7 @@ TEST_F(AppSettingsTest, SaveThatCannotBeEncodedIsLoggedAndRecorded) {
     auto defaults = store("nan");
     AppSettings settings(*defaults);
     const QByteArray before = stored(*defaults);
-    test::LogCapture log;
+    test::SettingsLogCapture log;
     settings.update([](AppSettingsData& d) { d.autoZoomStrength = std::nan(""); });
     EXPECT_TRUE(std::isnan(settings.data().autoZoomStrength));
     EXPECT_EQ(stored(*defaults), before) << "the previous blob stays";
@@ -160,7 +160,7 @@ TEST_F(AppSettingsTest, SaveThatCannotBeStoredIsLoggedAndRecorded) {
     // The store's folder cannot be made: a file stands where it should be.
     m_dir.write("blocker", "x");
     QSettings unwritable(m_dir.filePath("blocker/settings.conf"), QSettings::IniFormat);
-    test::LogCapture log;
+    test::SettingsLogCapture log;
     AppSettings settings(unwritable);
     EXPECT_EQ(settings.data().activePresetID, RecordingPreset::tutorialID()) << "the settings work in memory";
     ASSERT_EQ(ErrorLog::shared().entries().size(), 1u) << "the run of failed first-launch saves is reported once";

@@ -19,7 +19,7 @@ using Kind = PreferencesMigration::Outcome::Kind;
 namespace {
 
 using test::iniData;
-using test::LogCapture;
+using test::SettingsLogCapture;
 
 class PreferencesMigrationTest : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ TEST_F(PreferencesMigrationTest, CopiesTheThreeKeysInOrderOnceAndLogsTheCount) {
     auto development = store("dev", devBlob(dev) +
                                         "editor.showAudioAutomation=false\n"
                                         "editor.collapsedAudioLanes=microphone\n");
-    LogCapture log;
+    SettingsLogCapture log;
     const auto outcome = PreferencesMigration::migrateIfNeeded(*app, development.get(), "com.fernbright.lessonic");
     EXPECT_EQ(outcome.kind, Kind::migrated);
     EXPECT_EQ(outcome.copiedKeys, (QStringList{"com.lessonic.settings.v1", "editor.collapsedAudioLanes", "editor.showAudioAutomation"}));
@@ -64,7 +64,7 @@ TEST_F(PreferencesMigrationTest, CopiesTheThreeKeysInOrderOnceAndLogsTheCount) {
 
     // A second start does nothing, even with new development settings.
     app->remove(AppSettings::kSettingsKey);
-    LogCapture second;
+    SettingsLogCapture second;
     EXPECT_EQ(PreferencesMigration::migrateIfNeeded(*app, development.get(), "com.fernbright.lessonic").kind, Kind::alreadyDone);
     EXPECT_TRUE(second.lines().isEmpty());
     EXPECT_FALSE(SettingsValues::data(*app, AppSettings::kSettingsKey));
@@ -86,7 +86,7 @@ TEST_P(PreferencesMigrationCases, EndsWithTheMarkerSet) {
     const MigrationCase& c = GetParam();
     auto app = store("app", c.app);
     std::unique_ptr<QSettings> development = c.development == "absent" ? nullptr : store("dev", c.development);
-    LogCapture log;
+    SettingsLogCapture log;
     const auto outcome = PreferencesMigration::migrateIfNeeded(*app, development.get(), "com.fernbright.lessonic");
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_EQ(outcome.copiedKeys, c.copied);

@@ -15,16 +15,16 @@ using namespace rendivo;
 namespace {
 
 // Collects the log lines written while it lives.
-class LogCapture {
+class PackageLogCapture {
 public:
-    LogCapture() {
+    PackageLogCapture() {
         s_lines().clear();
         m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
             std::lock_guard lock(s_mutex());
             s_lines() << message;
         });
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    ~PackageLogCapture() { qInstallMessageHandler(m_previous); }
     QStringList lines() const {
         std::lock_guard lock(s_mutex());
         return s_lines();
@@ -66,7 +66,7 @@ TEST_F(PackageFixture, ProjectFileAtTheLimitDecodesAndOneByteMoreIsCorrupted) {
 
     bytes.append(' ');
     dir.write("project.json", bytes);
-    LogCapture log;
+    PackageLogCapture log;
     try {
         package.loadProject();
         FAIL() << "expected projectCorrupted";
@@ -79,7 +79,7 @@ TEST_F(PackageFixture, ProjectFileAtTheLimitDecodesAndOneByteMoreIsCorrupted) {
 TEST_F(PackageFixture, MissingProjectIsAFileErrorAndGarbageIsCorrupted) {
     EXPECT_THROW(package.loadProject(), FileError);
     dir.write("project.json", "{\"id\": 5}");
-    LogCapture log;
+    PackageLogCapture log;
     EXPECT_THROW(package.loadProject(), RendivoError);
     EXPECT_TRUE(log.contains("Failed to decode project at"));
 }
@@ -111,7 +111,7 @@ TEST_F(PackageFixture, OversizedSidecarIsNotReadAndGivesEmptyEvents) {
     EXPECT_EQ(package.loadEvents().mouseSamples.size(), 1u);
     QFile file(dir.filePath("events.json"));
     ASSERT_TRUE(file.resize(ProjectPackage::kSidecarLimit + 1));  // sparse: never written
-    LogCapture log;
+    PackageLogCapture log;
     EXPECT_TRUE(package.loadEvents().mouseSamples.empty());
     EXPECT_TRUE(log.contains("Refusing oversized sidecar (268435457 bytes)"));
     EXPECT_FALSE(package.loadAnnotations());

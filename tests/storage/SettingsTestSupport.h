@@ -31,20 +31,20 @@ inline std::unique_ptr<QSettings> settingsStore(const TempDir& dir, const QStrin
 }
 
 // Collects the log lines written while it exists.
-class LogCapture {
+class SettingsLogCapture {
 public:
-    LogCapture() {
+    SettingsLogCapture() {
         std::lock_guard lock(mutex());
         current() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
+        m_previous = qInstallMessageHandler(&SettingsLogCapture::handle);
     }
-    ~LogCapture() {
+    ~SettingsLogCapture() {
         std::lock_guard lock(mutex());
         qInstallMessageHandler(m_previous);
         current() = nullptr;
     }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+    SettingsLogCapture(const SettingsLogCapture&) = delete;
+    SettingsLogCapture& operator=(const SettingsLogCapture&) = delete;
 
     QStringList lines() const {
         std::lock_guard lock(mutex());
@@ -61,8 +61,8 @@ private:
         static std::mutex m;
         return m;
     }
-    static LogCapture*& current() {
-        static LogCapture* c = nullptr;
+    static SettingsLogCapture*& current() {
+        static SettingsLogCapture* c = nullptr;
         return c;
     }
     QtMessageHandler m_previous = nullptr;

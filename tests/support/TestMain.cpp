@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "TestZygote.h"
@@ -13,9 +16,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("RendivoTests"));
-    QApplication::setApplicationName(QStringLiteral("RendivoTests"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("RendivoTests"));
+        QApplication::setApplicationName(QStringLiteral("RendivoTests"));
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+        // ctest runs a suite per process and tells a skipped suite by its exit
+        // code: every test it ran was skipped and none failed.
+        const auto& unit = *::testing::UnitTest::GetInstance();
+        const int skippedCode = qEnvironmentVariableIntValue("RENDIVO_ALL_SKIPPED_EXIT_CODE");
+        if (result == 0 && skippedCode > 0 && unit.skipped_test_count() > 0 && unit.successful_test_count() == 0)
+            result = skippedCode;
+    }
+    // The result is known and the application is gone: end here, without the
+    // static destructors. Under AddressSanitizer they unregister every
+    // instrumented global of every library, which costs a test process more
+    // than most of its tests take.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

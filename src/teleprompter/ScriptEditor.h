@@ -6,16 +6,16 @@
 
 #include <functional>
 
-class QMenu;
+class QAbstractButton;
 class QPlainTextEdit;
-class QToolButton;
 
 namespace rendivo {
 
-// A plain text editor for a take's script, with a menu that inserts cue
-// templates at the cursor. It owns no text: every edit, typed or inserted,
-// goes to the binding's setter, and `refresh` shows what the getter holds
-// now (leaving the editor alone when it already shows that). GUI thread.
+// The editor of a prompter script: the text on a rounded field, a row of
+// buttons that append a cue template on a line of its own, and a reminder
+// of how cues are written. It owns no text: every edit, typed or inserted,
+// goes to the binding's setter once, and `refresh` shows what the getter
+// holds now without writing it back. GUI thread.
 class ScriptEditor : public QWidget {
     Q_OBJECT
 public:
@@ -24,23 +24,23 @@ public:
         std::function<void(const QString&)> set;
     };
 
-    static constexpr int kMinimumEditorHeight = 110;
+    static constexpr int kMinimumFieldHeight = 160;
 
     ScriptEditor(Binding text, const QStringList& cueTemplates, QWidget* parent = nullptr);
 
     // Shows the bound text.
     void refresh();
-    // Puts `cue` at the cursor, replacing a selection, and leaves the cursor after it.
+    // Appends `cue` at the end of the bound text, whatever the cursor.
     void insertCue(const QString& cue);
 
     QPlainTextEdit* editor() const { return m_editor; }
-    QMenu* insertMenu() const { return m_menu; }
+    // The template buttons, in the order of the templates.
+    const QList<QAbstractButton*>& cueButtons() const { return m_cueButtons; }
 
 private:
     Binding m_text;
     QPlainTextEdit* m_editor;
-    QToolButton* m_insert;
-    QMenu* m_menu;
+    QList<QAbstractButton*> m_cueButtons;
     bool m_refreshing = false;
 };
 

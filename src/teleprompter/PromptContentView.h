@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/TeleprompterScript.h"
+#include "teleprompter/PromptColumnLayout.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextLayout;
+class QVariantAnimation;
+
+namespace rendivo {
+
+class CuePillView;
+class TeleprompterModel;
+
+// The prompt column: every block of the model's script laid out as one
+// row (speech as wrapped text, a cue as a pill) and drawn moved up by the
+// scroll offset. It is the model's eyes: it reports the viewport height,
+// the content height and each row's frame in "promptContent" (each frame
+// followed by a cue check) whenever they are first known or change. The
+// rows are laid out again only when the text, the font size, the presenter
+// view or the width changes; scrolling only repaints.
+//
+// Fills the prompt area (its size is the area's). GUI thread.
+class PromptContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PromptContentView(TeleprompterModel& model, QWidget* parent = nullptr);
+    ~PromptContentView() override;
+
+    // The speech font at the script's current settings.
+    QFont speechFont() const;
+    // The layout of the last pass.
+    const PromptColumnLayout& column() const { return m_column; }
+    // The pills, in block order.
+    std::vector<CuePillView*> pills() const;
+    // The opacity a speech block is drawn with now (it eases to its target).
+    std::optional<qreal> speechOpacity(int blockIndex) const;
+
+signals:
+    // After each layout pass that laid out rows, with how many.
+    void rowsLaidOut(int rows);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Row;
+
+    void rebuildRows();
+    void scriptChanged();
+    // Measures (laying out what is stale), places and reports.
+    void layOut();
+    double measure(Row& row, double innerWidth, int& laidOut);
+    void placePills();
+    void followReadingLine(bool animate);
+    qreal dimmedOpacity() const;
+
+    TeleprompterModel& m_model;
+    std::vector<std::unique_ptr<Row>> m_rows;
+    PromptColumnLayout m_column;
+    TeleprompterScript m_style;  // the settings the rows were laid out with
+    bool m_shown = false;
+    std::optional<double> m_reportedHeight;
+    std::optional<double> m_reportedColumnHeight;
+    std::map<int, QRectF> m_reportedFrames;
+};
+
+}  // namespace rendivo

@@ -1,0 +1,236 @@
+// The prompt area inside a shown card: what it reports to the model and
+// when, how its rows and pills look in both looks, the marker and the
+// progress capsule.
+
+#include "CardHarness.h"
+#include "app/RendivoPalette.h"
+#include "app/RendivoTextStyle.h"
+#include "teleprompter/CuePillView.h"
+#include "teleprompter/PromptAreaView.h"
+#include "teleprompter/PromptContentView.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+using namespace rendivo;
+using namespace rendivo::test;
+
+namespace {
+
+PromptAreaView* areaOf(const CardHarness& h) { return qobject_cast<PromptAreaView*>(h.card->content()); }
+
+std::vector<CuePillView*> pillsOf(const CardHarness& h) { return areaOf(h)->content()->pills(); }
+
+CuePillView* pillLabelled(const CardHarness& h, const QString& accessibleName) {
+    for (CuePillView* pill : pillsOf(h))
+        if (pill->accessibleName() == accessibleName)
+            return pill;
+    return nullptr;
+}
+
+// Scrolls until the cue of `blockIndex` has been reached.
+void reachCue(CardHarness& h, int blockIndex) {
+    const QRectF frame = h.model.blockFrames().at(blockIndex);
+    h.model.scroll(frame.top() - h.model.readingLine() + 1);
+    ASSERT_EQ(h.model.highlightedCueIndex(), blockIndex);
+}
+
+TEST(PromptAreaViewSizes, AtFontSizeThirty) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    PromptContentView* content = areaOf(h)->content();
+    EXPECT_DOUBLE_EQ(content->column().rowSpacing, 16.5);
+    EXPECT_NEAR(logicalPixelSize(content->speechFont(), *content), 30, 1e-9);
+    EXPECT_EQ(content->speechFont().weight(), QFont::Normal);
+    for (CuePillView* pill : pillsOf(h))
+        EXPECT_NEAR(logicalPixelSize(pill->pillFont(), *pill), 19.5, 1e-9);
+
+    h.model.editScript([](TeleprompterScript& s) { s.presenterView = true; });
+    EXPECT_NEAR(logicalPixelSize(content->speechFont(), *content), 34.5, 1e-9);
+    EXPECT_EQ(content->speechFont().weight(), QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(content->column().sideInset, 28);
+}
+
+TEST(PromptAreaViewReports, TheFirstShowReportsTheHeightBeforeAnyFrame) {
+    ManualTimeSource time;
+    TeleprompterModel model(scriptOf(kEveryCueScript), time);
+    std::vector<QString> order;
+    QObject::connect(&model, &TeleprompterModel::viewportHeightChanged, [&] { order.push_back("height"); });
+    QObject::connect(&model, &TeleprompterModel::contentHeightChanged, [&] { order.push_back("content"); });
+    QObject::connect(&model, &TeleprompterModel::blockFramesChanged, [&] { order.push_back("frame"); });
+    TeleprompterView card(model, time, {}, {});
+    card.resize(620, 440);
+    EXPECT_TRUE(order.empty());  // nothing before the card is shown
+    card.show();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), QStringLiteral("height"));
+    EXPECT_EQ(std::count(order.begin(), order.end(), QStringLiteral("frame")), long(model.blocks().size()));
+    EXPECT_DOUBLE_EQ(model.viewportHeight(), 440);
+    // Frames in "promptContent": the first row starts one spacing below the marker.
+    EXPECT_DOUBLE_EQ(model.blockFrames().at(0).top(), 0.3 * 440 + 16.5);
+    EXPECT_EQ(model.blockFrames().at(0).left(), 22);
+    EXPECT_EQ(model.blockFrames().at(0).width(), 620 - 44);
+}
+
+TEST(PromptAreaViewReports, ScrollingRepaintsButReportsAndLaysOutNothing) {
+    CardHarness h(scriptOf(kEveryCueScript.repeated(6)));
+    QSignalSpy frames(&h.model, &TeleprompterModel::blockFramesChanged);
+    QSignalSpy heights(&h.model, &TeleprompterModel::contentHeightChanged);
+    QSignalSpy laidOut(areaOf(h)->content(), &PromptContentView::rowsLaidOut);
+    h.model.startScrolling();
+    h.advanceMs(1667);
+    EXPECT_GT(h.model.scrollOffset(), 50);
+    EXPECT_EQ(frames.count(), 0);
+    EXPECT_EQ(heights.count(), 0);
+    EXPECT_EQ(laidOut.count(), 0);
+}
+
+TEST(PromptAreaViewReports, ResizingReportsTheNewHeightAndFrames) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    const QRectF before = h.model.blockFrames().at(0);
+    QSignalSpy laidOut(areaOf(h)->content(), &PromptContentView::rowsLaidOut);
+    h.card->resize(300, 600);
+    EXPECT_DOUBLE_EQ(h.model.viewportHeight(), 600);
+    const QRectF after = h.model.blockFrames().at(0);
+    EXPECT_DOUBLE_EQ(after.top(), 0.3 * 600 + 16.5);
+    EXPECT_DOUBLE_EQ(after.width(), 300 - 44);
+    EXPECT_GT(after.height(), before.height());  // narrower: the text wraps more
+    EXPECT_EQ(laidOut.count(), 1);
+    EXPECT_DOUBLE_EQ(areaOf(h)->readingLineRect().top(), 180);
+}
+
+TEST(PromptAreaViewReports, ATextChangeLaysOutAgainAndABuiltAgainAreaReportsAfresh) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    QSignalSpy frames(&h.model, &TeleprompterModel::blockFramesChanged);
+    h.model.editScript([](TeleprompterScript& s) { s.text = QStringLiteral("Short.\n[ZOOM]"); });
+    EXPECT_EQ(frames.count(), 2);
+    ASSERT_EQ(pillsOf(h).size(), 1u);
+
+    h.model.setIsEditing(true);
+    frames.clear();
+    h.model.setIsEditing(false);
+    // The new area reports every frame again, even where nothing moved.
+    EXPECT_EQ(frames.count(), 2);
+}
+
+TEST(PromptAreaViewProgress, TheCapsuleFollowsTheProgress) {
+    {
+        CardHarness empty(scriptOf(QString()));
+        EXPECT_DOUBLE_EQ(empty.model.contentHeight(), 16.5);
+        EXPECT_TRUE(areaOf(empty)->progressRect().isEmpty());
+    }
+    CardHarness h(scriptOf(kEveryCueScript.repeated(6)));
+    h.model.scroll(h.model.endLimit());
+    ASSERT_DOUBLE_EQ(h.model.progress(), 1.0);
+    EXPECT_EQ(areaOf(h)->progressRect(), QRectF(10, 440 - 6 - 2, 620 - 20, 2));
+
+    TeleprompterScript stored = scriptOf(kEveryCueScript);
+    stored.lastScrollOffset = -40;
+    CardHarness negative(stored);
+    ASSERT_LT(negative.model.progress(), 0);
+    EXPECT_TRUE(areaOf(negative)->progressRect().isEmpty());
+}
+
+struct PillCase {
+    const char* name;
+    QString accessibleName;
+    QString symbol;
+    bool boltWhenTriggering;
+};
+
+const PillCase kPillCases[] = {
+    {"Camera", "Cue: Camera", "web.camera", false},
+    {"Show", "Cue: Show Chart", "rectangle.on.rectangle", false},
+    {"Whiteboard", "Cue: Whiteboard", "pencil.and.outline", true},
+    {"Chapter", "Cue: Chapter: Results", "bookmark", true},
+    {"Zoom", "Cue: Zoom", "plus.magnifyingglass", true},
+    {"Pause", "Cue: Pause", "pause.circle", false},
+    {"BackToCamera", "Cue: Back To Camera", "web.camera", false},
+    {"Other", "Cue: Applause", "flag", false},
+};
+
+class PromptAreaViewPill : public ::testing::TestWithParam<PillCase> {};
+
+TEST_P(PromptAreaViewPill, ShowsItsSymbolAndABoltOnlyForTriggeringCues) {
+    const PillCase& c = GetParam();
+    CardHarness h(scriptOf(kEveryCueScript));
+    CuePillView* pill = pillLabelled(h, c.accessibleName);
+    ASSERT_NE(pill, nullptr) << "no pill named " << c.accessibleName.toStdString();
+    EXPECT_EQ(pill->look().symbol, c.symbol);
+    EXPECT_FALSE(pill->look().bolt);
+    h.model.editScript([](TeleprompterScript& s) { s.autoTriggerCues = true; });
+    EXPECT_EQ(pill->look().bolt, c.boltWhenTriggering);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PromptAreaViewPill, ::testing::ValuesIn(kPillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PromptAreaViewLooks, ThePresenterViewAndTheHighlight) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    PromptAreaView* area = areaOf(h);
+    const QColor accent = RendivoPalette::accent(area);
+    CuePillView* zoom = pillLabelled(h, QStringLiteral("Cue: Zoom"));
+    CuePillView* camera = pillLabelled(h, QStringLiteral("Cue: Camera"));
+    EXPECT_EQ(camera->look().fill, RendivoPalette::withOpacity(accent, 0.15));
+    EXPECT_EQ(camera->look().content, accent);
+    EXPECT_DOUBLE_EQ(area->readingLineOpacity(), 0.22);
+    const int lastSpeech = int(h.model.blocks().size()) - 1;
+    EXPECT_DOUBLE_EQ(*area->content()->speechOpacity(lastSpeech), 0.55);
+
+    h.model.editScript([](TeleprompterScript& s) { s.presenterView = true; });
+    EXPECT_EQ(camera->look().fill, RendivoPalette::withOpacity(accent, 0.7));
+    EXPECT_EQ(camera->look().content, QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(area->readingLineOpacity(), 0.35);
+    EXPECT_DOUBLE_EQ(*area->content()->speechOpacity(lastSpeech), 0.4);
+    // The pill's row spans the inner width, where it is centred.
+    EXPECT_EQ(camera->geometry().width(), 620 - 56 + 2 * CuePillView::kOverhang);
+
+    for (bool presenter : {true, false}) {
+        h.model.editScript([presenter](TeleprompterScript& s) { s.presenterView = presenter; });
+        const int zoomBlock = 6;
+        ASSERT_EQ(h.model.blocks()[zoomBlock].scriptCue()->kind, ScriptCue::Kind::zoom);
+        h.model.reset();
+        reachCue(h, zoomBlock);
+        EXPECT_EQ(zoom->look().fill, RendivoPalette::withOpacity(QColor(255, 204, 0), 0.9));
+        EXPECT_EQ(zoom->look().content, QColor(Qt::black));
+        h.advanceMs(0);
+        QTest::qWait(350);  // the spring settles within 0.3 s, without overshoot
+        EXPECT_DOUBLE_EQ(zoom->look().scale, 1.05);
+        EXPECT_DOUBLE_EQ(camera->look().scale, 1.0);
+    }
+}
+
+TEST(PromptAreaViewLooks, GrabsOfBothLooks) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    h.model.scroll(h.model.blockFrames().at(6).top() - h.model.readingLine() + 1);  // the zoom cue fires
+    QTest::qWait(350);
+    const QImage plain = h.card->grab().toImage();
+    h.model.editScript([](TeleprompterScript& s) {
+        s.presenterView = true;
+        s.autoTriggerCues = true;
+    });
+    QTest::qWait(350);
+    const QImage presenter = h.card->grab().toImage();
+    // The card's fill, left of the column, away from the marker.
+    const QPoint spot(8, h.card->height() / 2 + 30);
+    const qreal dpr = plain.devicePixelRatio();
+    EXPECT_LT(presenter.pixelColor(spot * dpr).lightness(), 20);
+    EXPECT_EQ(presenter.pixelColor(spot * dpr).alphaF() > 0.9, true);
+    EXPECT_NE(plain.pixelColor(spot * dpr), presenter.pixelColor(spot * dpr));
+    // The corners lie outside the rounded card.
+    EXPECT_EQ(presenter.pixelColor(0, 0).alpha(), 0);
+
+    const QString folder = qEnvironmentVariable("RENDIVO_TEST_GRAB_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        plain.save(folder + QStringLiteral("/prompter-card.png"));
+        presenter.save(folder + QStringLiteral("/prompter-card-presenter.png"));
+    }
+}
+
+}  // namespace
