@@ -19,6 +19,8 @@ public:
     // Starts easing towards `on`; a target already reached changes nothing.
     void setTarget(bool on);
     bool target() const { return m_target; }
+    // Out-cubic unless told otherwise.
+    void setEasingCurve(const QEasingCurve& curve) { m_animation.setEasingCurve(curve); }
     // The blend drawn now: 0 is off, 1 is on.
     qreal progress() const { return m_progress; }
 

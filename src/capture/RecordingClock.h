@@ -49,6 +49,8 @@ public:
         double elapsed(HostTimeNs hostTime) const;
 
         bool isStarted() const { return m_clock.m_startHostTime.has_value(); }
+        // The host time of media time 0; none before the start.
+        std::optional<HostTimeNs> startHostTime() const { return m_clock.m_startHostTime; }
         bool isPaused() const;
 
     private:

@@ -233,12 +233,25 @@ ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
     // the take did however long the screen was still.
     deliveryQueue.sync([this, stoppedAt] {
         if (writer && lastPicture) {
-            const SampleWriter::Summary written = writer->summary();
+            SampleWriter::Summary written = writer->summary();
             std::optional<MediaTime> end;
+            std::optional<HostTimeNs> startedAt;
             {
                 std::lock_guard lock(gate);
-                if (!detached)
-                    end = clock.lock().mediaTime(stoppedAt);
+                if (!detached) {
+                    const RecordingClock::Locked locked = clock.lock();
+                    end = locked.mediaTime(stoppedAt);
+                    startedAt = locked.startHostTime();
+                }
+            }
+            // A take stopped before a frame of its own arrived (at once, or
+            // on a machine too busy to deliver one) still has the picture the
+            // screen showed: a picture from before the start opens the
+            // segment where the take began, a later one (after a pause) at
+            // the stop. Without it the take would end with no screen at all.
+            if (end && !written.lastTime && startedAt) {
+                writeLastPictureAt(lastPicture->presentationTimeNs <= *startedAt ? *startedAt : stoppedAt);
+                written = writer->summary();
             }
             const double framePeriod = 1.0 / std::max(1, options.frameRate);
             if (end && written.lastTime && end->seconds() - *written.lastTime > framePeriod)

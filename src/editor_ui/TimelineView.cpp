@@ -1,66 +1,448 @@
 #include "editor_ui/TimelineView.h"
 
 #include "app/RendivoPalette.h"
+#include "app/RendivoSymbols.h"
+#include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
+#include "editor_ui/CutStripes.h"
+#include "editor_ui/SceneChangeMarker.h"
+#include "editor_ui/SourceChangeMarker.h"
 
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace rendivo {
 
-TimelineView::TimelineView(EditorModel& editor, int sidePadding, int trimHandleWidth, QWidget* parent)
-    : QWidget(parent), m_editor(editor), m_sidePadding(sidePadding), m_trimHandleWidth(trimHandleWidth) {
-    setObjectName(QStringLiteral("timeline"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-    const auto repaint = [this] { update(); };
-    connect(&editor, &EditorModel::currentTimeChanged, this, repaint);
-    connect(&editor, &EditorModel::projectChanged, this, repaint);
-    connect(&editor, &EditorModel::isReadyChanged, this, repaint);
+namespace {
+
+using Role = TimelinePaint::Role;
+
+constexpr double kRulerFontPixels = 9;
+constexpr double kRulerMarkWidth = 1;
+constexpr double kRulerMarkHeight = 5;
+constexpr double kRulerLabelToMark = 1;
+constexpr double kZoomBandRadius = 3;
+constexpr double kHandleRadius = 4;
+constexpr double kHandleSymbolSide = 9;
+constexpr double kSelectionEdgeWidth = 1;
+constexpr double kLegendSwatch = 7;
+constexpr double kLegendSymbolSide = 8;
+constexpr double kLegendItemSpacing = 4;
+constexpr double kCapsuleWidth = 3;
+
+// The colours of one paint: the roles resolved once against the widget.
+class TimelineColors {
+public:
+    explicit TimelineColors(const QWidget& widget)
+        : m_accent(RendivoPalette::accent(&widget)),
+          m_primary(RendivoPalette::primaryText(&widget)),
+          m_secondary(RendivoPalette::secondaryText(&widget)),
+          m_tertiary(RendivoPalette::tertiaryText(&widget)),
+          m_background(RendivoPalette::background(&widget)),
+          m_red(RendivoPalette::destructive(&widget)),
+          m_green(RendivoPalette::success(&widget)),
+          m_orange(RendivoPalette::warning(&widget)) {}
+
+    QColor operator()(const TimelinePaint& paint) const {
+        return RendivoPalette::withOpacity(base(paint), paint.opacity);
+    }
+
+private:
+    QColor base(const TimelinePaint& paint) const {
+        switch (paint.role) {
+        case Role::accent: return m_accent;
+        case Role::primary: return m_primary;
+        case Role::secondary: return m_secondary;
+        case Role::tertiary: return m_tertiary;
+        case Role::windowBackground: return m_background;
+        case Role::orange: return m_orange;
+        case Role::red: return m_red;
+        case Role::green: return m_green;
+        case Role::yellow: return QColor(255, 204, 0);
+        case Role::gray: return QColor(142, 142, 147);
+        case Role::pink: return QColor(255, 45, 85);
+        case Role::black: return Qt::black;
+        case Role::custom: return paint.custom;
+        }
+        return m_primary;
+    }
+
+    QColor m_accent, m_primary, m_secondary, m_tertiary, m_background, m_red, m_green, m_orange;
+};
+
+// The symbols of one paint, each drawn once per size and colour: a long
+// take repeats the same few icons hundreds of times.
+class SymbolPainter {
+public:
+    explicit SymbolPainter(qreal devicePixelRatio) : m_ratio(devicePixelRatio) {}
+
+    void draw(QPainter& painter, const QString& symbol, const QRectF& box, const QColor& color) {
+        const int side = std::max(1, int(std::lround(std::min(box.width(), box.height()))));
+        const auto key = std::make_tuple(symbol, side, color.rgba());
+        auto found = m_pixmaps.find(key);
+        if (found == m_pixmaps.end())
+            found = m_pixmaps.emplace(key, RendivoSymbols::pixmap(symbol, side, color, m_ratio)).first;
+        const QPointF topLeft(box.center().x() - side / 2.0, box.center().y() - side / 2.0);
+        painter.drawPixmap(topLeft, found->second);
+    }
+
+private:
+    qreal m_ratio;
+    std::map<std::tuple<QString, int, QRgb>, QPixmap> m_pixmaps;
+};
+
+void paintBand(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color) {
+    painter.save();
+    QPainterPath rounded;
+    rounded.addRoundedRect(layout.band, TimelineLayout::kBandRadius, TimelineLayout::kBandRadius);
+    painter.setClipPath(rounded, Qt::IntersectClip);
+    painter.fillPath(rounded, color({Role::accent, 0.18, {}}));
+
+    painter.setPen(Qt::NoPen);
+    for (const TimelineLayout::Fill& band : layout.zoomBands) {
+        painter.setBrush(color(band.paint));
+        painter.drawRoundedRect(band.rect, kZoomBandRadius, kZoomBandRadius);
+    }
+    painter.setBrush(color({Role::yellow, 0.9, {}}));
+    for (const QRectF& click : layout.clicks)
+        painter.drawEllipse(click);
+    for (const TimelineLayout::RemovedRange& range : layout.removedRanges)
+        CutStripes{color(range.paint)}.paint(painter, range.rect);
+    for (const TimelineLayout::Fill& tint : layout.retakeTints)
+        painter.fillRect(tint.rect, color(tint.paint));
+    const QColor outside = color({Role::black, 0.45, {}});
+    for (const QRectF& block : layout.outsideTrim)
+        painter.fillRect(block, outside);
+    if (layout.selection) {
+        const QRectF& s = *layout.selection;
+        painter.fillRect(s, color({Role::accent, 0.16, {}}));
+        const QColor edge = color({Role::accent, 0.70, {}});
+        painter.fillRect(QRectF(s.left(), s.top(), kSelectionEdgeWidth, s.height()), edge);
+        painter.fillRect(QRectF(s.right() - kSelectionEdgeWidth, s.top(), kSelectionEdgeWidth, s.height()), edge);
+    }
+    painter.restore();
 }
 
-double TimelineView::xOfTime(double time, int width) const {
-    const double duration = m_editor.project().duration;
-    const double span = std::max(0, width - 2 * m_sidePadding);
-    if (!(duration > 0))
-        return m_sidePadding;
-    return m_sidePadding + span * std::clamp(time / duration, 0.0, 1.0);
+void paintRuler(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color, const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(int(kRulerFontPixels));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double labelTop = TimelineLayout::kRulerTopPadding;
+    const double markTop = labelTop + metrics.height() + kRulerLabelToMark;
+    painter.setPen(color({Role::secondary, 1, {}}));
+    const QColor mark = color({Role::secondary, 0.5, {}});
+    for (const TimelineLayout::RulerTick& tick : layout.ruler) {
+        painter.drawText(QPointF(tick.x, labelTop + metrics.ascent()), tick.label);
+        painter.fillRect(QRectF(tick.x, markTop, kRulerMarkWidth, kRulerMarkHeight), mark);
+    }
+}
+
+void paintMarkers(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color,
+                  SymbolPainter& symbols) {
+    painter.setPen(Qt::NoPen);
+    for (const TimelineLayout::Marker& marker : layout.markers) {
+        if (!marker.lineRect.isEmpty())
+            painter.fillRect(marker.lineRect, color(marker.linePaint));
+        if (marker.symbol.isEmpty()) {
+            painter.setBrush(color(marker.paint));
+            painter.drawRoundedRect(marker.rect, kCapsuleWidth / 2, kCapsuleWidth / 2);
+        } else {
+            symbols.draw(painter, marker.symbol, marker.rect, color(marker.paint));
+        }
+    }
+}
+
+void paintHandlesAndPlayhead(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color,
+                             SymbolPainter& symbols) {
+    const QColor fill = color({Role::primary, 0.85, {}});
+    const QColor chevron = color({Role::windowBackground, 1, {}});
+    for (const TimelineLayout::Handle* handle : {&layout.trimStartHandle, &layout.trimEndHandle}) {
+        painter.setBrush(fill);
+        painter.drawRoundedRect(handle->rect, kHandleRadius, kHandleRadius);
+        const QRectF box(handle->rect.center().x() - kHandleSymbolSide / 2,
+                         handle->rect.center().y() - kHandleSymbolSide / 2, kHandleSymbolSide, kHandleSymbolSide);
+        symbols.draw(painter, handle->symbol, box, chevron);
+    }
+    const QColor primary = color({Role::primary, 1, {}});
+    const QRectF& head = layout.playheadHead;
+    painter.setBrush(primary);
+    const QPointF triangle[] = {head.topLeft(), head.topRight(), QPointF(head.center().x(), head.bottom())};
+    painter.drawPolygon(triangle, 3);
+    painter.fillRect(layout.playheadLine, primary);
+}
+
+void paintLegend(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color,
+                 SymbolPainter& symbols, const QFont& base) {
+    const QFont font = rendivoFont(RendivoTextStyle::caption, base);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double padding = layout.scale.sidePadding;
+    const double bottom = layout.viewSize.height() - TimelineLayout::kLegendBottomPadding;
+    const double baseline = bottom - metrics.descent();
+    const double middle = bottom - metrics.height() / 2;
+    const QColor secondary = color({Role::secondary, 1, {}});
+
+    double x = padding;
+    for (const TimelineLayout::LegendItem& item : layout.legend) {
+        const QColor swatch = color(item.paint);
+        double swatchWidth = kLegendSwatch;
+        switch (item.swatch) {
+        case TimelineLayout::LegendItem::Swatch::circle:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(swatch);
+            painter.drawEllipse(QRectF(x, middle - kLegendSwatch / 2, kLegendSwatch, kLegendSwatch));
+            break;
+        case TimelineLayout::LegendItem::Swatch::capsule:
+            swatchWidth = kCapsuleWidth;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(swatch);
+            painter.drawRoundedRect(QRectF(x, middle - kLegendSwatch / 2, kCapsuleWidth, kLegendSwatch),
+                                    kCapsuleWidth / 2, kCapsuleWidth / 2);
+            break;
+        case TimelineLayout::LegendItem::Swatch::symbol:
+            swatchWidth = kLegendSymbolSide;
+            symbols.draw(painter, item.symbol,
+                         QRectF(x, middle - kLegendSymbolSide / 2, kLegendSymbolSide, kLegendSymbolSide), swatch);
+            break;
+        }
+        x += swatchWidth + kLegendItemSpacing;
+        painter.setPen(secondary);
+        painter.drawText(QPointF(x, baseline), item.label);
+        x += metrics.horizontalAdvance(item.label) + TimelineLayout::kLegendSpacing;
+    }
+
+    double right = layout.viewSize.width() - padding;
+    right -= metrics.horizontalAdvance(layout.trimReadout);
+    painter.setPen(secondary);
+    painter.drawText(QPointF(right, baseline), layout.trimReadout);
+    if (layout.rangeReadout) {
+        right -= TimelineLayout::kLegendSpacing + metrics.horizontalAdvance(*layout.rangeReadout);
+        painter.setPen(color({Role::accent, 1, {}}));
+        painter.drawText(QPointF(right, baseline), *layout.rangeReadout);
+    }
+}
+
+}  // namespace
+
+TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth, QWidget* parent)
+    : QWidget(parent), m_editor(editor), m_sidePadding(sidePadding), m_handleWidth(handleWidth), m_gestures(editor) {
+    setObjectName(QStringLiteral("timeline"));
+    setAccessibleName(tr("Timeline"));
+    // The playhead moves 30 times a second while playing: only a repaint.
+    connect(&editor, &EditorModel::currentTimeChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::selectedRangeChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::selectedAnnotationIDChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::zoomTimelineChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::builtChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::collapsedAudioLanesChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::annotationsChanged, this, qOverload<>(&QWidget::update));
+    // The markers are widgets of their own, placed from the project and the events.
+    connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncMarkers);
+    connect(&editor, &EditorModel::eventsChanged, this, &TimelineView::syncMarkers);
+    syncMarkers();
+}
+
+TimelineView::~TimelineView() = default;
+
+TimelineScale TimelineView::scale() const {
+    return TimelineScale::make(width(), m_editor.project().duration, m_sidePadding);
+}
+
+TimelineLayout TimelineView::layout() const {
+    return TimelineLayout::make(TimelineInputs::of(m_editor), QSizeF(size()), m_sidePadding, m_handleWidth);
+}
+
+std::vector<SourceChangeMarker*> TimelineView::sourceMarkers() const {
+    std::vector<SourceChangeMarker*> markers;
+    for (const auto& [id, marker] : m_sourceMarkers)
+        markers.push_back(marker);
+    std::sort(markers.begin(), markers.end(),
+              [](const SourceChangeMarker* a, const SourceChangeMarker* b) { return a->x() < b->x(); });
+    return markers;
+}
+
+std::vector<SceneChangeMarker*> TimelineView::sceneMarkers() const { return m_sceneMarkers; }
+
+void TimelineView::syncMarkers() {
+    const TimelineLayout current = layout();
+
+    std::set<QUuid> shown;
+    for (const TimelineLayout::SourceMarker& placed : current.sourceMarkers) {
+        shown.insert(placed.cluster.id);
+        SourceChangeMarker*& marker = m_sourceMarkers[placed.cluster.id];
+        if (!marker) {
+            marker = new SourceChangeMarker(m_editor, placed.cluster, kTrackHeight, this);
+            marker->show();
+        } else {
+            marker->setCluster(placed.cluster);
+        }
+        marker->place(placed.topLeft.toPoint());
+    }
+    for (auto it = m_sourceMarkers.begin(); it != m_sourceMarkers.end();) {
+        if (shown.count(it->first)) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = m_sourceMarkers.erase(it);
+    }
+
+    while (m_sceneMarkers.size() > current.sceneMarkers.size()) {
+        delete m_sceneMarkers.back();
+        m_sceneMarkers.pop_back();
+    }
+    for (std::size_t i = 0; i < current.sceneMarkers.size(); ++i) {
+        const TimelineLayout::SceneMarker& placed = current.sceneMarkers[i];
+        if (i == m_sceneMarkers.size()) {
+            auto* marker = new SceneChangeMarker(placed.change, kTrackHeight, this);
+            connect(marker, &SceneChangeMarker::seekRequested, this,
+                    [this](double time) { TimelineGestures::startSeek(m_editor, time); });
+            marker->show();
+            m_sceneMarkers.push_back(marker);
+        } else {
+            m_sceneMarkers[i]->setChange(placed.change);
+        }
+        m_sceneMarkers[i]->move(placed.topLeft.toPoint());
+    }
+    // Scene markers lie above source markers, as their layers do.
+    for (SceneChangeMarker* marker : m_sceneMarkers)
+        marker->raise();
+    update();
+}
+
+void TimelineView::paintLayout(QPainter& painter, const TimelineLayout& layout, const QWidget& colors) {
+    const TimelineColors color(colors);
+    SymbolPainter symbols(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(0, 0), layout.viewSize), color({Role::secondary, 0.06, {}}));
+    paintRuler(painter, layout, color, colors.font());
+    paintBand(painter, layout, color);
+    paintMarkers(painter, layout, color, symbols);
+    painter.setPen(Qt::NoPen);
+    paintHandlesAndPlayhead(painter, layout, color, symbols);
+    paintLegend(painter, layout, color, symbols, colors.font());
 }
 
 void TimelineView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF strip(m_sidePadding, kStripTop, std::max(0, width() - 2 * m_sidePadding), kStripHeight);
-    QPainterPath rounded;
-    rounded.addRoundedRect(strip, 6, 6);
-    painter.setClipPath(rounded);
-    painter.fillRect(strip, RendivoPalette::accent(this).darker(130));
+    paintLayout(painter, layout(), *this);
+}
 
-    const QColor shade(0, 0, 0, 140);
-    const EditorModel::TrimRange trim = m_editor.trimRange();
-    const auto span = [&](double start, double end) {
-        const double left = xOfTime(start, width());
-        return QRectF(left, strip.top(), xOfTime(end, width()) - left, strip.height());
-    };
-    painter.fillRect(span(0, trim.start), shade);
-    painter.fillRect(span(trim.end, m_editor.project().duration), shade);
-    const CutTimeline cuts = m_editor.effectiveCutTimeline();
-    for (const TimelineCut& cut : cuts.cuts())
-        painter.fillRect(span(cut.start, cut.end), shade);
-    // The trim handles at the kept range's ends.
-    const QColor handle(255, 204, 0);
-    painter.fillRect(QRectF(span(trim.start, trim.start).left(), strip.top(), m_trimHandleWidth / 2.0, strip.height()),
-                     handle);
-    painter.fillRect(
-        QRectF(span(trim.end, trim.end).left() - m_trimHandleWidth / 2.0, strip.top(), m_trimHandleWidth / 2.0,
-               strip.height()),
-        handle);
-    painter.setClipping(false);
+void TimelineView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    syncMarkers();
+}
 
-    const double playhead = xOfTime(m_editor.currentTime(), width());
-    painter.fillRect(QRectF(playhead - 1, kStripTop - 6, 2, kStripHeight + 12), palette().color(QPalette::Text));
+void TimelineView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const TimelineLayout current = layout();
+    const QPointF point = event->position();
+    const TimelineLayout::Hit hit = current.hitAt(point);
+    m_pressX = point.x();
+    m_pressedMarker.reset();
+    switch (hit.target) {
+    case TimelineLayout::HitTarget::none:
+        m_press = Press::none;
+        event->ignore();
+        return;
+    case TimelineLayout::HitTarget::band:
+        m_press = Press::band;
+        m_gestures.trackDragChanged(current.scale, m_pressX, m_pressX,
+                                    event->modifiers().testFlag(Qt::ShiftModifier) ? TimelineGestures::Shift::held
+                                                                                   : TimelineGestures::Shift::up);
+        break;
+    case TimelineLayout::HitTarget::trimStart:
+    case TimelineLayout::HitTarget::trimEnd: {
+        const bool start = hit.target == TimelineLayout::HitTarget::trimStart;
+        m_press = start ? Press::trimStart : Press::trimEnd;
+        m_gestures.trimDragChanged(current.scale,
+                                   start ? TimelineGestures::TrimHandle::start : TimelineGestures::TrimHandle::end,
+                                   m_pressX);
+        break;
+    }
+    case TimelineLayout::HitTarget::marker:
+        m_press = Press::marker;
+        m_pressedMarker = current.markers[std::size_t(hit.marker)];
+        break;
+    }
+    event->accept();
+}
+
+void TimelineView::mouseMoveEvent(QMouseEvent* event) {
+    const double x = event->position().x();
+    switch (m_press) {
+    case Press::band:
+        // Shift is read at the press only.
+        m_gestures.trackDragChanged(scale(), m_pressX, x, TimelineGestures::Shift::up);
+        break;
+    case Press::trimStart:
+        m_gestures.trimDragChanged(scale(), TimelineGestures::TrimHandle::start, x);
+        break;
+    case Press::trimEnd:
+        m_gestures.trimDragChanged(scale(), TimelineGestures::TrimHandle::end, x);
+        break;
+    case Press::marker:
+    case Press::none:
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TimelineView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Press press = std::exchange(m_press, Press::none);
+    const QPointF point = event->position();
+    switch (press) {
+    case Press::band:
+        m_gestures.trackDragEnded(scale(), point.x());
+        break;
+    case Press::trimStart:
+        m_gestures.trimDragEnded(TimelineGestures::TrimHandle::start);
+        break;
+    case Press::trimEnd:
+        m_gestures.trimDragEnded(TimelineGestures::TrimHandle::end);
+        break;
+    case Press::marker:
+        // A click: released on the marker it was pressed on.
+        if (m_pressedMarker && m_pressedMarker->contains(point))
+            m_gestures.markerClicked(*m_pressedMarker);
+        m_pressedMarker.reset();
+        break;
+    case Press::none:
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+bool TimelineView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<QString> tip = layout().tooltipAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), *tip, this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 }  // namespace rendivo

@@ -1,37 +1,82 @@
 #pragma once
 
-// The editor's timeline under the transport bar. For now a plain strip:
-// the take from side to side with the trimmed-away ends and the cuts
-// shaded, and the playhead as a line; the timeline and audio-lane views
-// replace this class under the same constructor. It draws in whatever
-// height the screen gives it. GUI thread; the model outlives the view.
+// The editor's timeline: one custom-painted widget over TimelineLayout, with
+// the source and scene change markers as child widgets above it. It reads
+// everything from the editor model and changes nothing itself; presses go
+// to TimelineGestures, which calls the model. Everything it draws is laid
+// out afresh from the model for each paint, and it repaints on every change
+// of the state it reads. GUI thread; the model outlives the view.
 
+#include "editor_ui/TimelineGestures.h"
+#include "editor_ui/TimelineLayout.h"
+
+#include <QUuid>
 #include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QPainter;
 
 namespace rendivo {
 
 class EditorModel;
+class SceneChangeMarker;
+class SourceChangeMarker;
 
 class TimelineView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kStripTop = 12;
-    static constexpr int kStripHeight = 28;
+    static constexpr int kTrackHeight = 56;
 
-    // `sidePadding` keeps the take clear of the edges; `trimHandleWidth` is
-    // the width of the trim handles at its ends.
-    TimelineView(EditorModel& editor, int sidePadding, int trimHandleWidth, QWidget* parent = nullptr);
+    // `sidePadding` keeps the axis clear of the edges; `handleWidth` is the
+    // width of each trim handle, which lies just outside the kept range.
+    TimelineView(EditorModel& editor, int sidePadding, int handleWidth, QWidget* parent = nullptr);
+    ~TimelineView() override;
 
-    // The x of `time` seconds of the recording in a view `width` wide.
-    double xOfTime(double time, int width) const;
+    // The layout of the model's state at the view's current size.
+    TimelineLayout layout() const;
+    const std::optional<TimelineGestures::DragTarget>& dragging() const { return m_gestures.dragging(); }
+
+    // The scene changes worth a marker, in time order.
+    static std::vector<SceneChangeEvent> sceneChangesForTrack(std::vector<SceneChangeEvent> changes) {
+        return TimelineLayout::sceneChangesForTrack(std::move(changes));
+    }
+
+    // The marker widgets as they stand, in time order.
+    std::vector<SourceChangeMarker*> sourceMarkers() const;
+    std::vector<SceneChangeMarker*> sceneMarkers() const;
+
+    // Draws `layout` with the colours of `palette` source `colors`; used by
+    // paintEvent and by what draws the timeline off screen.
+    static void paintLayout(QPainter& painter, const TimelineLayout& layout, const QWidget& colors);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    enum class Press { none, band, trimStart, trimEnd, marker };
+
+    TimelineScale scale() const;
+    // Places, adds and removes the marker widgets for the model's state.
+    void syncMarkers();
+
     EditorModel& m_editor;
     int m_sidePadding;
-    int m_trimHandleWidth;
+    int m_handleWidth;
+    TimelineGestures m_gestures;
+    Press m_press = Press::none;
+    double m_pressX = 0;
+    // The marker under the press: its kind, id or time tell it again at the release.
+    std::optional<TimelineLayout::Marker> m_pressedMarker;
+    std::map<QUuid, SourceChangeMarker*> m_sourceMarkers;
+    std::vector<SceneChangeMarker*> m_sceneMarkers;
 };
 
 }  // namespace rendivo

@@ -194,9 +194,15 @@ std::optional<AudioWaveform> AudioWaveform::readCache(const QString& cachePath, 
     const QByteArray body = file.read(bodyBytes);
     if (body.size() < bodyBytes)
         return std::nullopt;
+    // Numbers no computed waveform has (the loader then computes it again):
+    // a NaN or infinity here would reach the drawing code's integer casts.
+    const double bucketDuration = readDouble(h + 8);
+    const double startTime = readDouble(h + 16);
+    if (!(std::isfinite(bucketDuration) && bucketDuration > 0 && std::isfinite(startTime) && startTime >= 0))
+        return std::nullopt;
     AudioWaveform waveform;
-    waveform.bucketDuration = readDouble(h + 8);
-    waveform.startTime = readDouble(h + 16);
+    waveform.bucketDuration = bucketDuration;
+    waveform.startTime = startTime;
     waveform.peaks = readFloats(body.constData(), count);
     waveform.rms = readFloats(body.constData() + 4 * static_cast<qint64>(count), count);
     return waveform;

@@ -74,8 +74,10 @@ struct AudioWaveform {
     static QString cacheURL(const QString& mediaName, const QString& projectFolder);
     // The stamp from stat(2); nothing when the attributes cannot be read.
     static std::optional<FileStamp> fileStamp(const QString& mediaPath);
-    // The cached waveform when the file is whole and its stamp matches exactly;
-    // nothing (a miss) otherwise. Bytes after the RMS block are ignored.
+    // The cached waveform when the file is whole, its stamp matches exactly and
+    // its bucket duration is finite and positive and its start time finite and
+    // not negative; nothing (a miss) otherwise. Bytes after the RMS block are
+    // ignored.
     static std::optional<AudioWaveform> readCache(const QString& cachePath, const FileStamp& expected);
     // Writes the cache atomically, making the folder with its parents. False
     // when that fails or the bucket count does not fit 32 bits.

@@ -17,7 +17,12 @@ namespace {
 
 constexpr int kMaximumNesting = 1024;  // Qt's reader refuses deeper documents
 constexpr std::int64_t kMinimumBudgetBytes = 16 << 20;
-constexpr std::int64_t kMinimumRecordBudgetBytes = 1 << 20;
+// Records kept from lists may hold one and a half times the text, at least
+// 16 MiB: with the text beside them a load stays within 4 times the file at
+// every size, while a compact file, whose short records cost more than their
+// text (a mouse sample of 20 characters is a record of 24 bytes), still
+// reads whole.
+constexpr std::int64_t kMinimumRecordBudgetBytes = 16 << 20;
 constexpr size_t kIndexedKeys = 256;
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -364,7 +369,7 @@ StreamedDocument::StreamedDocument(QByteArray text) : m_text(std::move(text)) {
                                 .arg(checker.reason())
                                 .arg(checker.offset()));
     m_budgetBytes = std::max<std::int64_t>(kMinimumBudgetBytes, m_text.size());
-    m_recordBudgetBytes = std::max<std::int64_t>(kMinimumRecordBudgetBytes, m_text.size());
+    m_recordBudgetBytes = std::max<std::int64_t>(kMinimumRecordBudgetBytes, m_text.size() + m_text.size() / 2);
 }
 
 QJsonValue StreamedValue::materialize() const {

@@ -111,8 +111,8 @@ public:
     std::int64_t budgetBytes() const { return m_budgetBytes; }
 
     // What the records kept from the document's lists may still hold; they
-    // may hold together as much as the document's size (at least 1 MiB).
-    // Records written by the shared encoder never take more than their text.
+    // may hold together one and a half times the document's size, at least
+    // 16 MiB (a compact file's short records cost more than their text).
     std::int64_t remainingRecordBytes() const { return m_recordBudgetBytes - m_recordBytes; }
     // Counts records that a list keeps; throws DecodingError past the budget.
     void chargeRecordBytes(std::int64_t bytes) const;

@@ -135,8 +135,8 @@ RendivoError RendivoError::writerFailed(const QString& file, const std::exceptio
 RendivoError RendivoError::projectDirectoryUnavailable(const QString& folderPath) {
     return RendivoError(Case::projectDirectoryUnavailable, folderPath, std::nullopt);
 }
-RendivoError RendivoError::projectCorrupted(const QString& projectFolderPath) {
-    return RendivoError(Case::projectCorrupted, projectFolderPath, std::nullopt);
+RendivoError RendivoError::projectCorrupted(const QString& projectFolderPath, std::optional<ErrorInfo> underlying) {
+    return RendivoError(Case::projectCorrupted, projectFolderPath, std::move(underlying));
 }
 RendivoError RendivoError::mediaMissing(const QString& fileName) {
     return RendivoError(Case::mediaMissing, fileName, std::nullopt);

@@ -50,8 +50,11 @@ public:
     static RendivoError writerFailed(const QString& file, const std::exception& underlying);
     // `folderPath`: the file-system path of the folder.
     static RendivoError projectDirectoryUnavailable(const QString& folderPath);
-    // `projectFolderPath`: the file-system path of the project folder.
-    static RendivoError projectCorrupted(const QString& projectFolderPath);
+    // `projectFolderPath`: the file-system path of the project folder;
+    // `underlying`: why it could not be read (kept for the error log and the
+    // caller, never shown), e.g. that it is too large to read.
+    static RendivoError projectCorrupted(const QString& projectFolderPath,
+                                         std::optional<ErrorInfo> underlying = std::nullopt);
     static RendivoError mediaMissing(const QString& fileName);
     static RendivoError exportFailed(std::optional<ErrorInfo> underlying = std::nullopt);
     static RendivoError exportFailed(const std::exception& underlying);

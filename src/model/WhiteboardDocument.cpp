@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace rendivo {
 
@@ -11,7 +13,7 @@ namespace {
 
 bool hasFiniteGeometry(const WhiteboardStroke& stroke) {
     return std::isfinite(stroke.width)
-        && std::all_of(stroke.points.begin(), stroke.points.end(), [](const QPointF& p) { return isFinite(p); });
+        && std::all_of(stroke.points.cbegin(), stroke.points.cend(), [](const QPointF& p) { return isFinite(p); });
 }
 
 // Whether the item's bounding frame would be finite. A text's frame is its
@@ -34,8 +36,11 @@ bool hasFiniteFrame(const WhiteboardItem& item) {
 }  // namespace
 
 bool WhiteboardDocument::operator==(const WhiteboardDocument& other) const {
+    // Element by element even when the lists are shared, so that a NaN
+    // stays unequal to itself as in the records' own comparisons.
     return canvasSize.width() == other.canvasSize.width() && canvasSize.height() == other.canvasSize.height()
-        && strokes == other.strokes && items == other.items;
+        && std::equal(strokes.cbegin(), strokes.cend(), other.strokes.cbegin(), other.strokes.cend())
+        && std::equal(items.cbegin(), items.cend(), other.items.cbegin(), other.items.cend());
 }
 
 WhiteboardDocument WhiteboardDocument::fromJson(const QJsonValue& value) {
@@ -47,19 +52,22 @@ WhiteboardDocument WhiteboardDocument::fromJson(const QJsonValue& value) {
         && size.height() > 0;
     document.canvasSize = usable ? size : defaultCanvasSize();
 
-    document.strokes = json::decodeLossyList<WhiteboardStroke>(o, QStringLiteral("strokes"));
-    std::erase_if(document.strokes, [](const WhiteboardStroke& s) { return !hasFiniteGeometry(s); });
+    std::vector<WhiteboardStroke> strokes = json::decodeLossyList<WhiteboardStroke>(o, QStringLiteral("strokes"));
+    std::erase_if(strokes, [](const WhiteboardStroke& s) { return !hasFiniteGeometry(s); });
+    document.strokes = QList<WhiteboardStroke>(std::make_move_iterator(strokes.begin()),
+                                               std::make_move_iterator(strokes.end()));
 
-    document.items = json::decodeLossyList<WhiteboardItem>(o, QStringLiteral("items"));
-    std::erase_if(document.items, [](const WhiteboardItem& item) { return !hasFiniteFrame(item); });
+    std::vector<WhiteboardItem> items = json::decodeLossyList<WhiteboardItem>(o, QStringLiteral("items"));
+    std::erase_if(items, [](const WhiteboardItem& item) { return !hasFiniteFrame(item); });
+    document.items = QList<WhiteboardItem>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     return document;
 }
 
 QJsonValue WhiteboardDocument::toJson() const {
     QJsonObject o;
     json::put(o, QStringLiteral("canvasSize"), canvasSize);
-    json::put(o, QStringLiteral("strokes"), strokes);
-    json::put(o, QStringLiteral("items"), items);
+    json::put(o, QStringLiteral("strokes"), std::vector<WhiteboardStroke>(strokes.cbegin(), strokes.cend()));
+    json::put(o, QStringLiteral("items"), std::vector<WhiteboardItem>(items.cbegin(), items.cend()));
     return o;
 }
 

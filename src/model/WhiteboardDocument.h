@@ -4,14 +4,19 @@
 // placed items, in canvas units (origin top-left, y down). A plain value:
 // the whiteboard model holds the current one and an undo stack of copies,
 // and at the end of a take it is written as "whiteboard.json".
+//
+// Copies share their storage (QList is implicitly shared, down to each
+// stroke's points): copying a document copies no stroke and no item, and a
+// change to one list of a copy copies only that list's elements, whose own
+// points stay shared. Change the lists through const access where only
+// reading is meant, or the copy detaches.
 
 #include "model/WhiteboardItem.h"
 #include "model/WhiteboardStroke.h"
 
 #include <QJsonValue>
+#include <QList>
 #include <QSizeF>
-
-#include <vector>
 
 namespace rendivo {
 
@@ -21,13 +26,13 @@ struct WhiteboardDocument {
     static QSizeF defaultCanvasSize() { return {kDefaultCanvasWidth, kDefaultCanvasHeight}; }
 
     QSizeF canvasSize = defaultCanvasSize();
-    std::vector<WhiteboardStroke> strokes;  // drawing order
-    std::vector<WhiteboardItem> items;      // drawing order; the last is topmost
+    QList<WhiteboardStroke> strokes;  // drawing order
+    QList<WhiteboardItem> items;      // drawing order; the last is topmost
 
     // Exact: canvas sizes as doubles, then the lists element by element.
     bool operator==(const WhiteboardDocument& other) const;
 
-    bool isEmpty() const { return strokes.empty() && items.empty(); }
+    bool isEmpty() const { return strokes.isEmpty() && items.isEmpty(); }
 
     // Lenient: fails only when the value is not a JSON object. A missing or
     // bad canvas size (or one not finite and positive) gives 1600 × 1000; a

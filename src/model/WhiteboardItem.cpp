@@ -63,21 +63,21 @@ QJsonValue WhiteboardItem::toJson() const {
     return std::visit(Encoder{}, m_payload);
 }
 
-std::optional<WhiteboardItem> firstItem(const QUuid& id, const std::vector<WhiteboardItem>& items) {
+std::optional<WhiteboardItem> firstItem(const QUuid& id, const QList<WhiteboardItem>& items) {
     for (const WhiteboardItem& item : items)
         if (item.id() == id)
             return item;
     return std::nullopt;
 }
 
-std::optional<size_t> itemIndex(const QUuid& id, const std::vector<WhiteboardItem>& items) {
-    for (size_t i = 0; i < items.size(); ++i)
+std::optional<size_t> itemIndex(const QUuid& id, const QList<WhiteboardItem>& items) {
+    for (qsizetype i = 0; i < items.size(); ++i)
         if (items[i].id() == id)
-            return i;
+            return size_t(i);
     return std::nullopt;
 }
 
-std::vector<WhiteboardImage> imageItems(const std::vector<WhiteboardItem>& items) {
+std::vector<WhiteboardImage> imageItems(const QList<WhiteboardItem>& items) {
     std::vector<WhiteboardImage> out;
     for (const WhiteboardItem& item : items)
         if (const WhiteboardImage* image = item.image())

@@ -6,6 +6,7 @@
 #include "model/WhiteboardText.h"
 
 #include <QJsonValue>
+#include <QList>
 #include <QUuid>
 
 #include <optional>
@@ -48,9 +49,9 @@ private:
 };
 
 // The first item with `id`, and its position.
-std::optional<WhiteboardItem> firstItem(const QUuid& id, const std::vector<WhiteboardItem>& items);
-std::optional<size_t> itemIndex(const QUuid& id, const std::vector<WhiteboardItem>& items);
+std::optional<WhiteboardItem> firstItem(const QUuid& id, const QList<WhiteboardItem>& items);
+std::optional<size_t> itemIndex(const QUuid& id, const QList<WhiteboardItem>& items);
 // The image payloads, in list order.
-std::vector<WhiteboardImage> imageItems(const std::vector<WhiteboardItem>& items);
+std::vector<WhiteboardImage> imageItems(const QList<WhiteboardItem>& items);
 
 }  // namespace rendivo

@@ -4,17 +4,18 @@
 #include "model/WhiteboardGeometry.h"
 
 #include <QJsonValue>
+#include <QList>
 #include <QUuid>
-
-#include <vector>
 
 namespace rendivo {
 
 // A freehand stroke on the whiteboard: pen positions in drawing order, in
-// canvas units.
+// canvas units. The points are implicitly shared: the whiteboard keeps a
+// hundred undo copies of a board and hands the recorder a copy on every
+// change, and none of them may copy a stroke's points.
 struct WhiteboardStroke {
     QUuid id;
-    std::vector<QPointF> points;
+    QList<QPointF> points;
     WhiteboardColor color;
     double width = 0;  // canvas units
 

@@ -507,7 +507,9 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
     if (firstVideoPts == AV_NOPTS_VALUE)
         firstVideoPts = pts;
     // A key frame starts a fragment: the one at the early cut ends the first.
-    const bool cutFirst = !firstFragmentCut && pts - firstVideoPts >= earlyCutTicks(kVideoTimeBase);
+    // Strictly past the cut, so that the first fragment alone always holds
+    // more than the half second below which recovery calls a take failed.
+    const bool cutFirst = !firstFragmentCut && pts - firstVideoPts > earlyCutTicks(kVideoTimeBase);
     if (cutFirst)
         firstFragmentCut = true;
     if (lastKeyPts == AV_NOPTS_VALUE || cutFirst || pts - lastKeyPts >= keyIntervalTicks) {
@@ -642,8 +644,12 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
             // flushed by hand before the first packet past the early cut.
             if (firstPacketPts == AV_NOPTS_VALUE)
                 firstPacketPts = packet->pts;
-            if (!firstFragmentCut && packet->pts - firstPacketPts >= earlyCutTicks(stream->time_base)) {
+            if (!firstFragmentCut && packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
                 firstFragmentCut = true;
+                // With delay_moov the first flush writes only the header;
+                // the second writes the fragment itself (the muxer's own
+                // cuts at key frames and at the interval flush twice too).
+                check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
                 check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
             }
         }

@@ -70,7 +70,7 @@ QColor drawingColor(const WhiteboardColor& color) {
                             static_cast<float>(color.blue), 1.0f);
 }
 
-QPainterPath smoothedStrokePath(const std::vector<QPointF>& points) {
+QPainterPath smoothedStrokePath(std::span<const QPointF> points) {
     QPainterPath path;
     if (points.empty())
         return path;

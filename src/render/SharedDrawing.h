@@ -19,7 +19,7 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
+#include <span>
 
 class QImage;
 class QPainter;
@@ -32,8 +32,9 @@ QColor drawingColor(const WhiteboardColor& color);
 
 // A move to the first point, one quadratic curve per further point ending at
 // the midpoint with the previous point as control, and a line to the last
-// point; empty without points.
-QPainterPath smoothedStrokePath(const std::vector<QPointF>& points);
+// point; empty without points. A span, so that strokes kept in any list
+// are drawn without a copy.
+QPainterPath smoothedStrokePath(std::span<const QPointF> points);
 
 // A string with the font and the colour it is drawn in, and nothing else:
 // left-aligned, lines break only at the string's own line breaks.

@@ -42,7 +42,9 @@ RecordingProject ProjectPackage::loadProject() const {
     case BoundedRead::Status::tooLarge:
         qCCritical(log::projects, "Refusing oversized project file (%lld bytes) at %s", qlonglong(read.size),
                    qUtf8Printable(path));
-        throw RendivoError::projectCorrupted(m_directory);
+        throw RendivoError::projectCorrupted(
+            m_directory, ErrorInfo{QStringLiteral("DecodingError"), 0,
+                                   QStringLiteral("The file of %1 bytes is too large to read.").arg(read.size)});
     case BoundedRead::Status::ok:
         break;
     }
@@ -52,7 +54,7 @@ RecordingProject ProjectPackage::loadProject() const {
     } catch (const Error& error) {
         qCCritical(log::projects, "Failed to decode project at %s: %s", qUtf8Printable(path),
                    qUtf8Printable(error.errorDescription()));
-        throw RendivoError::projectCorrupted(m_directory);
+        throw RendivoError::projectCorrupted(m_directory, error.info());
     } catch (const std::exception& error) {
         // Out of memory or the like while decoding: still only this project is unreadable.
         qCCritical(log::projects, "Failed to decode project at %s: %s", qUtf8Printable(path), error.what());
@@ -61,6 +63,14 @@ RecordingProject ProjectPackage::loadProject() const {
     read.data.clear();
     return sanitizedAfterLoad(project);
 }
+
+namespace {
+// A sidecar refused for its size reads as empty like a damaged one, but the
+// log says why, since the file may be whole.
+void logRefusedSidecar(const QString& name, const Error& error) {
+    qCCritical(log::projects, "Refusing sidecar %s: %s", qUtf8Printable(name), qUtf8Printable(error.errorDescription()));
+}
+}  // namespace
 
 std::optional<QByteArray> readSidecar(const QString& path) {
     const BoundedRead read = readFileBounded(path, ProjectPackage::kSidecarLimit);
@@ -81,6 +91,9 @@ RecordingEvents ProjectPackage::loadEvents() const {
         const RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes);
         bytes.reset();  // the sanitised copy is made without the text beside it
         return sanitizedAfterLoad(events);
+    } catch (const json::DocumentTooLarge& error) {
+        logRefusedSidecar(QStringLiteral("events.json"), error);
+        return {};
     } catch (const std::exception&) {
         // Documented never to fail: any failure, running out of memory
         // included, is the empty record.
@@ -96,6 +109,9 @@ std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
         const LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes);
         bytes.reset();
         return sanitizedAfterLoad(document);
+    } catch (const json::DocumentTooLarge& error) {
+        logRefusedSidecar(QStringLiteral("annotations.json"), error);
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #include "storage/ProjectRecovery.h"
 
 #include "model/AtomicFile.h"
-#include "model/ErrorLog.h"
 #include "model/Json.h"
 #include "model/LogCategories.h"
 #include "platform/TrackTimingReader.h"
@@ -173,11 +172,9 @@ RecoveryResult recoverInterruptedProject(const RecordingProject& project, const 
     try {
         writer(package.projectFilePath(), json::encodeDocument(working));
     } catch (const std::exception& error) {
-        // Without the repaired record on disk the take is not safe yet: it stays
-        // listed as it is, and the next scan tries again.
+        // The take is reported all the same, so that the user hears of it; the
+        // file keeps its checkpoint and a later scan saves the repair.
         qCCritical(log::projects, "Could not write recovered project: %s", error.what());
-        ErrorLog::shared().record(error, QStringLiteral("recover project"));
-        return RecoveryResult{project, std::nullopt};
     }
     qCCritical(log::projects, "Recovered interrupted project → %s (%fs, dropped %lld)", qUtf8Printable(status),
                measuredEnd, qlonglong(dropped.size()));

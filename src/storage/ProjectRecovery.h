@@ -19,11 +19,12 @@ class TrackTimingReader;
 using ProjectFileWriter = std::function<void(const QString& path, const QByteArray& data)>;
 ProjectFileWriter defaultProjectFileWriter();
 
+// Given whether or not "project.json" could be written: when it could not,
+// the file keeps its checkpoint and a later scan repairs and reports the take
+// again.
 struct RecoveryResult {
     RecordingProject project;
-    // Absent when the repaired record could not be written: the take is then
-    // listed as it is on disk and recovered again by a later scan.
-    std::optional<RecoveryReport> report;
+    RecoveryReport report;
 };
 
 // Turns the folder of a take that did not close normally back into a
@@ -31,7 +32,8 @@ struct RecoveryResult {
 // track files the record misses, measures every movie, leaves out tracks
 // that are missing or unreadable, sets the duration from the screen
 // recording, marks it "recovered" or "failed" and writes "project.json".
-// Never throws; changes no file but "project.json".
+// Never throws, not even when the write fails; changes no file but
+// "project.json".
 RecoveryResult recoverInterruptedProject(const RecordingProject& project, const ProjectPackage& package,
                                          const TrackTimingReader& timing, const ProjectFileWriter& writer);
 

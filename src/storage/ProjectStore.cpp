@@ -114,8 +114,7 @@ ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirec
         }
         if (project.status == RecordingProject::Status::recording && !isActiveRecording(project.id)) {
             RecoveryResult recovered = recoverInterruptedProject(project, package, timing, writer);
-            if (recovered.report)
-                result.recoveries.push_back(*recovered.report);
+            result.recoveries.push_back(recovered.report);
             project = std::move(recovered.project);
         }
         result.entries.push_back(Entry{std::move(project), package});

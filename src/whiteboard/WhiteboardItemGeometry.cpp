@@ -49,11 +49,11 @@ QRectF itemFrame(const WhiteboardItem& item) {
     return textFrame(*item.text());
 }
 
-std::optional<WhiteboardItem> topmostItem(const QPointF& point, const std::vector<WhiteboardItem>& items,
+std::optional<WhiteboardItem> topmostItem(const QPointF& point, const QList<WhiteboardItem>& items,
                                           double tolerance) {
-    const auto hit = std::find_if(items.rbegin(), items.rend(),
+    const auto hit = std::find_if(items.crbegin(), items.crend(),
                                   [&](const WhiteboardItem& item) { return isHit(item, point, tolerance); });
-    if (hit == items.rend())
+    if (hit == items.crend())
         return std::nullopt;
     return *hit;
 }

@@ -10,8 +10,9 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <QList>
+
 #include <optional>
-#include <vector>
 
 namespace rendivo {
 
@@ -30,7 +31,7 @@ QRectF itemFrame(const WhiteboardItem& item);
 // normalised frame grown by `tolerance` on every side contains the point
 // (left and top edges in, right and bottom out); an arrow when the point is
 // within its full width plus `tolerance` of its shaft.
-std::optional<WhiteboardItem> topmostItem(const QPointF& point, const std::vector<WhiteboardItem>& items,
+std::optional<WhiteboardItem> topmostItem(const QPointF& point, const QList<WhiteboardItem>& items,
                                           double tolerance);
 
 }  // namespace rendivo

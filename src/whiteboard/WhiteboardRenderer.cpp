@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace rendivo {
 
@@ -26,7 +27,7 @@ QColor grey(double level) {
     return QColor::fromRgbF(l, l, l, 1.0f);
 }
 
-bool allFinite(const std::vector<QPointF>& points) {
+bool allFinite(std::span<const QPointF> points) {
     return std::all_of(points.begin(), points.end(), [](const QPointF& p) { return isFinite(p); });
 }
 
@@ -110,7 +111,7 @@ void drawWhiteboardItem(const WhiteboardItem& item, QPainter& painter, Whiteboar
 }
 
 void drawWhiteboardStroke(const WhiteboardStroke& stroke, QPainter& painter) {
-    if (stroke.points.empty() || !drawable(stroke))
+    if (stroke.points.isEmpty() || !drawable(stroke))
         return;
     const QColor color = drawingColor(stroke.color);
     if (stroke.points.size() == 1) {

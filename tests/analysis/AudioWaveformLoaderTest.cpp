@@ -97,6 +97,22 @@ TEST_F(WaveformLoaderFixture, AShortCacheIsRewrittenAndExtraBytesStillHit) {
     EXPECT_EQ(decodes(), 2);
 }
 
+// A cache whose bucket duration is NaN (a damaged or hostile file with the
+// right stamp) is a miss: the waveform is computed and cached again.
+TEST_F(WaveformLoaderFixture, ACacheWithANonFiniteBucketDurationIsComputedAgain) {
+    const auto first = load();
+    ASSERT_TRUE(first);
+    QFile cache(cachePath);
+    ASSERT_TRUE(cache.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cache.seek(8));
+    cache.write(QByteArray("\x00\x00\x00\x00\x00\x00\xf8\x7f", 8));
+    cache.close();
+    EXPECT_EQ(load(), first);
+    EXPECT_EQ(decodes(), 2);
+    EXPECT_EQ(load(), first);
+    EXPECT_EQ(decodes(), 2) << "the rewritten cache hits";
+}
+
 TEST_F(WaveformLoaderFixture, UnsafeAbsentOrMissingNamesGiveNothingWithoutTouchingTheDisk) {
     dir.write(QStringLiteral(".hidden.mov"), "x");
     const std::optional<QString> names[] = {std::nullopt, QStringLiteral("a/microphone.mov"),

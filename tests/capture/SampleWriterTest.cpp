@@ -8,11 +8,11 @@
 #include "platform/SyntheticMedia.h"
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/MovieFragments.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -445,37 +445,6 @@ TEST(SampleWriterReal, PartialFileAfterAWriteFailureStaysReadable) {
     EXPECT_LT(movie.decodedFrames, appended);
 }
 
-// Whether the file at `path` already holds a whole movie fragment on disk: a
-// fragment header followed by its complete media data box.
-bool holdsAFragment(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    const auto be = [&](qsizetype at, int count) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-        return value;
-    };
-    bool sawFragment = false;
-    qsizetype at = 0;
-    while (at + 8 <= bytes.size()) {
-        std::uint64_t size = be(at, 4);
-        const QByteArray type = bytes.mid(at + 4, 4);
-        if (size == 1 && at + 16 <= bytes.size())
-            size = be(at + 8, 8);
-        if (size < 8 || at + static_cast<qsizetype>(size) > bytes.size())
-            return false;
-        if (type == "moof")
-            sawFragment = true;
-        else if (type == "mdat" && sawFragment)
-            return true;
-        at += static_cast<qsizetype>(size);
-    }
-    return false;
-}
-
 // Runs a 30 fps screen take in real time in a child process until it is
 // killed `killAfterNs` of media time after its first sample (and, with
 // `afterFirstFragment`, not before a fragment has reached the disk: a loaded
@@ -511,7 +480,7 @@ std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, Ho
     if (child > 0) {
         const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecond;
         bool progressed = true;
-        while (lastAccepted->load() < killAfterNs || (afterFirstFragment && !holdsAFragment(path))) {
+        while (lastAccepted->load() < killAfterNs || (afterFirstFragment && !test::holdsWholeFragment(path))) {
             int status = 0;
             if (waitpid(child, &status, WNOHANG) == child || hostTimeNowNs() > deadline) {
                 progressed = false;

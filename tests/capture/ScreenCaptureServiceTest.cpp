@@ -20,7 +20,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace rendivo;
 using rendivo::test::CaptureLogLines;
@@ -182,6 +184,28 @@ TEST_F(ScreenCaptureServiceTest, AStillScreenIsWrittenFromTheTakesStartToItsStop
     EXPECT_EQ(service->skippedFrames(), skipped);
     EXPECT_EQ(log.find("Screen capture stopped"),
               QStringLiteral("Screen capture stopped: frames=2 skipped=%1").arg(skipped));
+}
+
+// A take stopped before a frame of its own arrived (stopped at once, or on a
+// machine too busy to deliver one) keeps the picture the screen showed before
+// the start: it opens the segment at the take's start, so the take does not
+// end without a screen. (The stop comes within one frame period, so that
+// picture is the whole segment.)
+TEST_F(ScreenCaptureServiceTest, AStopBeforeTheFirstFrameOfTheTakeKeepsTheHeldPicture) {
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    // One frame a second: none arrives between the start and the stop.
+    auto service = makeService(FakeMovieWriter::factory({}, record), 1);
+    service->startBlocking();
+    ASSERT_TRUE(waitUntil([&] { return service->skippedFrames() >= 1; }));
+    clock.lock().start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ScreenCaptureService::Result result = service->stopBlocking();
+    EXPECT_TRUE(result.written);
+    const std::vector<HostTimeNs> appended = record->appendedTimes();
+    ASSERT_EQ(appended.size(), 1u) << "the held picture";
+    EXPECT_EQ(appended.front(), 0) << "the segment begins when the take does";
+    ASSERT_TRUE(result.summary.lastTime.has_value());
+    EXPECT_EQ(*result.summary.lastTime, 0.0);
 }
 
 TEST_F(ScreenCaptureServiceTest, WaitForFirstFrameResumesWithTheFrameOrTheTimeout) {

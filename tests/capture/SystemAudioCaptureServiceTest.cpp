@@ -1,6 +1,7 @@
 #include "capture/SystemAudioCaptureService.h"
 
 #include "support/AsyncTestSupport.h"
+#include "support/LogCapture.h"
 #include "DecodedAudio.h"
 #include "platform/PulseTestServer.h"
 
@@ -451,10 +452,15 @@ TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
         ASSERT_TRUE(tone.started() && tone.waitUntilPlayed(10000));
     }
     warmFirst.stop();
+    test::LogCapture captureLog("capture");
     if (removing)
         second.unload();
     else
         ASSERT_TRUE(pactl({QStringLiteral("set-default-sink"), next}));
+    // The second tone is played once the recording has moved to the new
+    // output (which takes longer on a loaded machine), and its stream has had
+    // time to begin.
+    ASSERT_TRUE(waitUntil([&] { return captureLog.count(QStringLiteral("System audio follows the default output")) > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const double secondPlayed = seconds(clock.now());
     {

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace rendivo;
@@ -169,6 +171,18 @@ TEST_F(AudioWaveformCacheFile, MissesOnAnythingButAWholeMatchingFile) {
     nanTime.replace(36, 8, QByteArray("\x00\x00\x00\x00\x00\x00\xf8\x7f", 8));
     QByteArray hugeCount = good;
     hugeCount.replace(24, 4, QByteArray("\xff\xff\xff\xff", 4));
+    // The header's bucket duration (offset 8) and start time (16) as doubles.
+    auto withDouble = [&](int offset, double value) {
+        QByteArray data = good;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        char bytes[8];
+        qToLittleEndian(bits, bytes);
+        data.replace(offset, 8, QByteArray(bytes, 8));
+        return data;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {"whole", good, stamp, true},
         {"extraBytesAfterTheRms", good + QByteArray(7, 'z'), stamp, true},
@@ -181,6 +195,14 @@ TEST_F(AudioWaveformCacheFile, MissesOnAnythingButAWholeMatchingFile) {
         {"otherTime", good, {stamp.size, stamp.modificationTime + 1e-6}, false},
         {"storedTimeNaN", nanTime, stamp, false},
         {"countBeyondTheFile", hugeCount, stamp, false},
+        {"bucketDurationNaN", withDouble(8, nan), stamp, false},
+        {"bucketDurationInfinite", withDouble(8, infinity), stamp, false},
+        {"bucketDurationZero", withDouble(8, 0.0), stamp, false},
+        {"bucketDurationNegative", withDouble(8, -0.01), stamp, false},
+        {"startTimeNaN", withDouble(16, nan), stamp, false},
+        {"startTimeMinusInfinity", withDouble(16, -infinity), stamp, false},
+        {"startTimeNegative", withDouble(16, -1.0), stamp, false},
+        {"startTimeZero", withDouble(16, 0.0), stamp, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

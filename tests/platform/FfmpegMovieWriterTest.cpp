@@ -138,6 +138,62 @@ TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
     EXPECT_EQ(static_cast<int>(movie.packets.size()), accepted);
 }
 
+struct OnDiskCase {
+    std::string_view name;
+    bool video;
+    double appendedSeconds;  // media time handed to the writer, which is then left open
+    double onDiskAtLeast;    // what a copy of the file taken then must hold
+};
+
+class MovieWriterOnDisk : public ::testing::TestWithParam<OnDiskCase> {};
+
+// What a killed process leaves is the file as it is while the writer still
+// runs: every track, audio as well as video, has its first fragment there half
+// a second after its first sample, and later ones every 2 s.
+TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
+    const OnDiskCase& c = GetParam();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.mov"));
+    const QString copy = dir.filePath(QStringLiteral("killed.mov"));
+    const HostTimeNs start = kSecond / 4;
+    FfmpegMovieWriter writer(path, {});
+    if (c.video)
+        ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::HEVC, 1'000'000, 60}));
+    else
+        ASSERT_TRUE(writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}));
+    ASSERT_TRUE(writer.startWriting());
+    if (c.video) {
+        for (int i = 0; i < static_cast<int>(c.appendedSeconds * 30); ++i)
+            appendWhenReady(writer, test::screenFrame(320, 240, i, start + i * kSecond / 30));
+    } else {
+        for (int i = 0; i < static_cast<int>(c.appendedSeconds * 100); ++i)
+            appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, std::int64_t(i) * 480,
+                                               start + i * kSecond / 100));
+    }
+    // The encoder works on its own thread: wait for it, but never for more
+    // than it needs to write what it was given.
+    double held = 0;
+    for (int attempt = 0; attempt < 200 && held < c.onDiskAtLeast; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        const auto movie = probeMovie(copy);
+        if (movie.openError.isEmpty() && !movie.packets.empty()) {
+            EXPECT_EQ(movie.decodeErrors, 0);
+            held = movie.packets.back().ptsSeconds - 0.25;
+        }
+    }
+    EXPECT_GE(held, c.onDiskAtLeast) << "the file on disk ends " << held << " s into the track";
+    writer.cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterOnDisk,
+                         ::testing::Values(OnDiskCase{"videoFirstFragment", true, 0.8, 0.45},
+                                           OnDiskCase{"audioFirstFragment", false, 0.8, 0.45},
+                                           OnDiskCase{"videoSecondFragment", true, 2.8, 2.45},
+                                           OnDiskCase{"audioSecondFragment", false, 2.8, 2.45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A cancelled writer stops at once and leaves its file, readable up to the
 // last complete fragment.
 TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {

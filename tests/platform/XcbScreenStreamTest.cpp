@@ -558,18 +558,23 @@ TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     start(ScreenCaptureFilter::display(displayID), config(1920, 1080, 30));
     ASSERT_TRUE(collector.waitForFrames(1));
     std::this_thread::sleep_for(300ms);
-    const size_t before = collector.count();
     otherWindow(QRect(600, 400, 200, 100), kRed);
     other->sync();
     // The window's picture arrives well before the once-a-second frame would.
     ASSERT_TRUE(waitFor([&] { return rgbAt(collector.last(), 700, 450) == kRed; }, 10s));
+    // A still screen gives one a second; a loaded machine may read far fewer
+    // than 30, so the pointer moves until five frames came or 5 s passed, and
+    // the rate is compared with the still screen's.
+    const size_t beforeMoving = collector.count();
+    const auto movingSince = std::chrono::steady_clock::now();
     {
         KeepMoving moving(*other);
-        std::this_thread::sleep_for(1s);
+        waitFor([&] { return collector.count() - beforeMoving >= 5; }, 5s);
     }
-    const size_t afterMoving = collector.count();
-    // A still screen gives one a second; a loaded machine may read fewer than 30.
-    EXPECT_GE(afterMoving - before, 5u) << "the moving pointer is drawn into every frame";
+    const double movedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - movingSince).count();
+    const size_t whileMoving = collector.count() - beforeMoving;
+    EXPECT_GE(whileMoving, 5u) << "the moving pointer is drawn into every frame";
+    EXPECT_GT(double(whileMoving), movedSeconds + 2) << "more than a still screen gives in " << movedSeconds << " s";
 }
 
 // A consumer that holds its frames (the writer's queue) gets copies once the

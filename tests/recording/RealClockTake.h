@@ -37,12 +37,14 @@ namespace rendivo::test {
 class RealClockTake {
 public:
     // `displaySize`: display 1 ("Main") and, when `twoDisplays`, display 2
-    // ("Second") to its right.
-    explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false)
-        : settingsStore(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat),
+    // ("Second") to its right. The library lies in `root` when one is given
+    // (a folder that outlives a killed process), else in a temporary folder.
+    explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false, const QString& root = {})
+        : base(root.isEmpty() ? dir.path() : root),
+          settingsStore(base + QStringLiteral("/settings.conf"), QSettings::IniFormat),
           settings(settingsStore),
-          store(dir.filePath(QStringLiteral("Projects"))),
-          assets(dir.filePath(QStringLiteral("Assets"))),
+          store(base + QStringLiteral("/Projects")),
+          assets(base + QStringLiteral("/Assets")),
           coordinator(store, settings, permissions, assets, platform(), presentation) {
         permissions.grantAll();
         if (twoDisplays) {
@@ -92,6 +94,7 @@ public:
     }
 
     TempDir dir;
+    QString base;
     QSettings settingsStore;
     AppSettings settings;
     ProjectStore store;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace rendivo {
 namespace {
@@ -24,7 +25,7 @@ TEST(SharedDrawingTest, SmoothedStrokePathOfNoPointsIsEmpty) {
 TEST(SharedDrawingTest, SmoothedStrokePathOfOnePointStaysAtThePoint) {
     // Qt keeps no zero-length segment, so the line to the same point leaves
     // only the move; callers draw a single point as a dot.
-    const QPainterPath path = smoothedStrokePath({QPointF(3, 4)});
+    const QPainterPath path = smoothedStrokePath(std::vector<QPointF>{QPointF(3, 4)});
     ASSERT_GE(path.elementCount(), 1);
     EXPECT_TRUE(path.elementAt(0).isMoveTo());
     EXPECT_EQ(path.currentPosition(), QPointF(3, 4));
@@ -32,7 +33,7 @@ TEST(SharedDrawingTest, SmoothedStrokePathOfOnePointStaysAtThePoint) {
 }
 
 TEST(SharedDrawingTest, SmoothedStrokePathCurvesThroughMidpoints) {
-    const QPainterPath path = smoothedStrokePath({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)});
+    const QPainterPath path = smoothedStrokePath(std::vector<QPointF>{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)});
     ASSERT_EQ(path.elementCount(), 8);  // move, two cubics of three elements, line
     EXPECT_TRUE(path.elementAt(0).isMoveTo());
     EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(0, 0));
@@ -52,7 +53,7 @@ TEST(SharedDrawingTest, SmoothedStrokePathCurvesThroughMidpoints) {
 }
 
 TEST(SharedDrawingTest, SmoothedStrokePathOfTwoPointsIsTheStraightSegment) {
-    const QPainterPath path = smoothedStrokePath({QPointF(2, 2), QPointF(12, 2)});
+    const QPainterPath path = smoothedStrokePath(std::vector<QPointF>{QPointF(2, 2), QPointF(12, 2)});
     EXPECT_EQ(path.boundingRect(), QRectF(2, 2, 10, 0));
     EXPECT_EQ(path.currentPosition(), QPointF(12, 2));
 }

@@ -5,10 +5,13 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string_view>
 
 using namespace rendivo;
 
@@ -72,6 +75,9 @@ TEST_F(PackageFixture, ProjectFileAtTheLimitDecodesAndOneByteMoreIsCorrupted) {
         FAIL() << "expected projectCorrupted";
     } catch (const RendivoError& error) {
         EXPECT_EQ(error.code(), "project-corrupted");
+        ASSERT_TRUE(error.underlying()) << "the error says why";
+        EXPECT_TRUE(error.underlying()->description.contains("too large"))
+            << error.underlying()->description.toStdString();
     }
     EXPECT_TRUE(log.contains("Refusing oversized project file (67108865 bytes)"));
 }
@@ -116,6 +122,107 @@ TEST_F(PackageFixture, OversizedSidecarIsNotReadAndGivesEmptyEvents) {
     EXPECT_TRUE(log.contains("Refusing oversized sidecar (268435457 bytes)"));
     EXPECT_FALSE(package.loadAnnotations());
 }
+
+namespace {
+
+enum class LayoutFile { events, project, annotations };
+
+struct LayoutCase {
+    std::string_view name;
+    LayoutFile file;
+    bool indented;
+    int elements;
+    bool emptyElements;  // "{}" elements, which decode with every default
+    qsizetype expectedCount;  // -1: refused for size
+};
+
+// `count` list elements, compact (as the original platform's application
+// writes them) or indented (as the shared encoder does).
+QByteArray layoutFile(const LayoutCase& c) {
+    QJsonArray list;
+    for (int i = 0; i < c.elements; ++i) {
+        if (c.emptyElements)
+            list.append(QJsonObject());
+        else if (c.file == LayoutFile::events)
+            list.append(QJsonObject{{"t", i % 60}, {"x", 0}, {"y", 0}});
+        else
+            list.append(QJsonObject{{"start", 2 * i}, {"end", 2 * i + 1}});
+    }
+    QJsonObject root;
+    switch (c.file) {
+    case LayoutFile::events:
+        root = QJsonObject{{"keyboardCaptureEnabled", true}, {"mouseSamples", list}};
+        break;
+    case LayoutFile::annotations:
+        root = QJsonObject{{"formatVersion", 1}, {"items", list}};
+        break;
+    case LayoutFile::project:
+        root = json::parse(projectJson(R"(,"duration":30000)")).toObject();
+        root.insert("edit", QJsonObject{{"cuts", list}});
+        break;
+    }
+    return c.indented ? json::toBytes(root) : json::toCompactBytes(root);
+}
+
+class PackageLayouts : public ::testing::TestWithParam<LayoutCase> {
+protected:
+    test::TempDir dir;
+    ProjectPackage package{dir.path()};
+};
+
+}  // namespace
+
+// A valid file within the limits reads whole whatever its layout: compact
+// files of short records hold more records per byte than the encoder's own.
+// Records that would hold many times the file are refused, and the refusal
+// says it was for size, in the log and in the project's error.
+TEST_P(PackageLayouts, ValidFilesReadWholeAndRefusalsSaySo) {
+    const LayoutCase& c = GetParam();
+    const QByteArray text = layoutFile(c);
+    PackageLogCapture log;
+    switch (c.file) {
+    case LayoutFile::events: {
+        dir.write("events.json", text);
+        const RecordingEvents events = package.loadEvents();
+        EXPECT_EQ(qsizetype(events.mouseSamples.size()), std::max<qsizetype>(0, c.expectedCount));
+        EXPECT_EQ(events.keyboardCaptureEnabled, c.expectedCount >= 0);
+        break;
+    }
+    case LayoutFile::annotations: {
+        dir.write("annotations.json", text);
+        const auto document = package.loadAnnotations();
+        ASSERT_EQ(document.has_value(), c.expectedCount >= 0);
+        if (document)
+            EXPECT_EQ(qsizetype(document->items.size()), c.expectedCount);
+        break;
+    }
+    case LayoutFile::project:
+        dir.write("project.json", text);
+        if (c.expectedCount >= 0) {
+            EXPECT_EQ(qsizetype(package.loadProject().edit.cuts.size()), c.expectedCount);
+            break;
+        }
+        try {
+            package.loadProject();
+            ADD_FAILURE() << "expected projectCorrupted";
+        } catch (const RendivoError& error) {
+            EXPECT_EQ(error.code(), "project-corrupted");
+            ASSERT_TRUE(error.underlying());
+            EXPECT_TRUE(error.underlying()->description.contains("too large")) << error.underlying()->description.toStdString();
+        }
+        break;
+    }
+    EXPECT_EQ(log.contains("too large"), c.expectedCount < 0) << log.lines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageLayouts,
+    ::testing::Values(LayoutCase{"eventsCompact", LayoutFile::events, false, 55'000, false, 55'000},
+                      LayoutCase{"eventsIndented", LayoutFile::events, true, 55'000, false, 55'000},
+                      LayoutCase{"projectCompact", LayoutFile::project, false, 10'000, false, 10'000},
+                      LayoutCase{"projectIndented", LayoutFile::project, true, 10'000, false, 10'000},
+                      LayoutCase{"annotationsEmptyItems", LayoutFile::annotations, false, 400'000, true, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFixture, SidecarsSaveAndLoadBack) {
     RecordingEvents events;

@@ -5,6 +5,7 @@
 #include "platform/FakeTrackTimingReader.h"
 #include "platform/Trash.h"
 #include "storage/ProjectStore.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QCoro/QCoroTask>
@@ -292,22 +293,33 @@ TEST_F(StoreFixture, RecoveryOutcomes) {
     EXPECT_EQ(store->recoveryReports()[0].droppedTracks, QStringList{"camera"});
 }
 
-TEST_F(StoreFixture, RecoveryThatCannotBeSavedDoesNotClaimTheTakeIsSafe) {
+// A repaired "project.json" that cannot be written (a read-only file) does not
+// hide the recovery: the repaired project is listed and reported, the file
+// keeps its checkpoint, and a later scan saves the repair.
+TEST_F(StoreFixture, RecoveryThatCannotBeSavedIsStillReported) {
     RecordingProject take = makeProject("Demo", Status::recording);
-    writeTake(take, {"screen.mov"});
+    const ProjectPackage package = writeTake(take, {"screen.mov"});
     timing->set("screen.mov", MediaType::video, {0.0, 42.0});
     ErrorLog::shared().clear();
     failWrites = true;
+    test::LogCapture logs("projects");
     reload();
-    EXPECT_TRUE(store->recoveryReports().empty());
+    ASSERT_EQ(store->recoveryReports().size(), 1u);
+    EXPECT_EQ(store->recoveryReports()[0].status, Status::recovered);
+    EXPECT_EQ(store->recoveryReports()[0].duration, 42.0);
     ASSERT_EQ(store->entries().size(), 1u);
-    EXPECT_EQ(store->entries()[0].project.status, Status::recording);
-    ASSERT_FALSE(ErrorLog::shared().entries().empty());
-    EXPECT_EQ(ErrorLog::shared().entries().back().code, "injected-projectWrite");
+    EXPECT_EQ(store->entries()[0].project.status, Status::recovered);
+    EXPECT_EQ(store->entries()[0].project.duration, 42.0);
+    EXPECT_EQ(package.loadProject().status, Status::recording) << "the checkpoint stays on disk";
+    EXPECT_EQ(logs.count("Could not write recovered project"), 1);
+    EXPECT_EQ(logs.count("Recovered interrupted project → recovered"), 1);
+    EXPECT_TRUE(ErrorLog::shared().entries().empty());
+    EXPECT_FALSE(store->lastError());
 
     failWrites = false;
     reload();
-    EXPECT_EQ(store->recoveryReports().size(), 1u) << "the next scan repairs it";
+    EXPECT_EQ(package.loadProject().status, Status::recovered) << "the next scan saves it";
+    EXPECT_EQ(store->recoveryReports().size(), 1u) << "one report per take";
 }
 
 namespace {

@@ -196,7 +196,7 @@ TEST_F(WhiteboardImageCacheBoundTest, DropsTheImagesAskedForLongestAgoFirst) {
 }
 
 TEST_F(WhiteboardImageCacheBoundTest, BoardOverTheBudgetDrawnAHundredTimesDecodesEachImageOnce) {
-    std::vector<WhiteboardItem> items;
+    QList<WhiteboardItem> items;
     for (int i = 0; i < 10; ++i)
         items.push_back(imageItem(pathNumber(i), QRectF(10 * i, 0, 10, 10)));
     const auto board = boardOf(QSizeF(100, 10), items);
@@ -234,7 +234,7 @@ TEST(WhiteboardImageCacheThreadTest, GuiThreadAndWorkerDrawTheSameBoardAlike) {
             photo.setPixel(x, y, qRgb(x * 4, y * 5, 128));
     test::writeImage(path, photo, "png");
 
-    std::vector<WhiteboardStroke> strokes;
+    QList<WhiteboardStroke> strokes;
     for (int i = 0; i < 20; ++i)
         strokes.push_back(test::strokeThrough({{10.0 + 70 * i, 100}, {50.0 + 70 * i, 400}, {20.0 + 70 * i, 900}}, 2 + i % 7,
                                               WhiteboardColor{0.1 * (i % 10), 0.3, 0.6}));

@@ -26,7 +26,7 @@ struct HitCase {
     std::string_view name;
     // Searched with topmostItem when not empty; otherwise `stroke` is tested
     // with isHit.
-    std::vector<WhiteboardItem> items;
+    QList<WhiteboardItem> items;
     WhiteboardStroke stroke;
     QPointF point;
     double reach;                    // the tolerance, or the eraser's radius

@@ -19,7 +19,7 @@ namespace rendivo::test {
 
 inline const WhiteboardColor kBlack{0, 0, 0};
 
-inline WhiteboardStroke strokeThrough(std::vector<QPointF> points, double width, WhiteboardColor color = kBlack) {
+inline WhiteboardStroke strokeThrough(QList<QPointF> points, double width, WhiteboardColor color = kBlack) {
     return WhiteboardStroke{QUuid::createUuid(), std::move(points), color, width};
 }
 
@@ -39,8 +39,7 @@ inline WhiteboardItem textItem(const QString& text, QPointF origin, double fontS
     return WhiteboardText{QUuid::createUuid(), text, origin, fontSize, kBlack};
 }
 
-inline WhiteboardDocument boardOf(QSizeF canvas, std::vector<WhiteboardItem> items,
-                                  std::vector<WhiteboardStroke> strokes = {}) {
+inline WhiteboardDocument boardOf(QSizeF canvas, QList<WhiteboardItem> items, QList<WhiteboardStroke> strokes = {}) {
     WhiteboardDocument document;
     document.canvasSize = canvas;
     document.items = std::move(items);

@@ -1,0 +1,103 @@
+// A real take on the synthetic devices killed in its first seconds, then
+// recovered by a library scan: what the track files kept on disk must give
+// back every track that received samples.
+
+#include "model/RecordingProject.h"
+#include "platform/FfmpegTrackTimingReader.h"
+#include "storage/ProjectRecovery.h"
+#include "storage/ProjectStore.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+using namespace rendivo;
+
+namespace {
+
+struct KillCase {
+    std::string_view name;
+    double killAt;  // take time of the kill, seconds
+    // From 1 s on every track has a fragment on disk: each one recovers and the
+    // take is openable.
+    bool everyTrackKept;
+};
+
+class KilledTakeRecovery : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
+    const KillCase& c = GetParam();
+    test::TempDir library;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KilledTakeProgram"),
+                  {library.path(), QString::number(c.killAt)});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QStringList lines = QString::fromLocal8Bit(program.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_EQ(program.exitStatus(), QProcess::CrashExit) << lines.join(QLatin1Char('\n')).toStdString();
+    QString folder;
+    double killedAt = -1;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("folder ")))
+            folder = line.mid(7);
+        else if (line.startsWith(QLatin1String("killed ")))
+            killedAt = line.mid(7).toDouble();
+    }
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_GE(killedAt, c.killAt);
+
+    FfmpegTrackTimingReader timing;
+    const ProjectStore::ScanResult scan = ProjectStore::scanProjects(
+        QFileInfo(folder).path(), std::optional<QUuid>{}, timing, defaultProjectFileWriter());
+    ASSERT_EQ(scan.recoveries.size(), 1u);
+    ASSERT_EQ(scan.entries.size(), 1u);
+    const RecoveryReport& report = scan.recoveries.front();
+    const RecordingProject saved = ProjectPackage(folder).loadProject();
+    EXPECT_EQ(saved.status, report.status) << "the repair is saved";
+    EXPECT_LE(report.duration, killedAt + 0.05) << "nothing is recovered that was not recorded";
+
+    const auto screenEnd = timing.trackEndTime(QDir(folder).filePath(QStringLiteral("screen.mov")),
+                                               TrackTimingReader::MediaType::video);
+    ASSERT_TRUE(screenEnd) << "the screen's first fragment is cut half a second in";
+    if (!c.everyTrackKept)
+        return;
+
+    EXPECT_EQ(report.status, RecordingProject::Status::recovered);
+    EXPECT_TRUE(saved.isOpenable());
+    // The whiteboard's recorder here is the headless one, which writes no file:
+    // its track is rightly left out. Every track that received samples stays.
+    for (const char* label : {"screen", "camera", "microphone", "system audio"})
+        EXPECT_FALSE(report.droppedTracks.contains(QLatin1String(label)))
+            << report.droppedTracks.join(QStringLiteral(", ")).toStdString();
+    const struct {
+        std::optional<QString> MediaFiles::*field;
+        TrackTimingReader::MediaType type;
+    } tracks[] = {
+        {&MediaFiles::screen, TrackTimingReader::MediaType::video},
+        {&MediaFiles::camera, TrackTimingReader::MediaType::video},
+        {&MediaFiles::microphone, TrackTimingReader::MediaType::audio},
+        {&MediaFiles::systemAudio, TrackTimingReader::MediaType::audio},
+    };
+    for (const auto& track : tracks) {
+        const std::optional<QString>& name = saved.media.*track.field;
+        ASSERT_TRUE(name.has_value());
+        const auto end = timing.trackEndTime(QDir(folder).filePath(*name), track.type);
+        ASSERT_TRUE(end) << name->toStdString();
+        // At most one 2 s fragment is lost, beside what the encoder had not yet
+        // turned into packets (up to about 35 frames of 30 fps video).
+        EXPECT_GE(*end, killedAt - 2.0 - 35.0 / 30) << name->toStdString() << " lost more than a fragment";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledTakeRecovery,
+                         ::testing::Values(KillCase{"before1s", 0.8, false}, KillCase{"at1200ms", 1.2, true},
+                                           KillCase{"at1900ms", 1.9, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
