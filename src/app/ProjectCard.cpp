@@ -7,6 +7,7 @@
 #include "model/Json.h"
 #include "model/TimeText.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -47,6 +48,40 @@ protected:
     }
 };
 
+// Assistive tools meet the card as what it is to a person: a button that
+// opens the project, named after it, with its length and state described.
+class ProjectCardAccessible final : public QAccessibleWidget {
+public:
+    explicit ProjectCardAccessible(ProjectCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.disabled = state.disabled || !card()->isOpenable();
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (card()->isOpenable())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            card()->open();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    ProjectCard* card() const { return static_cast<ProjectCard*>(widget()); }
+};
+
+QAccessibleInterface* projectCardAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(ProjectCard::staticMetaObject.className()) && object && object->isWidgetType())
+        return new ProjectCardAccessible(static_cast<ProjectCard*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 ProjectCard::ProjectCard(ProjectStore::Entry entry, std::vector<ProjectCollection> folders,
@@ -63,7 +98,17 @@ ProjectCard::ProjectCard(ProjectStore::Entry entry, std::vector<ProjectCollectio
     setFocusPolicy(Qt::StrongFocus);
     setCursor(isOpenable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(projectCardAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setAccessibleName(m_entry.project.name);
+    QStringList description{QStringLiteral("Duration ") + durationText()};
+    if (const std::optional<QString> badge = statusBadgeText())
+        description.append(*badge);
+    description.append(createdText());
+    setAccessibleDescription(description.join(QStringLiteral(", ")));
     if (m_entry.project.media.thumbnail)
         m_thumbnailPath = m_entry.package.mediaURL(*m_entry.project.media.thumbnail);
 

@@ -65,6 +65,10 @@ public:
     // Whether the picture is drawn now (otherwise the placeholder is).
     bool showsThumbnail() const;
 
+    // What a click, Return, Space or an assistive tool's press does: opens
+    // an openable project.
+    void open();
+
     // The menus, made afresh; the caller owns them.
     QMenu* makeContextMenu(QWidget* parent = nullptr);
     QMenu* makeMoreMenu(QWidget* parent = nullptr);
@@ -90,7 +94,6 @@ protected:
 private:
     void addCommonItems(QMenu* menu);
     void setHovering(bool hovering);
-    void open();
     QRectF thumbnailRect() const;
     int textRowHeight() const;
     void paintThumbnail(QPainter& painter, const QRectF& box);

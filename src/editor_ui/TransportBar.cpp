@@ -41,12 +41,12 @@ TransportBar::TransportBar(EditorModel& editor, QWidget* parent) : QWidget(paren
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
-    m_previousFrame = addButton(QStringLiteral("backward.frame.fill"), tr("Previous frame (←)"));
-    m_play = addButton(QStringLiteral("play.fill"), tr("Play / Pause (Space)"));
+    m_previousFrame = addButton(QStringLiteral("backward.frame.fill"), tr("Previous frame"), tr("Previous frame (←)"));
+    m_play = addButton(QStringLiteral("play.fill"), tr("Play"), tr("Play / Pause (Space)"));
     // A fixed width, so the symbol's switch never moves what follows.
     m_play->setFixedWidth(kPlayButtonWidth);
     m_play->setShortcut(QKeySequence(Qt::Key_Space));
-    m_nextFrame = addButton(QStringLiteral("forward.frame.fill"), tr("Next frame (→)"));
+    m_nextFrame = addButton(QStringLiteral("forward.frame.fill"), tr("Next frame"), tr("Next frame (→)"));
     m_time = makeTimeText(this, QFont::DemiBold);
     m_duration = makeTimeText(this, QFont::Normal);
     QPalette secondary = m_duration->palette();
@@ -77,8 +77,12 @@ TransportBar::TransportBar(EditorModel& editor, QWidget* parent) : QWidget(paren
 
     connect(m_previousFrame, &QToolButton::clicked, this, [this] { stepFrame(m_editor, -1); });
     connect(m_nextFrame, &QToolButton::clicked, this, [this] { stepFrame(m_editor, 1); });
+    // A click does what the button showed when it was pressed: playback that
+    // ended or restarted under the pointer before the release must not turn
+    // a click on "Pause" into a play from the start.
+    connect(m_play, &QToolButton::pressed, this, [this] { m_pausesOnClick = m_editor.isPlaying(); });
     connect(m_play, &QToolButton::clicked, this, [this] {
-        if (m_editor.isPlaying())
+        if (m_pausesOnClick)
             m_editor.pause();
         else
             m_editor.play();
@@ -104,12 +108,13 @@ void TransportBar::stepFrame(EditorModel& editor, int frames) {
     runDetached(editor.stepFrameTask(frames, TrimRules::stepRate(editor.project())), log::playback(), "Frame step");
 }
 
-QToolButton* TransportBar::addButton(const QString& symbol, const QString& help) {
+QToolButton* TransportBar::addButton(const QString& symbol, const QString& name, const QString& help) {
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
     button->setIcon(RendivoSymbols::icon(symbol));
     button->setProperty("systemImage", symbol);
-    button->setToolTip(help);
+    button->setAccessibleName(name);
+    button->setToolTip(help.isEmpty() ? name : help);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -120,6 +125,8 @@ void TransportBar::updatePlaying() {
     const QString symbol = m_editor.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
     m_play->setIcon(RendivoSymbols::icon(symbol));
     m_play->setProperty("systemImage", symbol);
+    // The name says what a press does now.
+    m_play->setAccessibleName(m_editor.isPlaying() ? tr("Pause") : tr("Play"));
 }
 
 void TransportBar::updateTime() { m_time->setText(formatTimeTenths(m_editor.currentTime())); }

@@ -44,7 +44,8 @@ public:
     QLabel* editedLengthLabel() const { return m_editedLength; }
 
 private:
-    QToolButton* addButton(const QString& symbol, const QString& help);
+    // `name` is the accessible name; `help` the tooltip when it adds a key to it.
+    QToolButton* addButton(const QString& symbol, const QString& name, const QString& help = {});
     void updateReady();
     void updatePlaying();
     void updateTime();
@@ -62,6 +63,9 @@ private:
     QToolButton* m_trimStart = nullptr;
     QToolButton* m_trimEnd = nullptr;
     QToolButton* m_resetTrim = nullptr;
+    // Whether the play button showed "Pause" at its last press (every
+    // click, by pointer, shortcut or assistive tool, starts with one).
+    bool m_pausesOnClick = false;
 };
 
 }  // namespace rendivo

@@ -103,4 +103,25 @@ bool FloatingPanelHints::apply(QWindow& window) {
     return true;
 }
 
+PanelSurface FloatingPanelHints::surface() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return PanelSurface::translucent;
+    xcb_connection_t* connection = x11->connection();
+    // The screen the toolkit connected to: the one DISPLAY names (":0.1"), else 0.
+    int screen = 0;
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.lastIndexOf('.');
+    if (colon >= 0 && dot > colon)
+        screen = display.mid(dot + 1).toInt();
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const xcb_atom_t atom = intern(connection, selection.constData());
+    if (atom == XCB_ATOM_NONE)
+        return PanelSurface::masked;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, FreeDeleter> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE ? PanelSurface::translucent : PanelSurface::masked;
+}
+
 }  // namespace rendivo

@@ -14,10 +14,21 @@ namespace rendivo {
 // with its own when it maps the window; a window already on screen is
 // also asked for through the root window, as a window manager expects.
 // Does nothing on other platforms (offscreen, Wayland). GUI thread.
+// How a floating panel gets its rounded shape: drawn on a translucent
+// window, or cut out of an opaque one by a window mask.
+enum class PanelSurface { translucent, masked };
+
 class FloatingPanelHints {
 public:
     // True when the hints were written (an X11 session).
     static bool apply(QWindow& window);
+
+    // Translucent where what a window leaves clear shows what lies below
+    // it: on X11 only while a compositing manager runs (the
+    // _NET_WM_CM_S<screen> selection has an owner); without one the clear
+    // parts show black, so panels are masked instead. Elsewhere (Wayland,
+    // offscreen) the platform composes windows itself.
+    static PanelSurface surface();
 };
 
 }  // namespace rendivo

@@ -15,12 +15,15 @@ constexpr double kShadowOpacity = 0.3;
 constexpr int kShadowRadius = 30;
 constexpr int kShadowOffsetY = 10;
 constexpr double kSmallestScale = 0.7;
+// The translucent plate as it looks over a dark screen.
+const QColor kOpaquePlate = QColor::fromRgbF(0.09, 0.09, 0.10);
 
 }  // namespace
 
-CountdownView::CountdownView(CountdownModel& model, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_number(model.number()), m_previousNumber(model.number()) {
-    setAttribute(Qt::WA_TranslucentBackground);
+CountdownView::CountdownView(CountdownModel& model, Look look, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_look(look), m_number(model.number()), m_previousNumber(model.number()) {
+    if (look == Look::shadedScreen)
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_transition.setStartValue(0.0);
     m_transition.setEndValue(1.0);
@@ -61,6 +64,12 @@ void CountdownView::numberChanged() {
 void CountdownView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_look == Look::opaquePlate) {
+        // Every paint covers the whole view, so no earlier digit stays.
+        painter.fillRect(rect(), kOpaquePlate);
+        drawDigit(painter, m_number, m_progress, kSmallestScale + (1.0 - kSmallestScale) * m_progress);
+        return;
+    }
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kShadeOpacity));
 
     const QPointF centre = QRectF(rect()).center();

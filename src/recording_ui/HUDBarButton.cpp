@@ -10,11 +10,15 @@ namespace rendivo {
 
 HUDBarButton::HUDBarButton(const QString& symbol, const QString& helpText, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol) {
-    setToolTip(helpText);
-    setAccessibleName(helpText);
+    setHelpText(helpText);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setFixedSize(kSide, kSide);
+}
+
+void HUDBarButton::setHelpText(const QString& helpText) {
+    setToolTip(helpText);
+    setAccessibleName(helpText);
 }
 
 void HUDBarButton::setSymbol(const QString& symbol) {

@@ -8,7 +8,7 @@ namespace rendivo {
 // frame on a rounded square of radius 7, filled with the accent at 20 %
 // and drawn in the accent while highlighted, clear and in the primary
 // colour otherwise; drawn at 35 % while disabled. Its help text is its
-// tooltip. GUI thread.
+// tooltip and its accessible name. GUI thread.
 class HUDBarButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -16,6 +16,9 @@ public:
     static constexpr qreal kDisabledOpacity = 0.35;
 
     HUDBarButton(const QString& symbol, const QString& helpText, QWidget* parent = nullptr);
+
+    // The tooltip and the accessible name, which say what a click does now.
+    void setHelpText(const QString& helpText);
 
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);

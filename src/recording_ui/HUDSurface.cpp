@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace rendivo {
 
@@ -41,6 +42,12 @@ void HUDSurface::paintSurface(QPainter& painter, const QRectF& rect, qreal radiu
         painter.drawRoundedRect(inset, std::max<qreal>(radius - 0.5, 0), std::max<qreal>(radius - 0.5, 0));
     }
     painter.restore();
+}
+
+QRegion HUDSurface::shape(const QRect& rect, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void HUDSurface::paintEvent(QPaintEvent*) {

@@ -21,6 +21,9 @@ public:
     qreal radius() const { return m_radius; }
 
     // Paints the surface into `rect`; for widgets that draw it themselves.
+    // The area a surface of `rect` with corners of `radius` covers, for a
+    // window mask where translucency does not show.
+    static QRegion shape(const QRect& rect, qreal radius);
     static void paintSurface(QPainter& painter, const QRectF& rect, qreal radius);
 
 protected:

@@ -14,6 +14,7 @@
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "recording_ui/CameraPreviewView.h"
+#include "recording_ui/DevicePicker.h"
 #include "recording_ui/FormGroup.h"
 #include "recording_ui/FormLook.h"
 #include "recording_ui/HandControlsRow.h"
@@ -398,10 +399,9 @@ QCheckBox* NewRecordingForm::addSwitch(FormRow* row, const char* name, const QSt
 
 QComboBox* NewRecordingForm::addDevicePicker(FormRow* row, const char* name, const QString& label, int maxWidth,
                                              DeviceList devices, std::optional<QString> RecordingConfiguration::*choice) {
-    auto* picker = new QComboBox(row);
+    auto* picker = new DevicePicker(maxWidth, row);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setAccessibleName(label);
-    picker->setMaximumWidth(maxWidth);
     row->addControl(picker);
     connect(picker, &QComboBox::activated, this, [this, devices, choice](int index) {
         const QString id = (m_setup.*devices)().at(size_t(index)).id;

@@ -5,6 +5,7 @@
 #include "recording_ui/HUDFlashPill.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDSourceBanner.h"
+#include "recording_ui/HUDSurface.h"
 #include "recording_ui/RecordingHUDView.h"
 
 #include <QGuiApplication>
@@ -24,7 +25,8 @@ namespace rendivo {
 // that no control takes.
 class RecordingHUDController::Window : public QWidget {
 public:
-    Window(RecordingCoordinator& coordinator, RecordingHUDView* view, HUDModel& model) : m_model(model) {
+    Window(RecordingCoordinator& coordinator, RecordingHUDView* view, HUDModel& model, PanelSurface surface)
+        : m_model(model), m_surface(surface) {
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -60,18 +62,34 @@ public:
         m_banner->setGeometry(bar.center().x() - size.width() / 2, bar.bottom() + 1 + kRoomBelow - size.height(),
                               size.width(), size.height());
         m_banner->raise();
+        updateMask();
+    }
+
+    // Without translucency the window is cut to the surfaces it shows, so
+    // the room around them never shows black.
+    void updateMask() {
+        if (m_surface != PanelSurface::masked)
+            return;
+        QRegion shown = HUDSurface::shape(m_view->geometry(), kBarRadius);
+        for (QWidget* part : {static_cast<QWidget*>(m_pill), static_cast<QWidget*>(m_banner)})
+            if (part && part->isVisibleTo(this))
+                shown += HUDSurface::shape(part->geometry(), kPartRadius);
+        setMask(shown);
     }
 
     void refreshPill() {
         m_pill->present(m_model.flashMessage());
-        if (m_pill->isHidden())
+        if (m_pill->isHidden()) {
+            updateMask();
             return;
+        }
         m_pill->adjustSize();
         // The pill sits above the bar, centred; its window grows with a long text.
         const QSize size = m_pill->sizeHint();
         const int x = (width() - size.width()) / 2;
         m_pill->setGeometry(x, std::max(0, kRoomAbove - size.height() - 4), size.width(), size.height());
         m_pill->raise();
+        updateMask();
     }
 
 protected:
@@ -97,17 +115,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { m_dragOffset.reset(); }
 
 private:
+    // The corners the view, the pill and the banner are painted with.
+    static constexpr qreal kBarRadius = 14;
+    static constexpr qreal kPartRadius = 9;
+
     HUDModel& m_model;
+    PanelSurface m_surface;
     RecordingHUDView* m_view = nullptr;
     HUDSourceBanner* m_banner = nullptr;
     HUDFlashPill* m_pill = nullptr;
     std::optional<QPoint> m_dragOffset;
 };
 
-RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer)
+RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer,
+                                               std::optional<PanelSurface> surface)
     : m_model(std::make_unique<HUDModel>(coordinator.platform().timeSource)) {
     m_view = new RecordingHUDView(coordinator, *m_model, nullptr, std::move(keyNamer));
-    m_window = std::make_unique<Window>(coordinator, m_view, *m_model);
+    m_window =
+        std::make_unique<Window>(coordinator, m_view, *m_model, surface.value_or(FloatingPanelHints::surface()));
 }
 
 RecordingHUDController::~RecordingHUDController() {

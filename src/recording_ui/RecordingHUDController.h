@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/HotKey.h"
+#include "platform/FloatingPanelHints.h"
 #include "recording/RecordingBar.h"
 
 #include <QPoint>
@@ -8,6 +9,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -33,8 +35,11 @@ public:
     // The window's bottom above the bottom of the available geometry.
     static constexpr int kBottomMargin = 28;
 
-    // `keyNamer` names the keys of the scenes' shortcuts (the keyboard layout's).
-    explicit RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer = {});
+    // `keyNamer` names the keys of the scenes' shortcuts (the keyboard
+    // layout's). A masked surface (the desktop's, unless one is given) cuts
+    // the window to the bar, the pill and the banner.
+    explicit RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer = {},
+                                    std::optional<PanelSurface> surface = std::nullopt);
     ~RecordingHUDController() override;
 
     // Centred on `screen` (the primary screen when null) with its bottom 28 px

@@ -298,7 +298,7 @@ void RecordingHUDView::refreshRow(Row& row) {
     row.modeChip->setToolTip(annotate ? kAnnotateHelp : kInteractHelp);
 
     row.pause->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
-    row.pause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    row.pause->setHelpText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     if (row.whiteboard) {
         row.whiteboard->setHighlighted(c.isWhiteboardVisible());
         row.whiteboard->setToolTip(c.isWhiteboardVisible() ? QStringLiteral("Hide Whiteboard")

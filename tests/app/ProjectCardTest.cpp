@@ -3,6 +3,7 @@
 #include "model/Json.h"
 #include "support/TempDir.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
@@ -140,6 +141,27 @@ TEST_P(CardStatusTest, OnlyAnOpenableProjectOpensWhileItsContextMenuStaysUsable)
 
     QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_EQ(f.calls.opened, c.openable ? 1 : 0);
+
+    // To assistive tools the card is a button named after the project that
+    // tells its length, and presses only when the project opens.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Demo"));
+    EXPECT_TRUE(accessible->text(QAccessible::Description).startsWith(QStringLiteral("Duration ") + card->durationText()))
+        << accessible->text(QAccessible::Description).toStdString();
+    if (c.badge) {
+        EXPECT_TRUE(accessible->text(QAccessible::Description).contains(*c.badge));
+    }
+    EXPECT_EQ(accessible->state().disabled, !c.openable);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), c.openable);
+    if (c.openable) {
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(f.calls.opened, 2);
+        f.calls.opened = 1;
+    }
 
     std::unique_ptr<QMenu> menu(card->makeContextMenu(nullptr));
     EXPECT_EQ(actionTexts(menu.get()),

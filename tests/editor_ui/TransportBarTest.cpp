@@ -88,21 +88,23 @@ TEST_F(TransportBarTest, ResetTrimIsDisabledOnlyWithoutAnyTrim) {
     }
 }
 
-TEST_F(TransportBarTest, EveryButtonShowsItsSymbolWithItsHelp) {
+TEST_F(TransportBarTest, EveryButtonShowsItsSymbolWithItsHelpAndIsNamedForWhatItDoes) {
     TransportBar& transport = makeBar(memoryProject(60));
-    const std::vector<std::tuple<QToolButton*, const char*, const char*>> buttons{
-        {transport.previousFrameButton(), "backward.frame.fill", "Previous frame (←)"},
-        {transport.playButton(), "play.fill", "Play / Pause (Space)"},
-        {transport.nextFrameButton(), "forward.frame.fill", "Next frame (→)"},
-        {transport.addChapterButton(), "bookmark", "Add chapter at playhead"},
-        {transport.addZoomButton(), "plus.magnifyingglass", "Add zoom marker at playhead"},
-        {transport.trimStartButton(), "arrow.right.to.line", "Trim start at playhead"},
-        {transport.trimEndButton(), "arrow.left.to.line", "Trim end at playhead"},
-        {transport.resetTrimButton(), "arrow.counterclockwise", "Reset trim"}};
-    for (const auto& [button, symbol, help] : buttons) {
+    const std::vector<std::tuple<QToolButton*, const char*, const char*, const char*>> buttons{
+        {transport.previousFrameButton(), "backward.frame.fill", "Previous frame (←)", "Previous frame"},
+        {transport.playButton(), "play.fill", "Play / Pause (Space)", "Play"},
+        {transport.nextFrameButton(), "forward.frame.fill", "Next frame (→)", "Next frame"},
+        {transport.addChapterButton(), "bookmark", "Add chapter at playhead", "Add chapter at playhead"},
+        {transport.addZoomButton(), "plus.magnifyingglass", "Add zoom marker at playhead",
+         "Add zoom marker at playhead"},
+        {transport.trimStartButton(), "arrow.right.to.line", "Trim start at playhead", "Trim start at playhead"},
+        {transport.trimEndButton(), "arrow.left.to.line", "Trim end at playhead", "Trim end at playhead"},
+        {transport.resetTrimButton(), "arrow.counterclockwise", "Reset trim", "Reset trim"}};
+    for (const auto& [button, symbol, help, name] : buttons) {
         EXPECT_EQ(button->property("systemImage").toString(), QString::fromUtf8(symbol));
         EXPECT_FALSE(button->icon().isNull()) << symbol;
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(help));
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name));
     }
 }
 
@@ -146,12 +148,51 @@ TEST_F(TransportBarTest, PlaySymbolSwitchesWithoutMovingWhatFollows) {
     ASSERT_TRUE(eventually([&] { return model->isPlaying(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->playButton()->property("systemImage").toString(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(bar->playButton()->accessibleName(), QStringLiteral("Pause"));
     EXPECT_EQ(bar->playButton()->width(), TransportBar::kPlayButtonWidth);
     EXPECT_EQ(bar->nextFrameButton()->x(), nextX);
 
     QTest::mouseClick(bar->playButton(), Qt::LeftButton);
     EXPECT_FALSE(model->isPlaying());
     EXPECT_EQ(bar->playButton()->property("systemImage").toString(), QStringLiteral("play.fill"));
+    EXPECT_EQ(bar->playButton()->accessibleName(), QStringLiteral("Play"));
+}
+
+// The button does what it showed at the press: when playback ends under
+// the pointer before the release, the click on "Pause" leaves it stopped
+// instead of playing again from the trim start.
+TEST_F(TransportBarTest, AClickPressedOnPauseNeverStartsPlayback) {
+    TakeLayout layout;
+    layout.duration = 2;
+    ASSERT_TRUE(openAndLoad(writeTake(layout)));
+    bar = std::make_unique<TransportBar>(*model);
+    bar->show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return model->isPlaying(); }));
+
+    for (const bool endsBeforeRelease : {false, true}) {
+        if (!model->isPlaying()) {
+            QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+            ASSERT_TRUE(eventually([&] { return model->isPlaying(); }));
+        }
+        const std::size_t seeks = player->seeks().size();
+        QTest::mousePress(bar->playButton(), Qt::LeftButton);
+        if (endsBeforeRelease) {
+            player->emitTick(2.0);  // the trim end: playback stops and parks there
+            ASSERT_FALSE(model->isPlaying());
+        }
+        QTest::mouseRelease(bar->playButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(model->isPlaying()) << endsBeforeRelease;
+        EXPECT_FALSE(player->isPlaying()) << endsBeforeRelease;
+        if (endsBeforeRelease) {
+            EXPECT_NE(player->seeks().back().time, 0) << "not sent back to the start";
+            EXPECT_GT(model->currentTime(), 1.9);
+        } else {
+            EXPECT_EQ(player->seeks().size(), seeks);
+        }
+    }
 }
 
 }  // namespace

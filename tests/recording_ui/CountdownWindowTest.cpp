@@ -31,14 +31,41 @@ TEST(CountdownWindow, CoversTheScreenOrTheFallbackArea) {
     EXPECT_EQ(CountdownWindow::coveredArea(primary), primary->geometry());
     EXPECT_EQ(CountdownWindow::coveredArea(nullptr), primary->geometry());
 
-    CountdownWindow window;
+    CountdownWindow window(PanelSurface::translucent);
     window.show(primary);
     EXPECT_EQ(window.window()->geometry(), primary->geometry());
     window.close();
 }
 
+TEST(CountdownWindow, WithoutTranslucencyIsAnOpaqueRoundPlateCentredOnTheScreen) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    CountdownWindow window(PanelSurface::masked);
+    window.show(primary);
+    QWidget* shown = window.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    const int side = CountdownView::kPlateDiameter;
+    EXPECT_EQ(shown->size(), QSize(side, side));
+    EXPECT_EQ(shown->geometry().center(), primary->geometry().center());
+    EXPECT_FALSE(shown->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion mask = shown->mask();
+    EXPECT_TRUE(mask.contains(QPoint(side / 2, side / 2)));
+    EXPECT_TRUE(mask.contains(QPoint(side / 2, 2)));
+    EXPECT_FALSE(mask.contains(QPoint(2, 2))) << "the square's corners are cut away";
+    EXPECT_FALSE(mask.contains(QPoint(side - 3, side - 3)));
+    EXPECT_TRUE(shown->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    // Mid-change the whole square is painted opaque, around the digits too.
+    window.showNumber(2);
+    QTest::qWait(CountdownView::kTransitionMs / 3);
+    const QImage picture = shown->grab().toImage();
+    EXPECT_EQ(qAlpha(picture.pixel(side / 2, 4)), 255);
+    EXPECT_EQ(picture.pixel(side / 2, 4), picture.pixel(4, side / 2)) << "an opaque plate everywhere";
+    window.close();
+}
+
 TEST(CountdownWindow, TakesNoClicksNoFocusAndStaysOnTop) {
-    CountdownWindow window;
+    CountdownWindow window(PanelSurface::translucent);
     window.show(QGuiApplication::primaryScreen());
     QWidget* shown = window.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));

@@ -43,8 +43,9 @@ uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
     return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
-// The colour in the middle of a display capture taken now.
-std::optional<uint32_t> middleColour(const QString& display, uint32_t displayID, std::vector<qint64> excluded) {
+// The colour at `point` of a display capture taken now.
+std::optional<uint32_t> colourAt(const QString& display, uint32_t displayID, std::vector<qint64> excluded,
+                                 QPoint point = QPoint(960, 540)) {
     std::mutex mutex;
     std::condition_variable arrived;
     std::optional<uint32_t> colour;
@@ -62,7 +63,7 @@ std::optional<uint32_t> middleColour(const QString& display, uint32_t displayID,
             std::lock_guard hold(mutex);
             // The third complete frame: the first may predate the last paint.
             if (captured.status == ScreenFrameStatus::complete && ++seen == 3) {
-                colour = rgbAt(captured.frame, 960, 540);
+                colour = rgbAt(captured.frame, point.x(), point.y());
                 arrived.notify_all();
             }
         },
@@ -111,7 +112,7 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     const auto snapshot = content.current();
     ASSERT_FALSE(snapshot.displays.empty());
     const uint32_t displayID = snapshot.displays.front().displayID;
-    ASSERT_EQ(middleColour(display.name(), displayID, {}), kBelowColour);
+    ASSERT_EQ(colourAt(display.name(), displayID, {}), kBelowColour);
 
     WindowChild child;
     ASSERT_TRUE(child.start(kChildVariable, display.name(), QStringLiteral("CountdownWindowOnX11.Child")))
@@ -121,10 +122,15 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
 
     // Seen by a capture that keeps every window, left out of one that
     // leaves the window's process out.
-    const std::optional<uint32_t> withWindow = middleColour(display.name(), displayID, {});
+    const std::optional<uint32_t> withWindow = colourAt(display.name(), displayID, {});
     ASSERT_TRUE(withWindow);
     EXPECT_NE(*withWindow, kBelowColour);
-    EXPECT_EQ(middleColour(display.name(), displayID, {childPid}), kBelowColour);
+    EXPECT_EQ(colourAt(display.name(), displayID, {childPid}), kBelowColour);
+    // No compositing manager runs here: the window is the round plate alone,
+    // so the rest of the screen and the corners of the plate's square keep
+    // what lies below, where a clear full-screen window would show black.
+    for (const QPoint p : {QPoint(100, 100), QPoint(1800, 1000), QPoint(960, 300), QPoint(870, 450)})
+        EXPECT_EQ(colourAt(display.name(), displayID, {}, p), kBelowColour) << p.x() << "," << p.y();
 
     // A click through the middle reaches the window below.
     xcb_connection_t* input = below.connection();

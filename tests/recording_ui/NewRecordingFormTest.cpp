@@ -5,6 +5,7 @@
 #include "FormFixture.h"
 
 #include "recording_ui/CornerPicker.h"
+#include "recording_ui/DevicePicker.h"
 #include "recording_ui/NewRecordingView.h"
 #include "recording_ui/SceneSummaryControls.h"
 #include "app/RendivoSegment.h"
@@ -338,6 +339,7 @@ TEST_P(NewRecordingFormAudio, SwitchDrivesThePickerProtectionAndHint) {
     EXPECT_EQ(picker->isEnabled(), c.pickerEnabled);
     EXPECT_EQ(picker->count(), int(c.microphones.size()));
     EXPECT_LE(picker->maximumWidth(), 240);
+    EXPECT_NE(qobject_cast<DevicePicker*>(picker), nullptr) << "sized to its names, elided in the middle";
     auto* protection = fixture.child<QCheckBox>("microphoneProtection");
     EXPECT_EQ(protection->isEnabled(), c.protectionEnabled);
     EXPECT_FALSE(protection->isChecked());

@@ -5,6 +5,7 @@
 
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/RecordingHUDController.h"
+#include "recording_ui/RecordingHUDView.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,35 @@ TEST(RecordingHUDController, ShowsAsANonActivatingToolWindowAndClosesForGood) {
     EXPECT_EQ(bar.window(), nullptr);
     bar.show(nullptr);  // nothing shows after the close
     bar.flash(QStringLiteral("late"), 1);
+}
+
+// Without translucency the window is cut to what it shows: the bar, and
+// the pill only while it shows; never the room around them.
+TEST(RecordingHUDController, AMaskedBarIsCutToTheBarAndItsPill) {
+    TakeHarness take;
+    ASSERT_TRUE(take.startRecording());
+    RecordingHUDController bar(*take.coordinator, {}, PanelSurface::masked);
+    bar.show(nullptr);
+    QWidget* window = bar.window();
+    ASSERT_TRUE(window);
+    const QRect view = bar.view()->geometry();
+    const QRegion mask = window->mask();
+    EXPECT_TRUE(mask.contains(view.center()));
+    EXPECT_TRUE(mask.contains(QPoint(view.center().x(), view.top() + 1)));
+    EXPECT_FALSE(mask.contains(view.topLeft())) << "a rounded corner";
+    EXPECT_FALSE(mask.contains(QPoint(view.center().x(), 2))) << "the pill's room, without a pill";
+    EXPECT_FALSE(mask.contains(QPoint(view.center().x(), window->height() - 2))) << "the banner's room";
+
+    bar.flash(QStringLiteral("Chapter 1 added"), 1.5);
+    auto* pill = window->findChild<QLabel*>(QStringLiteral("flashPill"));
+    ASSERT_TRUE(pill && pill->isVisible());
+    EXPECT_TRUE(window->mask().contains(pill->geometry().center()));
+    take.advance(1'500'000'000);
+    EXPECT_FALSE(window->mask().contains(pill->geometry().center()));
+
+    RecordingHUDController translucent(*take.coordinator, {}, PanelSurface::translucent);
+    translucent.show(nullptr);
+    EXPECT_TRUE(translucent.window()->mask().isEmpty());
 }
 
 // The stop closes and deletes the bar whose stop pill asked for it.

@@ -85,11 +85,13 @@ TEST_F(RecordingHUDViewTest, PauseTurnsTheDotToWarningWithoutPulseAndResumes) {
     EXPECT_EQ(in<QLabel>("expandedRow", "sourceLabel")->text(), QStringLiteral("Paused"));
     EXPECT_EQ(pause->symbol(), QStringLiteral("play.fill"));
     EXPECT_EQ(pause->toolTip(), QStringLiteral("Resume"));
+    EXPECT_EQ(pause->accessibleName(), QStringLiteral("Resume")) << "what a click does now";
 
     QTest::mouseClick(pause, Qt::LeftButton);
     EXPECT_TRUE(take.coordinator->state().is(RecordingState::Case::recording));
     EXPECT_TRUE(dot->pulse().isActive());
     EXPECT_EQ(pause->toolTip(), QStringLiteral("Pause"));
+    EXPECT_EQ(pause->accessibleName(), QStringLiteral("Pause"));
 }
 
 TEST_F(RecordingHUDViewTest, WithoutCameraTheCameraButtonIsDisabledAtThirtyFivePercent) {
