@@ -21,7 +21,13 @@ struct FreeDeleter {
 };
 
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t kStateRemove = 0;
 constexpr std::uint32_t kStateAdd = 1;
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
@@ -67,10 +73,9 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 }  // namespace
 
 bool FloatingPanelHints::apply(QWindow& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
         return false;
-    xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     const xcb_atom_t stateProperty = intern(connection, "_NET_WM_STATE");
@@ -98,6 +103,32 @@ bool FloatingPanelHints::apply(QWindow& window) {
             sendToRoot(connection, root, id, stateProperty, {kStateAdd, wanted[2], wanted[3], 1, 0});
             sendToRoot(connection, root, id, desktopProperty, {kAllDesktops, 1, 0, 0, 0});
         }
+    }
+    xcb_flush(connection);
+    return true;
+}
+
+bool FloatingPanelHints::setKeptAbove(QWindow& window, bool above) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return false;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t stateProperty = intern(connection, "_NET_WM_STATE");
+    const xcb_atom_t aboveState = intern(connection, "_NET_WM_STATE_ABOVE");
+    if (stateProperty == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE)
+        return false;
+
+    // A mapped window's state belongs to the window manager: it is asked.
+    if (isMapped(connection, id)) {
+        if (const xcb_window_t root = rootOf(connection, id); root != XCB_WINDOW_NONE)
+            sendToRoot(connection, root, id, stateProperty, {above ? kStateAdd : kStateRemove, aboveState, 0, 1, 0});
+    } else {
+        std::vector<xcb_atom_t> states = currentStates(connection, id, stateProperty);
+        std::erase(states, aboveState);
+        if (above)
+            states.push_back(aboveState);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, stateProperty, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(states.size()), states.data());
     }
     xcb_flush(connection);
     return true;

@@ -18,6 +18,11 @@ class FloatingPanelHints {
 public:
     // True when the hints were written (an X11 session).
     static bool apply(QWindow& window);
+    // Adds or removes _NET_WM_STATE_ABOVE alone: on the property of a
+    // window not yet mapped, through the root window for a mapped one. Qt's
+    // own stay-on-top flag does not remove the state `apply` wrote. True
+    // when written (an X11 session).
+    static bool setKeptAbove(QWindow& window, bool above);
 };
 
 }  // namespace rendivo
