@@ -10,18 +10,23 @@
 namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
-// are the real top-level widgets and the countdown window and the recording
-// bar come from the factories the entry hands in (their widgets live in a
-// library built after this one); a take with scenes gets the real scene
+// are the real top-level widgets and the countdown window, the recording
+// bar and the prompter panel come from the factories the entry hands in
+// (their widgets live in libraries built after this one); a take with scenes gets the real scene
 // director; the other presentation objects stay the headless stand-ins
 // until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
 public:
     using CountdownFactory = std::function<std::unique_ptr<CountdownDisplay>()>;
     using BarFactory = std::function<std::unique_ptr<RecordingBar>(RecordingCoordinator&)>;
+    using PrompterFactory = std::function<std::unique_ptr<PrompterPanel>(const TeleprompterScript& script,
+                                                                         const std::optional<QPointF>& savedOrigin)>;
 
-    explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {})
-        : m_makeCountdownWindow(std::move(makeCountdownWindow)), m_makeBar(std::move(makeBar)) {}
+    explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {},
+                                 PrompterFactory makePrompter = {})
+        : m_makeCountdownWindow(std::move(makeCountdownWindow)),
+          m_makeBar(std::move(makeBar)),
+          m_makePrompter(std::move(makePrompter)) {}
 
     AppWindows& appWindows() override { return m_windows; }
     WidgetAppWindows& widgetWindows() { return m_windows; }
@@ -32,12 +37,18 @@ public:
     std::unique_ptr<RecordingBar> makeRecordingBar(RecordingCoordinator& coordinator) override {
         return m_makeBar ? m_makeBar(coordinator) : HeadlessTakePresentation::makeRecordingBar(coordinator);
     }
+    std::unique_ptr<PrompterPanel> makePrompterPanel(const TeleprompterScript& script,
+                                                     const std::optional<QPointF>& savedOrigin) override {
+        return m_makePrompter ? m_makePrompter(script, savedOrigin)
+                              : HeadlessTakePresentation::makePrompterPanel(script, savedOrigin);
+    }
     std::unique_ptr<SceneSwitcher> makeSceneSwitcher(const std::vector<RecordingScene>& scenes,
                                                      SceneSwitchHost& host) override;
 
 private:
     CountdownFactory m_makeCountdownWindow;
     BarFactory m_makeBar;
+    PrompterFactory m_makePrompter;
     WidgetAppWindows m_windows;
 };
 

@@ -69,7 +69,7 @@ public:
 
     std::unique_ptr<RecordingCoordinator> makeCoordinator() {
         return std::make_unique<RecordingCoordinator>(m_store, sharedSettings(), permissions, m_assets, platform(),
-                                                      presentation);
+                                                      presentationOverride ? *presentationOverride : presentation);
     }
 
     const TempDir& dir() const { return m_dir; }
@@ -87,6 +87,8 @@ public:
     std::shared_ptr<FakeMovieWriter::Record> writers = std::make_shared<FakeMovieWriter::Record>();
     FakePermissionGate permissions;
     HeadlessTakePresentation presentation;
+    // Given to coordinators made from now on in place of `presentation`.
+    TakePresentation* presentationOverride = nullptr;
     // The take's devices; none by default.
     RecordingPlatform::CameraSourceFactory cameraSource;
     RecordingPlatform::MicrophoneSourceFactory microphoneSource;
