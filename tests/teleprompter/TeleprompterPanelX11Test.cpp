@@ -4,6 +4,7 @@
 // XTest and captures the display as a take does; this program only starts
 // the server and the copy and reads its verdict.
 
+#include "app/ScreenGrab.h"
 #include "platform/ManualTimeSource.h"
 #include "platform/ScreenTestDisplay.h"
 #include "platform/SerialQueue.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -129,7 +131,9 @@ protected:
                                      {}, true, XCB_NONE});
         input->giveFocus(green);
         TeleprompterScript script;
-        script.text = QStringLiteral("Hello there, welcome to the tour.");
+        script.text = QStringLiteral(
+            "Hello there, welcome to the tour of the new dashboard.\n[CHAPTER: Numbers]\nFirst the numbers "
+            "of the quarter.\n[ZOOM]\nThen the chart.\n[SHOW: Chart]\nThanks for watching.");
         panel = std::make_unique<TeleprompterPanelController>(script, std::nullopt, time);
         panel->show(nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window(), kPanelWaitMs));
@@ -252,6 +256,16 @@ TEST_F(TeleprompterPanelOnX11, ADisplayCaptureShowsTheWindowBehindItAndNoPixelOf
     EXPECT_GE(frames.load(), 1);
     EXPECT_EQ(framesShowingThePanel.load(), 0);
     EXPECT_TRUE(panel->isVisible());
+
+    // What the presenter sees instead: the card over the other window.
+    const QImage screen = test::grabScreen(other->connection(), other->root());
+    ASSERT_FALSE(screen.isNull());
+    QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOTS");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(screen.copy(around.adjusted(-40, 0, 40, 40))
+                    .save(QDir(folder).filePath(QStringLiteral("prompter-panel.png"))));
 }
 
 }  // namespace
