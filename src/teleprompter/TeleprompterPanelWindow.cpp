@@ -86,10 +86,9 @@ bool TeleprompterPanelWindow::isKeptAbove() const {
 }
 
 void TeleprompterPanelWindow::restoreWindowState() {
-    if (QWindow* window = windowHandle()) {
-        window->setFlag(Qt::WindowStaysOnTopHint, m_keptAbove);
+    setKeptAbove(m_keptAbove);
+    if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowDoesNotAcceptFocus, !m_acceptsFocus);
-    }
 }
 
 void TeleprompterPanelWindow::setAcceptsFocus(bool accepts) {
