@@ -10,11 +10,12 @@
 namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
-// are the real top-level widgets; the countdown window, the recording bar
-// and the annotation session with its hand bridge come from the factories
-// the entry hands in (they live in libraries built after this one); a take
-// with scenes gets the real scene director; the other presentation objects
-// stay the headless stand-ins until their subsystems land.
+// are the real top-level widgets; the countdown window, the recording bar,
+// the prompter panel and the annotation session with its hand bridge come
+// from the factories the entry hands in (they live in libraries built after
+// this one); a take with scenes gets the real scene director; the other
+// presentation objects stay the headless stand-ins until their subsystems
+// land.
 class AppTakePresentation : public HeadlessTakePresentation {
 public:
     using CountdownFactory = std::function<std::unique_ptr<CountdownDisplay>()>;
@@ -22,9 +23,14 @@ public:
     using AnnotationSessionFactory =
         std::function<std::unique_ptr<AnnotationSession>(const AnnotationSessionSettings&)>;
     using HandSessionBridgeFactory = std::function<std::unique_ptr<HandInputSink>(AnnotationSession&)>;
+    using PrompterFactory = std::function<std::unique_ptr<PrompterPanel>(const TeleprompterScript& script,
+                                                                         const std::optional<QPointF>& savedOrigin)>;
 
-    explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {})
-        : m_makeCountdownWindow(std::move(makeCountdownWindow)), m_makeBar(std::move(makeBar)) {}
+    explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {},
+                                 PrompterFactory makePrompter = {})
+        : m_makeCountdownWindow(std::move(makeCountdownWindow)),
+          m_makeBar(std::move(makeBar)),
+          m_makePrompter(std::move(makePrompter)) {}
 
     AppWindows& appWindows() override { return m_windows; }
     WidgetAppWindows& widgetWindows() { return m_windows; }
@@ -48,6 +54,11 @@ public:
         return m_makeHandSessionBridge ? m_makeHandSessionBridge(session)
                                        : HeadlessTakePresentation::makeHandSessionBridge(session);
     }
+    std::unique_ptr<PrompterPanel> makePrompterPanel(const TeleprompterScript& script,
+                                                     const std::optional<QPointF>& savedOrigin) override {
+        return m_makePrompter ? m_makePrompter(script, savedOrigin)
+                              : HeadlessTakePresentation::makePrompterPanel(script, savedOrigin);
+    }
     std::unique_ptr<SceneSwitcher> makeSceneSwitcher(const std::vector<RecordingScene>& scenes,
                                                      SceneSwitchHost& host) override;
 
@@ -56,6 +67,7 @@ private:
     BarFactory m_makeBar;
     AnnotationSessionFactory m_makeAnnotationSession;
     HandSessionBridgeFactory m_makeHandSessionBridge;
+    PrompterFactory m_makePrompter;
     WidgetAppWindows m_windows;
 };
 

@@ -22,6 +22,7 @@
 #include "recording_ui/SavingRecordingNote.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
+#include "teleprompter/TeleprompterPanelController.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -63,7 +64,11 @@ int main(int argc, char* argv[]) {
     const auto makeBar = [&keyboardLayout](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
         return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer());
     };
-    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); }, makeBar);
+    const auto makePrompter = [&recording](const TeleprompterScript& script,
+                                           const std::optional<QPointF>& savedOrigin) -> std::unique_ptr<PrompterPanel> {
+        return std::make_unique<TeleprompterPanelController>(script, savedOrigin, recording.timeSource);
+    };
+    AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); }, makeBar, makePrompter);
     presentation.setAnnotationFactories(
         [](const AnnotationSessionSettings& settings) -> std::unique_ptr<AnnotationSession> {
             return std::make_unique<LiveAnnotationSession>(settings);

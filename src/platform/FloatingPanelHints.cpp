@@ -21,7 +21,13 @@ struct FreeDeleter {
 };
 
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t kStateRemove = 0;
 constexpr std::uint32_t kStateAdd = 1;
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
@@ -67,10 +73,9 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 }  // namespace
 
 bool FloatingPanelHints::apply(QWindow& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
         return false;
-    xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     const xcb_atom_t stateProperty = intern(connection, "_NET_WM_STATE");
@@ -104,10 +109,9 @@ bool FloatingPanelHints::apply(QWindow& window) {
 }
 
 PanelSurface FloatingPanelHints::surface() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
         return PanelSurface::translucent;
-    xcb_connection_t* connection = x11->connection();
     // The screen the toolkit connected to: the one DISPLAY names (":0.1"), else 0.
     int screen = 0;
     const QByteArray display = qgetenv("DISPLAY");
@@ -122,6 +126,32 @@ PanelSurface FloatingPanelHints::surface() {
     std::unique_ptr<xcb_get_selection_owner_reply_t, FreeDeleter> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE ? PanelSurface::translucent : PanelSurface::masked;
+}
+
+bool FloatingPanelHints::setKeptAbove(QWindow& window, bool above) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return false;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t stateProperty = intern(connection, "_NET_WM_STATE");
+    const xcb_atom_t aboveState = intern(connection, "_NET_WM_STATE_ABOVE");
+    if (stateProperty == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE)
+        return false;
+
+    // A mapped window's state belongs to the window manager: it is asked.
+    if (isMapped(connection, id)) {
+        if (const xcb_window_t root = rootOf(connection, id); root != XCB_WINDOW_NONE)
+            sendToRoot(connection, root, id, stateProperty, {above ? kStateAdd : kStateRemove, aboveState, 0, 1, 0});
+    } else {
+        std::vector<xcb_atom_t> states = currentStates(connection, id, stateProperty);
+        std::erase(states, aboveState);
+        if (above)
+            states.push_back(aboveState);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, stateProperty, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(states.size()), states.data());
+    }
+    xcb_flush(connection);
+    return true;
 }
 
 }  // namespace rendivo

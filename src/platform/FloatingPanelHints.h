@@ -29,6 +29,11 @@ public:
     // parts show black, so panels are masked instead. Elsewhere (Wayland,
     // offscreen) the platform composes windows itself.
     static PanelSurface surface();
+    // Adds or removes _NET_WM_STATE_ABOVE alone: on the property of a
+    // window not yet mapped, through the root window for a mapped one. Qt's
+    // own stay-on-top flag does not remove the state `apply` wrote. True
+    // when written (an X11 session).
+    static bool setKeptAbove(QWindow& window, bool above);
 };
 
 }  // namespace rendivo

@@ -71,7 +71,7 @@ public:
     // With the presentation of a later library; it must outlive the coordinator.
     std::unique_ptr<RecordingCoordinator> makeCoordinator(TakePresentation& takePresentation) {
         return std::make_unique<RecordingCoordinator>(m_store, sharedSettings(), permissions, m_assets, platform(),
-                                                      takePresentation);
+                                                      presentationOverride ? *presentationOverride : takePresentation);
     }
 
     const TempDir& dir() const { return m_dir; }
@@ -89,6 +89,8 @@ public:
     std::shared_ptr<FakeMovieWriter::Record> writers = std::make_shared<FakeMovieWriter::Record>();
     FakePermissionGate permissions;
     HeadlessTakePresentation presentation;
+    // Given to coordinators made from now on in place of `presentation`.
+    TakePresentation* presentationOverride = nullptr;
     // The take's devices; none by default.
     RecordingPlatform::CameraSourceFactory cameraSource;
     RecordingPlatform::MicrophoneSourceFactory microphoneSource;
