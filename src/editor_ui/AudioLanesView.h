@@ -18,6 +18,10 @@ public:
     // The lanes of `tracks`, those in `collapsed` at their small height, with
     // the spacing between neighbours; 0 without tracks.
     static int totalHeight(const std::vector<AudioTrack>& tracks, const std::set<AudioTrack>& collapsed);
+    // The top of the lane at `index` of `tracks` in the lanes area: the
+    // height and spacing of every lane above it.
+    static int laneOffset(const std::vector<AudioTrack>& tracks, const std::set<AudioTrack>& collapsed,
+                          std::size_t index);
 };
 
 }  // namespace rendivo

@@ -1,6 +1,5 @@
 #include "editor_ui/TimelineView.h"
 
-#include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
@@ -37,46 +36,6 @@ constexpr double kLegendSwatch = 7;
 constexpr double kLegendSymbolSide = 8;
 constexpr double kLegendItemSpacing = 4;
 constexpr double kCapsuleWidth = 3;
-
-// The colours of one paint: the roles resolved once against the widget.
-class TimelineColors {
-public:
-    explicit TimelineColors(const QWidget& widget)
-        : m_accent(RendivoPalette::accent(&widget)),
-          m_primary(RendivoPalette::primaryText(&widget)),
-          m_secondary(RendivoPalette::secondaryText(&widget)),
-          m_tertiary(RendivoPalette::tertiaryText(&widget)),
-          m_background(RendivoPalette::background(&widget)),
-          m_red(RendivoPalette::destructive(&widget)),
-          m_green(RendivoPalette::success(&widget)),
-          m_orange(RendivoPalette::warning(&widget)) {}
-
-    QColor operator()(const TimelinePaint& paint) const {
-        return RendivoPalette::withOpacity(base(paint), paint.opacity);
-    }
-
-private:
-    QColor base(const TimelinePaint& paint) const {
-        switch (paint.role) {
-        case Role::accent: return m_accent;
-        case Role::primary: return m_primary;
-        case Role::secondary: return m_secondary;
-        case Role::tertiary: return m_tertiary;
-        case Role::windowBackground: return m_background;
-        case Role::orange: return m_orange;
-        case Role::red: return m_red;
-        case Role::green: return m_green;
-        case Role::yellow: return QColor(255, 204, 0);
-        case Role::gray: return QColor(142, 142, 147);
-        case Role::pink: return QColor(255, 45, 85);
-        case Role::black: return Qt::black;
-        case Role::custom: return paint.custom;
-        }
-        return m_primary;
-    }
-
-    QColor m_accent, m_primary, m_secondary, m_tertiary, m_background, m_red, m_green, m_orange;
-};
 
 // The symbols of one paint, each drawn once per size and colour: a long
 // take repeats the same few icons hundreds of times.
