@@ -3,6 +3,7 @@
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
+#include "editor_ui/AudioLanesView.h"
 #include "editor_ui/CutStripes.h"
 #include "editor_ui/SceneChangeMarker.h"
 #include "editor_ui/SourceChangeMarker.h"
@@ -207,7 +208,13 @@ TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth
     // The markers are widgets of their own, placed from the project and the events.
     connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncMarkers);
     connect(&editor, &EditorModel::eventsChanged, this, &TimelineView::syncMarkers);
+    // The lanes follow the tracks of the built composition, the collapsed
+    // set and the duration, which sets their scale.
+    connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncAudioLanes);
+    connect(&editor, &EditorModel::builtChanged, this, &TimelineView::syncAudioLanes);
+    connect(&editor, &EditorModel::collapsedAudioLanesChanged, this, &TimelineView::syncAudioLanes);
     syncMarkers();
+    syncAudioLanes();
 }
 
 TimelineView::~TimelineView() = default;
@@ -278,6 +285,19 @@ void TimelineView::syncMarkers() {
     update();
 }
 
+void TimelineView::syncAudioLanes() {
+    if (m_editor.availableAudioTracks().empty()) {
+        delete std::exchange(m_audioLanes, nullptr);
+        return;
+    }
+    if (!m_audioLanes) {
+        m_audioLanes = new AudioLanesView(m_editor, this);
+        m_audioLanes->show();
+    }
+    m_audioLanes->move(0, int(TimelineLayout::kLanesTop));
+    m_audioLanes->sync(scale(), width());
+}
+
 void TimelineView::paintLayout(QPainter& painter, const TimelineLayout& layout, const QWidget& colors) {
     const TimelineColors color(colors);
     SymbolPainter symbols(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
@@ -299,6 +319,7 @@ void TimelineView::paintEvent(QPaintEvent*) {
 void TimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     syncMarkers();
+    syncAudioLanes();
 }
 
 void TimelineView::mousePressEvent(QMouseEvent* event) {
