@@ -87,8 +87,8 @@ AudioLaneInputs AudioLaneInputs::of(const EditorModel& editor, AudioTrack track)
 
 // --- Layout ---
 
-void AudioLaneLayout::waveformPaths(const AudioWaveform::Columns& columns, double width, double height,
-                                    QPainterPath& peaks, QPainterPath& rms) {
+void AudioLaneLayout::waveformBars(const AudioWaveform::Columns& columns, double width, double height,
+                                   std::vector<QRectF>& peaks, std::vector<QRectF>& rms) {
     const std::size_t count = std::min(columns.peaks.size(), columns.rms.size());
     if (count == 0)
         return;
@@ -96,12 +96,12 @@ void AudioLaneLayout::waveformPaths(const AudioWaveform::Columns& columns, doubl
     const double barWidth = std::max(columnWidth, 1.0);
     const double middle = height / 2;
     const double amplitude = middle - 2;
-    const auto addBar = [&](QPainterPath& path, double x, float value) {
+    const auto addBar = [&](std::vector<QRectF>& bars, double x, float value) {
         const double half = std::min(double(value), 1.0) * amplitude;
-        path.addRect(QRectF(x, middle - std::max(half, 0.5), barWidth, half >= 0.5 ? 2 * half : 1));
+        bars.emplace_back(x, middle - std::max(half, 0.5), barWidth, half >= 0.5 ? 2 * half : 1);
     };
-    peaks.reserve(int(count) * 5);
-    rms.reserve(int(count) * 5);
+    peaks.reserve(peaks.size() + count);
+    rms.reserve(rms.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const double x = double(i) * columnWidth;
         addBar(peaks, x, columns.peaks[i]);
@@ -137,7 +137,7 @@ AudioLaneLayout AudioLaneLayout::make(const AudioLaneInputs& in, const TimelineS
 
     if (!in.collapsed) {
         if (columns)
-            waveformPaths(*columns, w, h, layout.peaks, layout.rms);
+            waveformBars(*columns, w, h, layout.peaks, layout.rms);
         const Role ink = in.selected ? Role::accent : Role::primary;
         const double f = layout.silenced ? kSilencedWaveform : 1.0;
         layout.peakPaint = lanePaint(ink, 0.22 * f);

@@ -18,7 +18,6 @@
 #include "model/TimeRange.h"
 
 #include <QLineF>
-#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -182,9 +181,12 @@ struct AudioLaneLayout {
     bool emphasised = false;
     TimelinePaint background;
     std::optional<TimelinePaint> border;
-    // Only while the lane is expanded.
-    QPainterPath peaks;
-    QPainterPath rms;
+    // Only while the lane is expanded. Each list is drawn in one call in one
+    // colour: the bars never overlap (a column is at least 1 px wide), so
+    // this fills the same pixels as one path of them, which Qt's raster
+    // engine fills many times slower.
+    std::vector<QRectF> peaks;
+    std::vector<QRectF> rms;
     TimelinePaint peakPaint;
     TimelinePaint rmsPaint;
     std::vector<Fill> cuts;  // hatched
@@ -205,9 +207,9 @@ struct AudioLaneLayout {
     static AudioLaneLayout make(const AudioLaneInputs& in, const TimelineScale& scale,
                                 const std::optional<AudioWaveform::Columns>& columns);
 
-    // The two bar paths of `columns` on a lane of `width` × `height`.
-    static void waveformPaths(const AudioWaveform::Columns& columns, double width, double height, QPainterPath& peaks,
-                              QPainterPath& rms);
+    // The peak and RMS bars of `columns` on a lane of `width` × `height`.
+    static void waveformBars(const AudioWaveform::Columns& columns, double width, double height,
+                             std::vector<QRectF>& peaks, std::vector<QRectF>& rms);
     // The polyline of `envelope` over 0…duration, from its value at 0 to its
     // value at the duration, through its points in between.
     static QPolygonF envelopeLine(const AudioEnvelope& envelope, const AudioLaneGeometry& geometry);

@@ -188,11 +188,14 @@ void AudioLaneView::paintLayout(QPainter& painter, const AudioLaneLayout& layout
     painter.setClipPath(rounded, Qt::IntersectClip);
     painter.fillPath(rounded, color(layout.background));
 
-    if (!layout.peaks.isEmpty()) {
+    if (!layout.peaks.empty()) {
         // The bars sit on whole columns: smoothing their edges only blurs them.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillPath(layout.peaks, color(layout.peakPaint));
-        painter.fillPath(layout.rms, color(layout.rmsPaint));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color(layout.peakPaint));
+        painter.drawRects(layout.peaks.data(), int(layout.peaks.size()));
+        painter.setBrush(color(layout.rmsPaint));
+        painter.drawRects(layout.rms.data(), int(layout.rms.size()));
         painter.setRenderHint(QPainter::Antialiasing);
     }
     for (const AudioLaneLayout::Fill& cut : layout.cuts)

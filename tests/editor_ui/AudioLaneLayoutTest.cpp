@@ -10,12 +10,14 @@ using Role = TimelinePaint::Role;
 const AudioTrack kLaneMic = AudioTrack::microphone;
 const AudioTrack kLaneSystem = AudioTrack::systemAudio;
 
-// Paths of the same elements, within float precision (the columns are floats).
-void expectLanePathsNear(const QPainterPath& actual, const QPainterPath& expected, const char* name) {
-    ASSERT_EQ(actual.elementCount(), expected.elementCount()) << name;
-    for (int i = 0; i < actual.elementCount(); ++i) {
-        EXPECT_NEAR(actual.elementAt(i).x, expected.elementAt(i).x, 1e-5) << name << " element " << i;
-        EXPECT_NEAR(actual.elementAt(i).y, expected.elementAt(i).y, 1e-5) << name << " element " << i;
+// Bars at the same places, within float precision (the columns are floats).
+void expectLaneBarsNear(const std::vector<QRectF>& actual, const std::vector<QRectF>& expected, const char* name) {
+    ASSERT_EQ(actual.size(), expected.size()) << name;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_NEAR(actual[i].x(), expected[i].x(), 1e-5) << name << " bar " << i;
+        EXPECT_NEAR(actual[i].y(), expected[i].y(), 1e-5) << name << " bar " << i;
+        EXPECT_NEAR(actual[i].width(), expected[i].width(), 1e-5) << name << " bar " << i;
+        EXPECT_NEAR(actual[i].height(), expected[i].height(), 1e-5) << name << " bar " << i;
     }
 }
 
@@ -88,26 +90,27 @@ TEST(AudioLaneColumnsTest, ColumnsAreComputedOncePerWholeWidthAndBucketCount) {
     EXPECT_EQ(zeroWidth.columns()->peaks.size(), 1u) << "at least one column";
 }
 
-TEST(AudioLaneLayoutTest, WaveformBarsAreTwoPathsOfHalfHeightsFromTheMiddle) {
+TEST(AudioLaneLayoutTest, WaveformBarsAreHalfHeightsFromTheMiddle) {
     AudioWaveform::Columns columns;
     columns.peaks = {0, 0.1f, 0.5f, 2};
     columns.rms = {0, 0.02f, 0.25f, 1};
-    QPainterPath peaks, rms;
-    AudioLaneLayout::waveformPaths(columns, 2, 46, peaks, rms);
+    std::vector<QRectF> peaks, rms;
+    AudioLaneLayout::waveformBars(columns, 2, 46, peaks, rms);
 
-    // Four columns on 2 px: each column 0.5 px wide, each bar 1 px.
-    QPainterPath expectedPeaks;
-    expectedPeaks.addRect(QRectF(0, 22.5, 1, 1));
-    expectedPeaks.addRect(QRectF(0.5, 23 - 2.1, 1, 4.2));
-    expectedPeaks.addRect(QRectF(1, 23 - 10.5, 1, 21));
-    expectedPeaks.addRect(QRectF(1.5, 2, 1, 42));
-    expectLanePathsNear(peaks, expectedPeaks, "peaks");
-    QPainterPath expectedRms;
-    expectedRms.addRect(QRectF(0, 22.5, 1, 1));
-    expectedRms.addRect(QRectF(0.5, 22.5, 1, 1));
-    expectedRms.addRect(QRectF(1, 23 - 5.25, 1, 10.5));
-    expectedRms.addRect(QRectF(1.5, 2, 1, 42));
-    expectLanePathsNear(rms, expectedRms, "rms");
+    // Four columns on 2 px: each column 0.5 px wide, each bar 1 px; a bar
+    // lower than 1 px is 1 px high round the middle.
+    expectLaneBarsNear(peaks,
+                       {QRectF(0, 22.5, 1, 1), QRectF(0.5, 23 - 2.1, 1, 4.2), QRectF(1, 23 - 10.5, 1, 21),
+                        QRectF(1.5, 2, 1, 42)},
+                       "peaks");
+    expectLaneBarsNear(rms,
+                       {QRectF(0, 22.5, 1, 1), QRectF(0.5, 22.5, 1, 1), QRectF(1, 23 - 5.25, 1, 10.5),
+                        QRectF(1.5, 2, 1, 42)},
+                       "rms");
+
+    std::vector<QRectF> wide, wideRms;
+    AudioLaneLayout::waveformBars(AudioWaveform::Columns{{0.5f, 0.5f}, {0.5f, 0.5f}}, 5, 16, wide, wideRms);
+    expectLaneBarsNear(wide, {QRectF(0, 5, 2.5, 6), QRectF(2.5, 5, 2.5, 6)}, "columns wider than 1 px");
 }
 
 // A 100 s recording on 1000 px.
@@ -164,7 +167,7 @@ TEST_F(AudioLaneLayoutFixture, RangesShadesAndSelectionFollowTheTimeline) {
     in.collapsed = true;
     const AudioLaneLayout collapsed = layout(in);
     EXPECT_TRUE(collapsed.cuts.empty() && collapsed.trimShades.empty() && !collapsed.selection);
-    EXPECT_TRUE(collapsed.peaks.isEmpty());
+    EXPECT_TRUE(collapsed.peaks.empty());
     EXPECT_FALSE(collapsed.envelope);
     EXPECT_TRUE(collapsed.handles.empty());
     EXPECT_EQ(collapsed.header.collapseTooltip, "Expand lane");
@@ -197,7 +200,7 @@ TEST_F(AudioLaneLayoutFixture, TheEnvelopeRunsFromStartToEndThroughThePointsOnTh
     const AudioLaneLayout hidden = layout(in);
     EXPECT_FALSE(hidden.envelope || hidden.guide);
     EXPECT_TRUE(hidden.handles.empty());
-    EXPECT_FALSE(hidden.peaks.isEmpty()) << "the waveform stays";
+    EXPECT_FALSE(hidden.peaks.empty()) << "the waveform stays";
 }
 
 TEST_F(AudioLaneLayoutFixture, EmphasisAndSilenceChooseTheColours) {
@@ -287,7 +290,7 @@ TEST_F(AudioLaneLayoutFixture, ALaneWithoutWaveformDrawsNoBarsAndShowsItIsBusy) 
     in.hasWaveform = false;
     columns.reset();
     const AudioLaneLayout lane = layout(in);
-    EXPECT_TRUE(lane.peaks.isEmpty() && lane.rms.isEmpty());
+    EXPECT_TRUE(lane.peaks.empty() && lane.rms.empty());
     EXPECT_TRUE(lane.header.busy);
     in.collapsed = true;
     EXPECT_FALSE(layout(in).header.busy) << "not on a collapsed lane";
