@@ -8,6 +8,7 @@
 
 #include "editor/TrimRules.h"
 #include "editor_ui/SourceMarkerCluster.h"
+#include "editor_ui/TimelinePaint.h"
 #include "editor_ui/TimelineScale.h"
 #include "model/CutTimeline.h"
 #include "model/LiveAnnotationDocument.h"
@@ -30,31 +31,6 @@ class EditorModel;
 class ZoomTimeline;
 struct RecordingEvents;
 struct RecordingProject;
-
-// A colour by what it means; the view resolves the roles against its
-// palette at paint time, so that a change of appearance needs no new layout.
-struct TimelinePaint {
-    enum class Role {
-        accent,
-        primary,
-        secondary,
-        tertiary,
-        windowBackground,
-        orange,
-        red,
-        green,
-        yellow,
-        gray,
-        pink,
-        black,
-        custom,  // `custom`, an annotation's own colour
-    };
-    Role role = Role::primary;
-    double opacity = 1;
-    QColor custom;
-
-    bool operator==(const TimelinePaint&) const = default;
-};
 
 // What the layout reads of the editor model, borrowed for one layout.
 struct TimelineInputs {

@@ -1,9 +1,9 @@
 #include "editor_ui/TimelineView.h"
 
-#include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
+#include "editor_ui/AudioLanesView.h"
 #include "editor_ui/CutStripes.h"
 #include "editor_ui/SceneChangeMarker.h"
 #include "editor_ui/SourceChangeMarker.h"
@@ -37,46 +37,6 @@ constexpr double kLegendSwatch = 7;
 constexpr double kLegendSymbolSide = 8;
 constexpr double kLegendItemSpacing = 4;
 constexpr double kCapsuleWidth = 3;
-
-// The colours of one paint: the roles resolved once against the widget.
-class TimelineColors {
-public:
-    explicit TimelineColors(const QWidget& widget)
-        : m_accent(RendivoPalette::accent(&widget)),
-          m_primary(RendivoPalette::primaryText(&widget)),
-          m_secondary(RendivoPalette::secondaryText(&widget)),
-          m_tertiary(RendivoPalette::tertiaryText(&widget)),
-          m_background(RendivoPalette::background(&widget)),
-          m_red(RendivoPalette::destructive(&widget)),
-          m_green(RendivoPalette::success(&widget)),
-          m_orange(RendivoPalette::warning(&widget)) {}
-
-    QColor operator()(const TimelinePaint& paint) const {
-        return RendivoPalette::withOpacity(base(paint), paint.opacity);
-    }
-
-private:
-    QColor base(const TimelinePaint& paint) const {
-        switch (paint.role) {
-        case Role::accent: return m_accent;
-        case Role::primary: return m_primary;
-        case Role::secondary: return m_secondary;
-        case Role::tertiary: return m_tertiary;
-        case Role::windowBackground: return m_background;
-        case Role::orange: return m_orange;
-        case Role::red: return m_red;
-        case Role::green: return m_green;
-        case Role::yellow: return QColor(255, 204, 0);
-        case Role::gray: return QColor(142, 142, 147);
-        case Role::pink: return QColor(255, 45, 85);
-        case Role::black: return Qt::black;
-        case Role::custom: return paint.custom;
-        }
-        return m_primary;
-    }
-
-    QColor m_accent, m_primary, m_secondary, m_tertiary, m_background, m_red, m_green, m_orange;
-};
 
 // The symbols of one paint, each drawn once per size and colour: a long
 // take repeats the same few icons hundreds of times.
@@ -248,7 +208,13 @@ TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth
     // The markers are widgets of their own, placed from the project and the events.
     connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncMarkers);
     connect(&editor, &EditorModel::eventsChanged, this, &TimelineView::syncMarkers);
+    // The lanes follow the tracks of the built composition, the collapsed
+    // set and the duration, which sets their scale.
+    connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncAudioLanes);
+    connect(&editor, &EditorModel::builtChanged, this, &TimelineView::syncAudioLanes);
+    connect(&editor, &EditorModel::collapsedAudioLanesChanged, this, &TimelineView::syncAudioLanes);
     syncMarkers();
+    syncAudioLanes();
 }
 
 TimelineView::~TimelineView() = default;
@@ -319,6 +285,19 @@ void TimelineView::syncMarkers() {
     update();
 }
 
+void TimelineView::syncAudioLanes() {
+    if (m_editor.availableAudioTracks().empty()) {
+        delete std::exchange(m_audioLanes, nullptr);
+        return;
+    }
+    if (!m_audioLanes) {
+        m_audioLanes = new AudioLanesView(m_editor, this);
+        m_audioLanes->show();
+    }
+    m_audioLanes->move(0, int(TimelineLayout::kLanesTop));
+    m_audioLanes->sync(scale(), width());
+}
+
 void TimelineView::paintLayout(QPainter& painter, const TimelineLayout& layout, const QWidget& colors) {
     const TimelineColors color(colors);
     SymbolPainter symbols(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
@@ -340,6 +319,7 @@ void TimelineView::paintEvent(QPaintEvent*) {
 void TimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     syncMarkers();
+    syncAudioLanes();
 }
 
 void TimelineView::mousePressEvent(QMouseEvent* event) {

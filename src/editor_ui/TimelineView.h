@@ -21,6 +21,7 @@ class QPainter;
 
 namespace rendivo {
 
+class AudioLanesView;
 class EditorModel;
 class SceneChangeMarker;
 class SourceChangeMarker;
@@ -47,6 +48,8 @@ public:
     // The marker widgets as they stand, in time order.
     std::vector<SourceChangeMarker*> sourceMarkers() const;
     std::vector<SceneChangeMarker*> sceneMarkers() const;
+    // The lanes under the track band; none while the editor has no audio track.
+    AudioLanesView* audioLanes() const { return m_audioLanes; }
 
     // Draws `layout` with the colours of `palette` source `colors`; used by
     // paintEvent and by what draws the timeline off screen.
@@ -66,6 +69,8 @@ private:
     TimelineScale scale() const;
     // Places, adds and removes the marker widgets for the model's state.
     void syncMarkers();
+    // Makes or removes the audio lanes and hands them the scale and place.
+    void syncAudioLanes();
 
     EditorModel& m_editor;
     int m_sidePadding;
@@ -77,6 +82,7 @@ private:
     std::optional<TimelineLayout::Marker> m_pressedMarker;
     std::map<QUuid, SourceChangeMarker*> m_sourceMarkers;
     std::vector<SceneChangeMarker*> m_sceneMarkers;
+    AudioLanesView* m_audioLanes = nullptr;
 };
 
 }  // namespace rendivo

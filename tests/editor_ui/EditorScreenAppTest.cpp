@@ -1,7 +1,8 @@
 // The built application opening a take from its library on a private X
 // server, as a new user would: the editor with the take's picture, playing
 // for a second, and an export through the sheets into the library's
-// "Exports" folder that ffprobe reads back at the take's length.
+// "Exports" folder that ffprobe reads back at the take's length. The take has
+// a microphone and system audio, so the timeline shows both audio lanes.
 #include "app/RunningApp.h"
 
 #include "platform/MovieProbe.h"
@@ -39,6 +40,10 @@ protected:
         layout.codec = VideoCodec::H264;
         layout.camera = true;
         layout.microphone = ToneLayout{};
+        ToneLayout systemAudio;
+        systemAudio.frequencyHz = 330;
+        systemAudio.levelDb = -18;
+        layout.systemAudio = systemAudio;
         RecordingProject project = writeProject(folder, layout);
         project.name = QStringLiteral("Lesson");
         CaptionTrack captions;
