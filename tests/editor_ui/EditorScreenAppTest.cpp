@@ -26,6 +26,9 @@ constexpr int kCardX = 360;
 constexpr int kCardY = 200;
 constexpr int kToolbarY = 38;
 constexpr int kExportFromRight = 56;
+// The transport bar's play button, under the preview of the default window.
+constexpr int kPlayButtonX = 67;
+constexpr int kPlayButtonY = 509;
 
 class EditorScreenAppTest : public ::testing::Test {
 protected:
@@ -94,6 +97,17 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     const QString played = app.saveScreenshot(QStringLiteral("e41a-editor-played"));
     ASSERT_FALSE(played.isEmpty());
     EXPECT_NE(QImage(opened), QImage(played)) << "the playhead moved";
+
+    // The play button clicked while playing pauses where playback is; it
+    // never starts again from the beginning.
+    app.clickAt(window, QPoint(kPlayButtonX, kPlayButtonY));
+    RunningApp::settle(1000);
+    app.clickAt(window, QPoint(kPlayButtonX, kPlayButtonY));
+    RunningApp::settle(300);
+    const QImage paused = app.screenshot();
+    RunningApp::settle(700);
+    EXPECT_EQ(paused, app.screenshot()) << "a click on the button while playing pauses";
+    EXPECT_NE(paused, QImage(played)) << "the click before it played";
 
     // Export, then the sheet's "Export…" and the save dialog, both by Return
     // (the toolkit names each window after the application too).
