@@ -52,6 +52,13 @@ void HUDBarButton::paintEvent(QPaintEvent*) {
     const int symbolSide = m_metrics.symbolSide;
     const QPixmap symbol = RendivoSymbols::pixmap(m_symbol, symbolSide, ink, devicePixelRatioF());
     painter.drawPixmap((width() - symbolSide) / 2, (height() - symbolSide) / 2, symbol);
+    if (hasFocus()) {
+        // Only where a surface lets its buttons take keyboard focus.
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(accent, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    }
 }
 
 }  // namespace rendivo

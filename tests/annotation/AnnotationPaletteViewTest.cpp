@@ -234,6 +234,15 @@ TEST_F(AnnotationPaletteFixture, InteractRunsItsActionOnce) {
     EXPECT_EQ(button("annotationClear")->toolTip(), "Clear annotations");
 }
 
+TEST_F(AnnotationPaletteFixture, EveryControlIsReachedByTabAndNamed) {
+    const auto controls = palette->findChildren<QAbstractButton*>();
+    EXPECT_EQ(controls.size(), 9);  // five tools, undo, clear, more, interact
+    for (QAbstractButton* control : controls) {
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    }
+}
+
 TEST_F(AnnotationPaletteFixture, DarkAlsoUnderALightApplicationPalette) {
     const QPalette saved = QApplication::palette();
     QPalette light = saved;
