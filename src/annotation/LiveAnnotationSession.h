@@ -74,6 +74,8 @@ public:
     // style, clear on switch, `now`); an empty `now` reads 0.
     explicit LiveAnnotationSession(const AnnotationSessionSettings& settings, QObject* parent = nullptr);
 
+    // The take's media time as the session reads it; 0 without a clock.
+    double now() const { return m_now ? m_now() : 0.0; }
     const LiveAnnotationDocument& document() const override { return m_document; }
     AnnotationMode mode() const override { return m_mode; }
     // interact also hides the pointer and drops the item in progress.
@@ -160,7 +162,6 @@ signals:
 private:
     using Signal = void (LiveAnnotationSession::*)();
 
-    double now() const { return m_now ? m_now() : 0.0; }
     void notifyChange() const;
     // Stores `value`, emits `changed` when it differs, then calls onChange.
     template <class T>

@@ -69,6 +69,20 @@ void RendivoPalette::setTextColor(QWidget* label, const QColor& color) {
     label->setPalette(own);
 }
 
+QPalette RendivoPalette::darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2a));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    applyAccentTint(p);
+    return p;
+}
+
 void RendivoPalette::applyAccentTint(QPalette& palette) {
     const QColor accent = color(Name::accent, palette);
     const QColor onAccent = color(Name::onAccent, palette);

@@ -68,6 +68,9 @@ public:
     // Draws the label's text (its window-text role) in `color`; only the
     // label's own palette changes.
     static void setTextColor(QWidget* label, const QColor& color);
+    // A palette of the dark appearance, tinted with its accent, for the
+    // floating surfaces that stay dark whatever the desktop's colours.
+    static QPalette darkPalette();
     // Sets the palette's highlight roles to the accent, so that Qt's own
     // controls (selections, focus, check marks) take it as their tint.
     static void applyAccentTint(QPalette& palette);

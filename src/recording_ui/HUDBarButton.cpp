@@ -9,11 +9,14 @@
 namespace rendivo {
 
 HUDBarButton::HUDBarButton(const QString& symbol, const QString& helpText, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol) {
+    : HUDBarButton(symbol, helpText, Metrics{}, parent) {}
+
+HUDBarButton::HUDBarButton(const QString& symbol, const QString& helpText, Metrics metrics, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_metrics(metrics) {
     setHelpText(helpText);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
-    setFixedSize(kSide, kSide);
+    setFixedSize(m_metrics.side, m_metrics.side);
 }
 
 void HUDBarButton::setHelpText(const QString& helpText) {
@@ -43,12 +46,19 @@ void HUDBarButton::paintEvent(QPaintEvent*) {
     if (m_highlighted) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 7, 7);
-        painter.fillPath(shape, RendivoPalette::withOpacity(accent, 0.2));
+        painter.fillPath(shape, RendivoPalette::withOpacity(accent, m_metrics.highlightOpacity));
     }
     const QColor ink = m_highlighted ? accent : RendivoPalette::primaryText(this);
-    constexpr int kSymbolSide = 15;
-    const QPixmap symbol = RendivoSymbols::pixmap(m_symbol, kSymbolSide, ink, devicePixelRatioF());
-    painter.drawPixmap((width() - kSymbolSide) / 2, (height() - kSymbolSide) / 2, symbol);
+    const int symbolSide = m_metrics.symbolSide;
+    const QPixmap symbol = RendivoSymbols::pixmap(m_symbol, symbolSide, ink, devicePixelRatioF());
+    painter.drawPixmap((width() - symbolSide) / 2, (height() - symbolSide) / 2, symbol);
+    if (hasFocus()) {
+        // Only where a surface lets its buttons take keyboard focus.
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(accent, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    }
 }
 
 }  // namespace rendivo

@@ -4,10 +4,11 @@
 
 namespace rendivo {
 
-// An icon button of the recording bar: the symbol at 13 px in a 30 × 30
-// frame on a rounded square of radius 7, filled with the accent at 20 %
-// and drawn in the accent while highlighted, clear and in the primary
-// colour otherwise; drawn at 35 % while disabled. Its help text is its
+// An icon button of the recording bar: by default the symbol at 15 px in a
+// 30 × 30 frame on a rounded square of radius 7, filled with the accent at
+// 20 % and drawn in the accent while highlighted, clear and in the primary
+// colour otherwise; drawn at 35 % while disabled. The annotation palette
+// uses the same button at its own sizes. Its help text is its
 // tooltip and its accessible name. GUI thread.
 class HUDBarButton : public QAbstractButton {
     Q_OBJECT
@@ -15,7 +16,14 @@ public:
     static constexpr int kSide = 30;
     static constexpr qreal kDisabledOpacity = 0.35;
 
+    struct Metrics {
+        int side = kSide;
+        int symbolSide = 15;
+        qreal highlightOpacity = 0.2;
+    };
+
     HUDBarButton(const QString& symbol, const QString& helpText, QWidget* parent = nullptr);
+    HUDBarButton(const QString& symbol, const QString& helpText, Metrics metrics, QWidget* parent = nullptr);
 
     // The tooltip and the accessible name, which say what a click does now.
     void setHelpText(const QString& helpText);
@@ -27,13 +35,14 @@ public:
     // The opacity the button is drawn with.
     qreal drawnOpacity() const { return isEnabled() ? 1.0 : kDisabledOpacity; }
 
-    QSize sizeHint() const override { return {kSide, kSide}; }
+    QSize sizeHint() const override { return {m_metrics.side, m_metrics.side}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_symbol;
+    Metrics m_metrics;
     bool m_highlighted = false;
 };
 

@@ -1,5 +1,6 @@
 #include "recording_ui/HandControlsModel.h"
 
+#include "model/AnnotationPresets.h"
 #include "recording_ui/NewRecordingModel.h"
 #include "storage/AppSettings.h"
 
@@ -24,14 +25,7 @@ QString HandControlsModel::modeText(HandControlMode mode) {
     return {};
 }
 
-QString HandControlsModel::pointerStyleText(PointerStyle style) {
-    switch (style) {
-    case PointerStyle::dot: return QStringLiteral("Dot");
-    case PointerStyle::laser: return QStringLiteral("Laser");
-    case PointerStyle::spotlight: return QStringLiteral("Spotlight");
-    }
-    return {};
-}
+QString HandControlsModel::pointerStyleText(PointerStyle style) { return AnnotationPresets::pointerStyleLabel(style); }
 
 QString HandControlsModel::statusText(Status status) {
     switch (status) {

@@ -39,21 +39,6 @@ constexpr int kMinimumTimeWidth = 58;
 const QString kAnnotateHelp = QStringLiteral("Annotate: Rendivo has the mouse. Click to interact with the app.");
 const QString kInteractHelp = QStringLiteral("Interact: the app has the mouse. Click to draw over it.");
 
-// The bar is dark whatever the desktop's colours.
-QPalette darkBarPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2a));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
-    p.setColor(QPalette::ToolTipText, Qt::white);
-    RendivoPalette::applyAccentTint(p);
-    return p;
-}
-
 QFrame* makeDivider(QWidget* parent) {
     auto* divider = new QFrame(parent);
     divider->setFrameShape(QFrame::VLine);
@@ -83,7 +68,8 @@ struct RecordingHUDView::Row {
 RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent,
                                    HotKey::LayoutKeyName keyNamer)
     : QWidget(parent), m_coordinator(coordinator), m_model(model), m_keyNamer(std::move(keyNamer)) {
-    setPalette(darkBarPalette());
+    // The bar is dark whatever the desktop's colours.
+    setPalette(RendivoPalette::darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
