@@ -138,6 +138,7 @@ void InspectorView::updateBadge() {
     if (m_editor.selectedTab() == InspectorTab::suggestions)
         pending = qsizetype(m_editor.pendingSuggestions().size());
     m_badge->setText(QString::number(pending));
+    m_badge->setAccessibleName(QString::number(pending) + QStringLiteral(" pending"));
     m_badge->setVisible(pending != 0);
 }
 

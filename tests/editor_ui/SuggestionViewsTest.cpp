@@ -1,10 +1,12 @@
 #include "app/AppFixture.h"
 #include "editor/EditorFixture.h"
+#include "editor_ui/BusyIndicator.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/InspectorView.h"
 #include "editor_ui/SuggestionBanners.h"
 #include "editor_ui/SuggestionsInspector.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -87,6 +89,37 @@ TEST_F(SuggestionViewsTest, BannersShowPendingKindsAndTakeNoHeightWhenEmpty) {
     EXPECT_TRUE(shownBannerTexts(strip).isEmpty());
     EXPECT_EQ(strip.targetHeight(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip.height() == 0; }, 2000));
+}
+
+TEST_F(SuggestionViewsTest, AnalysisShowsItsBannerAloneAndTheSpinnerUntilItEnds) {
+    // A microphone file with a pause from 4 to 7 s, for the pause rule to find.
+    RecordingProject project = memoryProject(10);
+    project.media.microphone = QStringLiteral("microphone.m4a");
+    QDir().mkpath(folder);
+    ToneLayout tone;
+    tone.silences = {TimeRange{4, 7}};
+    writeTone(QDir(folder).filePath(*project.media.microphone), tone, 0, 10);
+    open(project);
+    SuggestionBanners strip(*model);
+    SuggestionsInspector tab(*model);
+    strip.show();
+    tab.show();
+    EXPECT_FALSE(tab.emptyState()->isHidden());
+    EXPECT_TRUE(tab.spinner()->isHidden());
+
+    tab.rerunButton()->click();
+    ASSERT_TRUE(model->isAnalyzing());
+    EXPECT_EQ(shownBannerTexts(strip), QStringList{QStringLiteral("Looking for suggestions…")});
+    EXPECT_GT(strip.targetHeight(), 0);
+    EXPECT_FALSE(tab.spinner()->isHidden());
+    EXPECT_TRUE(tab.emptyState()->isHidden()) << "no empty state while analysing";
+
+    ASSERT_TRUE(eventually([&] { return !model->isAnalyzing(); }));
+    const QStringList texts = shownBannerTexts(strip);
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("1 possible pause · 0:0"))) << texts[0].toStdString();
+    EXPECT_TRUE(tab.spinner()->isHidden());
+    EXPECT_TRUE(tab.group(Kind::longPause));
 }
 
 TEST_F(SuggestionViewsTest, BulkApplyTakesThePendingListOnceInStoredOrder) {
