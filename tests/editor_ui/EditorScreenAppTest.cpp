@@ -25,6 +25,9 @@ constexpr int kCardX = 360;
 constexpr int kCardY = 200;
 constexpr int kToolbarY = 38;
 constexpr int kExportFromRight = 56;
+// The pause banner's "Review" button, above the preview.
+constexpr int kReviewX = 660;
+constexpr int kBannerY = 80;
 
 class EditorScreenAppTest : public ::testing::Test {
 protected:
@@ -38,7 +41,10 @@ protected:
         layout.duration = kTakeSeconds;
         layout.codec = VideoCodec::H264;
         layout.camera = true;
-        layout.microphone = ToneLayout{};
+        // A pause long enough for the analysis to suggest removing it.
+        ToneLayout tone;
+        tone.silences = {TimeRange{0.6, 2.6}};
+        layout.microphone = tone;
         RecordingProject project = writeProject(folder, layout);
         project.name = QStringLiteral("Lesson");
         CaptionTrack captions;
@@ -82,6 +88,16 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     ASSERT_FALSE(opened.isEmpty());
     ASSERT_TRUE(app.output(run).contains("Editor loaded Lesson")) << app.output(run).toStdString();
 
+    // The analysis has found the pause: its banner shows above the preview.
+    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Suggestions: "); }, 30000))
+        << app.output(run).toStdString();
+    RunningApp::settle(800);
+    app.saveScreenshot(QStringLiteral("e56-banner"));
+    // "Review" at the banner's right end switches the inspector to Suggestions.
+    app.clickAt(window, QPoint(kReviewX, kBannerY));
+    RunningApp::settle(800);
+    app.saveScreenshot(QStringLiteral("e56-suggestions"));
+
     app.pressKeys(window, {XKB_KEY_space});
     RunningApp::settle(1000);
     app.pressKeys(window, {XKB_KEY_space});
@@ -100,6 +116,8 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     ASSERT_NE(dialog, 0u) << app.output(run).toStdString();
     RunningApp::settle(500);
     app.pressKeys(dialog, {XKB_KEY_Return});
+    RunningApp::settle(150);
+    app.saveScreenshot(QStringLiteral("e56-exporting"));
 
     ASSERT_TRUE(RunningApp::waitFor([&] { return !exportedMovie().isEmpty(); }, 120000))
         << app.output(run).toStdString();

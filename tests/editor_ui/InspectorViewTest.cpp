@@ -1,6 +1,7 @@
 #include "app/AppFixture.h"
 #include "app/RendivoSegment.h"
 #include "app/RendivoSegmentedControl.h"
+#include "app/RendivoSymbols.h"
 #include "editor/EditorFixture.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/InspectorView.h"
@@ -46,6 +47,11 @@ TEST_F(InspectorViewTest, TabBarNamesEachTabAndWritesOnlyRealChanges) {
         EXPECT_EQ(view.tabBar()->segments()[i]->symbol(), symbols[i]);
     }
     EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Video"));
+    // Every symbol of the tabs, banners and sheets is drawn, none left blank.
+    for (const QString& symbol : symbols + QStringList{"sparkles", "pause.circle", "arrow.triangle.2.circlepath",
+                                                       "arrow.clockwise", "chevron.right", "checkmark",
+                                                       "checkmark.circle.fill", "xmark.octagon.fill"})
+        EXPECT_FALSE(RendivoSymbols::iconName(symbol).isEmpty()) << symbol.toStdString();
 
     QSignalSpy changes(model.get(), &EditorModel::selectedTabChanged);
     QTest::mouseClick(segment(view, InspectorTab::video), Qt::LeftButton);
