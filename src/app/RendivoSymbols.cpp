@@ -31,6 +31,7 @@ constexpr std::array kTable{
     Entry{"bolt.fill", "weather-storm", "bolt"},
     Entry{"bookmark", "bookmark-new", "bookmark"},
     Entry{"bookmark.fill", "bookmark-new", "bookmark-fill"},
+    Entry{"captions.bubble", "media-view-subtitles", "captions-bubble"},
     Entry{"checkmark", "object-select", "checkmark"},
     Entry{"checkmark.circle.fill", "emblem-ok", "check-circle"},
     Entry{"chevron.compact.left", "go-previous", "chevron-compact-left"},
@@ -91,6 +92,7 @@ constexpr std::array kTable{
     Entry{"rectangle.dashed.badge.record", "media-record", "screen-record"},
     Entry{"rectangle.on.rectangle", "edit-copy", "copy"},
     Entry{"slider.horizontal.3", "preferences-other", "sliders"},
+    Entry{"sparkles", "starred", "sparkles"},
     Entry{"square.and.arrow.up", "document-send", "share"},
     Entry{"square.grid.2x2", "view-grid", "grid"},
     Entry{"star.fill", "starred", "star"},
@@ -98,10 +100,13 @@ constexpr std::array kTable{
     Entry{"text.viewfinder", "insert-text", "text-frame"},
     Entry{"textformat", "draw-text", "textformat"},
     Entry{"trash", "user-trash", "trash"},
+    Entry{"wand.and.stars", "tools-wizard", "wand-stars"},
+    Entry{"waveform", "audio-x-generic", "waveform"},
     Entry{"web.camera", "camera-web", "camera"},
     Entry{"web.camera.fill", "camera-web", "camera"},
     Entry{"xmark", "window-close", "xmark"},
     Entry{"xmark.circle.fill", "dialog-error", "x-circle"},
+    Entry{"xmark.octagon.fill", "dialog-error", "octagon-x"},
 };
 
 const Entry* find(const QString& symbol) {

@@ -273,7 +273,7 @@ void EditorContent::updateTimelineHeight() {
 void EditorContent::presentExportProgress() {
     const bool presented = !m_editor.exportState().isIdle();
     if (presented && !m_exportProgress) {
-        m_exportProgress = new ExportProgressSheet(m_editor, this);
+        m_exportProgress = new ExportProgressSheet(m_editor, m_app.platform().desktop, this);
         m_exportProgress->open();
     } else if (!presented && m_exportProgress) {
         dismiss(m_exportProgress);

@@ -1,12 +1,12 @@
 #pragma once
 
 // The sheet over the editor while its export state is not idle: the
-// progress with a Cancel while exporting, then the written file or the
-// failure message in full with a Done that returns the state to idle. The
-// screen presents and removes it by the model's state alone, so the sheet
-// cannot be dismissed any other way (Escape and the window's close do
-// nothing). The export sheets of the inspector views replace this class
-// under the same constructor. GUI thread; the model outlives the sheet.
+// progress with a Cancel while exporting; the written file with "Show in
+// Folder", "Open" (both leave the sheet up) and "Done"; or the failure text
+// in full with "OK". Done and OK return the state to idle. The screen
+// presents and removes it by the model's state alone, so the sheet cannot
+// be dismissed any other way (Escape and the window's close do nothing).
+// GUI thread; the model and the desktop outlive the sheet.
 
 #include <QDialog>
 
@@ -16,30 +16,51 @@ class QPushButton;
 
 namespace rendivo {
 
+class DesktopServices;
 class EditorModel;
 
 class ExportProgressSheet : public QDialog {
     Q_OBJECT
 public:
-    explicit ExportProgressSheet(EditorModel& editor, QWidget* parent = nullptr);
+    static constexpr int kMinimumWidth = 340;
+    static constexpr int kBarWidth = 280;
+    static constexpr int kMessageWidth = 300;
+    static constexpr int kSymbolSize = 34;
 
+    ExportProgressSheet(EditorModel& editor, DesktopServices& desktop, QWidget* parent = nullptr);
+
+    // "42%": the fraction's percentage, truncated, within 0…100.
+    static QString percentText(double fraction);
+
+    QLabel* symbolLabel() const { return m_symbol; }
     QLabel* titleLabel() const { return m_title; }
+    // The percentage, the file name or the failure text.
     QLabel* messageLabel() const { return m_message; }
     QProgressBar* progressBar() const { return m_progress; }
     QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* showInFolderButton() const { return m_showInFolder; }
+    QPushButton* openButton() const { return m_open; }
+    // "Done" when finished, "OK" when failed.
     QPushButton* doneButton() const { return m_done; }
 
 public slots:
     void reject() override {}
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void updateState();
 
     EditorModel& m_editor;
+    DesktopServices& m_desktop;
+    QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_showInFolder = nullptr;
+    QPushButton* m_open = nullptr;
     QPushButton* m_done = nullptr;
 };
 

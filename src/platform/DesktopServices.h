@@ -21,6 +21,8 @@ public:
     virtual std::optional<QString> openSettings(PermissionKind kind) = 0;
     // Shows the files selected in the file manager.
     virtual void showInFolder(const QStringList& paths) = 0;
+    // Opens the file with the desktop's default application for its type.
+    virtual void openFile(const QString& path) = 0;
     virtual void copyText(const QString& text) = 0;
     virtual void beep() = 0;
 };

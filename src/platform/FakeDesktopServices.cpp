@@ -11,6 +11,8 @@ void FakeDesktopServices::showInFolder(const QStringList& paths) {
     m_calls << QStringLiteral("showInFolder ") + paths.join(QLatin1Char(','));
 }
 
+void FakeDesktopServices::openFile(const QString& path) { m_calls << QStringLiteral("openFile ") + path; }
+
 void FakeDesktopServices::copyText(const QString& text) { m_calls << QStringLiteral("copyText ") + text; }
 
 void FakeDesktopServices::beep() { m_calls << QStringLiteral("beep"); }

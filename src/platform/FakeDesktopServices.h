@@ -7,12 +7,13 @@
 namespace rendivo {
 
 // Records every call ("openSettings <kind>", "showInFolder <paths joined by
-// ','>", "copyText <text>", "beep") and answers openSettings with the text
+// ','>", "openFile <path>", "copyText <text>", "beep") and answers openSettings with the text
 // set for it (none by default).
 class FakeDesktopServices : public DesktopServices {
 public:
     std::optional<QString> openSettings(PermissionKind kind) override;
     void showInFolder(const QStringList& paths) override;
+    void openFile(const QString& path) override;
     void copyText(const QString& text) override;
     void beep() override;
 

@@ -66,6 +66,13 @@ void LinuxDesktopServices::showInFolder(const QStringList& paths) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
 }
 
+void LinuxDesktopServices::openFile(const QString& path) {
+    if (path.isEmpty())
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
+        qCInfo(log::app, "No application opened %s", qUtf8Printable(path));
+}
+
 void LinuxDesktopServices::copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 void LinuxDesktopServices::beep() { QApplication::beep(); }

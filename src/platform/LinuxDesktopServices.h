@@ -9,7 +9,7 @@ namespace rendivo {
 // The freedesktop services: settings pages of the desktops named in
 // XDG_CURRENT_DESKTOP, started with fixed arguments (never through a
 // shell); the file manager's ShowItems over D-Bus, else the parent folder
-// opened as a URL; the clipboard; the bell.
+// opened as a URL; a file opened as a URL; the clipboard; the bell.
 class LinuxDesktopServices : public DesktopServices {
 public:
     struct Command {
@@ -26,6 +26,7 @@ public:
 
     std::optional<QString> openSettings(PermissionKind kind) override;
     void showInFolder(const QStringList& paths) override;
+    void openFile(const QString& path) override;
     void copyText(const QString& text) override;
     void beep() override;
 };

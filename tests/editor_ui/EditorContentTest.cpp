@@ -269,7 +269,7 @@ TEST_F(EditorContentTest, ExportThroughTheSheetsIntoTheLibrarysExportsFolder) {
 
     ASSERT_TRUE(eventually([&] { return editor().exportState().stateCase() == ExportState::Case::finished; }))
         << editor().exportState().message().toStdString();
-    EXPECT_EQ(view.exportProgressSheet()->messageLabel()->text(), *saveAnswer);
+    EXPECT_EQ(view.exportProgressSheet()->messageLabel()->text(), QStringLiteral("Lesson.mp4"));
     EXPECT_TRUE(QFileInfo(*saveAnswer).size() > 0);
     EXPECT_FALSE(view.exportButton()->isEnabled());
     view.exportProgressSheet()->doneButton()->click();

@@ -29,6 +29,9 @@ constexpr int kExportFromRight = 56;
 // The transport bar's play button, under the preview of the default window.
 constexpr int kPlayButtonX = 67;
 constexpr int kPlayButtonY = 509;
+// The pause banner's "Review" button, above the preview.
+constexpr int kReviewX = 660;
+constexpr int kBannerY = 80;
 
 class EditorScreenAppTest : public ::testing::Test {
 protected:
@@ -42,7 +45,10 @@ protected:
         layout.duration = kTakeSeconds;
         layout.codec = VideoCodec::H264;
         layout.camera = true;
-        layout.microphone = ToneLayout{};
+        // A pause long enough for the analysis to suggest removing it.
+        ToneLayout tone;
+        tone.silences = {TimeRange{0.6, 2.6}};
+        layout.microphone = tone;
         ToneLayout systemAudio;
         systemAudio.frequencyHz = 330;
         systemAudio.levelDb = -18;
@@ -90,6 +96,16 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     ASSERT_FALSE(opened.isEmpty());
     ASSERT_TRUE(app.output(run).contains("Editor loaded Lesson")) << app.output(run).toStdString();
 
+    // The analysis has found the pause: its banner shows above the preview.
+    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Suggestions: "); }, 30000))
+        << app.output(run).toStdString();
+    RunningApp::settle(800);
+    app.saveScreenshot(QStringLiteral("e56-banner"));
+    // "Review" at the banner's right end switches the inspector to Suggestions.
+    app.clickAt(window, QPoint(kReviewX, kBannerY));
+    RunningApp::settle(800);
+    app.saveScreenshot(QStringLiteral("e56-suggestions"));
+
     app.pressKeys(window, {XKB_KEY_space});
     RunningApp::settle(1000);
     app.pressKeys(window, {XKB_KEY_space});
@@ -119,6 +135,8 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     ASSERT_NE(dialog, 0u) << app.output(run).toStdString();
     RunningApp::settle(500);
     app.pressKeys(dialog, {XKB_KEY_Return});
+    RunningApp::settle(150);
+    app.saveScreenshot(QStringLiteral("e56-exporting"));
 
     ASSERT_TRUE(RunningApp::waitFor([&] { return !exportedMovie().isEmpty(); }, 120000))
         << app.output(run).toStdString();

@@ -1,0 +1,109 @@
+#include "editor_ui/SuggestionTexts.h"
+
+#include "model/CutTimeline.h"
+#include "model/TimeText.h"
+#include "render/ExportSummary.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rendivo {
+
+namespace {
+
+using Kind = EditSuggestion::Kind;
+
+QString countedNoun(qsizetype n, const QString& singular) {
+    return QString::number(n) + QLatin1Char(' ') + singular + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+}  // namespace
+
+QString suggestionGroupTitle(Kind kind) {
+    switch (kind) {
+    case Kind::longPause: return QStringLiteral("Long pause");
+    case Kind::possibleRestart: return QStringLiteral("Possible restart");
+    case Kind::repeatedPhrase: return QStringLiteral("Repeated phrase");
+    case Kind::fillerWord: return QStringLiteral("Filler word");
+    case Kind::retakeAvailable: return QStringLiteral("Retake available");
+    case Kind::suggestedChapter: return QStringLiteral("Suggested chapter");
+    case Kind::suggestedZoom: return QStringLiteral("Suggested zoom");
+    case Kind::deadSection: return QStringLiteral("Possible dead section");
+    }
+    return {};
+}
+
+QString suggestionPrimaryAction(Kind kind) {
+    switch (kind) {
+    case Kind::retakeAvailable: return QStringLiteral("Use new take");
+    case Kind::suggestedChapter: return QStringLiteral("Add chapter");
+    case Kind::suggestedZoom: return QStringLiteral("Add zoom");
+    case Kind::longPause:
+    case Kind::possibleRestart:
+    case Kind::repeatedPhrase:
+    case Kind::fillerWord:
+    case Kind::deadSection: return QStringLiteral("Remove");
+    }
+    return {};
+}
+
+QString suggestionBulkTitle(Kind kind, qsizetype pending) {
+    return suggestionPrimaryAction(kind) + QStringLiteral(" all (") + QString::number(pending) + QLatin1Char(')');
+}
+
+QString suggestionBannerSymbol(Kind kind) {
+    switch (kind) {
+    case Kind::longPause: return QStringLiteral("pause.circle");
+    case Kind::suggestedChapter: return QStringLiteral("bookmark");
+    case Kind::retakeAvailable: return QStringLiteral("arrow.triangle.2.circlepath");
+    default: return {};
+    }
+}
+
+std::optional<QString> suggestionBannerText(Kind kind, const std::vector<EditSuggestion>& pending) {
+    const auto n = qsizetype(pending.size());
+    switch (kind) {
+    case Kind::longPause: {
+        double total = 0;
+        for (const EditSuggestion& s : pending) {
+            const double length = s.end - s.start;
+            // A pause read backwards (or with a broken time) counts as none.
+            if (std::isfinite(length) && length > 0)
+                total += length;
+        }
+        return countedNoun(n, QStringLiteral("possible pause")) + QStringLiteral(" · ") + formatTime(total);
+    }
+    case Kind::suggestedChapter: return countedNoun(n, QStringLiteral("chapter suggestion"));
+    case Kind::retakeAvailable:
+        return countedNoun(n, QStringLiteral("retake")) + QStringLiteral(" to decide — newer take suggested");
+    default: return std::nullopt;
+    }
+}
+
+QString suggestionBannerBulkTitle(Kind kind) {
+    switch (kind) {
+    case Kind::longPause: return QStringLiteral("Remove All");
+    case Kind::suggestedChapter: return QStringLiteral("Add All");
+    case Kind::retakeAvailable: return QStringLiteral("Use New Takes");
+    default: return {};
+    }
+}
+
+double suggestionPreviewEnd(const EditSuggestion& suggestion) {
+    const double shortest = suggestion.start + 0.5;
+    return suggestion.end > shortest ? suggestion.end : shortest;
+}
+
+QString exportSummaryLine(const RecordingProject& project) {
+    const ExportSummary summary = exportSummary(project);
+    const double length = std::max(0.0, summary.outputEnd - summary.outputStart);
+    QString line = QString::number(int(summary.renderSize.width())) + QStringLiteral(" × ") +
+                   QString::number(int(summary.renderSize.height())) + QStringLiteral(" · ") +
+                   QString::number(summary.fps) + QStringLiteral(" fps · ") + formatTime(length);
+    const std::size_t cuts = exportCutTimeline(project).cuts().size();
+    if (cuts > 0)
+        line += QStringLiteral(" · ") + QString::number(cuts) + QStringLiteral(" cuts removed");
+    return line;
+}
+
+}  // namespace rendivo

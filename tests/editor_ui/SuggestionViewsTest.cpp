@@ -1,0 +1,305 @@
+#include "app/AppFixture.h"
+#include "editor/EditorFixture.h"
+#include "editor_ui/BusyIndicator.h"
+#include "editor_ui/InspectorBlocks.h"
+#include "editor_ui/InspectorView.h"
+#include "editor_ui/SuggestionBanners.h"
+#include "editor_ui/SuggestionsInspector.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace rendivo::test {
+namespace {
+
+using Kind = EditSuggestion::Kind;
+using Status = EditSuggestion::Status;
+
+EditSuggestion viewSuggestion(Kind kind, double start, double end, Status status = Status::pending) {
+    EditSuggestion s;
+    s.kind = kind;
+    s.start = start;
+    s.end = end;
+    s.status = status;
+    s.title = QStringLiteral("Suggestion at %1").arg(start);
+    s.detail = QStringLiteral("Detail");
+    if (kind == Kind::suggestedChapter)
+        s.chapterTitle = QStringLiteral("Intro %1").arg(start);
+    return s;
+}
+
+class SuggestionViewsTest : public EditorFixture {
+protected:
+    void setSuggestions(std::vector<EditSuggestion> suggestions) {
+        model->modifyProject([&](RecordingProject& p) { p.suggestions = suggestions; });
+    }
+
+    static QStringList shownBannerTexts(const SuggestionBanners& strip) {
+        QStringList texts;
+        if (!strip.analysisBanner().row->isHidden())
+            texts << strip.analysisBanner().text->text();
+        for (const Kind kind : {Kind::longPause, Kind::suggestedChapter, Kind::retakeAvailable})
+            if (!strip.banner(kind).row->isHidden())
+                texts << strip.banner(kind).text->text();
+        return texts;
+    }
+};
+
+TEST_F(SuggestionViewsTest, BannersShowPendingKindsAndTakeNoHeightWhenEmpty) {
+    open(memoryProject(60));
+    SuggestionBanners strip(*model);
+    strip.resize(700, strip.height());
+    strip.show();
+    EXPECT_EQ(strip.height(), 0);
+    EXPECT_TRUE(shownBannerTexts(strip).isEmpty());
+
+    setSuggestions({viewSuggestion(Kind::longPause, 10, 12.4), viewSuggestion(Kind::suggestedChapter, 3, 3),
+                    viewSuggestion(Kind::retakeAvailable, 20, 30), viewSuggestion(Kind::fillerWord, 5, 6)});
+    EXPECT_EQ(shownBannerTexts(strip),
+              (QStringList{"1 possible pause · 0:02", "1 chapter suggestion", "1 retake to decide — newer take suggested"}));
+    EXPECT_GT(strip.targetHeight(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip.height() == strip.targetHeight(); }, 2000));
+    const SuggestionBanners::Banner& pauses = strip.banner(Kind::longPause);
+    EXPECT_EQ(pauses.bulk->text(), QStringLiteral("Remove All"));
+    EXPECT_EQ(strip.banner(Kind::suggestedChapter).bulk->text(), QStringLiteral("Add All"));
+    EXPECT_EQ(strip.banner(Kind::retakeAvailable).bulk->text(), QStringLiteral("Use New Takes"));
+
+    // Review switches to the tab; once there, it changes nothing.
+    QSignalSpy tabs(model.get(), &EditorModel::selectedTabChanged);
+    pauses.review->click();
+    pauses.review->click();
+    EXPECT_EQ(model->selectedTab(), InspectorTab::suggestions);
+    EXPECT_EQ(tabs.count(), 1);
+
+    // Ignore dismisses the kind once; new pending pauses stay hidden.
+    pauses.ignore->click();
+    EXPECT_EQ(model->project().analysis.dismissedBanners, std::vector<QString>{QStringLiteral("longPause")});
+    model->modifyProject([](RecordingProject& p) { p.suggestions.push_back(viewSuggestion(Kind::longPause, 40, 44)); });
+    EXPECT_TRUE(pauses.row->isHidden());
+    EXPECT_EQ(model->project().analysis.dismissedBanners, std::vector<QString>{QStringLiteral("longPause")});
+
+    // "Add All" applies every pending chapter; with nothing left the strip folds away.
+    strip.banner(Kind::retakeAvailable).ignore->click();
+    strip.banner(Kind::suggestedChapter).bulk->click();
+    EXPECT_TRUE(model->pendingSuggestionsOfKind(Kind::suggestedChapter).empty());
+    EXPECT_EQ(model->project().chapters.size(), 1u);
+    EXPECT_TRUE(shownBannerTexts(strip).isEmpty());
+    EXPECT_EQ(strip.targetHeight(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip.height() == 0; }, 2000));
+}
+
+TEST_F(SuggestionViewsTest, AnalysisShowsItsBannerAloneAndTheSpinnerUntilItEnds) {
+    // A microphone file with a pause from 4 to 7 s, for the pause rule to find.
+    RecordingProject project = memoryProject(10);
+    project.media.microphone = QStringLiteral("microphone.m4a");
+    QDir().mkpath(folder);
+    ToneLayout tone;
+    tone.silences = {TimeRange{4, 7}};
+    writeTone(QDir(folder).filePath(*project.media.microphone), tone, 0, 10);
+    open(project);
+    SuggestionBanners strip(*model);
+    SuggestionsInspector tab(*model);
+    strip.show();
+    tab.show();
+    EXPECT_FALSE(tab.emptyState()->isHidden());
+    EXPECT_TRUE(tab.spinner()->isHidden());
+
+    tab.rerunButton()->click();
+    ASSERT_TRUE(model->isAnalyzing());
+    EXPECT_EQ(shownBannerTexts(strip), QStringList{QStringLiteral("Looking for suggestions…")});
+    EXPECT_GT(strip.targetHeight(), 0);
+    EXPECT_FALSE(tab.spinner()->isHidden());
+    EXPECT_TRUE(tab.emptyState()->isHidden()) << "no empty state while analysing";
+
+    ASSERT_TRUE(eventually([&] { return !model->isAnalyzing(); }));
+    const QStringList texts = shownBannerTexts(strip);
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("1 possible pause · 0:0"))) << texts[0].toStdString();
+    EXPECT_TRUE(tab.spinner()->isHidden());
+    EXPECT_TRUE(tab.group(Kind::longPause));
+}
+
+TEST_F(SuggestionViewsTest, BulkApplyTakesThePendingListOnceInStoredOrder) {
+    open(memoryProject(60));
+    SuggestionBanners strip(*model);
+    setSuggestions({viewSuggestion(Kind::longPause, 30, 33), viewSuggestion(Kind::longPause, 10, 12),
+                    viewSuggestion(Kind::longPause, 50, 49)});
+    EXPECT_EQ(strip.banner(Kind::longPause).text->text(), QStringLiteral("3 possible pauses · 0:05"));
+    strip.banner(Kind::longPause).bulk->click();
+    EXPECT_TRUE(model->pendingSuggestionsOfKind(Kind::longPause).empty());
+    for (const EditSuggestion& s : model->project().suggestions)
+        EXPECT_EQ(s.status, Status::applied) << s.start;
+}
+
+TEST_F(SuggestionViewsTest, GroupsCountPendingAndOfferBulkFromTwo) {
+    open(memoryProject(60));
+    setSuggestions({viewSuggestion(Kind::fillerWord, 5, 6), viewSuggestion(Kind::fillerWord, 8, 9),
+                    viewSuggestion(Kind::longPause, 20, 22), viewSuggestion(Kind::suggestedChapter, 0, 0),
+                    viewSuggestion(Kind::suggestedChapter, 30, 30),
+                    viewSuggestion(Kind::suggestedZoom, 40, 41, Status::applied)});
+    SuggestionsInspector tab(*model);
+    tab.show();
+    EXPECT_EQ(tab.headerLabel()->text(), QStringLiteral("Rendivo suggests; you decide. Everything can be restored."));
+    EXPECT_EQ(tab.rerunButton()->toolTip(), QStringLiteral("Re-run analysis"));
+    EXPECT_TRUE(tab.emptyState()->isHidden());
+    EXPECT_FALSE(tab.ignoredGroup());
+
+    struct GroupCase {
+        Kind kind;
+        QString title;
+        QString subtitle;
+        QString bulk;  // empty: no bulk button
+    } cases[] = {
+        {Kind::longPause, "Long pause", "1 pending", {}},
+        {Kind::fillerWord, "Filler word", "2 pending", "Remove all (2)"},
+        {Kind::suggestedChapter, "Suggested chapter", "2 pending", "Add chapter all (2)"},
+        {Kind::suggestedZoom, "Suggested zoom", "0 pending", {}},
+    };
+    int lastY = -1;
+    for (const GroupCase& c : cases) {
+        InspectorGroup* group = tab.group(c.kind);
+        ASSERT_TRUE(group) << c.title.toStdString();
+        EXPECT_EQ(group->titleLabel()->text(), c.title);
+        EXPECT_EQ(group->subtitleLabel()->text(), c.subtitle);
+        EXPECT_TRUE(group->isExpanded());
+        EXPECT_EQ(!tab.bulkButton(c.kind)->isHidden(), !c.bulk.isEmpty()) << c.title.toStdString();
+        if (!c.bulk.isEmpty())
+            EXPECT_EQ(tab.bulkButton(c.kind)->text(), c.bulk);
+        EXPECT_GT(group->y(), lastY) << "groups follow the kinds' order: " << c.title.toStdString();
+        lastY = group->y();
+    }
+    EXPECT_FALSE(tab.group(Kind::possibleRestart));
+
+    // An all-applied group offers Preview and Restore on each row.
+    const EditSuggestion zoom = model->project().suggestions[5];
+    EXPECT_EQ(tab.row(zoom.id)->actionTitles(), (QStringList{"Preview", "Applied", "Restore"}));
+
+    tab.bulkButton(Kind::fillerWord)->click();
+    EXPECT_EQ(tab.group(Kind::fillerWord)->subtitleLabel()->text(), QStringLiteral("0 pending"));
+    EXPECT_TRUE(tab.bulkButton(Kind::fillerWord)->isHidden());
+}
+
+TEST_F(SuggestionViewsTest, RowsOfferTheActionsOfTheirKindAndStatus) {
+    open(memoryProject(60));
+    const EditSuggestion retake = viewSuggestion(Kind::retakeAvailable, 10, 20);
+    const EditSuggestion pause = viewSuggestion(Kind::longPause, 30, 30.2);
+    setSuggestions({retake, pause});
+    model->modifyProject([&](RecordingProject& p) {
+        RetakeMarker marker;
+        marker.id = retake.id;
+        marker.time = 20;
+        marker.sectionStart = 10;
+        p.retakes = {marker};
+    });
+    SuggestionsInspector tab(*model);
+    tab.show();
+    EXPECT_EQ(tab.row(retake.id)->actionTitles(), (QStringList{"Preview", "Use new take", "Keep original", "Keep both"}));
+    EXPECT_EQ(tab.row(pause.id)->actionTitles(), (QStringList{"Preview", "Remove", "Ignore"}));
+    EXPECT_EQ(tab.row(pause.id)->titleLabel()->text(), pause.title);
+    EXPECT_EQ(tab.row(pause.id)->timeButton()->text(), QStringLiteral("0:30"));
+
+    // A 0.2 s suggestion previews from 1 s before to 1.5 s after its start.
+    tab.row(pause.id)->action(QStringLiteral("Preview"))->click();
+    ASSERT_TRUE(model->previewStopAt());
+    EXPECT_DOUBLE_EQ(*model->previewStopAt(), 31.5);
+    ASSERT_TRUE(eventually([&] { return !player->seeks().empty(); }));
+    EXPECT_DOUBLE_EQ(player->seeks().back().time, 29.0);
+
+    // The row is updated in place when applied, and restored again.
+    SuggestionRow* row = tab.row(pause.id);
+    row->action(QStringLiteral("Remove"))->click();
+    EXPECT_EQ(tab.row(pause.id), row);
+    EXPECT_EQ(row->actionTitles(), (QStringList{"Preview", "Applied", "Restore"}));
+    row->action(QStringLiteral("Restore"))->click();
+    EXPECT_EQ(row->actionTitles(), (QStringList{"Preview", "Remove", "Ignore"}));
+
+    // Ignoring moves it to the collapsed "Ignored" group, from which it comes back.
+    row->action(QStringLiteral("Ignore"))->click();
+    EXPECT_FALSE(tab.row(pause.id));
+    EXPECT_FALSE(tab.group(Kind::longPause));
+    ASSERT_TRUE(tab.ignoredGroup());
+    EXPECT_FALSE(tab.ignoredGroup()->isExpanded());
+    EXPECT_EQ(tab.ignoredGroup()->subtitleLabel()->text(), QStringLiteral("1"));
+    QLabel* line = tab.ignoredGroup()->content()->findChild<QLabel*>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("Long pause · 0:30"));
+    tab.ignoredGroup()->content()->findChild<QToolButton*>()->click();
+    EXPECT_EQ(model->project().suggestions[1].status, Status::pending);
+    EXPECT_FALSE(tab.ignoredGroup());
+    EXPECT_TRUE(tab.row(pause.id));
+
+    tab.row(retake.id)->action(QStringLiteral("Keep both"))->click();
+    EXPECT_EQ(model->project().suggestions[0].status, Status::ignored);
+    EXPECT_EQ(model->project().retakes[0].decision, RetakeMarker::Decision::keepBoth);
+}
+
+TEST_F(SuggestionViewsTest, OnlyIgnoredSuggestionsShowTheEmptyStateWithTheIgnoredGroup) {
+    open(memoryProject(60));
+    setSuggestions({viewSuggestion(Kind::fillerWord, 5, 6, Status::ignored)});
+    SuggestionsInspector tab(*model);
+    tab.show();
+    EXPECT_FALSE(tab.emptyState()->isHidden());
+    ASSERT_TRUE(tab.ignoredGroup());
+    EXPECT_FALSE(tab.ignoredGroup()->isHidden());
+    EXPECT_FALSE(tab.group(Kind::fillerWord));
+}
+
+TEST_F(SuggestionViewsTest, ChapterTitleFieldStoresEveryEditAndKeepsFocus) {
+    open(memoryProject(60));
+    EditSuggestion chapter = viewSuggestion(Kind::suggestedChapter, 12, 12);
+    setSuggestions({chapter});
+    const RecordingProject before = model->project();
+    SuggestionsInspector tab(*model);
+    tab.show();
+    EXPECT_EQ(model->project(), before) << "showing the rows stores nothing";
+    QLineEdit* field = tab.row(chapter.id)->titleField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("Intro 12"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Chapter title"));
+
+    tab.row(chapter.id)->action(QStringLiteral("Add chapter"))->click();
+    ASSERT_EQ(model->project().chapters.size(), 1u);
+    EXPECT_EQ(model->project().chapters[0].title, QStringLiteral("Intro 12"));
+
+    QApplication::setActiveWindow(&tab);
+    field->setFocus();
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral(" "));
+    EXPECT_EQ(model->project().suggestions[0].chapterTitle, QStringLiteral("Intro 12 ")) << "stored untrimmed";
+    EXPECT_EQ(model->project().chapters[0].title, QStringLiteral("Intro 12 "));
+    EXPECT_EQ(tab.row(chapter.id)->titleField(), field) << "the row is kept";
+    EXPECT_TRUE(field->hasFocus());
+
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(model->project().suggestions[0].chapterTitle, QString());
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(SuggestionViewsTest, InspectorShowsTheSuggestionsTabAndRestoresGroupStatesOnReturn) {
+    open(memoryProject(60));
+    setSuggestions({viewSuggestion(Kind::fillerWord, 5, 6), viewSuggestion(Kind::longPause, 9, 10, Status::ignored)});
+    AppFixture appFixture;
+    InspectorView view(*model, appFixture.build());
+    view.resize(330, 700);
+    view.show();
+    model->setSelectedTab(InspectorTab::suggestions);
+    auto* tab = qobject_cast<SuggestionsInspector*>(view.tabContent());
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(view.badge()->text(), QStringLiteral("1"));
+    tab->group(Kind::fillerWord)->setExpanded(false);
+    tab->ignoredGroup()->setExpanded(true);
+
+    model->setSelectedTab(InspectorTab::video);
+    model->setSelectedTab(InspectorTab::suggestions);
+    tab = qobject_cast<SuggestionsInspector*>(view.tabContent());
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(tab->group(Kind::fillerWord)->isExpanded());
+    EXPECT_FALSE(tab->ignoredGroup()->isExpanded());
+}
+
+}  // namespace
+}  // namespace rendivo::test
