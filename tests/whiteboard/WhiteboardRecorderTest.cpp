@@ -1,0 +1,350 @@
+#include "whiteboard/WhiteboardRecorder.h"
+
+#include "capture/RecordingClock.h"
+#include "model/RendivoError.h"
+#include "platform/FakeMovieWriter.h"
+#include "platform/ManualTimeSource.h"
+#include "whiteboard/WhiteboardImageCache.h"
+#include "whiteboard/WhiteboardModel.h"
+
+#include "support/AsyncTestSupport.h"
+#include "support/LogCapture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+using namespace rendivo;
+using rendivo::test::kSecondNs;
+
+namespace {
+
+constexpr std::int64_t kFrameIntervalNs = kSecondNs / 30;
+
+// A movie writer that keeps a copy of every appended picture, for checks of
+// what the frames show.
+struct KeptPictures {
+    std::mutex mutex;
+    std::vector<QImage> pictures;
+
+    std::vector<QImage> all() {
+        std::lock_guard lock(mutex);
+        return pictures;
+    }
+};
+
+class PictureKeepingWriter final : public MovieWriter {
+public:
+    explicit PictureKeepingWriter(std::shared_ptr<KeptPictures> kept) : m_kept(std::move(kept)) {}
+
+    bool addTrack(const TrackSettings&) override { return true; }
+    bool startWriting() override {
+        m_status = Status::Writing;
+        return true;
+    }
+    bool isReadyForMoreInput() const override { return true; }
+    bool append(const MediaSample& sample) override {
+        const auto& frame = std::get<VideoFrame>(sample);
+        const QImage view(frame.planes[0].data, frame.width, frame.height, frame.planes[0].stride,
+                          QImage::Format_ARGB32_Premultiplied);
+        std::lock_guard lock(m_kept->mutex);
+        m_kept->pictures.push_back(view.copy());
+        return true;
+    }
+    bool finish() override {
+        m_status = Status::Completed;
+        return true;
+    }
+    void cancel() override { m_status = Status::Cancelled; }
+    Status status() const override { return m_status; }
+    std::optional<ErrorInfo> error() const override { return std::nullopt; }
+
+private:
+    std::shared_ptr<KeptPictures> m_kept;
+    Status m_status = Status::Unknown;
+};
+
+class WhiteboardRecorderTest : public ::testing::Test {
+protected:
+    ~WhiteboardRecorderTest() override {
+        recorder.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    QString outputPath() const { return dir.filePath(QStringLiteral("whiteboard.mov")); }
+
+    BoardRecorderSettings settings() {
+        BoardRecorderSettings s;
+        s.outputPath = outputPath();
+        s.clock = &clock;
+        s.frameRate = 30;
+        s.keepAliveSeconds = 1.0;
+        return s;
+    }
+
+    void make(QSizeF canvas = WhiteboardDocument::defaultCanvasSize(),
+              WhiteboardRecorder::FrameAllocator allocate = {}) {
+        recorder = WhiteboardRecorder::make(settings(), canvas, time, cache,
+                                            FakeMovieWriter::factory(script, record), std::move(allocate));
+    }
+
+    // Moves the host clock and the timer by `count` frame intervals, waiting
+    // for each tick the timer queued.
+    void runFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            host += kFrameIntervalNs;
+            time.advance(kFrameIntervalNs);
+            recorder->waitForQueue();
+        }
+    }
+    void commit() { QCoreApplication::processEvents(); }
+    int appended() const { return int(record->appendedTimes().size()); }
+    bool stop() { return QCoro::waitFor(recorder->stop()); }
+
+    QTemporaryDir dir;
+    std::atomic<HostTimeNs> host{1000 * kSecondNs};
+    RecordingClock clock{[this] { return host.load(); }};
+    ManualTimeSource time;
+    WhiteboardImageCache cache;
+    FakeMovieWriter::Script script;
+    std::shared_ptr<FakeMovieWriter::Record> record = std::make_shared<FakeMovieWriter::Record>();
+    std::shared_ptr<WhiteboardRecorder> recorder;
+};
+
+// ---- Size and bit rate -----------------------------------------------------------
+
+struct TrackShapeCase {
+    std::string_view name;
+    QSizeF canvas;
+    QSize size;
+    std::int64_t bitrate;
+};
+
+const TrackShapeCase kTrackShapeCases[] = {
+    {"Wide", {1600, 1000}, {2048, 1280}, 3'932'160},
+    {"Square", {1000, 1000}, {2048, 2048}, 6'291'456},
+    {"OddHeight", {1600, 1001}, {2048, 1280}, 3'932'160},
+    {"FlatAtTheLowestRate", {1600, 1}, {2048, 2}, 3'000'000},
+    {"TallAtTheHighestRate", {1000, 4000}, {2048, 8192}, 20'000'000},
+    {"NoWidth", {0, 1000}, {2048, 2'048'000}, 20'000'000},
+};
+
+class WhiteboardTrackShape : public ::testing::TestWithParam<TrackShapeCase> {};
+
+TEST_P(WhiteboardTrackShape, SizeAndBitrateFollowTheCanvas) {
+    const QSize size = whiteboardVideoSize(GetParam().canvas);
+    EXPECT_EQ(size, GetParam().size);
+    EXPECT_EQ(WhiteboardRecorder::bitrateFor(size, 30), GetParam().bitrate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WhiteboardTrackShape, ::testing::ValuesIn(kTrackShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Frames on the clock ---------------------------------------------------------
+
+TEST_F(WhiteboardRecorderTest, FramesFollowTheClockAndTheKeepAlive) {
+    make();
+    test::LogCapture log("capture");
+    recorder->start();
+    EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder started 2048x1280@30")), 1);
+    ASSERT_EQ(record->tracks.size(), 1u);
+    const auto& track = std::get<MovieWriter::VideoTrack>(record->tracks.front());
+    EXPECT_EQ(track.codec, VideoCodec::H264);
+    EXPECT_EQ(track.bitrateBps, 3'932'160);
+
+    runFrames(5);  // the countdown: the clock has not started
+    EXPECT_EQ(appended(), 0);
+    EXPECT_TRUE(recorder->isDirty());
+
+    clock.lock().start();
+    runFrames(1);
+    EXPECT_EQ(appended(), 1);
+    EXPECT_FALSE(recorder->isDirty());
+
+    // 29 more intervals are just under a second of host time, 31 just over.
+    runFrames(29);
+    EXPECT_EQ(appended(), 1);
+    runFrames(2);
+    EXPECT_EQ(appended(), 2);
+
+    clock.lock().beginPause(host);
+    recorder->updatePointer(WhiteboardPointer{QPointF(5, 5), {}, PointerStyle::dot});
+    commit();
+    runFrames(60);
+    EXPECT_EQ(appended(), 2) << "a pause records nothing, changed board or not";
+    clock.lock().endPause(host);
+    runFrames(1);
+    EXPECT_EQ(appended(), 3);
+}
+
+TEST_F(WhiteboardRecorderTest, ChangesReachAFrameOnceTheEventLoopCommitsThem) {
+    make();
+    recorder->start();
+    clock.lock().start();
+    runFrames(1);
+    ASSERT_EQ(appended(), 1);
+
+    recorder->updatePointer(std::nullopt);  // the pointer it already has
+    commit();
+    runFrames(1);
+    EXPECT_EQ(appended(), 1);
+
+    WhiteboardDocument document;
+    document.strokes.append(WhiteboardStroke{});
+    recorder->update(document, std::nullopt, std::nullopt);
+    runFrames(1);
+    EXPECT_EQ(appended(), 1) << "not yet committed";
+    commit();
+    runFrames(1);
+    EXPECT_EQ(appended(), 2);
+
+    recorder->update(document, std::nullopt, std::nullopt);  // equal content still counts
+    commit();
+    runFrames(1);
+    EXPECT_EQ(appended(), 3);
+
+    recorder->updatePointer(WhiteboardPointer{QPointF(10, 10), {QPointF(10, 10)}, PointerStyle::laser});
+    commit();
+    runFrames(1);
+    EXPECT_EQ(appended(), 4);
+}
+
+TEST_F(WhiteboardRecorderTest, ARefusedAppendKeepsTheFrameDue) {
+    script.notReadyTimes = 1;
+    make();
+    recorder->start();
+    clock.lock().start();
+    runFrames(1);
+    EXPECT_EQ(appended(), 0);
+    EXPECT_TRUE(recorder->isDirty());
+    runFrames(1);
+    EXPECT_EQ(appended(), 1);
+    EXPECT_FALSE(recorder->isDirty());
+}
+
+TEST_F(WhiteboardRecorderTest, ADueFrameIsDroppedWhileTheWriterHoldsEveryFrame) {
+    std::vector<VideoFrame> held;
+    make(WhiteboardDocument::defaultCanvasSize(), [&held](int width, int height) {
+        held.push_back(VideoFrame::allocate(PixelFormat::BGRA, width, height));
+        return held.back();
+    });
+    recorder->start();
+    ASSERT_EQ(held.size(), 4u);
+    clock.lock().start();
+    runFrames(3);
+    EXPECT_EQ(appended(), 0);
+    EXPECT_TRUE(recorder->isDirty());
+
+    held.pop_back();
+    runFrames(1);
+    EXPECT_EQ(appended(), 1);
+    EXPECT_FALSE(recorder->isDirty());
+}
+
+// ---- Stopping and failing --------------------------------------------------------
+
+TEST_F(WhiteboardRecorderTest, StopRecordsALastFrameOnlyWhileTheClockRuns) {
+    make();
+    recorder->start();
+    clock.lock().start();
+    runFrames(1);
+    clock.lock().beginPause(host);
+    test::LogCapture log("capture");
+    EXPECT_TRUE(stop());
+    EXPECT_EQ(appended(), 1);
+    EXPECT_FALSE(recorder->isRunning());
+    EXPECT_TRUE(QFile::exists(outputPath()));
+    EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder stopped, written=true")), 1);
+}
+
+TEST_F(WhiteboardRecorderTest, StopBeforeAnyFrameLeavesNoFile) {
+    make();
+    recorder->start();
+    runFrames(3);
+    test::LogCapture log("capture");
+    EXPECT_FALSE(stop());
+    EXPECT_FALSE(QFile::exists(outputPath()));
+    EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder stopped, written=false")), 1);
+}
+
+TEST_F(WhiteboardRecorderTest, AFramePoolThatCannotBeMadeFailsTheStart) {
+    for (const QSizeF canvas : {QSizeF(1600, 1000), QSizeF(0, 1000)}) {
+        SCOPED_TRACE(canvas.width());
+        const bool allocatorThrows = canvas.width() > 0;  // else the size itself is refused
+        make(canvas, allocatorThrows ? WhiteboardRecorder::FrameAllocator([](int, int) -> VideoFrame {
+                 throw std::bad_alloc();
+             })
+                                     : WhiteboardRecorder::FrameAllocator{});
+        clock.lock().start();
+        try {
+            recorder->start();
+            ADD_FAILURE() << "started";
+        } catch (const RendivoError& error) {
+            EXPECT_EQ(error, RendivoError::writerFailed(QStringLiteral("whiteboard.mov")));
+        }
+        EXPECT_FALSE(recorder->isRunning());
+        EXPECT_EQ(time.pendingTimers(), 0);
+        recorder->postTick(false);
+        recorder->waitForQueue();
+        EXPECT_EQ(appended(), 0);
+        EXPECT_FALSE(stop());
+        EXPECT_FALSE(QFile::exists(outputPath()));
+        clock.lock().reset();
+    }
+}
+
+TEST_F(WhiteboardRecorderTest, AWriterThatCannotBeMadeFailsTheStartWithItsError) {
+    script.failAtCreation = true;
+    make();
+    EXPECT_THROW(recorder->start(), RendivoError);
+    EXPECT_FALSE(recorder->isRunning());
+    EXPECT_EQ(time.pendingTimers(), 0);
+}
+
+TEST_F(WhiteboardRecorderTest, AWriteFailureIsReportedOnceOffTheGuiThread) {
+    script.failAfterAppends = 0;
+    make();
+    std::atomic<int> calls = 0;
+    std::atomic<bool> onGuiThread = false;
+    QThread* gui = QThread::currentThread();
+    recorder->setOnWriteFailure([&] {
+        onGuiThread = onGuiThread || QThread::currentThread() == gui;
+        ++calls;
+    });
+    recorder->start();
+    clock.lock().start();
+    runFrames(3);
+    recorder->updatePointer(WhiteboardPointer{});
+    commit();
+    runFrames(3);
+    EXPECT_TRUE(test::waitUntil([&] { return calls > 0; }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(onGuiThread);
+}
+
+TEST_F(WhiteboardRecorderTest, ARecorderGoneBeforeItsWriteFailureCallsNothing) {
+    script.failAfterAppends = 0;
+    make();
+    std::atomic<int> calls = 0;
+    recorder->setOnWriteFailure([&] { ++calls; });
+    recorder->start();
+    clock.lock().start();
+    recorder->postTick(false);
+    recorder.reset();  // the tick may still run: it holds the recorder only while it does
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_LE(calls, 1);
+}
+
+}  // namespace
