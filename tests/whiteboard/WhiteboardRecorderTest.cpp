@@ -347,4 +347,149 @@ TEST_F(WhiteboardRecorderTest, ARecorderGoneBeforeItsWriteFailureCallsNothing) {
     EXPECT_LE(calls, 1);
 }
 
+// ---- A model step is never half recorded ----------------------------------------
+
+// A recorder following a model, with a forced tick run after every callback
+// of the model: a tick landing between the calls of one model step.
+class WhiteboardRecorderStepTest : public WhiteboardRecorderTest {
+protected:
+    WhiteboardRecorderStepTest() {
+        recorder = WhiteboardRecorder::make(settings(), WhiteboardDocument::defaultCanvasSize(), time, cache,
+                                            [kept = kept](const QString& path, const MovieWriter::Options&) {
+                                                QFile file(path);
+                                                file.open(QIODevice::WriteOnly);
+                                                return std::make_unique<PictureKeepingWriter>(kept);
+                                            });
+        model.setOnContentChange([this](const WhiteboardDocument& document,
+                                        const std::optional<WhiteboardStroke>& activeStroke,
+                                        const std::optional<WhiteboardItem>& draftItem) {
+            recorder->update(document, activeStroke, draftItem);
+            forcedTick();
+        });
+        model.setOnPointerChange([this](const std::optional<WhiteboardPointer>& pointer) {
+            recorder->updatePointer(pointer);
+            forcedTick();
+        });
+        recorder->start();
+        clock.lock().start();
+    }
+
+    void forcedTick() {
+        host += test::kMillisecond;  // each frame at a later media time
+        recorder->postTick(true);
+        recorder->waitForQueue();
+    }
+    // The frame after the event loop turned.
+    QImage settledFrame() {
+        commit();
+        forcedTick();
+        return kept->all().back();
+    }
+
+    // Whether the frame shows ink near `canvasPoint` (1600 × 1000 canvas at 2048 wide).
+    static bool inkNear(const QImage& frame, QPointF canvasPoint) {
+        const QPoint centre = (canvasPoint * (2048.0 / 1600.0)).toPoint();
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (qGray(frame.pixel(centre + QPoint(dx, dy))) < 128)
+                    return true;
+        return false;
+    }
+
+    QUuid rectangle(QRectF frame) {
+        model.setTool(WhiteboardTool::rectangle);
+        model.beginDraft(frame.topLeft());
+        model.updateDraft(frame.bottomRight());
+        const QUuid id = model.draftItem()->id();
+        model.endDraft();
+        return id;
+    }
+    void stroke() {
+        model.beginStroke(kStrokeStart);
+        model.continueStroke(kStrokeEnd);
+        model.endStroke();
+    }
+
+    static constexpr QPointF kStrokeStart{100, 100};
+    static constexpr QPointF kStrokeEnd{300, 100};
+    static constexpr QPointF kStrokeMiddle{200, 100};
+    static constexpr QRectF kRectangle{500, 500, 200, 200};
+    static constexpr QPointF kRectangleTop{600, 500};
+
+    std::shared_ptr<KeptPictures> kept = std::make_shared<KeptPictures>();
+    WhiteboardModel model{time, cache};
+};
+
+TEST_F(WhiteboardRecorderStepTest, EveryFrameAroundAStepShowsWhatTheStepKeeps) {
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> step;
+        QPointF kept;
+    };
+    QUuid first;
+    const Step steps[] = {
+        {"endStroke",
+         [&] {
+             model.beginStroke(kStrokeStart);
+             model.continueStroke(kStrokeEnd);
+         },
+         [&] { model.endStroke(); }, kStrokeMiddle},
+        {"endDraft",
+         [&] {
+             model.setTool(WhiteboardTool::rectangle);
+             model.beginDraft(kRectangle.topLeft());
+             model.updateDraft(kRectangle.bottomRight());
+         },
+         [&] { model.endDraft(); }, kRectangleTop},
+        {"bringToFront",
+         [&] {
+             first = rectangle(kRectangle);
+             rectangle(QRectF(900, 200, 100, 100));
+         },
+         [&] { model.bringToFront(first); }, kRectangleTop},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        model.setDocument(WhiteboardDocument{});
+        step.before();
+        settledFrame();
+        const std::size_t from = kept->all().size();
+        step.step();
+        const std::vector<QImage> frames = kept->all();
+        ASSERT_GT(frames.size(), from) << "no tick ran inside the step";
+        for (std::size_t i = from; i < frames.size(); ++i)
+            EXPECT_TRUE(inkNear(frames[i], step.kept)) << "frame " << i;
+        EXPECT_TRUE(inkNear(settledFrame(), step.kept));
+    }
+}
+
+TEST_F(WhiteboardRecorderStepTest, NoFrameShowsTheItemsOfAClearedBoardWithoutItsStrokes) {
+    stroke();
+    rectangle(kRectangle);
+    ASSERT_TRUE(inkNear(settledFrame(), kStrokeMiddle));
+    const std::size_t from = kept->all().size();
+    model.clear();
+    const std::vector<QImage> frames = kept->all();
+    ASSERT_GT(frames.size(), from);
+    for (std::size_t i = from; i < frames.size(); ++i)
+        EXPECT_EQ(inkNear(frames[i], kStrokeMiddle), inkNear(frames[i], kRectangleTop)) << "frame " << i;
+    const QImage settled = settledFrame();
+    EXPECT_FALSE(inkNear(settled, kStrokeMiddle));
+    EXPECT_FALSE(inkNear(settled, kRectangleTop));
+}
+
+TEST_F(WhiteboardRecorderStepTest, StopRecordsTheLastStepInItsFinalFrame) {
+    settledFrame();
+    model.setOnContentChange([this](const WhiteboardDocument& document,
+                                    const std::optional<WhiteboardStroke>& activeStroke,
+                                    const std::optional<WhiteboardItem>& draftItem) {
+        recorder->update(document, activeStroke, draftItem);
+    });
+    stroke();
+    host += test::kMillisecond;
+    EXPECT_TRUE(stop());
+    EXPECT_TRUE(inkNear(kept->all().back(), kStrokeMiddle));
+}
+
 }  // namespace
