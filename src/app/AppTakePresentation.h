@@ -11,8 +11,8 @@ namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
 // are the real top-level widgets; the countdown window, the recording bar
-// and the annotation session with its hand bridge come from the factories
-// the entry hands in (they live in libraries built after this one); a take
+// the annotation session with its hand bridge and the whiteboard's
+// window, recorder and bridge come from the factories the entry hands in (they live in libraries built after this one); a take
 // with scenes gets the real scene director; the other presentation objects
 // stay the headless stand-ins until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
@@ -22,6 +22,10 @@ public:
     using AnnotationSessionFactory =
         std::function<std::unique_ptr<AnnotationSession>(const AnnotationSessionSettings&)>;
     using HandSessionBridgeFactory = std::function<std::unique_ptr<HandInputSink>(AnnotationSession&)>;
+    using BoardWindowFactory = std::function<std::unique_ptr<BoardWindow>(AssetLibrary&)>;
+    using BoardRecorderFactory =
+        std::function<std::unique_ptr<BoardRecorder>(BoardContent&, const BoardRecorderSettings&)>;
+    using BoardInputBridgeFactory = std::function<std::unique_ptr<HandInputSink>(BoardContent&, PointerStyle)>;
 
     explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {})
         : m_makeCountdownWindow(std::move(makeCountdownWindow)), m_makeBar(std::move(makeBar)) {}
@@ -48,6 +52,26 @@ public:
         return m_makeHandSessionBridge ? m_makeHandSessionBridge(session)
                                        : HeadlessTakePresentation::makeHandSessionBridge(session);
     }
+    // The whiteboard's window, recorder and hand bridge; empty factories
+    // leave the stand-ins.
+    void setWhiteboardFactories(BoardWindowFactory makeWindow, BoardRecorderFactory makeRecorder,
+                                BoardInputBridgeFactory makeBridge) {
+        m_makeBoardWindow = std::move(makeWindow);
+        m_makeBoardRecorder = std::move(makeRecorder);
+        m_makeBoardInputBridge = std::move(makeBridge);
+    }
+    std::unique_ptr<BoardWindow> makeBoardWindow(AssetLibrary& library) override {
+        return m_makeBoardWindow ? m_makeBoardWindow(library) : HeadlessTakePresentation::makeBoardWindow(library);
+    }
+    std::unique_ptr<BoardRecorder> makeBoardRecorder(BoardContent& board,
+                                                     const BoardRecorderSettings& settings) override {
+        return m_makeBoardRecorder ? m_makeBoardRecorder(board, settings)
+                                   : HeadlessTakePresentation::makeBoardRecorder(board, settings);
+    }
+    std::unique_ptr<HandInputSink> makeBoardInputBridge(BoardContent& board, PointerStyle pointerStyle) override {
+        return m_makeBoardInputBridge ? m_makeBoardInputBridge(board, pointerStyle)
+                                      : HeadlessTakePresentation::makeBoardInputBridge(board, pointerStyle);
+    }
     std::unique_ptr<SceneSwitcher> makeSceneSwitcher(const std::vector<RecordingScene>& scenes,
                                                      SceneSwitchHost& host) override;
 
@@ -56,6 +80,9 @@ private:
     BarFactory m_makeBar;
     AnnotationSessionFactory m_makeAnnotationSession;
     HandSessionBridgeFactory m_makeHandSessionBridge;
+    BoardWindowFactory m_makeBoardWindow;
+    BoardRecorderFactory m_makeBoardRecorder;
+    BoardInputBridgeFactory m_makeBoardInputBridge;
     WidgetAppWindows m_windows;
 };
 
