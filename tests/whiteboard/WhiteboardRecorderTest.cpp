@@ -13,6 +13,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -106,6 +111,13 @@ protected:
             host += kFrameIntervalNs;
             time.advance(kFrameIntervalNs);
             recorder->waitForQueue();
+        }
+    }
+    // The same at the pace of the real timer, for the real encoder to keep up.
+    void runPacedFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            runFrames(1);
+            QThread::msleep(kFrameIntervalNs / test::kMillisecond);
         }
     }
     void commit() { QCoreApplication::processEvents(); }
@@ -490,6 +502,78 @@ TEST_F(WhiteboardRecorderStepTest, StopRecordsTheLastStepInItsFinalFrame) {
     host += test::kMillisecond;
     EXPECT_TRUE(stop());
     EXPECT_TRUE(inkNear(kept->all().back(), kStrokeMiddle));
+}
+
+// ---- The real writer ------------------------------------------------------------
+
+// What ffprobe reads of a movie: its streams, format and video packets.
+QJsonObject probeMovie(const QString& path) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                            QStringLiteral("json"), QStringLiteral("-show_streams"),
+                                            QStringLiteral("-show_format"), QStringLiteral("-show_packets"), path});
+    if (!probe.waitForFinished(30000))
+        return {};
+    return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+}
+
+TEST_F(WhiteboardRecorderTest, TheRealWriterMakesASeekableH264TrackOfTheTake) {
+    recorder = WhiteboardRecorder::make(settings(), WhiteboardDocument::defaultCanvasSize(), time, cache);
+    test::LogCapture log("capture");
+    recorder->start();
+    clock.lock().start();
+
+    // Strokes grow through the first second, then the board stays still.
+    WhiteboardDocument document;
+    WhiteboardStroke stroke;
+    stroke.width = 6;
+    for (int frame = 0; frame < 30; ++frame) {
+        stroke.points.append(QPointF(100 + frame * 20, 300 + (frame % 5) * 10));
+        document.strokes = {stroke};
+        recorder->update(document, std::nullopt, std::nullopt);
+        commit();
+        runPacedFrames(1);
+    }
+    runPacedFrames(60);
+    clock.lock().beginPause(host);
+    runPacedFrames(60);
+    clock.lock().endPause(host);
+    runPacedFrames(60);
+    const double elapsed = clock.lock().elapsed(host);
+    ASSERT_TRUE(stop());
+    EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder started 2048x1280@30")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder stopped, written=true")), 1);
+
+    const QJsonObject probed = probeMovie(outputPath());
+    const QJsonArray streams = probed.value(QStringLiteral("streams")).toArray();
+    ASSERT_EQ(streams.size(), 1);
+    const QJsonObject stream = streams.first().toObject();
+    EXPECT_EQ(stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+    EXPECT_EQ(stream.value(QStringLiteral("width")).toInt(), 2048);
+    EXPECT_EQ(stream.value(QStringLiteral("height")).toInt(), 1280);
+    EXPECT_EQ(stream.value(QStringLiteral("pix_fmt")).toString(), QStringLiteral("yuv420p"));
+    const QJsonObject format = probed.value(QStringLiteral("format")).toObject();
+    EXPECT_TRUE(format.value(QStringLiteral("format_name")).toString().contains(QStringLiteral("mov")));
+    EXPECT_NEAR(format.value(QStringLiteral("duration")).toString().toDouble(), elapsed, 0.1);
+
+    std::vector<double> keys;
+    int idleFrames = 0;
+    for (const QJsonValue& value : probed.value(QStringLiteral("packets")).toArray()) {
+        const QJsonObject packet = value.toObject();
+        const double pts = packet.value(QStringLiteral("pts_time")).toString().toDouble();
+        if (packet.value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K')))
+            keys.push_back(pts);
+        if (pts > 1.05 && pts < elapsed - 0.05)
+            ++idleFrames;
+    }
+    std::sort(keys.begin(), keys.end());
+    // The idle stretch is about elapsed − 1 s long: one frame per second of it.
+    EXPECT_NEAR(idleFrames, elapsed - 1.1, 1.0);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_LE(keys.front(), 0.05);  // the first frame, one timer interval in
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        EXPECT_LE(keys[i] - keys[i - 1], 3.0) << "between key frames at " << keys[i - 1] << " and " << keys[i];
+    EXPECT_LE(elapsed - keys.back(), 3.0);
 }
 
 }  // namespace
