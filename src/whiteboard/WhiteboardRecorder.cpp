@@ -6,6 +6,7 @@
 #include "model/RendivoError.h"
 #include "platform/PoolTask.h"
 #include "platform/SerialQueue.h"
+#include "render/SharedDrawing.h"
 #include "whiteboard/WhiteboardBoardContent.h"
 #include "whiteboard/WhiteboardRenderer.h"
 
@@ -204,6 +205,8 @@ void WhiteboardRecorder::tick(bool force) {
     {
         QImage image(frame->planes[0].data, frame->width, frame->height, frame->planes[0].stride,
                      QImage::Format_ARGB32_Premultiplied);
+        // Text on the board is sized in canvas units, as in the window.
+        useDrawingUnitsForText(image);
         QPainter painter(&image);
         drawWhiteboard(snapshot.document, snapshot.activeStroke, snapshot.draftItem, snapshot.pointer,
                        snapshot.document.canvasSize, QSizeF(m_pixelSize), painter, m_imageCache);
