@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -121,10 +122,10 @@ double runRecorder(Board kind, int seconds) {
     });
     if (kind == Board::changing)
         changes.start(1000 / kFrameRate);
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Waits in the event loop, as the application's GUI thread does.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     changes.stop();
     QCoro::waitFor(recorder->stop());
     return cpuSeconds() - before;
