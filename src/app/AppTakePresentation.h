@@ -11,11 +11,11 @@ namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
 // are the real top-level widgets; the countdown window, the recording bar,
-// the prompter panel and the annotation session with its hand bridge come
-// from the factories the entry hands in (they live in libraries built after
-// this one); a take with scenes gets the real scene director; the other
-// presentation objects stay the headless stand-ins until their subsystems
-// land.
+// the prompter panel, the annotation session with its hand bridge and the
+// whiteboard's window, recorder and bridge come from the factories the entry
+// hands in (they live in libraries built after this one); a take with scenes
+// gets the real scene director; the other presentation objects stay the
+// headless stand-ins until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
 public:
     using CountdownFactory = std::function<std::unique_ptr<CountdownDisplay>()>;
@@ -25,6 +25,10 @@ public:
     using HandSessionBridgeFactory = std::function<std::unique_ptr<HandInputSink>(AnnotationSession&)>;
     using PrompterFactory = std::function<std::unique_ptr<PrompterPanel>(const TeleprompterScript& script,
                                                                          const std::optional<QPointF>& savedOrigin)>;
+    using BoardWindowFactory = std::function<std::unique_ptr<BoardWindow>(AssetLibrary&)>;
+    using BoardRecorderFactory =
+        std::function<std::unique_ptr<BoardRecorder>(BoardContent&, const BoardRecorderSettings&)>;
+    using BoardInputBridgeFactory = std::function<std::unique_ptr<HandInputSink>(BoardContent&, PointerStyle)>;
 
     explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {},
                                  PrompterFactory makePrompter = {})
@@ -59,6 +63,26 @@ public:
         return m_makePrompter ? m_makePrompter(script, savedOrigin)
                               : HeadlessTakePresentation::makePrompterPanel(script, savedOrigin);
     }
+    // The whiteboard's window, recorder and hand bridge; empty factories
+    // leave the stand-ins.
+    void setWhiteboardFactories(BoardWindowFactory makeWindow, BoardRecorderFactory makeRecorder,
+                                BoardInputBridgeFactory makeBridge) {
+        m_makeBoardWindow = std::move(makeWindow);
+        m_makeBoardRecorder = std::move(makeRecorder);
+        m_makeBoardInputBridge = std::move(makeBridge);
+    }
+    std::unique_ptr<BoardWindow> makeBoardWindow(AssetLibrary& library) override {
+        return m_makeBoardWindow ? m_makeBoardWindow(library) : HeadlessTakePresentation::makeBoardWindow(library);
+    }
+    std::unique_ptr<BoardRecorder> makeBoardRecorder(BoardContent& board,
+                                                     const BoardRecorderSettings& settings) override {
+        return m_makeBoardRecorder ? m_makeBoardRecorder(board, settings)
+                                   : HeadlessTakePresentation::makeBoardRecorder(board, settings);
+    }
+    std::unique_ptr<HandInputSink> makeBoardInputBridge(BoardContent& board, PointerStyle pointerStyle) override {
+        return m_makeBoardInputBridge ? m_makeBoardInputBridge(board, pointerStyle)
+                                      : HeadlessTakePresentation::makeBoardInputBridge(board, pointerStyle);
+    }
     std::unique_ptr<SceneSwitcher> makeSceneSwitcher(const std::vector<RecordingScene>& scenes,
                                                      SceneSwitchHost& host) override;
 
@@ -68,6 +92,9 @@ private:
     AnnotationSessionFactory m_makeAnnotationSession;
     HandSessionBridgeFactory m_makeHandSessionBridge;
     PrompterFactory m_makePrompter;
+    BoardWindowFactory m_makeBoardWindow;
+    BoardRecorderFactory m_makeBoardRecorder;
+    BoardInputBridgeFactory m_makeBoardInputBridge;
     WidgetAppWindows m_windows;
 };
 

@@ -1,5 +1,6 @@
 #include "annotation/HandSessionBridge.h"
 #include "annotation/LiveAnnotationSession.h"
+#include "annotation/WhiteboardInputBridge.h"
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
@@ -13,6 +14,7 @@
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
+#include "platform/SystemTimeSource.h"
 #include "platform/XcbGlobalShortcuts.h"
 #include "platform/XkbKeyboardLayout.h"
 #include "recording/LinuxRecordingPlatform.h"
@@ -23,6 +25,9 @@
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 #include "teleprompter/TeleprompterPanelController.h"
+#include "whiteboard/WhiteboardBoardContent.h"
+#include "whiteboard/WhiteboardImageCache.h"
+#include "whiteboard/WhiteboardRecorder.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -68,6 +73,7 @@ int main(int argc, char* argv[]) {
                                            const std::optional<QPointF>& savedOrigin) -> std::unique_ptr<PrompterPanel> {
         return std::make_unique<TeleprompterPanelController>(script, savedOrigin, recording.timeSource);
     };
+    SystemTimeSource boardTime;
     AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); }, makeBar, makePrompter);
     presentation.setAnnotationFactories(
         [](const AnnotationSessionSettings& settings) -> std::unique_ptr<AnnotationSession> {
@@ -75,6 +81,17 @@ int main(int argc, char* argv[]) {
         },
         [](AnnotationSession& session) -> std::unique_ptr<HandInputSink> {
             return HandSessionBridge::forSession(session);
+        });
+    // The board's window stays the stand-in around a real board until it has a screen of its own.
+    presentation.setWhiteboardFactories(
+        [&boardTime](AssetLibrary&) -> std::unique_ptr<BoardWindow> {
+            return std::make_unique<ModelBoardWindow>(boardTime, WhiteboardImageCache::shared());
+        },
+        [&boardTime](BoardContent& board, const BoardRecorderSettings& settings) -> std::unique_ptr<BoardRecorder> {
+            return makeWhiteboardBoardRecorder(board, settings, boardTime, WhiteboardImageCache::shared());
+        },
+        [](BoardContent& board, PointerStyle pointerStyle) -> std::unique_ptr<HandInputSink> {
+            return WhiteboardInputBridge::forBoard(board, pointerStyle);
         });
 
     AppModel model(AppPlatform{.recording = recording,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace rendivo {
@@ -69,6 +70,17 @@ QJsonValue WhiteboardDocument::toJson() const {
     json::put(o, QStringLiteral("strokes"), std::vector<WhiteboardStroke>(strokes.cbegin(), strokes.cend()));
     json::put(o, QStringLiteral("items"), std::vector<WhiteboardItem>(items.cbegin(), items.cend()));
     return o;
+}
+
+QSize whiteboardVideoSize(QSizeF canvasSize) {
+    if (!std::isfinite(canvasSize.width()) || !std::isfinite(canvasSize.height()))
+        canvasSize = WhiteboardDocument::defaultCanvasSize();
+    const double scaled =
+        std::round(kWhiteboardVideoWidth * canvasSize.height() / std::max(canvasSize.width(), 1.0));
+    // Keeps the cast defined for absurd shapes; such a size fails later at the writer.
+    const double bounded = std::min(scaled, double(std::numeric_limits<int>::max() - 1));
+    const int height = std::max(2, 2 * static_cast<int>(std::floor(bounded / 2)));
+    return QSize(kWhiteboardVideoWidth, height);
 }
 
 }  // namespace rendivo

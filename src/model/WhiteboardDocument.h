@@ -16,6 +16,7 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QSize>
 #include <QSizeF>
 
 namespace rendivo {
@@ -41,5 +42,12 @@ struct WhiteboardDocument {
     // Every member written; fails with EncodingError on a non-finite number.
     QJsonValue toJson() const;
 };
+
+// The pixel size of the board's video track: kWhiteboardVideoWidth wide, as
+// tall as the canvas's shape gives at an even height of at least 2 (the
+// encoder's chroma needs even sides). A canvas width of 0 counts as 1; a size
+// that is not finite counts as the default canvas.
+inline constexpr int kWhiteboardVideoWidth = 2048;
+QSize whiteboardVideoSize(QSizeF canvasSize);
 
 }  // namespace rendivo

@@ -41,12 +41,6 @@ void reportDeviceFailure(RecordingCoordinator& c, const QLoggingCategory& catego
 
 }  // namespace
 
-QSize TakePreparation::whiteboardPixelSize(const QSizeF& canvasSize) {
-    const double scaled = std::round(kWhiteboardWidth * canvasSize.height() / std::max(canvasSize.width(), 1.0));
-    const int height = std::max(2, 2 * static_cast<int>(std::floor(scaled / 2)));
-    return QSize(kWhiteboardWidth, height);
-}
-
 void TakePreparation::checkCancelled() const {
     if (m_coordinator.startCancelled())
         throw StartCancelled();
@@ -169,7 +163,7 @@ void TakePreparation::makeWhiteboardRecorder(const RecordingConfiguration& confi
     BoardRecorderSettings settings;
     settings.outputPath = c.package()->mediaURL(QStringLiteral("whiteboard.mov"));
     settings.clock = &c.clock();
-    settings.pixelSize = whiteboardPixelSize(board.document().canvasSize);
+    settings.pixelSize = whiteboardVideoSize(board.document().canvasSize);
     settings.frameRate = 30;
     settings.keepAliveSeconds = 1.0;
     std::unique_ptr<BoardRecorder> recorder = c.presentation().makeBoardRecorder(board, settings);

@@ -23,8 +23,6 @@ class RecordingCoordinator;
 // GUI thread.
 class TakePreparation {
 public:
-    static constexpr int kWhiteboardWidth = 2048;
-
     explicit TakePreparation(RecordingCoordinator& coordinator) : m_coordinator(coordinator) {}
 
     // Throws StartCancelled at the three cancellation checks, else the error
@@ -33,10 +31,6 @@ public:
     QCoro::Task<> prepare(const RecordingConfiguration& configuration);
     // Safe with any subset of the take's objects; ends in idle.
     QCoro::Task<> abortStart();
-
-    // The whiteboard track's size for a board canvas: 2048 wide, the height
-    // keeping the canvas's shape, even and at least 2.
-    static QSize whiteboardPixelSize(const QSizeF& canvasSize);
 
 private:
     void checkCancelled() const;

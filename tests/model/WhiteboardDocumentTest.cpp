@@ -3,6 +3,8 @@
 
 #include "model/Json.h"
 
+#include <QtNumeric>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -229,5 +231,35 @@ TEST(WhiteboardTools, NamesOrderAndLineWidth) {
     EXPECT_TRUE(usesLineWidth(WhiteboardTool::rectangle));
     EXPECT_FALSE(usesLineWidth(WhiteboardTool::text));
 }
+
+// ---- The video track's size ----------------------------------------------------
+
+struct BoardCase {
+    std::string_view name;
+    QSizeF canvas;
+    QSize expected;
+};
+
+const BoardCase kBoardCases[] = {
+    {"Wide", {1600, 1000}, {2048, 1280}},
+    {"OddHeightRoundsDownToEven", {1600, 1001}, {2048, 1280}},
+    {"Square", {1000, 1000}, {2048, 2048}},
+    {"FlatIsAtLeastTwo", {1600, 0.1}, {2048, 2}},
+    {"NoWidthCountsAsOne", {0, 1}, {2048, 2048}},
+    {"NoWidthOfATallBoard", {0, 1000}, {2048, 2048000}},
+    {"TallBoard", {1000, 4000}, {2048, 8192}},
+    {"HalfRoundsAwayFromZero", {4096, 7}, {2048, 4}},
+    {"NotFiniteIsTheDefaultCanvas", {qQNaN(), 1000}, {2048, 1280}},
+    {"InfiniteIsTheDefaultCanvas", {1600, qInf()}, {2048, 1280}},
+};
+
+class WhiteboardRecordingSize : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(WhiteboardRecordingSize, KeepsTheBoardsShapeAtAnEvenHeight) {
+    EXPECT_EQ(whiteboardVideoSize(GetParam().canvas), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WhiteboardRecordingSize, ::testing::ValuesIn(kBoardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -82,29 +82,6 @@ TEST(TakeStart, PreparationWritesTheFirstRecordAndMarksTheProjectAsRecorded) {
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
 }
 
-struct BoardCase {
-    std::string_view name;
-    QSizeF canvas;
-    QSize expected;
-};
-
-const BoardCase kBoardCases[] = {
-    {"Wide", {1600, 1000}, {2048, 1280}},
-    {"OddHeightRoundsDownToEven", {1600, 1001}, {2048, 1280}},
-    {"Square", {1000, 1000}, {2048, 2048}},
-    {"FlatIsAtLeastTwo", {1600, 0.1}, {2048, 2}},
-    {"NoWidthCountsAsOne", {0, 1}, {2048, 2048}},
-};
-
-class WhiteboardRecordingSize : public ::testing::TestWithParam<BoardCase> {};
-
-TEST_P(WhiteboardRecordingSize, KeepsTheBoardsShapeAtAnEvenHeight) {
-    EXPECT_EQ(TakePreparation::whiteboardPixelSize(GetParam().canvas), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WhiteboardRecordingSize, ::testing::ValuesIn(kBoardCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST(TakeStart, FailingDevicesOnlyWarnAndTheCountdownFollows) {
     TakeHarness take;
     take.addCamera(QStringLiteral("generated-camera"), false);
