@@ -166,8 +166,9 @@ TEST_F(SuggestionViewsTest, GroupsCountPendingAndOfferBulkFromTwo) {
         EXPECT_EQ(group->subtitleLabel()->text(), c.subtitle);
         EXPECT_TRUE(group->isExpanded());
         EXPECT_EQ(!tab.bulkButton(c.kind)->isHidden(), !c.bulk.isEmpty()) << c.title.toStdString();
-        if (!c.bulk.isEmpty())
+        if (!c.bulk.isEmpty()) {
             EXPECT_EQ(tab.bulkButton(c.kind)->text(), c.bulk);
+        }
         EXPECT_GT(group->y(), lastY) << "groups follow the kinds' order: " << c.title.toStdString();
         lastY = group->y();
     }
