@@ -108,8 +108,11 @@ TEST_P(ExportOutcomeTest, ExportEndsInTheStateOfItsOutcome) {
     const int writesBefore = writes();
 
     editor.startExport(destination());
-    // The project is saved before the export runs.
-    EXPECT_EQ(editor.exportState(), ExportState::exporting(0));
+    // The project is saved before the export runs. An export that fails at
+    // once may already have ended when the start returns (its result was
+    // ready before the model waited for it, as on a loaded machine).
+    EXPECT_TRUE(editor.exportState() == ExportState::exporting(0) || settled())
+        << int(editor.exportState().stateCase());
     EXPECT_EQ(writes(), writesBefore + 1);
     ASSERT_TRUE(editor.exportTask());
 
