@@ -14,31 +14,8 @@ seconds=${2:-30}
 bench="$build/bench/PrompterScrollBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ -x "$bench" ] || { echo "no $bench: build the PrompterScrollBench target first" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
-cores=$(nproc)
-other_cores="2-$((cores - 1))"
-[ "$cores" -ge 3 ] || other_cores="0-$((cores - 1))"
-
-work=$(mktemp -d /tmp/rendivo-prompter-bench.XXXXXX)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private X server; -displayfd reports the number it chose.
-exec 3>"$work/display"
-taskset -c "$other_cores" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export QT_QPA_PLATFORM=xcb
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/private_display.sh"
+start_private_display prompter
 
 cpu_of() { sed -n 's/^RESULT .* cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
 for mode in peer prompter; do
