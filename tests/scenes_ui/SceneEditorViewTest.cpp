@@ -172,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneEditorSourceRowTest, ::testing::ValuesIn(kS
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneEditorViewTest, PickingWindowsAndAnotherSceneHandedIn) {
-    EditorViewHarness h(viewScene(QStringLiteral("A"), viewEditorNotes()), {}, {kViewTerminal, kViewBrowser}, {});
+    EditorViewHarness h(viewScene(QStringLiteral("A"), viewEditorNotes()), {}, {kViewTerminal, kViewBrowser},
+                        {kViewBuiltIn, {2, QStringLiteral("Side")}});
     auto* windows = h.part<QComboBox>("windowPicker");
 
     // The "Not open" entry stands for no window: choosing it changes nothing.
@@ -193,12 +194,17 @@ TEST(SceneEditorViewTest, PickingWindowsAndAnotherSceneHandedIn) {
     h.view->sceneDidChange(viewScene(QStringLiteral("B"), SceneSource::display({1, QStringLiteral("Built-in")})));
     EXPECT_EQ(h.part<RendivoSegmentedControl>("sourceKind")->selectionAs<EditorKind>(), EditorKind::display);
     EXPECT_EQ(h.part<QLineEdit>("sceneName")->text(), QStringLiteral("B"));
+    auto* displays = h.part<QComboBox>("displayPicker");
+    EXPECT_EQ(displays->currentText(), QStringLiteral("Built-in"));
+    emit displays->activated(1);
+    EXPECT_EQ(h.draft().source, SceneSource::display({2, QStringLiteral("Side")}));
+    EXPECT_EQ(displays->currentText(), QStringLiteral("Side"));
     h.view->sceneDidChange(viewScene(QStringLiteral("C")));
     EXPECT_EQ(h.part<RendivoSegmentedControl>("sourceKind")->selectionAs<EditorKind>(), EditorKind::recording);
     EXPECT_TRUE(h.shown("recordingCaption"));
     EXPECT_FALSE(h.shown("displayPicker"));
     EXPECT_EQ(h.part<QLineEdit>("sceneName")->text(), QStringLiteral("C"));
-    EXPECT_EQ(h.writes, 1) << "scenes handed in are not written back";
+    EXPECT_EQ(h.writes, 2) << "scenes handed in are not written back";
 }
 
 TEST(SceneEditorViewTest, TypingWritesEveryKeystrokeAndEchoesChangeNothing) {

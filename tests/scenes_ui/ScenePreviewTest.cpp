@@ -7,6 +7,7 @@
 #include "scenes/SceneListRules.h"
 #include "scenes/ScenePreviewLayout.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 
@@ -41,7 +42,7 @@ QImage paintedPreview(ScenePreview& preview) {
 // anti-aliasing.
 std::pair<int, int> labelRows(const ScenePreview& preview) {
     const double centre = scenePreviewLayout(kPreviewW, kPreviewH, preview.scene()).labelCentre.y();
-    QFont font = preview.font();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(int(ScenePreview::kLabelPixelSize));
     const double half = QFontMetricsF(font).height() / 2;
     return {int(centre - half) - 1, int(centre + half) + 1};
