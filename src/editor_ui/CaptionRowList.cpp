@@ -31,7 +31,6 @@ GrowingTextField::GrowingTextField(const QString& placeholder, QWidget* parent) 
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -49,9 +48,12 @@ void GrowingTextField::fitHeight() {
     const int laidOut = int(document()->documentLayout()->documentSize().height());
     const int lines = std::clamp(laidOut, 1, kMaximumLines);
     const QMargins margins = contentsMargins();
+    // Two pixels spare: the editor's own line count rounds the viewport down.
     const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins.top() +
-                       margins.bottom();
+                       margins.bottom() + 2;
     m_lines = lines;
+    // Only a text longer than the field's largest height scrolls.
+    setVerticalScrollBarPolicy(laidOut > kMaximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (height == this->height() && minimumHeight() == height)
         return;
     setFixedHeight(height);

@@ -43,6 +43,7 @@ CaptionsInspector::CaptionsInspector(EditorModel& editor, QWidget* parent) : QWi
     auto* top = new QHBoxLayout;
     m_generate = new QPushButton(this);
     systemImageLabel(generateCaptionsTitle(false), QStringLiteral("waveform.badge.mic")).applyTo(*m_generate);
+    m_generate->setAccessibleName(m_generate->text());
     top->addWidget(m_generate, 0, Qt::AlignVCenter);
     m_spinner = new BusyIndicator(kSpinnerSize, this);
     m_spinner->setAccessibleName(QStringLiteral("Generating captions"));

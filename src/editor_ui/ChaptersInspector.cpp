@@ -213,6 +213,10 @@ void ChaptersInspector::showScript() {
                 });
             }};
         m_scriptEditor = new ScriptEditor(std::move(text), scriptCueTemplates(), m_script->content());
+        // Its row of cue buttons is wider than the inspector column and does
+        // not wrap: it is cut at the column's edge rather than pushing the
+        // whole tab, chapter rows included, past the edge.
+        m_scriptEditor->setMinimumWidth(1);
         m_script->contentLayout()->addWidget(m_scriptEditor);
         // After the add button, the note and the chapter list.
         m_column->insertWidget(3, m_script);
