@@ -7,20 +7,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/SuggestionsListBench
 
-#include "editor/EditorModel.h"
+#include "EditorBenchSupport.h"
+
 #include "editor_ui/SuggestionsInspector.h"
-#include "platform/ManualTimeSource.h"
-#include "render/FakeMediaPlayer.h"
-#include "storage/ProjectPackage.h"
-#include "storage/ProjectStore.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +31,8 @@ constexpr QSize kTabSize{330, 800};
 // them applied, and the tab over it with the first chapter row's field
 // focused.
 struct SuggestionsTab {
-    QTemporaryDir dir;
-    QSettings settings{QDir(dir.path()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    ManualTimeSource time;
-    std::unique_ptr<ProjectStore> store;
-    std::unique_ptr<EditorModel> editor;
+    std::unique_ptr<bench::BenchEditor> model;
+    EditorModel* editor = nullptr;
     std::unique_ptr<QScrollArea> window;
     QLineEdit* field = nullptr;
 
@@ -67,16 +57,8 @@ struct SuggestionsTab {
                 s.chapterTitle = QStringLiteral("Chapter %1").arg(i);
             project.suggestions.push_back(s);
         }
-        const QString folder = QDir(dir.path()).filePath(QStringLiteral("Projects/Suggestions"));
-        QDir().mkpath(folder);
-        store = std::make_unique<ProjectStore>(QDir(dir.path()).filePath(QStringLiteral("Projects")));
-        EditorServices services;
-        services.player = std::make_unique<FakeMediaPlayer>();
-        services.exporter = std::make_shared<ExportService>();
-        services.settings = &settings;
-        services.timeSource = &time;
-        editor = std::make_unique<EditorModel>(ProjectStore::Entry{project, ProjectPackage(folder)}, *store,
-                                               std::move(services));
+        model = std::make_unique<bench::BenchEditor>(project, QStringLiteral("Suggestions"));
+        editor = model->editor.get();
         for (int i = 1; i < count; i += 3)
             editor->applySuggestion(project.suggestions[std::size_t(i)].id);
 
@@ -96,10 +78,7 @@ struct SuggestionsTab {
 
     // One key press and release, then the repaint it asks for.
     void type(Qt::Key key, const QString& text) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(field, &release);
+        bench::sendKeystroke(field, key, text);
         window->repaint();
     }
 };
@@ -107,12 +86,7 @@ struct SuggestionsTab {
 // Made once per size and dropped before the application goes.
 std::map<int, std::unique_ptr<SuggestionsTab>> madeTabs;
 
-SuggestionsTab& tab(int count) {
-    auto& slot = madeTabs[count];
-    if (!slot)
-        slot = std::make_unique<SuggestionsTab>(count);
-    return *slot;
-}
+SuggestionsTab& tab(int count) { return bench::madeOnce(madeTabs, count); }
 
 void BM_ChapterTitleKeystroke(benchmark::State& state) {
     SuggestionsTab& t = tab(int(state.range(0)));
@@ -133,12 +107,11 @@ void BM_ChapterTitleKeystroke(benchmark::State& state) {
 BENCHMARK(BM_ChapterTitleKeystroke)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    tab(10);
-    tab(500);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    madeTabs.clear();
-    return 0;
+    return bench::runWidgetBenchmarks(
+        argc, argv,
+        [] {
+            tab(10);
+            tab(500);
+        },
+        [] { madeTabs.clear(); });
 }

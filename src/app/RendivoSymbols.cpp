@@ -102,6 +102,7 @@ constexpr std::array kTable{
     Entry{"trash", "user-trash", "trash"},
     Entry{"wand.and.stars", "tools-wizard", "wand-stars"},
     Entry{"waveform", "audio-x-generic", "waveform"},
+    Entry{"waveform.badge.mic", "audio-input-microphone", "microphone"},
     Entry{"web.camera", "camera-web", "camera"},
     Entry{"web.camera.fill", "camera-web", "camera"},
     Entry{"xmark", "window-close", "xmark"},

@@ -5,6 +5,8 @@
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
+#include "editor_ui/CaptionsInspector.h"
+#include "editor_ui/ChaptersInspector.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/SuggestionsInspector.h"
 
@@ -125,6 +127,10 @@ void InspectorView::showTab() {
     QWidget* page = m_scroll->widget();
     if (tab == InspectorTab::suggestions)
         m_content = new SuggestionsInspector(m_editor, page);
+    else if (tab == InspectorTab::chapters)
+        m_content = new ChaptersInspector(m_editor, page);
+    else if (tab == InspectorTab::captions)
+        m_content = new CaptionsInspector(m_editor, page);
     else
         m_content = makePlaceholder(tab, page);
     m_content->setObjectName(QStringLiteral("inspectorTabContent"));
