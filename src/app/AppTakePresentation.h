@@ -11,9 +11,9 @@ namespace rendivo {
 
 // The application's presentation of a take: the application's own windows
 // are the real top-level widgets; the countdown window, the recording bar,
-// the prompter panel, the annotation session with its hand bridge and the
-// whiteboard's window, recorder and bridge come from the factories the entry
-// hands in (they live in libraries built after this one); a take with scenes
+// the prompter panel, the annotation session with its overlay and hand
+// bridge and the whiteboard's window, recorder and bridge come from the
+// factories the entry hands in (they live in libraries built after this one); a take with scenes
 // gets the real scene director; the other presentation objects stay the
 // headless stand-ins until their subsystems land.
 class AppTakePresentation : public HeadlessTakePresentation {
@@ -23,6 +23,7 @@ public:
     using AnnotationSessionFactory =
         std::function<std::unique_ptr<AnnotationSession>(const AnnotationSessionSettings&)>;
     using HandSessionBridgeFactory = std::function<std::unique_ptr<HandInputSink>(AnnotationSession&)>;
+    using AnnotationOverlayFactory = std::function<std::unique_ptr<AnnotationOverlay>(AnnotationSession&)>;
     using PrompterFactory = std::function<std::unique_ptr<PrompterPanel>(const TeleprompterScript& script,
                                                                          const std::optional<QPointF>& savedOrigin)>;
     using BoardWindowFactory = std::function<std::unique_ptr<BoardWindow>(AssetLibrary&)>;
@@ -46,13 +47,19 @@ public:
         return m_makeBar ? m_makeBar(coordinator) : HeadlessTakePresentation::makeRecordingBar(coordinator);
     }
     // Empty factories leave the stand-ins.
-    void setAnnotationFactories(AnnotationSessionFactory makeSession, HandSessionBridgeFactory makeBridge) {
+    void setAnnotationFactories(AnnotationSessionFactory makeSession, HandSessionBridgeFactory makeBridge,
+                                AnnotationOverlayFactory makeOverlay = {}) {
         m_makeAnnotationSession = std::move(makeSession);
         m_makeHandSessionBridge = std::move(makeBridge);
+        m_makeAnnotationOverlay = std::move(makeOverlay);
     }
     std::unique_ptr<AnnotationSession> makeAnnotationSession(const AnnotationSessionSettings& settings) override {
         return m_makeAnnotationSession ? m_makeAnnotationSession(settings)
                                        : HeadlessTakePresentation::makeAnnotationSession(settings);
+    }
+    std::unique_ptr<AnnotationOverlay> makeAnnotationOverlay(AnnotationSession& session) override {
+        return m_makeAnnotationOverlay ? m_makeAnnotationOverlay(session)
+                                       : HeadlessTakePresentation::makeAnnotationOverlay(session);
     }
     std::unique_ptr<HandInputSink> makeHandSessionBridge(AnnotationSession& session) override {
         return m_makeHandSessionBridge ? m_makeHandSessionBridge(session)
@@ -91,6 +98,7 @@ private:
     BarFactory m_makeBar;
     AnnotationSessionFactory m_makeAnnotationSession;
     HandSessionBridgeFactory m_makeHandSessionBridge;
+    AnnotationOverlayFactory m_makeAnnotationOverlay;
     PrompterFactory m_makePrompter;
     BoardWindowFactory m_makeBoardWindow;
     BoardRecorderFactory m_makeBoardRecorder;

@@ -1,4 +1,5 @@
 #include "annotation/HandSessionBridge.h"
+#include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
 #include "annotation/WhiteboardInputBridge.h"
 #include "app/AppModel.h"
@@ -14,9 +15,12 @@
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
+#include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
 #include "platform/XcbGlobalShortcuts.h"
+#include "platform/XcbOverlayWindowSupport.h"
 #include "platform/XkbKeyboardLayout.h"
+#include "recording/HeadlessStandIns.h"
 #include "recording/LinuxRecordingPlatform.h"
 #include "recording_ui/CountdownWindow.h"
 #include "recording_ui/NewRecordingView.h"
@@ -31,6 +35,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
 
@@ -74,6 +79,7 @@ int main(int argc, char* argv[]) {
         return std::make_unique<TeleprompterPanelController>(script, savedOrigin, recording.timeSource);
     };
     SystemTimeSource boardTime;
+    XcbOverlayWindowSupport overlayWindows;
     AppTakePresentation presentation([] { return std::make_unique<CountdownWindow>(); }, makeBar, makePrompter);
     presentation.setAnnotationFactories(
         [](const AnnotationSessionSettings& settings) -> std::unique_ptr<AnnotationSession> {
@@ -81,6 +87,19 @@ int main(int argc, char* argv[]) {
         },
         [](AnnotationSession& session) -> std::unique_ptr<HandInputSink> {
             return HandSessionBridge::forSession(session);
+        },
+        [&overlayWindows, &recording](AnnotationSession& session) -> std::unique_ptr<AnnotationOverlay> {
+            auto* live = dynamic_cast<LiveAnnotationSession*>(&session);
+            if (!live)
+                return std::make_unique<HeadlessAnnotationOverlay>();
+            // Under the marks while annotating without a compositing manager.
+            auto takeStill = [&recording](const QRectF& area) {
+                const QScreen* primary = QGuiApplication::primaryScreen();
+                const double primaryHeight = primary ? primary->geometry().height() * primary->devicePixelRatio() : 0;
+                return takeScreenStill(recording.screenSource, recording.shareableContent, area, primaryHeight,
+                                       {QCoreApplication::applicationPid()});
+            };
+            return std::make_unique<LiveAnnotationOverlayController>(*live, overlayWindows, takeStill);
         });
     // The board's window stays the stand-in around a real board until it has a screen of its own.
     presentation.setWhiteboardFactories(

@@ -10,6 +10,7 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/render.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace rendivo {
 
@@ -121,6 +123,10 @@ struct TopLevel {
     bool inputOutput = true;
     xcb_visualid_t visual = 0;
     bool excluded = false;
+    // What an excluded window hides (root pixels): its bounding shape within
+    // its rectangle, so that a window drawing only a few marks hides only
+    // those; its rectangle when it has no shape or the server cannot say.
+    QRegion hides;
 };
 
 }  // namespace
@@ -136,6 +142,10 @@ struct XcbScreenStream::Impl {
     bool hasRender = false;
     bool hasComposite = false;
     bool hasXfixes = false;
+    bool hasShape = false;
+    uint8_t shapeEventBase = 0;
+    // Excluded windows whose shape changes we are told of.
+    std::unordered_set<xcb_window_t> shapeWatched;
 
     // Change tracking: with DAMAGE, a tick on which nothing was drawn in the
     // captured area and the pointer neither moved nor changed its shape is
@@ -211,6 +221,8 @@ struct XcbScreenStream::Impl {
     std::optional<Error> grabDisplay(const BufferPool::Buffer& buffer);
     std::optional<Error> grabWindow(const BufferPool::Buffer& buffer);
     std::vector<TopLevel> readTopLevels();
+    // Fills `hides` of the excluded windows.
+    void readHiddenAreas(std::vector<TopLevel>& windows);
     bool isExcluded(xcb_window_t topLevel);
     void compose(const std::vector<TopLevel>& windows);
     // A repeating picture of the root window's background as desktops set
@@ -390,6 +402,11 @@ void XcbScreenStream::Impl::setUp() {
                 const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
                 xcb_change_window_attributes(x, connection->root(), XCB_CW_EVENT_MASK, &events);
                 composePixmap = makeArgbPixmap(region.width(), region.height(), composePicture);
+                if (const xcb_query_extension_reply_t* shape = xcb_get_extension_data(x, &xcb_shape_id);
+                    shape && shape->present) {
+                    hasShape = true;
+                    shapeEventBase = shape->first_event;
+                }
                 wallpaperAtoms[0] = connection->atom("_XROOTPMAP_ID");
                 wallpaperAtoms[1] = connection->atom("ESETROOT_PMAP_ID");
             } else {
@@ -517,6 +534,12 @@ void XcbScreenStream::Impl::scanEvents(std::optional<uint32_t> changesSince) {
     while (xcb_generic_event_t* raw = xcb_poll_for_event(connection->get())) {
         Reply<xcb_generic_event_t> event(raw);
         const uint8_t type = event->response_type & 0x7f;
+        if (hasShape && type == shapeEventBase + XCB_SHAPE_NOTIFY) {
+            const xcb_window_t shaped = reinterpret_cast<xcb_shape_notify_event_t*>(raw)->affected_window;
+            if (changesSince && int32_t(event->full_sequence - *changesSince) >= 0)
+                changedTopLevels.push_back(shaped);
+            continue;
+        }
         if ((hasDamage && type == damageEventBase + XCB_DAMAGE_NOTIFY) ||
             (xfixesEventBase && type == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)) {
             changed = true;
@@ -732,10 +755,42 @@ std::vector<TopLevel> XcbScreenStream::Impl::readTopLevels() {
             t.excluded = isExcluded(t.window);
         stillThere[t.window] = true;
     }
+    readHiddenAreas(result);
     // Forget windows that are gone, so that a reused identifier is asked again.
     for (auto it = excludedCache.begin(); it != excludedCache.end();)
         it = stillThere.count(it->first) ? std::next(it) : excludedCache.erase(it);
+    for (auto it = shapeWatched.begin(); it != shapeWatched.end();)
+        it = stillThere.count(*it) ? std::next(it) : shapeWatched.erase(it);
     return result;
+}
+
+void XcbScreenStream::Impl::readHiddenAreas(std::vector<TopLevel>& windows) {
+    xcb_connection_t* x = connection->get();
+    std::vector<std::pair<TopLevel*, xcb_shape_get_rectangles_cookie_t>> cookies;
+    for (TopLevel& t : windows) {
+        if (!t.viewable || !t.excluded)
+            continue;
+        t.hides = QRegion(t.rect);
+        if (!hasShape)
+            continue;
+        // From now on a new shape arrives as an event, so that a frame read
+        // while the window changed its shape is taken again.
+        if (shapeWatched.insert(t.window).second)
+            xcb_shape_select_input(x, t.window, 1);
+        cookies.emplace_back(&t, xcb_shape_get_rectangles(x, t.window, XCB_SHAPE_SK_BOUNDING));
+    }
+    for (auto& [t, cookie] : cookies) {
+        // A window without a shape of its own answers with its whole extent.
+        Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(x, cookie, nullptr));
+        if (!reply)
+            continue;
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply.get());
+        const int count = xcb_shape_get_rectangles_rectangles_length(reply.get());
+        QRegion shape;
+        for (int i = 0; i < count; ++i)
+            shape += QRect(t->rect.x() + rects[i].x, t->rect.y() + rects[i].y, rects[i].width, rects[i].height);
+        t->hides = shape.intersected(t->rect);
+    }
 }
 
 bool XcbScreenStream::Impl::isExcluded(xcb_window_t topLevel) {
@@ -807,7 +862,7 @@ void XcbScreenStream::Impl::compose(const std::vector<TopLevel>& windows) {
         const TopLevel& t = windows[i];
         if (t.viewable && t.inputOutput && (t.excluded || !visible[i].isEmpty()))
             if (t.excluded || formatHasAlpha[formatFor(t.visual)])
-                painted += t.rect.intersected(region);
+                painted += (t.excluded ? t.hides : QRegion(t.rect)).intersected(region);
     }
     const QRegion background = QRegion(region).subtracted(covered);
     const QRegion desktop = background.subtracted(painted);
@@ -947,7 +1002,7 @@ std::optional<Error> XcbScreenStream::Impl::grabDisplay(const BufferPool::Buffer
     if (redirected) {
         const std::vector<TopLevel> windows = readTopLevels();
         const bool anyExcluded = std::any_of(windows.begin(), windows.end(), [this](const TopLevel& t) {
-            return t.viewable && t.excluded && t.rect.intersects(region);
+            return t.viewable && t.excluded && t.hides.intersects(region);
         });
         if (anyExcluded) {
             compose(windows);

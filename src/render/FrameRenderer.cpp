@@ -161,7 +161,8 @@ std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations
         painter.save();
         for (const LiveAnnotationItem& item : items)
             painted |= LiveAnnotationRenderer::draw(item, mapping, painter,
-                                                    LiveAnnotationRenderer::revealFraction(item, sourceTime), scale);
+                                                    LiveAnnotationRenderer::revealFraction(item, sourceTime), scale,
+                                                    TextPlaceholder::none);
         painter.restore();
 
         const QPointF centre = pointer ? mapping(*pointer) : QPointF();

@@ -111,8 +111,10 @@ QRectF drawShape(QPainter& painter, LiveAnnotationItem::Kind kind, QPointF a, QP
 
 // The text hangs below its anchor, on a dark rounded background.
 QRectF drawText(QPainter& painter, const LiveAnnotationItem& item, QPointF anchor, const QColor& color,
-                double referenceLength) {
+                double referenceLength, TextPlaceholder placeholderWanted) {
     const bool placeholder = !item.text || item.text->isEmpty();
+    if (placeholder && placeholderWanted == TextPlaceholder::none)
+        return QRectF();
     const QString shown = placeholder ? QStringLiteral("Text") : *item.text;
     const QColor textColor = placeholder ? QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.8f) : color;
     const double product = referenceLength * item.fontScale;
@@ -139,7 +141,7 @@ QRectF drawText(QPainter& painter, const LiveAnnotationItem& item, QPointF ancho
 }  // namespace
 
 QRectF LiveAnnotationRenderer::draw(const LiveAnnotationItem& item, const PointMapping& mapping, QPainter& painter,
-                                    double fraction, double referenceLength) {
+                                    double fraction, double referenceLength, TextPlaceholder placeholder) {
     if (!(fraction > 0) || item.points.empty())
         return QRectF();
     std::vector<QPointF> points;
@@ -177,7 +179,7 @@ QRectF LiveAnnotationRenderer::draw(const LiveAnnotationItem& item, const PointM
         return points.size() >= 2 ? drawShape(painter, item.kind, points[0], points[1], color, lw) : QRectF();
     case Kind::text: {
         painter.save();
-        const QRectF painted = drawText(painter, item, points.front(), color, referenceLength);
+        const QRectF painted = drawText(painter, item, points.front(), color, referenceLength, placeholder);
         painter.restore();
         return painted;
     }

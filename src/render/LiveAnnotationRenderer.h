@@ -23,6 +23,11 @@ class QPainter;
 
 namespace rendivo {
 
+// Whether an empty text mark shows the grey "Text" in its place. Only the
+// mark being typed on the live overlay does: an empty text in the preview or
+// an export is a text its author emptied, and shows nothing.
+enum class TextPlaceholder { none, shown };
+
 class LiveAnnotationRenderer {
 public:
     // Where a recorded point lies on the painter's device (y down: the
@@ -35,7 +40,7 @@ public:
     // Returns a rectangle holding everything it painted (empty for nothing),
     // so that a caller reusing its picture clears and copies only that.
     static QRectF draw(const LiveAnnotationItem& item, const PointMapping& mapping, QPainter& painter, double fraction,
-                     double referenceLength);
+                       double referenceLength, TextPlaceholder placeholder = TextPlaceholder::none);
 
     // The leading part of the polyline covering `fraction` of its length;
     // the points unchanged for a fraction of 1 or more, fewer than two

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <thread>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 using namespace rendivo;
 using namespace std::chrono_literals;
@@ -325,6 +328,69 @@ TEST_F(XcbScreenStreamTest, UnderAnOwnWindowOverTheBareDesktopTheWallpaperShows)
         EXPECT_EQ(rgbAt(frame, p.x(), p.y()), RootWallpaper::at(p.x(), p.y())) << p.x() << "," << p.y();
     EXPECT_EQ(rgbAt(frame, 1000, 600), RootWallpaper::at(1000, 600)) << "the bare desktop itself";
 }
+
+// An own window over the bare desktop (the server's own root pattern) and,
+// on its left, over another program's window. Only what its bounding shape
+// keeps counts as hidden: there the desktop cannot be known and shows black.
+struct ShapeCase {
+    const char* name;
+    std::optional<std::vector<QRect>> shape;  // window pixels; none: never shaped
+    QRect blackOnDesktop;                     // root pixels; empty: none
+};
+
+class XcbScreenStreamShape : public XcbScreenStreamTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(XcbScreenStreamShape, OnlyTheShapeOfAnOwnWindowIsHidden) {
+    const ShapeCase& c = GetParam();
+    const QRect own(500, 300, 400, 200);
+    otherWindow(QRect(200, 200, 400, 300), kGreen);
+    const xcb_window_t window = ownWindow(own, kRed);
+    ours->unmap(window);
+    start(ScreenCaptureFilter::display(displayID, {qint64(getpid())}), config(1920, 1080));
+    const VideoFrame without = freshFrame();
+    ASSERT_NE(without.planes[0].data, nullptr);
+    const std::vector<uint32_t> before = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x)
+                pixels.push_back(rgbAt(without, x, y));
+        return pixels;
+    }();
+
+    if (c.shape) {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : *c.shape)
+            rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+        xcb_shape_rectangles(ours->connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                             window, 0, 0, uint32_t(rects.size()), rects.data());
+    }
+    ours->map(window);
+    const VideoFrame with = freshFrame();
+    ASSERT_NE(with.planes[0].data, nullptr);
+    int differing = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const uint32_t expected = c.blackOnDesktop.contains(x, y) ? 0u : before[size_t(y) * 1920 + size_t(x)];
+            if (rgbAt(with, x, y) != expected && ++differing <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << rgbAt(with, x, y) << " not "
+                              << expected;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(rgbAt(with, 550, 350), kGreen) << "the other window under ours";
+    if (c.shape && c.shape->empty())
+        EXPECT_EQ(stream->statistics().composedFrames, 0) << "nothing hidden, nothing to compose";
+}
+
+const ShapeCase kShapeCases[] = {
+    {"EmptyShapeHidesNothing", std::vector<QRect>{}, QRect()},
+    // A stroke's shape: a band across the window, over both what lies below.
+    {"ShapedBandHidesOnlyTheBand", std::vector<QRect>{QRect(0, 90, 400, 20)}, QRect(600, 390, 300, 20)},
+    {"ShapeBeyondTheWindowCountsOnlyWithin", std::vector<QRect>{QRect(-50, -50, 200, 100)}, QRect(600, 300, 50, 50)},
+    {"WindowWithoutShapeHidesItsRectangle", std::nullopt, QRect(600, 300, 300, 200)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamShape, ::testing::ValuesIn(kShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XcbScreenStreamTest, FastPathReturnsOnceTheOwnWindowIsUnmapped) {
     otherWindow(QRect(200, 200, 800, 600), kGreen);

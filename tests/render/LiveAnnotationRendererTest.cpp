@@ -23,11 +23,11 @@ QPointF onCanvas(NormalizedPoint point) {
 }
 
 QImage drawn(const LiveAnnotationItem& item, double fraction, double referenceLength = kSide,
-             QColor fill = Qt::transparent) {
+             QColor fill = Qt::transparent, TextPlaceholder placeholder = TextPlaceholder::none) {
     QImage image = canvas(fill);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    LiveAnnotationRenderer::draw(item, onCanvas, painter, fraction, referenceLength);
+    LiveAnnotationRenderer::draw(item, onCanvas, painter, fraction, referenceLength, placeholder);
     return image;
 }
 
@@ -160,7 +160,7 @@ TEST(LiveAnnotationRendererTest, ShapesAreWholeAtEveryFractionAboveZeroAndInside
 TEST(LiveAnnotationRendererTest, EmptyTextShowsTheGreyPlaceholderOnItsBackground) {
     LiveAnnotationItem text = mark(LiveAnnotationItem::Kind::text, {{0.25, 0.25}});
     text.fontScale = 0.08;  // 32 units
-    const QImage image = drawn(text, 1);
+    const QImage image = drawn(text, 1, kSide, Qt::transparent, TextPlaceholder::shown);
     // The background reaches 0.25 × fs left of and 0.15 × fs above the anchor.
     EXPECT_NEAR(qAlpha(image.pixel(100 - 5, 100 - 2)), 0.35 * 255, 2);
     EXPECT_EQ(qAlpha(image.pixel(100 - 10, 100)), 0);
@@ -176,13 +176,28 @@ TEST(LiveAnnotationRendererTest, EmptyTextShowsTheGreyPlaceholderOnItsBackground
     EXPECT_NEAR(brightest, 0.6 * 0.8 * 255, 12);
 
     text.text = QString();
-    EXPECT_EQ(drawn(text, 1), image);
+    EXPECT_EQ(drawn(text, 1, kSide, Qt::transparent, TextPlaceholder::shown), image);
     text.text = QStringLiteral("Hello");
     const QImage coloured = drawn(text, 1);
+    EXPECT_EQ(drawn(text, 1, kSide, Qt::transparent, TextPlaceholder::shown), coloured);
     bool red = false;
     for (int x = 100; x < 200; ++x)
         red |= qRed(coloured.pixel(x, 115)) > 2 * qGreen(coloured.pixel(x, 115)) + 40;
     EXPECT_TRUE(red);
+}
+
+TEST(LiveAnnotationRendererTest, EmptyTextNotBeingTypedDrawsNothing) {
+    // A text its author emptied must not burn a placeholder into a movie.
+    LiveAnnotationItem text = mark(LiveAnnotationItem::Kind::text, {{0.25, 0.25}});
+    text.fontScale = 0.08;
+    for (const std::optional<QString>& content : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        text.text = content;
+        QImage image = canvas();
+        QPainter painter(&image);
+        EXPECT_TRUE(LiveAnnotationRenderer::draw(text, onCanvas, painter, 1, kSide).isEmpty());
+        painter.end();
+        EXPECT_TRUE(blank(image));
+    }
 }
 
 TEST(LiveAnnotationRendererTest, TinyFontScaleDrawsAtSizeSix) {
@@ -247,7 +262,7 @@ TEST(LiveAnnotationRendererTest, EverythingPaintedLiesInTheReturnedRectangle) {
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            painted = LiveAnnotationRenderer::draw(item, onCanvas, painter, 1, kSide);
+            painted = LiveAnnotationRenderer::draw(item, onCanvas, painter, 1, kSide, TextPlaceholder::shown);
         }
         QRect ink;
         for (int y = 0; y < kSide; ++y)

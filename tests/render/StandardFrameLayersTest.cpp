@@ -664,6 +664,20 @@ TEST(AnnotationLayerTest, PointerSettingsDecideWhatIsDrawn) {
     EXPECT_EQ(out.pixel(300, 540), qRgb(0, 0, 0));
 }
 
+TEST(AnnotationLayerTest, EmptyTextDrawsNothingInAFrame) {
+    LiveAnnotationItem emptied;
+    emptied.kind = LiveAnnotationItem::Kind::text;
+    emptied.points = {{0.5, 0.5}};
+    emptied.fontScale = 0.05;
+    emptied.text = QString();
+    LiveAnnotationItem unset = emptied;
+    unset.text.reset();
+    Frame frame;
+    EXPECT_TRUE(changed(frame.render(annotationPlan({emptied, unset}), 1), qRgb(0, 0, 0)).isEmpty());
+    emptied.text = QStringLiteral("Hi");
+    EXPECT_FALSE(changed(frame.render(annotationPlan({emptied}), 1), qRgb(0, 0, 0)).isEmpty());
+}
+
 TEST(AnnotationLayerTest, BitmapIsMadeAgainOnlyForANewSize) {
     FrameRenderer renderer;
     const RenderPlan plan = pointerPlan(PointerStyle::dot, 0.035);

@@ -1,0 +1,259 @@
+#include "annotation/AnnotationOverlayView.h"
+#include "annotation/AnnotationPaletteView.h"
+#include "annotation/LiveAnnotationOverlayController.h"
+#include "annotation/LiveAnnotationSession.h"
+#include "platform/FakeOverlayWindowSupport.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+using namespace rendivo;
+
+namespace {
+
+// ---- placement, as pure geometry
+
+struct PlacementCase {
+    std::string_view name;
+    CaptureSpace space;
+    double primaryHeight;
+    std::optional<QRectF> screenFrame;
+};
+
+class OverlayPlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(OverlayPlacementTest, CaptureAreaBecomesABottomLeftFrame) {
+    const PlacementCase& c = GetParam();
+    EXPECT_EQ(LiveAnnotationOverlayController::screenFrameFor(c.space, c.primaryHeight), c.screenFrame);
+}
+
+const PlacementCase kPlacementCases[] = {
+    {"WindowOnA1080Screen", CaptureSpace::window(QRectF(100, 50, 800, 600)), 1080, QRectF(100, 430, 800, 600)},
+    {"DisplayUnchanged", CaptureSpace::display(QRectF(1920, 0, 1280, 1024)), 1080, QRectF(1920, 0, 1280, 1024)},
+    {"WindowWithoutScreens", CaptureSpace::window(QRectF(100, 50, 800, 600)), 0, QRectF(100, -650, 800, 600)},
+    {"TenWideIgnored", CaptureSpace::window(QRectF(0, 0, 10, 600)), 1080, std::nullopt},
+    {"ElevenWideAccepted", CaptureSpace::window(QRectF(0, 0, 11, 600)), 1080, QRectF(0, 480, 11, 600)},
+    {"TenHighIgnored", CaptureSpace::display(QRectF(0, 0, 800, 10)), 1080, std::nullopt},
+    {"EmptyIgnored", CaptureSpace::display(QRectF()), 1080, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverlayPlacementTest, testing::ValuesIn(kPlacementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OverlayWindowGeometryTest, LiesOverTheCapturedPixelsAtEveryPixelRatio) {
+    const QRectF frame(100, 430, 800, 600);
+    EXPECT_EQ(LiveAnnotationOverlayController::x11Rect(frame, 1080), QRectF(100, 50, 800, 600));
+    EXPECT_EQ(LiveAnnotationOverlayController::windowGeometry(frame, 1080, 1), QRect(100, 50, 800, 600));
+    EXPECT_EQ(LiveAnnotationOverlayController::windowGeometry(frame, 1080, 2), QRect(50, 25, 400, 300));
+}
+
+TEST(OverlayPaletteOriginTest, CentredWithHalvesAwayFromZeroAndFourteenBelowTheTop) {
+    const struct {
+        QSize window, palette;
+        QPoint origin;
+    } cases[] = {
+        {{1000, 600}, {301, 40}, {350, 14}},
+        {{1000, 600}, {300, 40}, {350, 14}},
+        {{1000, 600}, {303, 40}, {349, 14}},
+        {{11, 600}, {20, 40}, {-5, 14}},  // -4.5
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LiveAnnotationOverlayController::paletteOrigin(c.window, c.palette), c.origin)
+            << c.window.width() << " " << c.palette.width();
+}
+
+// ---- the controller with its window (offscreen)
+
+class OverlayControllerFixture : public testing::Test {
+protected:
+    OverlayControllerFixture() {
+        AnnotationSessionSettings settings;
+        settings.now = [this] { return clock; };
+        session = std::make_unique<LiveAnnotationSession>(settings);
+        make();
+    }
+    ~OverlayControllerFixture() override {
+        controller.reset();
+        session.reset();
+    }
+
+    void make() {
+        controller.reset();
+        controller = std::make_unique<LiveAnnotationOverlayController>(*session, windows, [this](const QRectF& area) {
+            stillAreas.push_back(area);
+            QImage still(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            still.fill(Qt::darkCyan);
+            return still;
+        });
+    }
+    // An area on the offscreen primary screen, and the window shown over it.
+    void showOver(QRectF bottomLeftFrame) {
+        controller->updateFrame(CaptureSpace::display(bottomLeftFrame));
+        controller->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    }
+    static double primaryHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
+    Qt::WindowFlags nativeFlags() const { return controller->window()->windowHandle()->flags(); }
+    bool paletteShown() const { return !controller->palette()->isHidden(); }
+
+    double clock = 1;
+    FakeOverlayWindowSupport windows;
+    std::vector<QRectF> stillAreas;
+    std::unique_ptr<LiveAnnotationSession> session;
+    std::unique_ptr<LiveAnnotationOverlayController> controller;
+};
+
+TEST_F(OverlayControllerFixture, StartsHiddenInInteractModeAndShowsOnlyOverAnAcceptedArea) {
+    QWidget* window = controller->window();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(controller->isClosed());
+    EXPECT_EQ(controller->screenFrame(), QRectF());
+    EXPECT_FALSE(paletteShown());
+    EXPECT_TRUE(nativeFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(nativeFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    controller->show();
+    EXPECT_FALSE(window->isVisible()) << "no area accepted yet";
+    controller->updateFrame(CaptureSpace::window(QRectF(0, 0, 10, 300)));
+    controller->show();
+    EXPECT_FALSE(window->isVisible());
+
+    const double h = primaryHeight();
+    controller->updateFrame(CaptureSpace::window(QRectF(40, 30, 400, 300)));
+    EXPECT_EQ(controller->screenFrame(), QRectF(40, h - 330, 400, 300));
+    EXPECT_EQ(window->geometry(), QRect(40, 30, 400, 300));
+    controller->show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller->canvas()->geometry(), QRect(0, 0, 400, 300));
+}
+
+TEST_F(OverlayControllerFixture, ReplacingOnTheSameFrameOnlyRecentresThePalette) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 320, 500, 300));
+    struct MoveCounter : QObject {
+        int moves = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            moves += e->type() == QEvent::Move || e->type() == QEvent::Resize;
+            return false;
+        }
+    } counter;
+    controller->window()->installEventFilter(&counter);
+    controller->palette()->move(3, 3);
+    controller->updateFrame(CaptureSpace::display(QRectF(0, h - 320, 500, 300)));
+    EXPECT_EQ(counter.moves, 0);
+    const QSize hint = controller->palette()->sizeHint();
+    EXPECT_EQ(controller->palette()->geometry(),
+              QRect(LiveAnnotationOverlayController::paletteOrigin(QSize(500, 300), hint), hint));
+    controller->updateFrame(CaptureSpace::display(QRectF(10, h - 320, 600, 300)));
+    EXPECT_GT(counter.moves, 0);
+    EXPECT_EQ(controller->palette()->x(), LiveAnnotationOverlayController::paletteOrigin(QSize(600, 300), hint).x());
+    controller->window()->removeEventFilter(&counter);
+}
+
+TEST_F(OverlayControllerFixture, ModeDecidesInputFocusPaletteAndShape) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 300, 400, 300));
+    // Interact with nothing drawn: an empty shape, so nothing is hidden.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.shapes().empty(); }, 2000));
+    ASSERT_TRUE(windows.shapes().back().region);
+    EXPECT_TRUE(windows.shapes().back().region->isEmpty());
+    EXPECT_EQ(windows.shapes().back().windowId, controller->window()->winId());
+
+    session->setMode(AnnotationMode::annotate);
+    EXPECT_FALSE(nativeFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_FALSE(nativeFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(paletteShown());
+    EXPECT_FALSE(windows.shapes().back().region) << "no shape: the window takes the mouse everywhere";
+    EXPECT_EQ(controller->canvas()->cursor().shape(), Qt::CrossCursor);
+    session->setTool(AnnotationTool::pointer);
+    EXPECT_EQ(controller->canvas()->cursor().shape(), Qt::ArrowCursor);
+
+    // A mark drawn in annotate mode shapes the window once back in interact.
+    session->setTool(AnnotationTool::pen);
+    session->handle(AnnotationInputEvent::begin({0.25, 0.5}));
+    session->handle(AnnotationInputEvent::drag({0.75, 0.5}));
+    session->handle(AnnotationInputEvent::end());
+    session->setMode(AnnotationMode::interact);
+    EXPECT_TRUE(nativeFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(nativeFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_FALSE(paletteShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.shapes().back().region.has_value(); }, 2000));
+    const QRegion shape = *windows.shapes().back().region;
+    EXPECT_TRUE(shape.contains(QPoint(200, 150)));
+    EXPECT_FALSE(shape.contains(QPoint(200, 100)));
+    EXPECT_FALSE(shape.contains(QPoint(50, 150)));
+}
+
+TEST_F(OverlayControllerFixture, WithoutACompositorAnnotateModeShowsAStillAndSaysSoOnce) {
+    windows.setCompositing(false);
+    test::LogCapture log("annotation");
+    const double h = primaryHeight();
+    showOver(QRectF(20, h - 310, 400, 300));
+    EXPECT_TRUE(stillAreas.empty()) << "interact mode needs no still";
+    session->setMode(AnnotationMode::annotate);
+    ASSERT_EQ(stillAreas.size(), 1u);
+    EXPECT_EQ(stillAreas.front(), QRectF(20, h - 310, 400, 300));
+    EXPECT_FALSE(controller->canvas()->backdrop().isNull());
+    session->setMode(AnnotationMode::interact);
+    EXPECT_TRUE(controller->canvas()->backdrop().isNull());
+    session->setMode(AnnotationMode::annotate);
+    EXPECT_EQ(stillAreas.size(), 2u) << "a new still at every switch to annotate";
+    EXPECT_EQ(log.count(QStringLiteral("without a compositing manager")), 1);
+    EXPECT_GE(windows.compositorChecks(), 3);
+}
+
+TEST_F(OverlayControllerFixture, WithACompositorNoStillIsTaken) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 300, 400, 300));
+    session->setMode(AnnotationMode::annotate);
+    EXPECT_TRUE(stillAreas.empty());
+    EXPECT_TRUE(controller->canvas()->backdrop().isNull());
+}
+
+TEST_F(OverlayControllerFixture, HiddenItNoLongerFollowsTheSessionUntilShownAgain) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 300, 400, 300));
+    controller->hide();
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->window()->isVisible());
+    session->setMode(AnnotationMode::annotate);
+    EXPECT_FALSE(paletteShown()) << "mode changes no longer reach it";
+    controller->show();
+    EXPECT_FALSE(controller->isClosed());
+    EXPECT_TRUE(paletteShown());
+    session->setMode(AnnotationMode::interact);
+    EXPECT_FALSE(paletteShown());
+
+    controller->tearDown();
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->window()->isVisible());
+}
+
+TEST_F(OverlayControllerFixture, InteractButtonAsksTheOwnerAndReleaseLetsTheSessionGo) {
+    int requests = 0;
+    controller->setOnRequestInteract([&] { ++requests; });
+    auto* interact = controller->palette()->findChild<QAbstractButton*>(QStringLiteral("annotationInteract"));
+    ASSERT_NE(interact, nullptr);
+    interact->click();
+    EXPECT_EQ(requests, 1);
+    controller.reset();
+    // No callback into the released controller.
+    session->setMode(AnnotationMode::annotate);
+    session->handle(AnnotationInputEvent::move({0.5, 0.5}));
+    SUCCEED();
+}
+
+}  // namespace

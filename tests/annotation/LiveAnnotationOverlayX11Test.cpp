@@ -1,0 +1,464 @@
+// The overlay on a real (private) X server, with and without a compositing
+// manager: clicks through it in interact mode, drawing with it in annotate
+// mode, and display captures that leave it out without leaving black where
+// it draws nothing. The overlay runs in a child copy of this program on the
+// private display, as the application would show it; the parent drives it
+// with commands on the child's input and injects the mouse with XTest.
+
+#include "annotation/LiveAnnotationOverlayController.h"
+#include "annotation/LiveAnnotationSession.h"
+#include "platform/ScreenStill.h"
+#include "platform/ScreenTestDisplay.h"
+#include "platform/SerialQueue.h"
+#include "platform/XcbOverlayWindowSupport.h"
+#include "platform/XcbScreenSource.h"
+#include "platform/XcbScreenStream.h"
+#include "platform/XcbShareableContent.h"
+#include "app/ScreenGrab.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextStream>
+#include <QWidget>
+
+#include <xcb/shape.h>
+#include <xcb/xtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace rendivo;
+using rendivo::test::ScreenTestDisplay;
+using rendivo::test::TestClient;
+
+namespace {
+
+constexpr const char* kOverlayChildVariable = "RENDIVO_OVERLAY_CHILD";
+constexpr uint32_t kBelowColour = 0x3366cc;
+constexpr uint32_t kBelowPid = 1;
+
+bool isOverlayChild() {
+    return !qEnvironmentVariableIsEmpty(kOverlayChildVariable);
+}
+
+bool isStrokeRed(QRgb pixel) {
+    return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+// ---- the child: the overlay over the whole display, driven line by line
+
+void reply(const QByteArray& line) {
+    QTextStream out(stdout);
+    out << line << '\n';
+    out.flush();
+}
+
+void strokeAcross(LiveAnnotationSession& session, const QElapsedTimer&) {
+    session.setTool(AnnotationTool::pen);
+    session.handle(AnnotationInputEvent::begin({0.3, 0.5}));
+    for (int i = 1; i <= 8; ++i)
+        session.handle(AnnotationInputEvent::drag({0.3 + 0.05 * i, 0.5}));
+    session.handle(AnnotationInputEvent::end());
+    session.hidePointer();
+}
+
+}  // namespace
+
+TEST(LiveAnnotationOverlayOnX11, Child) {
+    if (!isOverlayChild())
+        GTEST_SKIP() << "the child of the overlay's X11 tests";
+    test::LogCapture log("annotation");
+    QElapsedTimer clock;
+    clock.start();
+    AnnotationSessionSettings settings;
+    settings.now = [&clock] { return clock.elapsed() / 1000.0; };
+    settings.color = WhiteboardColor{1, 0, 0};
+    settings.lineWidth = 0.01;
+    LiveAnnotationSession session(settings);
+    XcbOverlayWindowSupport windows;
+    XcbScreenSource screens;
+    XcbShareableContent content;
+    LiveAnnotationOverlayController overlay(session, windows, [&](const QRectF& area) {
+        return takeScreenStill(screens, content, area, 1080, {QCoreApplication::applicationPid()});
+    });
+    overlay.updateFrame(CaptureSpace::display(QRectF(0, 0, 1920, 1080)));
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.window()));
+    QTest::qWait(300);
+    reply("window " + QByteArray::number(quint64(overlay.window()->winId())));
+    reply("shown");
+
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            loop.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const qsizetype end = pending.indexOf('\n');
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "annotate")
+                session.setMode(AnnotationMode::annotate);
+            else if (command == "interact")
+                session.setMode(AnnotationMode::interact);
+            else if (command == "stroke")
+                strokeAcross(session, clock);
+            else if (command == "hide")
+                overlay.hide();
+            else if (command == "show")
+                overlay.show();
+            QTest::qWait(400);  // painted, shaped and on screen
+            const long pens = std::count_if(session.document().items.begin(), session.document().items.end(),
+                                            [](const LiveAnnotationItem& i) { return i.kind == LiveAnnotationItem::Kind::pen; });
+            reply("ok pens " + QByteArray::number(qint64(pens)) + " log " +
+                  QByteArray::number(log.count(QStringLiteral("Overlay runs"))));
+        }
+    });
+    loop.exec();
+    overlay.hide();
+}
+
+namespace {
+
+// ---- the parent
+
+// The child overlay process and its command line.
+class OverlayChild {
+public:
+    bool start(const QString& display) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kOverlayChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=LiveAnnotationOverlayOnX11.Child")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        const QByteArray shown = readUntil("shown");
+        const qsizetype at = shown.indexOf("window ");
+        if (at < 0)
+            return false;
+        window = xcb_window_t(shown.mid(at + 7, shown.indexOf('\n', at) - at - 7).toULongLong());
+        return window != 0;
+    }
+    // Sends `command`; answers the child's reply line.
+    QByteArray send(const QByteArray& command) {
+        m_process.write(command + '\n');
+        m_process.waitForBytesWritten(5000);
+        const QByteArray text = readUntil("ok");
+        const qsizetype at = text.lastIndexOf("ok");
+        return at < 0 ? QByteArray() : text.mid(at, text.indexOf('\n', at) - at);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    ~OverlayChild() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    xcb_window_t window = 0;
+
+private:
+    QByteArray readUntil(const QByteArray& marker) {
+        while (!m_output.contains(marker + (marker == "ok" ? " " : "")) && m_process.waitForReadyRead(30000))
+            m_output += m_process.readAllStandardOutput();
+        QByteArray taken = m_output;
+        m_output.clear();
+        return taken;
+    }
+
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// A compositing manager on the test's display, until destroyed.
+class CompositingManager {
+public:
+    // Empty when it runs, else why not.
+    QString start(const QString& display, TestClient& client) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (program.isEmpty())
+            return QStringLiteral("xcompmgr is not installed (scripts/setup installs it)");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(program, {});
+        if (!m_process.waitForStarted(5000))
+            return QStringLiteral("xcompmgr did not start");
+        const xcb_atom_t selection = client.atom("_NET_WM_CM_S0");
+        for (int i = 0; i < 500; ++i) {
+            std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
+                xcb_get_selection_owner_reply(client.connection(),
+                                              xcb_get_selection_owner(client.connection(), selection), nullptr),
+                &free);
+            if (owner && owner->owner != XCB_NONE)
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return QStringLiteral("xcompmgr did not take the compositing selection");
+    }
+    ~CompositingManager() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+uint32_t frameRgb(const VideoFrame& frame, int x, int y) {
+    const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+// Display captures of the private display, leaving the child's windows out.
+class Captures {
+public:
+    Captures(const QString& display, qint64 childPid) : m_display(display), m_pid(childPid) {
+        XcbShareableContent content(display);
+        const auto snapshot = content.current();
+        if (!snapshot.displays.empty())
+            m_displayID = snapshot.displays.front().displayID;
+    }
+
+    // The frames of `seconds` (at least the third complete one), as pictures.
+    std::vector<QImage> take(double seconds) {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::vector<QImage> frames;
+        int seen = 0;
+        SerialQueue queue(QStringLiteral("com.rendivo.test.overlay"));
+        ScreenStreamConfiguration configuration;
+        configuration.width = 1920;
+        configuration.height = 1080;
+        configuration.showsCursor = false;
+        XcbScreenStream stream(m_display, ScreenCaptureFilter::display(m_displayID, {m_pid}), configuration);
+        stream.start(
+            queue,
+            [&](ScreenFrame captured) {
+                if (captured.status != ScreenFrameStatus::complete)
+                    return;
+                const VideoFrame& f = captured.frame;
+                QImage picture(f.planes[0].data, f.width, f.height, f.planes[0].stride, QImage::Format_RGB32);
+                std::lock_guard hold(mutex);
+                // The first frames may predate the last paint.
+                if (++seen >= 3)
+                    frames.push_back(picture.copy());
+                arrived.notify_all();
+            },
+            [](const Error&) {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
+        {
+            std::unique_lock hold(mutex);
+            arrived.wait_for(hold, std::chrono::seconds(10), [&] { return !frames.empty(); });
+        }
+        stream.stop();
+        std::lock_guard hold(mutex);
+        return frames;
+    }
+    QImage one() {
+        const std::vector<QImage> frames = take(0);
+        return frames.empty() ? QImage() : frames.back();
+    }
+
+private:
+    QString m_display;
+    qint64 m_pid;
+    uint32_t m_displayID = 0;
+};
+
+// The overlay's bounding shape as the X server holds it.
+QRegion boundingShape(xcb_connection_t* connection, xcb_window_t window) {
+    std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&free)> reply(
+        xcb_shape_get_rectangles_reply(connection, xcb_shape_get_rectangles(connection, window, XCB_SHAPE_SK_BOUNDING),
+                                       nullptr),
+        &free);
+    QRegion region;
+    if (!reply)
+        return region;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+        region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return region;
+}
+
+enum class Compositor { running, none };
+
+// A private display with a full-screen window of another program below the
+// overlay, that listens to the mouse and holds the focus.
+class OverlayX11Fixture : public testing::TestWithParam<Compositor> {
+protected:
+    void SetUp() override {
+        if (isOverlayChild())
+            GTEST_SKIP();
+        if (QString why = display.open(); !why.isEmpty())
+            GTEST_SKIP() << qPrintable(why);
+        if (!display.isPrivate())
+            GTEST_SKIP() << "needs a private X server";
+        below = std::make_unique<TestClient>(display.name());
+        ASSERT_TRUE(below->ok());
+        if (GetParam() == Compositor::running)
+            if (QString why = compositor.start(display.name(), *below); !why.isEmpty())
+                GTEST_SKIP() << qPrintable(why);
+        belowWindow = below->createWindow(
+            {QRect(0, 0, 1920, 1080), kBelowColour, "Below", "below", "Below", kBelowPid, {}, true, XCB_NONE});
+        const uint32_t events[] = {XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                   XCB_EVENT_MASK_POINTER_MOTION};
+        xcb_change_window_attributes(below->connection(), belowWindow, XCB_CW_EVENT_MASK, events);
+        xcb_set_input_focus(below->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, belowWindow, XCB_CURRENT_TIME);
+        below->movePointer(5, 5);
+        below->sync();
+        ASSERT_TRUE(child.start(display.name()));
+        drainBelow();
+    }
+
+    // Events the window below received since the last call.
+    struct Received {
+        int presses = 0;
+        int motions = 0;
+    };
+    Received drainBelow(int waitMs = 300) {
+        Received r;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        do {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(below->connection())) {
+                const uint8_t type = event->response_type & 0x7f;
+                r.presses += type == XCB_BUTTON_PRESS;
+                r.motions += type == XCB_MOTION_NOTIFY;
+                std::free(event);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return r;
+    }
+    void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) {
+        xcb_test_fake_input(below->connection(), type, detail, XCB_CURRENT_TIME,
+                            type == XCB_MOTION_NOTIFY ? below->root() : XCB_NONE, int16_t(x), int16_t(y), 0);
+        below->sync();
+    }
+    void clickAt(int x, int y) {
+        fake(XCB_MOTION_NOTIFY, 0, x, y);
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+    }
+    xcb_window_t focused() {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(below->connection(), xcb_get_input_focus(below->connection()), nullptr), &free);
+        return focus ? focus->focus : XCB_NONE;
+    }
+    QImage screenshot() { return test::grabScreen(below->connection(), below->root()); }
+
+    ScreenTestDisplay display;
+    CompositingManager compositor;
+    std::unique_ptr<TestClient> below;
+    xcb_window_t belowWindow = 0;
+    OverlayChild child;
+};
+
+TEST_P(OverlayX11Fixture, InteractModeLetsClicksThroughAndLeavesTheFocus) {
+    EXPECT_EQ(focused(), belowWindow) << "showing the overlay took the focus";
+    clickAt(960, 540);
+    EXPECT_EQ(drainBelow(1000).presses, 1);
+}
+
+TEST_P(OverlayX11Fixture, CapturesWithTheOverlayEqualCapturesWithoutItOutsideItsMarks) {
+    Captures captures(display.name(), child.pid());
+    EXPECT_TRUE(boundingShape(below->connection(), child.window).isEmpty()) << "nothing drawn, nothing shaped";
+    const QImage shown = captures.one();
+    child.send("hide");
+    const QImage hidden = captures.one();
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_FALSE(hidden.isNull());
+    EXPECT_EQ(shown, hidden);
+
+    child.send("show");
+    EXPECT_TRUE(child.send("stroke").startsWith("ok pens 1"));
+    const QRegion shape = boundingShape(below->connection(), child.window);
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(shape.contains(QPoint(960, 540)));
+    const QImage drawn = captures.one();
+    int outside = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+            if (drawn.pixel(x, y) != hidden.pixel(x, y) && !shape.contains(QPoint(x, y)))
+                ++outside;
+    EXPECT_EQ(outside, 0);
+    for (int y = 0; y < 1080; y += 3)
+        for (int x = 0; x < 1920; x += 3)
+            ASSERT_FALSE(isStrokeRed(drawn.pixel(x, y))) << x << "," << y;
+}
+
+TEST_P(OverlayX11Fixture, AStrokeShowsOnScreenAndClicksBesideItStillGoThrough) {
+    EXPECT_TRUE(child.send("stroke").startsWith("ok pens 1"));
+    const QImage screen = screenshot();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(isStrokeRed(screen.pixel(960, 540)));
+    EXPECT_EQ(screen.pixel(960, 800) & 0xffffff, kBelowColour);
+    clickAt(960, 800);
+    EXPECT_EQ(drainBelow(1000).presses, 1);
+}
+
+TEST_P(OverlayX11Fixture, AnnotateModeDrawsWithTheMouseAndKeepsItFromTheWindowBelow) {
+    const QByteArray answer = child.send("annotate");
+    EXPECT_TRUE(answer.endsWith("log 1")) << answer.constData();
+    drainBelow();
+    fake(XCB_MOTION_NOTIFY, 0, 600, 700);
+    fake(XCB_BUTTON_PRESS, 1);
+    for (int x = 650; x <= 1300; x += 50) {
+        fake(XCB_MOTION_NOTIFY, 0, x, 700);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fake(XCB_BUTTON_RELEASE, 1);
+    const Received received = drainBelow(500);
+    EXPECT_EQ(received.presses, 0);
+    EXPECT_EQ(received.motions, 0);
+    EXPECT_TRUE(child.send("report").startsWith("ok pens 1"));
+
+    const QImage screen = screenshot();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(isStrokeRed(screen.pixel(950, 700)));
+    // Beside the stroke: the window below, translucent over it or as the still.
+    EXPECT_EQ(screen.pixel(950, 900) & 0xffffff, kBelowColour);
+
+    Captures captures(display.name(), child.pid());
+    const std::vector<QImage> frames = captures.take(GetParam() == Compositor::running ? 3 : 0.5);
+    ASSERT_FALSE(frames.empty());
+    int red = 0;
+    for (const QImage& frame : frames)
+        for (int x = 600; x <= 1300; ++x)
+            red += isStrokeRed(frame.pixel(x, 700));
+    EXPECT_EQ(red, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverlayX11Fixture, testing::Values(Compositor::running, Compositor::none),
+                         [](const auto& info) {
+                             return std::string(info.param == Compositor::running ? "WithCompositor"
+                                                                                  : "WithoutCompositor");
+                         });
+
+}  // namespace
