@@ -5,6 +5,7 @@
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
+#include "editor_ui/AudioInspector.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/SuggestionsInspector.h"
 
@@ -125,6 +126,8 @@ void InspectorView::showTab() {
     QWidget* page = m_scroll->widget();
     if (tab == InspectorTab::suggestions)
         m_content = new SuggestionsInspector(m_editor, page);
+    else if (tab == InspectorTab::audio)
+        m_content = new AudioInspector(m_editor, page);
     else
         m_content = makePlaceholder(tab, page);
     m_content->setObjectName(QStringLiteral("inspectorTabContent"));
