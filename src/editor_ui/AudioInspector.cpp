@@ -33,6 +33,7 @@ AudioInspector::AudioInspector(EditorModel& editor, QWidget* parent) : QWidget(p
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(InspectorView::kColumnSpacing);
     buildPauseDetection();
+    m_column->addStretch(1);
     connect(&editor, &EditorModel::builtChanged, this, &AudioInspector::rebuildTracks);
     connect(&editor, &EditorModel::projectChanged, this, &AudioInspector::refreshPause);
     connect(&editor, &EditorModel::isAnalyzingChanged, this, &AudioInspector::refreshPause);

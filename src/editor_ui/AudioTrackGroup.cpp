@@ -167,14 +167,12 @@ void AudioTrackGroup::buildDucking(QVBoxLayout* column) {
     controls->addWidget(amountLabel);
     controls->addWidget(m_duckAmount);
 
-    auto* timing = new QHBoxLayout;
-    timing->setSpacing(kChoiceRowSpacing);
-    m_duckAttack = makeChoice(QStringLiteral("Attack"), enumOptions<DuckAttack>(allDuckAttacks), m_duckControls);
-    m_duckRelease = makeChoice(QStringLiteral("Release"), enumOptions<DuckRelease>(allDuckReleases), m_duckControls);
+    auto* timing = new AudioWrappingRow(kChoiceRowSpacing, m_duckControls);
+    m_duckAttack = makeChoice(QStringLiteral("Attack"), enumOptions<DuckAttack>(allDuckAttacks), timing);
+    m_duckRelease = makeChoice(QStringLiteral("Release"), enumOptions<DuckRelease>(allDuckReleases), timing);
     timing->addWidget(m_duckAttack);
     timing->addWidget(m_duckRelease);
-    timing->addStretch(1);
-    controls->addLayout(timing);
+    controls->addWidget(timing);
 
     m_duckButtons = new QWidget(m_duckControls);
     auto* buttons = new QHBoxLayout(m_duckButtons);

@@ -1,12 +1,15 @@
+#include "app/AppFixture.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSegment.h"
 #include "app/RendivoSegmentedControl.h"
+#include "app/RendivoSymbols.h"
 #include "editor/EditorFixture.h"
 #include "editor_ui/AudioInspector.h"
 #include "editor_ui/AudioInspectorRules.h"
 #include "editor_ui/AudioMetersView.h"
 #include "editor_ui/AudioTrackGroup.h"
 #include "editor_ui/InspectorBlocks.h"
+#include "editor_ui/InspectorView.h"
 #include "editor_ui/MasterGroup.h"
 #include "editor_ui/RangeGroup.h"
 #include "model/GainText.h"
@@ -127,6 +130,17 @@ TEST_F(AudioInspectorFixture, TracksInOrderThenRangeMasterAndPausesLast) {
     EXPECT_EQ(inspector->rangeGroup()->rangeGain(kInspectorMic), -3);
     EXPECT_EQ(inspector->rangeGroup()->rangeGain(kInspectorSystem), -12);
     EXPECT_EQ(inspector->rangeGroup()->customFade(), 1.5);
+}
+
+TEST_F(AudioInspectorFixture, TheInspectorsAudioTabHoldsIt) {
+    AppFixture appFixture;
+    open(memoryProject(30));
+    InspectorView view(*model, appFixture.build());
+    model->setSelectedTab(InspectorTab::audio);
+    EXPECT_TRUE(qobject_cast<AudioInspector*>(view.tabContent()));
+    for (const char* symbol : {"waveform.badge.magnifyingglass", "exclamationmark.triangle.fill", "arrow.right.to.line",
+                               "arrow.left.to.line", "arrow.up.right", "arrow.down.right", "shield.lefthalf.filled"})
+        EXPECT_FALSE(RendivoSymbols::fallbackPath(QString::fromUtf8(symbol)).isEmpty()) << symbol;
 }
 
 TEST_F(AudioInspectorFixture, ATakeWithoutAudioShowsOnlyTheHintAndPauses) {
@@ -448,6 +462,9 @@ TEST_F(AudioInspectorFixture, PauseDetectionControlsOnlyStoreTheSettings) {
 
 TEST_F(AudioInspectorFixture, ReanalyzeIsDisabledWhileAnalysing) {
     openAudio({});
+    // The analysis that follows the load ends first.
+    ASSERT_TRUE(eventually([&] { return model->analysisTask() && !model->isAnalyzing(); }));
+    EXPECT_TRUE(inspector->reanalyzeButton()->isEnabled());
     std::vector<std::pair<bool, bool>> seen;  // (analysing, button enabled)
     QObject::connect(model.get(), &EditorModel::isAnalyzingChanged, model.get(),
                      [&] { seen.emplace_back(model->isAnalyzing(), inspector->reanalyzeButton()->isEnabled()); });
