@@ -20,6 +20,7 @@ struct Entry {
 constexpr std::array kTable{
     Entry{"arrow.clockwise", "view-refresh", "rotate-clockwise"},
     Entry{"arrow.counterclockwise", "object-rotate-left", "rotate-counterclockwise"},
+    Entry{"arrow.down.right", "go-down", "arrow-down-right"},
     Entry{"arrow.left.arrow.right", "object-flip-horizontal", "arrows-left-right"},
     Entry{"arrow.left.to.line", "go-first", "trim-end"},
     Entry{"arrow.right.to.line", "go-last", "trim-start"},
@@ -91,6 +92,7 @@ constexpr std::array kTable{
     Entry{"rectangle.3.group", "view-grid", "rectangles-group"},
     Entry{"rectangle.dashed.badge.record", "media-record", "screen-record"},
     Entry{"rectangle.on.rectangle", "edit-copy", "copy"},
+    Entry{"shield.lefthalf.filled", "security-medium", "shield-half"},
     Entry{"slider.horizontal.3", "preferences-other", "sliders"},
     Entry{"sparkles", "starred", "sparkles"},
     Entry{"square.and.arrow.up", "document-send", "share"},
@@ -102,6 +104,7 @@ constexpr std::array kTable{
     Entry{"trash", "user-trash", "trash"},
     Entry{"wand.and.stars", "tools-wizard", "wand-stars"},
     Entry{"waveform", "audio-x-generic", "waveform"},
+    Entry{"waveform.badge.magnifyingglass", "audio-x-generic", "waveform-magnifier"},
     Entry{"waveform.badge.mic", "audio-input-microphone", "microphone"},
     Entry{"web.camera", "camera-web", "camera"},
     Entry{"web.camera.fill", "camera-web", "camera"},

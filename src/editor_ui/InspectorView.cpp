@@ -5,6 +5,7 @@
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
+#include "editor_ui/AudioInspector.h"
 #include "editor_ui/CaptionsInspector.h"
 #include "editor_ui/ChaptersInspector.h"
 #include "editor_ui/InspectorBlocks.h"
@@ -131,6 +132,8 @@ void InspectorView::showTab() {
         m_content = new ChaptersInspector(m_editor, page);
     else if (tab == InspectorTab::captions)
         m_content = new CaptionsInspector(m_editor, page);
+    else if (tab == InspectorTab::audio)
+        m_content = new AudioInspector(m_editor, page);
     else
         m_content = makePlaceholder(tab, page);
     m_content->setObjectName(QStringLiteral("inspectorTabContent"));
