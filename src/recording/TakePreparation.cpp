@@ -332,7 +332,7 @@ void TakePreparation::makeEventCapture(const ResolvedSource& resolved) {
                                                         c.package()->mediaURL(QStringLiteral("events.json")),
                                                         platform.inputEventSource, platform.windowGeometry);
     events->setTrackedWindowID(resolved.change.windowID);
-    events->setOnTrackedWindowLost(c.guiHandler(&RecordingCoordinator::trackedWindowLost));
+    events->setOnTrackedWindowLost(c.trackedWindowLossHandler(c.segments().front().index));
     events->setOnSpaceChange(c.weakHandler(&RecordingCoordinator::captureSpaceChanged));
     c.setEventService(std::move(events));
 }
