@@ -53,6 +53,8 @@ HomeModel::HomeModel(ProjectStore& store, QLocale locale, QObject* parent)
     connect(&m_store, &ProjectStore::entriesChanged, this, &HomeModel::libraryChanged);
     connect(&m_store, &ProjectStore::indexChanged, this, &HomeModel::libraryChanged);
     connect(&m_store, &ProjectStore::recoveryReportsChanged, this, &HomeModel::libraryChanged);
+    // The card of the project being recorded greys what it refuses.
+    connect(&m_store, &ProjectStore::activeRecordingProjectIDChanged, this, &HomeModel::libraryChanged);
 }
 
 void HomeModel::setSelection(const LibrarySelection& selection) {
@@ -194,7 +196,31 @@ void HomeModel::setRenameText(const QString& text) {
     emit renameTextChanged();
 }
 
+bool HomeModel::refuseWhileRecorded(const Entry& entry) {
+    if (!isBeingRecorded(entry))
+        return false;
+    m_refusal = refusalMessage(entry.project.name);
+    emit dialogsChanged();
+    return true;
+}
+
+void HomeModel::dismissRefusal() {
+    if (!m_refusal)
+        return;
+    m_refusal.reset();
+    emit dialogsChanged();
+}
+
+QString HomeModel::refusalTitle() { return QStringLiteral("Recording in progress"); }
+
+QString HomeModel::refusalMessage(const QString& projectName) {
+    return QStringLiteral("“") + projectName +
+           QStringLiteral("” is being recorded. Stop the recording before you rename it or move it to the Trash.");
+}
+
 void HomeModel::startRename(const Entry& entry) {
+    if (refuseWhileRecorded(entry))
+        return;
     setRenameText(entry.project.name);
     m_renaming = entry;
     emit dialogsChanged();
@@ -210,12 +236,17 @@ void HomeModel::cancelRename() {
 void HomeModel::saveRename() {
     if (!m_renaming)
         return;
-    // The store ignores a name that is blank once trimmed.
-    m_store.rename(*m_renaming, m_renameText);
+    const Entry entry = *m_renaming;
     cancelRename();
+    if (refuseWhileRecorded(entry))
+        return;
+    // The store ignores a name that is blank once trimmed.
+    m_store.rename(entry, m_renameText);
 }
 
 void HomeModel::requestDelete(const Entry& entry) {
+    if (refuseWhileRecorded(entry))
+        return;
     m_pendingDelete = entry;
     emit dialogsChanged();
 }
@@ -223,9 +254,12 @@ void HomeModel::requestDelete(const Entry& entry) {
 void HomeModel::confirmDelete() {
     if (!m_pendingDelete)
         return;
-    // A folder the Trash refuses stays, and so does its entry.
-    m_store.deleteProject(*m_pendingDelete);
+    const Entry entry = *m_pendingDelete;
     cancelDelete();
+    if (refuseWhileRecorded(entry))
+        return;
+    // A folder the Trash refuses stays, and so does its entry.
+    m_store.deleteProject(entry);
 }
 
 void HomeModel::cancelDelete() {

@@ -118,6 +118,15 @@ public:
     bool fileDroppedProjects(const QStringList& texts, const QUuid& folderID);
     void moveProject(const QUuid& projectID, const std::optional<QUuid>& folderID);
 
+    // The project being recorded is neither renamed nor moved to the Trash:
+    // asking for either shows `refusal` in place of the sheet or the
+    // confirmation (and a sheet already open refuses on save).
+    bool isBeingRecorded(const ProjectStore::Entry& entry) const { return m_store.isBeingRecorded(entry.project.id); }
+    const std::optional<QString>& refusal() const { return m_refusal; }
+    void dismissRefusal();
+    static QString refusalTitle();
+    static QString refusalMessage(const QString& projectName);
+
     // The project rename sheet.
     const std::optional<ProjectStore::Entry>& renaming() const { return m_renaming; }
     const QString& renameText() const { return m_renameText; }
@@ -175,6 +184,9 @@ signals:
     void libraryChanged();
 
 private:
+    // Shows the refusal when `entry` is being recorded.
+    bool refuseWhileRecorded(const ProjectStore::Entry& entry);
+
     ProjectStore& m_store;
     QLocale m_locale;
     LibrarySelection m_selection = LibrarySelection::all();
@@ -185,6 +197,7 @@ private:
     std::optional<ProjectStore::Entry> m_pendingDelete;
     std::optional<FolderSheet> m_folderSheet;
     std::optional<ProjectCollection> m_pendingFolderDelete;
+    std::optional<QString> m_refusal;
 };
 
 }  // namespace rendivo

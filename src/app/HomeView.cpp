@@ -176,6 +176,7 @@ HomeView::~HomeView() {
     // Sheets and confirmations are windows of their own: they go with the screen.
     delete m_sheet;
     delete m_confirmation;
+    delete m_refusalAlert;
     delete m_imageSheet;
 }
 
@@ -332,9 +333,14 @@ QWidget* HomeView::makeGridColumn() {
 }
 
 void HomeView::keyPressEvent(QKeyEvent* event) {
-    // Return is the screen's default action; keys typed into a sheet never get here.
+    // Return is the screen's default action; keys typed into a sheet never
+    // get here. A text field passes Return on once it has handled it, and
+    // Return typed into text is never a request to record.
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    QWidget* focused = focusWidget();
+    const bool typing = focused && (qobject_cast<QLineEdit*>(focused) || focused->inherits("QAbstractSpinBox") ||
+                                    focused->inherits("QTextEdit") || focused->inherits("QPlainTextEdit"));
+    if (returnKey && !typing && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         startNewRecording();
         return;
     }
@@ -491,7 +497,9 @@ void HomeView::rebuildGrid() {
             .onMove = [this, id](const std::optional<QUuid>& folderID) { m_home.moveProject(id, folderID); },
             .onDelete = [this, entry] { m_home.requestDelete(entry); },
         };
-        grid->addWidget(new ProjectCard(entry, folders, m_home.folderOf(id), std::move(actions), *m_thumbnails, m_grid));
+        auto* card = new ProjectCard(entry, folders, m_home.folderOf(id), std::move(actions), *m_thumbnails, m_grid);
+        card->setBeingRecorded(m_home.isBeingRecorded(entry));
+        grid->addWidget(card);
     }
     m_grid->setVisible(!entries.empty());
     m_emptyState->setVisible(entries.empty());
@@ -509,6 +517,30 @@ std::vector<ProjectCard*> HomeView::cards() const { return widgetsOf<ProjectCard
 void HomeView::syncDialogs() {
     syncSheet();
     syncConfirmation();
+    syncRefusal();
+}
+
+void HomeView::syncRefusal() {
+    if (m_refusalAlert) {
+        if (!m_home.refusal()) {
+            m_refusalAlert->hide();
+            m_refusalAlert->deleteLater();
+            m_refusalAlert = nullptr;
+        }
+        return;
+    }
+    if (!m_home.refusal())
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, HomeModel::refusalTitle(), *m_home.refusal(),
+                                  QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("refusal"));
+    alert->setAccessibleName(HomeModel::refusalTitle());
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    connect(alert, &QMessageBox::finished, this, [this] { m_home.dismissRefusal(); });
+    m_refusalAlert = alert;
+    alert->open();
 }
 
 void HomeView::syncSheet() {

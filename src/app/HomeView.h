@@ -69,6 +69,8 @@ public:
     std::vector<QWidget*> banners() const;
     RenameSheet* sheet() const;
     QMessageBox* confirmation() const;
+    // The alert of an action the project being recorded refuses.
+    QMessageBox* refusalAlert() const { return m_refusalAlert; }
     ImageLibrarySheet* imageSheet() const;
 
     // The folder rows' context menu, made afresh; the caller owns it.
@@ -90,6 +92,7 @@ private:
     void syncDialogs();
     void syncSheet();
     void syncConfirmation();
+    void syncRefusal();
     QWidget* makeBanner(const HomeBanner& banner);
     void bannerButtonClicked(const HomeBanner& banner, const QString& button);
     void revealProjectsFolder();
@@ -120,6 +123,7 @@ private:
     QPointer<RenameSheet> m_sheet;
     QString m_sheetIdentity;  // "project", or the folder sheet's identity
     QPointer<QMessageBox> m_confirmation;
+    QPointer<QMessageBox> m_refusalAlert;
     QPointer<ImageLibrarySheet> m_imageSheet;
 };
 

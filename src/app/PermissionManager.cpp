@@ -6,7 +6,23 @@
 
 namespace rendivo {
 
-PermissionManager::PermissionManager(PermissionProbe& probe, QObject* parent) : QObject(parent), m_probe(probe) {}
+PermissionManager::PermissionManager(PermissionProbe& probe, QObject* parent) : QObject(parent), m_probe(probe) {
+    // A probe may read slow devices in the background and answer from its
+    // last reading meanwhile; what it reads later arrives here.
+    m_probe.setOnChange([this](PermissionKind kind, PermissionStatus status) {
+        QMetaObject::invokeMethod(this, [this, kind, status] { probed(kind, status); }, Qt::QueuedConnection);
+    });
+}
+
+PermissionManager::~PermissionManager() { m_probe.setOnChange({}); }
+
+void PermissionManager::probed(PermissionKind kind, PermissionStatus status) {
+    const auto found = m_statuses.find(kind);
+    if (found == m_statuses.end() || found->second == status)
+        return;  // nothing shown yet, or no news
+    found->second = status;
+    emit statusesChanged();
+}
 
 PermissionStatus PermissionManager::status(PermissionKind kind) const {
     const auto found = m_statuses.find(kind);

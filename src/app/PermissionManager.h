@@ -26,6 +26,7 @@ public:
 
     // `probe` must outlive the manager.
     explicit PermissionManager(PermissionProbe& probe, QObject* parent = nullptr);
+    ~PermissionManager() override;
 
     const Statuses& statuses() const { return m_statuses; }
     PermissionStatus status(PermissionKind kind) const override;
@@ -47,6 +48,8 @@ signals:
     void statusesChanged();
 
 private:
+    void probed(PermissionKind kind, PermissionStatus status);
+
     PermissionProbe& m_probe;
     Statuses m_statuses;
 };

@@ -161,10 +161,11 @@ bool ProjectCard::showsThumbnail() const {
 }
 
 void ProjectCard::addCommonItems(QMenu* menu) {
-    menu->addAction(QStringLiteral("Rename…"), this, [this] {
+    QAction* rename = menu->addAction(QStringLiteral("Rename…"), this, [this] {
         if (m_actions.onRename)
             m_actions.onRename();
     });
+    rename->setEnabled(!m_beingRecorded);
     menu->addAction(QStringLiteral("Show in Folder"), this, [this] {
         if (m_actions.onReveal)
             m_actions.onReveal();
@@ -197,6 +198,7 @@ void ProjectCard::addCommonItems(QMenu* menu) {
             m_actions.onDelete();
     });
     remove->setObjectName(QStringLiteral("destructive"));
+    remove->setEnabled(!m_beingRecorded);
 }
 
 QMenu* ProjectCard::makeContextMenu(QWidget* parent) {

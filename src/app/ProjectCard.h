@@ -69,6 +69,10 @@ public:
     // an openable project.
     void open();
 
+    // The project of the running take: its menus grey renaming and deleting.
+    void setBeingRecorded(bool beingRecorded) { m_beingRecorded = beingRecorded; }
+    bool isBeingRecorded() const { return m_beingRecorded; }
+
     // The menus, made afresh; the caller owns them.
     QMenu* makeContextMenu(QWidget* parent = nullptr);
     QMenu* makeMoreMenu(QWidget* parent = nullptr);
@@ -103,6 +107,7 @@ private:
     std::vector<ProjectCollection> m_folders;
     std::optional<QUuid> m_currentFolderID;
     Actions m_actions;
+    bool m_beingRecorded = false;
     ThumbnailLoader& m_thumbnails;
     QString m_thumbnailPath;
     QToolButton* m_more = nullptr;

@@ -72,7 +72,9 @@ int main(int argc, char* argv[]) {
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
     const auto makeBar = [&keyboardLayout](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
-        return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer());
+        // No hand-pose detector is packaged for Linux yet.
+        return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer(), std::nullopt,
+                                                        HandControlsSupport::unavailable);
     };
     const auto makePrompter = [&recording](const TeleprompterScript& script,
                                            const std::optional<QPointF>& savedOrigin) -> std::unique_ptr<PrompterPanel> {

@@ -19,6 +19,12 @@ PermissionStatus FakePermissionProbe::lookUp(PermissionKind kind) const {
     return found == m_statuses.end() ? PermissionStatus::denied : found->second;
 }
 
+void FakePermissionProbe::announce(PermissionKind kind, PermissionStatus status) {
+    m_statuses[kind] = status;
+    if (m_onChange)
+        m_onChange(kind, status);
+}
+
 void FakePermissionProbe::setAll(PermissionStatus status) {
     for (PermissionKind kind : allPermissionKinds)
         set(kind, status);

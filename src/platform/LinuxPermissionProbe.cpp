@@ -24,16 +24,56 @@ PermissionStatus grantedIf(bool allowed) { return allowed ? PermissionStatus::gr
 
 LinuxPermissionProbe::LinuxPermissionProbe(ScreenCaptureAccess& screen, InputEventSource& input,
                                            QString deviceDirectory)
-    : m_screen(screen), m_input(input), m_deviceDirectory(std::move(deviceDirectory)) {}
+    : m_screen(screen), m_input(input), m_deviceDirectory(std::move(deviceDirectory)) {
+    std::lock_guard lock(m_mutex);
+    startReadingLocked();
+}
+
+LinuxPermissionProbe::~LinuxPermissionProbe() {
+    std::lock_guard lock(m_mutex);
+    m_onChange = {};
+}
 
 PermissionStatus LinuxPermissionProbe::probe(PermissionKind kind) {
     switch (kind) {
     case PermissionKind::screenRecording: return grantedIf(m_screen.preflight());
-    case PermissionKind::camera: return camera();
-    case PermissionKind::microphone: return microphone();
     case PermissionKind::accessibility: return grantedIf(m_input.keyboardCaptureAllowed());
+    case PermissionKind::camera:
+    case PermissionKind::microphone: {
+        std::lock_guard lock(m_mutex);
+        startReadingLocked();
+        const std::optional<PermissionStatus>& last = kind == PermissionKind::camera ? m_camera : m_microphone;
+        return last.value_or(PermissionStatus::granted);
+    }
     }
     return PermissionStatus::denied;
+}
+
+void LinuxPermissionProbe::setOnChange(ChangeHandler handler) {
+    std::lock_guard lock(m_mutex);
+    m_onChange = std::move(handler);
+}
+
+void LinuxPermissionProbe::startReadingLocked() {
+    if (m_reading)
+        return;
+    m_reading = true;
+    m_queue.async([this] { readDevices(); });
+}
+
+void LinuxPermissionProbe::readDevices() {
+    const PermissionStatus camera = this->camera();
+    const PermissionStatus microphone = LinuxPermissionProbe::microphone();
+    std::lock_guard lock(m_mutex);
+    m_reading = false;
+    const auto update = [this](PermissionKind kind, std::optional<PermissionStatus>& last, PermissionStatus now) {
+        const PermissionStatus before = last.value_or(PermissionStatus::granted);
+        last = now;
+        if (now != before && m_onChange)
+            m_onChange(kind, now);
+    };
+    update(PermissionKind::camera, m_camera, camera);
+    update(PermissionKind::microphone, m_microphone, microphone);
 }
 
 PermissionStatus LinuxPermissionProbe::camera() const {

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/PermissionProbe.h"
+#include "platform/SerialQueue.h"
 
 #include <QString>
+
+#include <mutex>
+#include <optional>
 
 namespace rendivo {
 
@@ -17,21 +21,44 @@ class ScreenCaptureAccess;
 // - microphone: denied only when the sound server refuses us for lack of
 //   rights; no server at all is granted (the take warns);
 // - accessibility: the key capture extensions (XInput2, XKB) are present.
+//
+// A device open or a sound server that does not answer can take seconds, and
+// the window asks on every activation: the camera and the microphone are read
+// together on the queue "com.rendivo.permissions", and `probe` answers at
+// once from the last reading, starting a new one unless one is under way.
+// Before the first reading is in, both count as granted, as with no device
+// and no server (a take then starts and warns). The screen and key capture
+// answers are quick and are read on the caller's thread. Destruction waits
+// for a reading under way.
 class LinuxPermissionProbe : public PermissionProbe {
 public:
     // Both must outlive the probe. `deviceDirectory` holds the video nodes.
+    // Starts the first reading of the camera and the microphone.
     LinuxPermissionProbe(ScreenCaptureAccess& screen, InputEventSource& input,
                          QString deviceDirectory = QStringLiteral("/dev"));
+    ~LinuxPermissionProbe() override;
 
     PermissionStatus probe(PermissionKind kind) override;
+    void setOnChange(ChangeHandler handler) override;
 
 private:
+    // Under m_mutex.
+    void startReadingLocked();
+    void readDevices();
     PermissionStatus camera() const;
     static PermissionStatus microphone();
 
     ScreenCaptureAccess& m_screen;
     InputEventSource& m_input;
-    QString m_deviceDirectory;
+    const QString m_deviceDirectory;
+
+    std::mutex m_mutex;
+    std::optional<PermissionStatus> m_camera;
+    std::optional<PermissionStatus> m_microphone;
+    bool m_reading = false;
+    ChangeHandler m_onChange;
+    // Last, so that it ends (and its reading with it) before the rest goes.
+    SerialQueue m_queue{QStringLiteral("com.rendivo.permissions")};
 };
 
 }  // namespace rendivo

@@ -2,6 +2,8 @@
 
 #include "model/Permission.h"
 
+#include <functional>
+
 namespace rendivo {
 
 // Reads what the session lets the program do now, one permission at a
@@ -15,6 +17,13 @@ public:
     // Asks for `kind`, where the desktop lets a program ask, and answers the
     // status afterwards. Nothing on Linux prompts, so this reads again.
     virtual PermissionStatus request(PermissionKind kind) { return probe(kind); }
+
+    // Called, on any thread, when a probe that ran in the background read
+    // an answer for `kind` other than the one `probe` gave so far. A probe
+    // that answers at once never calls it. Empty to stop the calls; the
+    // setter waits for a call under way.
+    using ChangeHandler = std::function<void(PermissionKind kind, PermissionStatus status)>;
+    virtual void setOnChange(ChangeHandler handler) { (void)handler; }
 };
 
 }  // namespace rendivo

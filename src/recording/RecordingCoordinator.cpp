@@ -217,7 +217,18 @@ void RecordingCoordinator::systemAudioWriteFailed() { trackLost(TrackFailures::s
 
 // The tracked window is gone: the segment keeps running (it may come back
 // as another window), but the take no longer records the chosen source.
-void RecordingCoordinator::trackedWindowLost() { captureSourceUnavailable(); }
+// Event capture follows the old window until a switch has stopped the old
+// segment, so a loss of a segment that is no longer the last says nothing of
+// the source now recorded.
+void RecordingCoordinator::trackedWindowLost(int segmentIndex) {
+    if (segments().empty() || segments().back().index != segmentIndex)
+        return;
+    captureSourceUnavailable();
+}
+
+std::function<void()> RecordingCoordinator::trackedWindowLossHandler(int segmentIndex) {
+    return [report = guiHandler(&RecordingCoordinator::trackedWindowLost), segmentIndex] { report(segmentIndex); };
+}
 
 void RecordingCoordinator::captureSpaceChanged(const CaptureSpace& space) {
     if (AnnotationOverlay* overlay = annotationOverlay())

@@ -199,7 +199,10 @@ public:
     void microphoneWriteFailed();
     void systemAudioStreamFailed(const ErrorInfo& error);
     void systemAudioWriteFailed();
-    void trackedWindowLost();
+    // `segmentIndex`: the segment whose window event capture followed.
+    void trackedWindowLost(int segmentIndex);
+    // What event capture calls when the window of segment `segmentIndex` is gone.
+    std::function<void()> trackedWindowLossHandler(int segmentIndex);
     void captureSpaceChanged(const CaptureSpace& space);
 
     // A callback for a GUI-thread object: calls `handler` while the

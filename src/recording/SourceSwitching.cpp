@@ -134,8 +134,10 @@ QCoro::Task<bool> SourceSwitching::switchTo(const CaptureSourceSelection& select
     if (!stillCurrent())
         co_return false;
 
-    if (EventCaptureService* events = c.eventService())
+    if (EventCaptureService* events = c.eventService()) {
+        events->setOnTrackedWindowLost(c.trackedWindowLossHandler(index));
         events->updateSpace(resolved.space, change.windowID);
+    }
     if (AnnotationSession* session = c.annotationSession())
         session->switchSource(change.id);
     c.setCurrentSelection(selection);

@@ -62,7 +62,6 @@ QCoro::Task<> TakePreparation::prepare(const RecordingConfiguration& configurati
         CaptureSources::enumerateAsync(platform.shareableContent, platform.screenCaptureAccess);
     const CaptureSources::Content content = co_await listing;
 
-    // From here on nothing suspends, so this check covers the rest.
     checkCancelled();
     makeWhiteboard();
     makeTeleprompter(configuration);
@@ -75,6 +74,18 @@ QCoro::Task<> TakePreparation::prepare(const RecordingConfiguration& configurati
     // Until `project` is set below, an abandon still finds the folder to remove.
     m_createdProjectID = project.id;
 
+    // A device or the sound server may take seconds to answer, so both open
+    // on their own queues while the window goes on; a cancel in that wait
+    // leaves nothing but the folder, and a configured device that is not
+    // kept is cancelled by its destruction.
+    QCoro::Task<std::unique_ptr<CameraCaptureService>> cameraOpening = configureCamera(configuration);
+    std::unique_ptr<CameraCaptureService> camera = co_await cameraOpening;
+    checkCancelled();
+    QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> microphoneOpening = configureMicrophone(configuration);
+    std::unique_ptr<MicrophoneCaptureService> microphone = co_await microphoneOpening;
+
+    // From here on nothing suspends, so this check covers the rest.
+    checkCancelled();
     makeWhiteboardRecorder(configuration);
     c.setWhiteboardInputBridge(
         c.presentation().makeBoardInputBridge(c.whiteboard()->content(), configuration.pointerStyle));
@@ -86,14 +97,14 @@ QCoro::Task<> TakePreparation::prepare(const RecordingConfiguration& configurati
     c.setHandInput(nullptr);
     c.setCameraEnabled(false);
     c.setCameraAvailable(false);
-    startCamera(configuration, project);
+    startCamera(std::move(camera), configuration, project);
 
     c.setCursorHighlightEnabled(configuration.cursorHighlightEnabled);
     c.setCameraLayoutValue(WebcamLayout{configuration.webcamCorner, project.edit.webcam.size});
     c.setSceneDirector(configuration.scenes.empty() ? nullptr : c.makeSceneDirector(configuration.scenes));
     c.setProject(project);
 
-    startMicrophone(configuration);
+    startMicrophone(std::move(microphone));
     makeSystemAudio(configuration);
     makeFirstSegment(configuration, resolved);
     makeEventCapture(resolved);
@@ -199,10 +210,12 @@ void TakePreparation::makeAnnotations(const RecordingConfiguration& configuratio
     c.setAnnotationOverlay(std::move(overlay));
 }
 
-void TakePreparation::startCamera(const RecordingConfiguration& configuration, RecordingProject& project) {
+QCoro::Task<std::unique_ptr<CameraCaptureService>> TakePreparation::configureCamera(
+    const RecordingConfiguration& configurationArgument) {
+    const RecordingConfiguration configuration = configurationArgument;
     RecordingCoordinator& c = m_coordinator;
     if (!configuration.cameraEnabled)
-        return;
+        co_return std::unique_ptr<CameraCaptureService>();
     const RecordingPlatform& platform = c.platform();
     std::unique_ptr<CameraCaptureService> camera;
     try {
@@ -212,12 +225,21 @@ void TakePreparation::startCamera(const RecordingConfiguration& configuration, R
         camera = std::make_unique<CameraCaptureService>(std::move(source),
                                                         c.package()->mediaURL(QStringLiteral("camera.mov")),
                                                         c.clock(), platform.movieWriterFactory);
-        camera->configure();
+        QCoro::Task<> configuring = camera->configureAsync();
+        co_await configuring;
     } catch (const std::exception& e) {
         reportDeviceFailure(c, log::camera(), "Camera unavailable: %s",
                             QStringLiteral("The camera could not be started, so this recording has no webcam. "), e);
-        return;
+        co_return std::unique_ptr<CameraCaptureService>();
     }
+    co_return camera;
+}
+
+void TakePreparation::startCamera(std::unique_ptr<CameraCaptureService> camera,
+                                  const RecordingConfiguration& configuration, RecordingProject& project) {
+    RecordingCoordinator& c = m_coordinator;
+    if (!camera)
+        return;
     camera->setOnDeviceLost(c.guiHandler(&RecordingCoordinator::cameraLost));
     camera->setOnWriteFailure(c.guiHandler(&RecordingCoordinator::cameraWriteFailed));
     auto preview = std::make_unique<CameraPreviewFeed>();
@@ -233,10 +255,12 @@ void TakePreparation::startCamera(const RecordingConfiguration& configuration, R
         c.configureHandControls(*c.cameraService(), configuration.handControls, configuration.cameraDeviceID);
 }
 
-void TakePreparation::startMicrophone(const RecordingConfiguration& configuration) {
+QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> TakePreparation::configureMicrophone(
+    const RecordingConfiguration& configurationArgument) {
+    const RecordingConfiguration configuration = configurationArgument;
     RecordingCoordinator& c = m_coordinator;
     if (!configuration.microphoneEnabled)
-        return;
+        co_return std::unique_ptr<MicrophoneCaptureService>();
     const RecordingPlatform& platform = c.platform();
     std::unique_ptr<MicrophoneCaptureService> microphone;
     try {
@@ -249,15 +273,22 @@ void TakePreparation::startMicrophone(const RecordingConfiguration& configuratio
         microphone->setOnHotInput(c.guiHandler(&RecordingCoordinator::microphoneHotInput));
         microphone->setOnDeviceLost(c.guiHandler(&RecordingCoordinator::microphoneLost));
         microphone->setOnWriteFailure(c.guiHandler(&RecordingCoordinator::microphoneWriteFailed));
-        microphone->configure();
+        QCoro::Task<> configuring = microphone->configureAsync();
+        co_await configuring;
     } catch (const std::exception& e) {
         reportDeviceFailure(
             c, log::capture(), "Microphone unavailable: %s",
             QStringLiteral("The microphone could not be started, so this recording has no narration. "), e);
-        return;
+        co_return std::unique_ptr<MicrophoneCaptureService>();
     }
+    co_return microphone;
+}
+
+void TakePreparation::startMicrophone(std::unique_ptr<MicrophoneCaptureService> microphone) {
+    if (!microphone)
+        return;
     microphone->start();
-    c.setMicrophoneService(std::move(microphone));
+    m_coordinator.setMicrophoneService(std::move(microphone));
 }
 
 void TakePreparation::makeSystemAudio(const RecordingConfiguration& configuration) {
@@ -301,7 +332,7 @@ void TakePreparation::makeEventCapture(const ResolvedSource& resolved) {
                                                         c.package()->mediaURL(QStringLiteral("events.json")),
                                                         platform.inputEventSource, platform.windowGeometry);
     events->setTrackedWindowID(resolved.change.windowID);
-    events->setOnTrackedWindowLost(c.guiHandler(&RecordingCoordinator::trackedWindowLost));
+    events->setOnTrackedWindowLost(c.trackedWindowLossHandler(c.segments().front().index));
     events->setOnSpaceChange(c.weakHandler(&RecordingCoordinator::captureSpaceChanged));
     c.setEventService(std::move(events));
 }

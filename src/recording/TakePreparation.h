@@ -10,10 +10,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace rendivo {
 
+class CameraCaptureService;
+class MicrophoneCaptureService;
 class RecordingCoordinator;
 
 // The first and the last slice of a start: preparing a take (permissions,
@@ -25,7 +28,7 @@ class TakePreparation {
 public:
     explicit TakePreparation(RecordingCoordinator& coordinator) : m_coordinator(coordinator) {}
 
-    // Throws StartCancelled at the three cancellation checks, else the error
+    // Throws StartCancelled at the cancellation checks after each wait, else the error
     // of a failing step; a camera or microphone that cannot start only adds
     // a warning.
     QCoro::Task<> prepare(const RecordingConfiguration& configuration);
@@ -39,8 +42,14 @@ private:
     RecordingProject firstRecord(const RecordingConfiguration& configuration, const ResolvedSource& resolved) const;
     void makeWhiteboardRecorder(const RecordingConfiguration& configuration);
     void makeAnnotations(const RecordingConfiguration& configuration);
-    void startCamera(const RecordingConfiguration& configuration, RecordingProject& project);
-    void startMicrophone(const RecordingConfiguration& configuration);
+    // Opened on the device's queue; none when not asked for or when it cannot
+    // open (then a warning says so).
+    QCoro::Task<std::unique_ptr<CameraCaptureService>> configureCamera(const RecordingConfiguration& configuration);
+    QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> configureMicrophone(
+        const RecordingConfiguration& configuration);
+    void startCamera(std::unique_ptr<CameraCaptureService> camera, const RecordingConfiguration& configuration,
+                     RecordingProject& project);
+    void startMicrophone(std::unique_ptr<MicrophoneCaptureService> microphone);
     void makeSystemAudio(const RecordingConfiguration& configuration);
     void makeFirstSegment(const RecordingConfiguration& configuration, const ResolvedSource& resolved);
     void makeEventCapture(const ResolvedSource& resolved);

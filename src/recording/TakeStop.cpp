@@ -16,6 +16,10 @@ QCoro::Task<> TakeStop::stop() {
     if (!c.state().isRunning())
         co_return;
     StoppedTake take = takeDown();
+    // Capture ends before the first suspension; only the file's write is
+    // awaited, so the window goes on while a long take's record is written.
+    auto eventsFinishing = finishEvents(take);
+    co_await eventsFinishing;
     auto stopping = stopServices(take);
     co_await stopping;
     take.closedWhiteboard.reset();
@@ -68,7 +72,6 @@ StoppedTake TakeStop::takeDown() {
 
     if (AnnotationSession* session = c.annotationSession())
         take.annotations = session->finishedDocument();
-    finishEvents(take);
     return take;
 }
 
@@ -92,18 +95,16 @@ void TakeStop::closeTeleprompter(StoppedTake& take) {
     c.setIsTeleprompterVisible(false);
 }
 
-void TakeStop::finishEvents(StoppedTake& take) {
-    RecordingCoordinator& c = m_coordinator;
-    if (EventCaptureService* events = c.eventService())
-        take.events = events->stop();  // writes "events.json" itself
-    if (!take.annotations || take.annotations->pointerSamples.empty() || !c.package())
-        return;
-    take.events.pointerSamples = take.annotations->pointerSamples;
-    try {
-        c.package()->saveEvents(take.events);
-    } catch (const std::exception&) {
-        // The file keeps what event capture wrote; the pointer is only a nicety.
-    }
+QCoro::Task<> TakeStop::finishEvents(StoppedTake& take) {
+    EventCaptureService* events = m_coordinator.eventService();
+    if (!events)
+        co_return;
+    // The annotation pointer joins the record before its last write, so the
+    // file is written once, and whole before the final save looks for it.
+    if (take.annotations && !take.annotations->pointerSamples.empty())
+        events->events().pointerSamples = take.annotations->pointerSamples;
+    auto stopping = events->stopAsync();  // writes "events.json" itself
+    take.events = co_await stopping;
 }
 
 QCoro::Task<> TakeStop::stopServices(StoppedTake& take) {

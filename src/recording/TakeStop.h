@@ -10,8 +10,8 @@ namespace rendivo {
 class RecordingCoordinator;
 
 // The first half of a stop: the take is taken down in a fixed order and
-// what it produced is collected. Everything up to the event capture runs
-// without suspending; then the source switch, the stops of failed segments,
+// what it produced is collected. Everything up to the end of event capture
+// runs without suspending; then the events file's write, the source switch, the stops of failed segments,
 // every running segment, system audio, camera, microphone and the
 // whiteboard recorder are awaited one at a time, so that every track file
 // is finished before the final save looks at it. Nothing here throws,
@@ -28,7 +28,7 @@ private:
     StoppedTake takeDown();
     double closeClock();
     void closeTeleprompter(StoppedTake& take);
-    void finishEvents(StoppedTake& take);
+    QCoro::Task<> finishEvents(StoppedTake& take);
     QCoro::Task<> stopServices(StoppedTake& take);
 
     RecordingCoordinator& m_coordinator;

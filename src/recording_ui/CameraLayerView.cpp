@@ -3,6 +3,7 @@
 #include "platform/MediaSample.h"
 #include "recording/CameraPreviewFeed.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,6 +25,35 @@ void CameraLayerView::setFeed(CameraPreviewFeed* feed) {
     if (feed)
         m_connection = connect(feed, &CameraPreviewFeed::frameAvailable, this, &CameraLayerView::takePicture);
     update();
+}
+
+void CameraLayerView::setClickable(bool clickable) {
+    m_clickable = clickable;
+    m_pressed = false;
+    // A picture laid over other content lets the clicks through; only a
+    // clickable one takes them.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void CameraLayerView::mousePressEvent(QMouseEvent* event) {
+    if (!m_clickable || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void CameraLayerView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
 }
 
 void CameraLayerView::setShape(Shape shape) {

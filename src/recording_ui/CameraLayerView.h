@@ -30,6 +30,11 @@ public:
     double opacity() const { return m_opacity; }
     void setOpacity(double opacity);
 
+    // A clickable view (the bar's thumbnail) emits `clicked` for a left
+    // button pressed and released over it.
+    void setClickable(bool clickable);
+    bool isClickable() const { return m_clickable; }
+
     // The picture drawn now; null before the first one.
     const QImage& picture() const { return m_picture; }
 
@@ -39,8 +44,13 @@ public:
     // A copy of a BGRA frame as an image; null for other formats or a bad frame.
     static QImage imageOf(const VideoFrame& frame);
 
+signals:
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void takePicture();
@@ -50,6 +60,8 @@ private:
     Shape m_shape = Shape::rectangle;
     double m_opacity = 1.0;
     QImage m_picture;
+    bool m_clickable = false;
+    bool m_pressed = false;
 };
 
 }  // namespace rendivo

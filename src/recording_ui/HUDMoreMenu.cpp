@@ -3,6 +3,7 @@
 #include "app/RendivoSymbols.h"
 #include "recording/RecordingCoordinator.h"
 #include "recording_ui/HUDModel.h"
+#include "recording_ui/HandControlsModel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,13 +24,17 @@ QIcon menuSymbol(const QMenu* menu, const char* symbol) {
 
 }  // namespace
 
-HUDMoreMenu::HUDMoreMenu(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent)
+HUDMoreMenu::HUDMoreMenu(RecordingCoordinator& coordinator, HUDModel& model, HandControlsSupport hands,
+                         QWidget* parent)
     : HUDBarButton(QStringLiteral("ellipsis"), QStringLiteral("More"), parent),
       m_coordinator(coordinator),
-      m_model(model) {
+      m_model(model),
+      m_hands(hands) {
     setObjectName(QStringLiteral("moreMenu"));
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("moreMenuItems"));
+    // The disabled hand-control picker says why in its tooltip.
+    m_menu->setToolTipsVisible(true);
     connect(m_menu, &QMenu::aboutToShow, this, [this] { rebuildItems(); });
     connect(this, &QAbstractButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
 }
@@ -70,6 +75,13 @@ void HUDMoreMenu::rebuildItems() {
     if (c->cameraAvailable()) {
         QMenu* hands = m_menu->addMenu(menuSymbol(m_menu, "hand.point.up.left"), QStringLiteral("Hand Controls"));
         m_handControls = hands;
+        if (m_hands == HandControlsSupport::unavailable) {
+            // As on the New Recording screen: the picker is there, greyed, with the reason.
+            const QString reason = HandControlsModel::statusText(HandControlsModel::Status::unsupported);
+            hands->menuAction()->setEnabled(false);
+            hands->menuAction()->setToolTip(reason);
+            hands->menuAction()->setStatusTip(reason);
+        }
         auto* group = new QActionGroup(hands);
         const std::array options{std::pair{HandControlMode::off, QStringLiteral("Off")},
                                  std::pair{HandControlMode::pointer, QStringLiteral("Pointer")},
@@ -81,6 +93,7 @@ void HUDMoreMenu::rebuildItems() {
             group->addAction(option);
             connect(option, &QAction::triggered, this, [c, mode = mode] { c->setHandControls(mode); });
         }
+        group->setEnabled(m_hands == HandControlsSupport::available);
     }
 
     m_menu->addSeparator();

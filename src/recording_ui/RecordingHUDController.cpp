@@ -128,9 +128,9 @@ private:
 };
 
 RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer,
-                                               std::optional<PanelSurface> surface)
+                                               std::optional<PanelSurface> surface, HandControlsSupport hands)
     : m_model(std::make_unique<HUDModel>(coordinator.platform().timeSource)) {
-    m_view = new RecordingHUDView(coordinator, *m_model, nullptr, std::move(keyNamer));
+    m_view = new RecordingHUDView(coordinator, *m_model, nullptr, std::move(keyNamer), hands);
     m_window =
         std::make_unique<Window>(coordinator, m_view, *m_model, surface.value_or(FloatingPanelHints::surface()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/HotKey.h"
+#include "recording_ui/HandControlsSupport.h"
 #include "platform/FloatingPanelHints.h"
 #include "recording/RecordingBar.h"
 
@@ -38,8 +39,10 @@ public:
     // `keyNamer` names the keys of the scenes' shortcuts (the keyboard
     // layout's). A masked surface (the desktop's, unless one is given) cuts
     // the window to the bar, the pill and the banner.
+    // `hands` says whether the bar's hand-control picker can be used.
     explicit RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer = {},
-                                    std::optional<PanelSurface> surface = std::nullopt);
+                                    std::optional<PanelSurface> surface = std::nullopt,
+                                    HandControlsSupport hands = HandControlsSupport::unavailable);
     ~RecordingHUDController() override;
 
     // Centred on `screen` (the primary screen when null) with its bottom 28 px

@@ -66,8 +66,8 @@ struct RecordingHUDView::Row {
 };
 
 RecordingHUDView::RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent,
-                                   HotKey::LayoutKeyName keyNamer)
-    : QWidget(parent), m_coordinator(coordinator), m_model(model), m_keyNamer(std::move(keyNamer)) {
+                                   HotKey::LayoutKeyName keyNamer, HandControlsSupport hands)
+    : QWidget(parent), m_coordinator(coordinator), m_model(model), m_keyNamer(std::move(keyNamer)), m_hands(hands) {
     // The bar is dark whatever the desktop's colours.
     setPalette(RendivoPalette::darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -207,7 +207,7 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
                                       QStringLiteral("Switch Source"), [this] { toggleSourcePicker(); });
         row->camera = addButton(QStringLiteral("cameraButton"), QStringLiteral("web.camera"),
                                 QStringLiteral("Turn Camera On"), [this] { m_coordinator.toggleCamera(); });
-        layout->addWidget(new HUDMoreMenu(m_coordinator, m_model, row->widget));
+        layout->addWidget(new HUDMoreMenu(m_coordinator, m_model, m_hands, row->widget));
         layout->addWidget(makeDivider(row->widget));
     }
 
@@ -231,6 +231,8 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
         row->thumbnail->setObjectName(QStringLiteral("cameraThumbnail"));
         row->thumbnail->setFixedSize(36, 36);
         row->thumbnail->setShape(CameraLayerView::Shape::circle);
+        row->thumbnail->setClickable(true);
+        connect(row->thumbnail, &CameraLayerView::clicked, this, [this] { m_coordinator.toggleCamera(); });
         layout->addWidget(row->thumbnail);
     }
 
@@ -304,8 +306,9 @@ void RecordingHUDView::refreshRow(Row& row) {
         row.thumbnail->setVisible(m_model.showsCameraThumbnail() && c.cameraPreview() && c.cameraAvailable());
         // Dimmed, not hidden, while the picture is turned off.
         row.thumbnail->setOpacity(c.cameraEnabled() ? 1.0 : 0.25);
-        row.thumbnail->setToolTip(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
-                                                    : QStringLiteral("Turn Camera On"));
+        const QString help = c.cameraEnabled() ? QStringLiteral("Turn Camera Off") : QStringLiteral("Turn Camera On");
+        row.thumbnail->setToolTip(help);
+        row.thumbnail->setAccessibleName(help);
     }
 
     HUDCapsule::Look stop;

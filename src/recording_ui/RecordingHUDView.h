@@ -2,6 +2,7 @@
 
 #include "model/AnnotationEnumerations.h"
 #include "model/HotKey.h"
+#include "recording_ui/HandControlsSupport.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,9 +38,11 @@ public:
     static constexpr int kCollapseMs = 180;
     static constexpr int kModeChipMs = 150;
 
-    // `keyNamer` names the keys of the scenes' shortcuts in the scene menu.
+    // `keyNamer` names the keys of the scenes' shortcuts in the scene menu;
+    // `hands` says whether the More menu's hand-control picker can be used.
     RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr,
-                     HotKey::LayoutKeyName keyNamer = {});
+                     HotKey::LayoutKeyName keyNamer = {},
+                     HandControlsSupport hands = HandControlsSupport::unavailable);
     ~RecordingHUDView() override;
 
     // Pauses a recording take, resumes a paused one, else does nothing.
@@ -70,6 +73,7 @@ private:
     RecordingCoordinator& m_coordinator;
     HUDModel& m_model;
     HotKey::LayoutKeyName m_keyNamer;
+    const HandControlsSupport m_hands;
     QPointer<HUDPopover> m_sourcePicker;
     std::unique_ptr<Row> m_collapsed;
     std::unique_ptr<Row> m_expanded;

@@ -277,9 +277,18 @@ bool ProjectStore::save(const RecordingProject& project, const ProjectPackage& p
     return written;
 }
 
+bool ProjectStore::refuseWhileRecorded(const Entry& entry, const QString& context) {
+    if (!isBeingRecorded(entry.project.id))
+        return false;
+    const FileError error(0, QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(entry.project.name));
+    reportFailure(error, context);
+    qCWarning(log::projects, "Refusing to %s the project being recorded", qUtf8Printable(context));
+    return true;
+}
+
 void ProjectStore::rename(const Entry& entry, const QString& name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || refuseWhileRecorded(entry, QStringLiteral("rename project")))
         return;
     RecordingProject renamed = entry.project;
     renamed.name = trimmed;
@@ -287,6 +296,8 @@ void ProjectStore::rename(const Entry& entry, const QString& name) {
 }
 
 void ProjectStore::deleteProject(const Entry& entry) {
+    if (refuseWhileRecorded(entry, QStringLiteral("delete project")))
+        return;
     const QString folder = entry.package.directory();
     if (!isInsideLibrary(folder, m_projectsDirectory)) {
         m_lastError = RendivoError::projectDirectoryUnavailable(folder).info();

@@ -88,10 +88,13 @@ public:
     // Stamps modifiedAt and writes "project.json"; the entry is updated even
     // when writing fails. Returns whether the file was written.
     bool save(const RecordingProject& project, const ProjectPackage& package);
+    // Neither renames nor deletes the project being recorded (its take still
+    // writes there): the refusal is reported like a failure.
     void rename(const Entry& entry, const QString& name);
     // Moves the folder to the Trash. When the Trash refuses, the folder stays
     // and the failure is reported: a project is never deleted for good here.
     void deleteProject(const Entry& entry);
+    bool isBeingRecorded(const QUuid& projectID) const { return m_activeRecordingProjectID == projectID; }
     void removeEntry(const QUuid& projectID);
 
     ProjectCollection createFolder(const QString& name);
@@ -130,6 +133,8 @@ private:
     void readLibraryIndex();
     void setLoading(bool loading);
     void reportFailure(const std::exception& error, const QString& context);
+    // Reports the refusal when `entry` is the project being recorded.
+    bool refuseWhileRecorded(const Entry& entry, const QString& context);
 
     QString m_projectsDirectory;
     std::shared_ptr<const TrackTimingReader> m_timing;

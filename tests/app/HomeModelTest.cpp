@@ -359,6 +359,37 @@ TEST(HomeModel, RenameSheetSavesThroughTheStore) {
     EXPECT_EQ(dialogs.count(), 4);
 }
 
+// A take that begins while the sheet or the confirmation is open: the save
+// and the confirmation are refused too, with the same alert.
+TEST(HomeModel, ATakeBegunWhileASheetIsOpenRefusesItsSave) {
+    HomeFixture home;
+    const Entry demo = home.add({"Demo", 1});
+    QSignalSpy dialogs(&home.model, &HomeModel::dialogsChanged);
+    EXPECT_EQ(HomeModel::refusalTitle(), QStringLiteral("Recording in progress"));
+
+    home.model.startRename(demo);
+    home.model.setRenameText(QStringLiteral("Lesson"));
+    home.store.setActiveRecordingProjectID(demo.project.id);
+    home.model.saveRename();
+    EXPECT_FALSE(home.model.renaming());
+    ASSERT_TRUE(home.model.refusal());
+    EXPECT_EQ(*home.model.refusal(), HomeModel::refusalMessage(QStringLiteral("Demo")));
+    EXPECT_EQ(home.visibleNames(), QStringList{"Demo"});
+    home.model.dismissRefusal();
+    EXPECT_FALSE(home.model.refusal());
+
+    home.store.setActiveRecordingProjectID(std::nullopt);
+    home.model.requestDelete(demo);
+    home.store.setActiveRecordingProjectID(demo.project.id);
+    home.model.confirmDelete();
+    EXPECT_FALSE(home.model.pendingDelete());
+    EXPECT_TRUE(home.model.refusal());
+    EXPECT_EQ(home.visibleNames(), QStringList{"Demo"});
+    EXPECT_TRUE(QFileInfo::exists(demo.package.directory()));
+    // rename sheet open, closed, refusal, dismissed, confirmation open, closed, refusal
+    EXPECT_EQ(dialogs.count(), 7);
+}
+
 struct PermissionCase {
     std::string_view name;
     std::map<PermissionKind, PermissionStatus> statuses;

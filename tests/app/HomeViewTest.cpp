@@ -255,6 +255,66 @@ TEST_F(HomeViewTest, ProjectRenameAndDeleteGoThroughTheirSheets) {
     EXPECT_FALSE(view->home().pendingDelete());
 }
 
+// A second launch shows the library while a take records into one of its
+// projects: that card's menus grey renaming and deleting, and a request
+// that still gets through is refused with an alert, the folder kept.
+TEST_F(HomeViewTest, TheProjectBeingRecordedIsNeitherRenamedNorDeleted) {
+    const RecordingProject recorded = addProject(QStringLiteral("Live"), 2);
+    addProject(QStringLiteral("Other"), 1);
+    open();
+    model.projectStore().setActiveRecordingProjectID(recorded.id);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(cardNames(), (QStringList{"Live", "Other"}));
+    ProjectCard* live = view->cards()[0];
+    for (QMenu* menu : {live->makeContextMenu(nullptr), live->makeMoreMenu(nullptr)}) {
+        std::unique_ptr<QMenu> owned(menu);
+        EXPECT_FALSE(actionNamed(menu, "Rename…")->isEnabled());
+        EXPECT_FALSE(actionNamed(menu, "Delete…")->isEnabled());
+        EXPECT_TRUE(actionNamed(menu, "Show in Folder")->isEnabled());
+    }
+    std::unique_ptr<QMenu> other(view->cards()[1]->makeContextMenu(nullptr));
+    EXPECT_TRUE(actionNamed(other.get(), "Rename…")->isEnabled());
+    EXPECT_TRUE(actionNamed(other.get(), "Delete…")->isEnabled());
+
+    const std::optional<ProjectStore::Entry> entry = model.projectStore().entry(recorded.id);
+    ASSERT_TRUE(entry);
+    const QString folder = entry->package.directory();
+    view->home().requestDelete(*entry);
+    EXPECT_FALSE(view->confirmation());
+    ASSERT_NE(view->refusalAlert(), nullptr);
+    EXPECT_EQ(view->refusalAlert()->text(),
+              QStringLiteral("“Live” is being recorded. Stop the recording before you rename it or move it to the Trash."));
+    buttonNamed(view->refusalAlert(), QStringLiteral("OK"))->click();
+    EXPECT_FALSE(view->refusalAlert());
+    view->home().startRename(*entry);
+    EXPECT_FALSE(view->sheet());
+    EXPECT_NE(view->refusalAlert(), nullptr);
+    EXPECT_TRUE(QDir(folder).exists());
+
+    // Once the take is over, the same card offers both again.
+    model.projectStore().setActiveRecordingProjectID(std::nullopt);
+    QCoreApplication::processEvents();
+    std::unique_ptr<QMenu> after(view->cards()[0]->makeContextMenu(nullptr));
+    EXPECT_TRUE(actionNamed(after.get(), "Rename…")->isEnabled());
+    EXPECT_TRUE(actionNamed(after.get(), "Delete…")->isEnabled());
+}
+
+// Return is the screen's way to a new recording, but not from the search
+// field, where it only ends the typing.
+TEST_F(HomeViewTest, ReturnInTheSearchFieldNeverStartsARecording) {
+    addProject(QStringLiteral("Take 1"), 1);
+    open();
+    view->activateWindow();
+    view->searchField()->setFocus();
+    QTest::keyClicks(view->searchField(), QStringLiteral("take"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(view->searchField(), key);
+        EXPECT_EQ(model.route(), AppRoute::home());
+    }
+    EXPECT_EQ(view->searchField()->text(), QStringLiteral("take"));
+    EXPECT_EQ(cardNames(), QStringList{"Take 1"});
+}
+
 TEST_F(HomeViewTest, RecoveryBannersOfferOpenOnlyForARecoveredTake) {
     // Two takes left "recording": one with its screen movie, one without.
     const QString kept = QDir(projectsFolder()).filePath(QStringLiteral("Kept"));

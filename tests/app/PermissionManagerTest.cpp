@@ -33,6 +33,47 @@ TEST(PermissionManager, StartsEmptyAndRefreshWritesEachKindInOrder) {
     EXPECT_EQ(probe.calls(), kRefresh);
 }
 
+// A reading that arrives later (from a probe's background thread in the
+// application) updates the shown status once it is on the GUI thread.
+TEST(PermissionManager, ALaterReadingUpdatesAShownStatusOnly) {
+    FakePermissionProbe probe;
+    probe.setAll(PermissionStatus::granted);
+    PermissionManager manager(probe);
+    QSignalSpy changes(&manager, &PermissionManager::statusesChanged);
+
+    // Nothing shown yet: a reading does not make an entry of its own.
+    probe.announce(PermissionKind::camera, PermissionStatus::denied);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager.statuses().empty());
+    EXPECT_EQ(changes.count(), 0);
+
+    manager.refresh();
+    changes.clear();
+    probe.announce(PermissionKind::microphone, PermissionStatus::denied);
+    EXPECT_EQ(manager.status(PermissionKind::microphone), PermissionStatus::granted);  // not before the event loop
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager.status(PermissionKind::microphone), PermissionStatus::denied);
+    EXPECT_EQ(changes.count(), 1);
+
+    // The same answer again changes nothing.
+    probe.announce(PermissionKind::microphone, PermissionStatus::denied);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(PermissionManager, AReadingQueuedForAManagerThatWentIsDropped) {
+    FakePermissionProbe probe;
+    probe.setAll(PermissionStatus::granted);
+    {
+        PermissionManager manager(probe);
+        manager.refresh();
+        probe.announce(PermissionKind::camera, PermissionStatus::denied);
+    }
+    QCoreApplication::processEvents();  // must not reach the manager
+    probe.announce(PermissionKind::camera, PermissionStatus::granted);  // nor call it
+    SUCCEED();
+}
+
 struct EnsureCase {
     std::string_view name;
     PermissionStatus screen, camera, microphone;

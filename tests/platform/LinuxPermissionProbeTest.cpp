@@ -2,12 +2,21 @@
 #include "platform/LinuxPermissionProbe.h"
 #include "platform/XcbScreenCaptureAccess.h"
 #include "PrivateXServer.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TickGapMeter.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace rendivo::test {
@@ -35,6 +44,74 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+// A sound server that takes connections and never answers: the kernel
+// queues them on the listening socket, nobody accepts or replies.
+class SilentSoundServer {
+public:
+    explicit SilentSoundServer(const QString& path) : m_path(path.toLocal8Bit()) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.constData(), sizeof(address.sun_path) - 1);
+        m_listening = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                      ::listen(m_fd, 16) == 0;
+    }
+    ~SilentSoundServer() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isListening() const { return m_listening; }
+    QByteArray address() const { return "unix:" + m_path; }
+    // Takes every connection made so far and answers how many there were.
+    int takeConnections() {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        int count = 0;
+        for (int client; (client = ::accept(m_fd, nullptr, nullptr)) >= 0; ++count)
+            ::close(client);
+        return count;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_listening = false;
+};
+
+// The window asks on every activation: with a sound server that never
+// answers, a 50 ms timer on the asking thread still ticks on time, and the
+// one reading under way is not started again.
+TEST(LinuxPermissionProbe, ASilentSoundServerNeverHoldsTheAskingThread) {
+    TempDir folder;
+    SilentSoundServer silent(folder.filePath(QStringLiteral("silent")));
+    ASSERT_TRUE(silent.isListening());
+    ScopedEnvironment server("PULSE_SERVER", silent.address());
+    XcbScreenCaptureAccess access;
+    FakeInputEventSource input;
+    LinuxPermissionProbe probe(access, input, folder.path());
+
+    TickGapMeter meter;
+    std::vector<PermissionStatus> answers;
+    QTimer asking;  // the window's activations
+    asking.setInterval(20);
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        answers.push_back(probe.probe(PermissionKind::microphone));
+        answers.push_back(probe.request(PermissionKind::camera));
+    });
+    asking.start();
+    QEventLoop loop;
+    QTimer::singleShot(700, &loop, &QEventLoop::quit);
+    loop.exec();
+    asking.stop();
+
+    EXPECT_LE(meter.largestGapMs(), 2 * TickGapMeter::kPeriodMs);
+    ASSERT_GE(answers.size(), 8u);
+    // Until a reading is in, both count as with no server and no camera.
+    for (PermissionStatus answer : answers)
+        EXPECT_EQ(answer, PermissionStatus::granted);
+    // The server gives up its reading after 2 s, well after the ticks.
+    EXPECT_EQ(silent.takeConnections(), 1);
+}
 
 TEST(LinuxPermissionProbe, ScreenRecordingIsGrantedOnAnX11Display) {
     PrivateXServer server;
@@ -77,7 +154,8 @@ TEST(LinuxPermissionProbe, CameraIsDeniedWhenEveryNodeRefusesUs) {
     XcbScreenCaptureAccess access;
     FakeInputEventSource input;
     LinuxPermissionProbe probe(access, input, devices.path());
-    EXPECT_EQ(probe.probe(PermissionKind::camera), PermissionStatus::denied);
+    // The answer comes from a reading in the background.
+    EXPECT_TRUE(waitUntil([&] { return probe.probe(PermissionKind::camera) == PermissionStatus::denied; }));
 }
 
 TEST(LinuxPermissionProbe, MicrophoneIsGrantedWithTheSoundServerAndWithout) {

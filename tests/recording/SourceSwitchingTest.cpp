@@ -295,6 +295,36 @@ void aLostTrackedWindowLeavesTheSegmentRunning(SwitchingTake& take) {
     EXPECT_EQ(take.parts.screen.runningStreams(), 1);
 }
 
+// Event capture follows the old window until the old segment has stopped:
+// its loss in that wait is not the new source's, so the bar does not keep
+// showing the new source as unavailable.
+void theOldWindowLostWhileItsSegmentStops(SwitchingTake& take) {
+    ShareableApplication editor{4242, QStringLiteral("Editor"), QStringLiteral("editor")};
+    const QRectF bounds(40, 30, 240, 160);
+    take.parts.content.setSnapshot(ShareableContentSnapshot{
+        {ShareableDisplay{1, QRectF(0, 0, 320, 240)}, ShareableDisplay{2, QRectF(320, 0, 320, 240)}},
+        {ShareableWindow{77, QStringLiteral("Notes"), editor, bounds, 0, true}},
+        {editor}});
+    take.parts.geometry.setWindow(77, bounds);
+    // Three missed polls half a second apart report the loss: the old
+    // segment takes longer than that to stop.
+    take.parts.screen.setStreamControl(ScreenCaptureFilter::window(77), Control::slowToStop(2500));
+    RecordingConfiguration configuration = SwitchingTake::configuration();
+    configuration.source = CaptureSourceSelection::window(77, QStringLiteral("Notes"));
+    ASSERT_TRUE(take.startRecording(configuration));
+
+    const SwitchingTake::Switch running = take.beginSwitch(SwitchingTake::secondDisplay());
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->segments().size() == 2; }));
+    take.parts.geometry.removeWindow(77);
+    ASSERT_TRUE(take.pumpUntil([&] { return running.done(); }));
+    EXPECT_EQ(*running.answer, true);
+    // A report still queued is handled too.
+    rendivo::test::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_FALSE(take.coordinator->sourceUnavailable());
+    EXPECT_FALSE(take.flashed(kUnavailable, 1.8));
+    EXPECT_EQ(take.flashes().back(), (HeadlessRecordingBar::Flash{QStringLiteral("Now recording Second"), 1.8}));
+}
+
 const FailureCase kFailureCases[] = {
     {"TheNewStreamFailsDuringTheFirstFrameWait", newStreamFailsDuringTheFirstFrameWait},
     {"TheNewSourceCannotStart", theNewSourceCannotStart},
@@ -304,6 +334,7 @@ const FailureCase kFailureCases[] = {
     {"ALostSourceFlashesAndASwitchClearsIt", aLostSourceFlashesWithoutAWarning},
     {"StoppingDuringASwitchWaitsForIt", stoppingDuringASwitchWaitsForIt},
     {"ALostTrackedWindowLeavesTheSegmentRunning", aLostTrackedWindowLeavesTheSegmentRunning},
+    {"TheOldWindowLostWhileItsSegmentStopsIsNotTheNewSources", theOldWindowLostWhileItsSegmentStops},
 };
 
 INSTANTIATE_TEST_SUITE_P(SourceSwitching, SegmentFailure, ::testing::ValuesIn(kFailureCases),

@@ -12,6 +12,7 @@
 #include "platform/FakeAudioSource.h"
 
 #include "support/LogCapture.h"
+#include "support/TickGapMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,15 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 using namespace rendivo;
 using rendivo::test::LogCapture;
 using rendivo::test::TakeHarness;
+using rendivo::test::TickGapMeter;
 
 namespace {
 
@@ -45,7 +49,143 @@ private:
     Completion<bool> m_answer;
 };
 
+// Devices that take long to open, as a camera waking up or a sound server
+// that is slow to answer; they count the opens begun and the starts.
+struct SlowDeviceLog {
+    std::atomic<int> opening{0};
+    std::atomic<int> started{0};
+};
+
+class SlowCamera : public CameraSource {
+public:
+    SlowCamera(std::shared_ptr<CameraSource> inner, int delayMs, std::shared_ptr<SlowDeviceLog> log)
+        : m_inner(std::move(inner)), m_delayMs(delayMs), m_log(std::move(log)) {}
+    void setRequestedSize(QSize size) override { m_inner->setRequestedSize(size); }
+    bool configure() override {
+        ++m_log->opening;
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        return m_inner->configure();
+    }
+    QString deviceName() const override { return m_inner->deviceName(); }
+    QString deviceID() const override { return m_inner->deviceID(); }
+    QSize dimensions() const override { return m_inner->dimensions(); }
+    void start(CameraSourceHandlers handlers) override {
+        ++m_log->started;
+        m_inner->start(std::move(handlers));
+    }
+    void stop() override { m_inner->stop(); }
+
+private:
+    std::shared_ptr<CameraSource> m_inner;
+    int m_delayMs;
+    std::shared_ptr<SlowDeviceLog> m_log;
+};
+
+class SlowMicrophone : public AudioSource {
+public:
+    SlowMicrophone(int delayMs, std::shared_ptr<SlowDeviceLog> log) : m_delayMs(delayMs), m_log(std::move(log)) {
+        FakeAudioSource::Options options;
+        options.pacing = FakeAudioSource::Pacing::Manual;
+        m_inner = std::make_shared<FakeAudioSource>(options);
+    }
+    bool open() override {
+        ++m_log->opening;
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        return m_inner->open();
+    }
+    QString deviceName() const override { return m_inner->deviceName(); }
+    QString deviceID() const override { return m_inner->deviceID(); }
+    void start(AudioSourceHandlers handlers) override {
+        ++m_log->started;
+        m_inner->start(std::move(handlers));
+    }
+    void stop() override { m_inner->stop(); }
+
+private:
+    std::shared_ptr<FakeAudioSource> m_inner;
+    int m_delayMs;
+    std::shared_ptr<SlowDeviceLog> m_log;
+};
+
+// Camera and microphone that take `delayMs` each to open.
+void addSlowDevices(TakeHarness& take, int delayMs, const std::shared_ptr<SlowDeviceLog>& log) {
+    take.addCamera();
+    const RecordingPlatform::CameraSourceFactory camera = take.parts.cameraSource;
+    take.parts.cameraSource = [camera, delayMs, log](const std::optional<QString>& id) {
+        return std::make_shared<SlowCamera>(camera(id), delayMs, log);
+    };
+    take.parts.microphoneSource = [delayMs, log](const std::optional<QString>&) {
+        return std::make_shared<SlowMicrophone>(delayMs, log);
+    };
+}
+
+RecordingConfiguration withCameraAndMicrophone() {
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.cameraEnabled = true;
+    configuration.microphoneEnabled = true;
+    return configuration;
+}
+
 }  // namespace
+
+TEST(TakeStart, SlowDevicesOpenWhileTheWindowGoesOn) {
+    TakeHarness take;
+    const auto log = std::make_shared<SlowDeviceLog>();
+    addSlowDevices(take, 300, log);
+    TickGapMeter meter;
+    take.start(withCameraAndMicrophone());
+
+    EXPECT_LE(meter.largestGapMs(), 2 * TickGapMeter::kPeriodMs);
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    EXPECT_NE(take.coordinator->cameraService(), nullptr);
+    EXPECT_NE(take.coordinator->microphoneService(), nullptr);
+    ASSERT_TRUE(take.coordinator->project()->camera);
+    EXPECT_EQ(take.coordinator->project()->camera->pixelWidth, 64);
+    EXPECT_TRUE(take.coordinator->warnings().isEmpty());
+
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+}
+
+// A quit while a device opens: the start is abandoned once the device has
+// answered, the opened device is never started, and nothing is left.
+struct OpeningCancelCase {
+    std::string_view name;
+    int opensBeforeCancel;  // 1: during the camera's open, 2: during the microphone's
+};
+
+class CancelWhileOpening : public ::testing::TestWithParam<OpeningCancelCase> {};
+
+TEST_P(CancelWhileOpening, LeavesNothingAndStartsNoDevice) {
+    TakeHarness take;
+    LogCapture recordingLog("recording");
+    const auto log = std::make_shared<SlowDeviceLog>();
+    addSlowDevices(take, 200, log);
+    take.running.emplace(take.coordinator->startRecording(withCameraAndMicrophone()));
+    const int opens = GetParam().opensBeforeCancel;
+    ASSERT_TRUE(take.pumpUntil([&] { return log->opening.load() == opens; }));
+    take.coordinator->cancelStart();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    take.pumpUntil([&] { return take.running->isReady(); });
+
+    EXPECT_EQ(log->opening.load(), opens);
+    EXPECT_EQ(log->started.load(), 0);
+    EXPECT_EQ(recordingLog.count(QStringLiteral("Recording start cancelled during preparation")), 1);
+    EXPECT_EQ(take.projectFolderCount(), 0);
+    EXPECT_FALSE(take.parts.store().activeRecordingProjectID());
+    EXPECT_EQ(take.coordinator->cameraService(), nullptr);
+    EXPECT_EQ(take.coordinator->microphoneService(), nullptr);
+    EXPECT_TRUE(take.coordinator->segments().empty());
+    EXPECT_FALSE(take.coordinator->presentedError());
+}
+
+const OpeningCancelCase kOpeningCancelCases[] = {
+    {"DuringTheCameraOpen", 1},
+    {"DuringTheMicrophoneOpen", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(TakeStart, CancelWhileOpening, ::testing::ValuesIn(kOpeningCancelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TakeStart, PreparationWritesTheFirstRecordAndMarksTheProjectAsRecorded) {
     TakeHarness take;
@@ -271,8 +411,8 @@ const AbandonCase kAbandonCases[] = {
      "", std::nullopt, true},
     {"StartCancelledWhilePreparing",
      [](TakeHarness& take) {
-         // The camera is made after the last cancellation check.
-         take.parts.cameraSource = [&take](const std::optional<QString>&) -> std::shared_ptr<CameraSource> {
+         // System audio is made after the last cancellation check.
+         take.parts.systemAudioSource = [&take]() -> std::shared_ptr<AudioSource> {
              take.coordinator->setStartCancelled(true);
              return nullptr;
          };

@@ -4,11 +4,14 @@
 
 #include "TakeHarness.h"
 
+#include "capture/EventCaptureService.h"
 #include "model/ErrorLog.h"
 #include "model/FaultInjection.h"
+#include "platform/SerialQueue.h"
 #include "recording/HeadlessAnnotationSession.h"
 #include "recording/FinalSave.h"
 #include "recording/TakeThumbnail.h"
+#include "support/TickGapMeter.h"
 
 
 #include <gtest/gtest.h>
@@ -17,7 +20,9 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 using namespace rendivo;
 using rendivo::test::TakeHarness;
@@ -335,12 +340,38 @@ const SidecarCase kSidecarCases[] = {
     {"NothingDrawn", true, false, false, false},
     {"MarksAndClears", true, true, false, false},
     {"WithoutKeyboardCapture", false, false, false, false},
-    {"PointerSamplesRewriteTheEvents", true, false, true, false},
+    {"PointerSamplesJoinTheEvents", true, false, true, false},
     {"BoardStrokeWithoutTrack", true, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(TakeStop, TakeStopSidecars, ::testing::ValuesIn(kSidecarCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A long take's events take a good part of a second to write: with the
+// write queue held that long by an earlier write, the stop still lets a
+// 50 ms timer tick on time, and the final save still finds the whole file.
+TEST(TakeStop, TheEventsFileIsWrittenWhileTheWindowGoesOn) {
+    TakeHarness take;
+    ASSERT_TRUE(take.startRecording());
+    const QString folder = take.projectFolder();
+    auto* session = dynamic_cast<HeadlessAnnotationSession*>(take.coordinator->annotationSession());
+    ASSERT_NE(session, nullptr);
+    session->hidePointer();  // one pointer sample, which joins the events
+    ASSERT_TRUE(take.pumpUntil([&] { return !take.parts.writers->appendedTimes().empty(); }));
+
+    EventCaptureService::writeQueue().async([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    rendivo::test::TickGapMeter meter;
+    ASSERT_TRUE(stopAndWait(take));
+    EXPECT_LE(meter.largestGapMs(), 2 * rendivo::test::TickGapMeter::kPeriodMs);
+
+    const QJsonObject media = TakeHarness::readProject(folder).value(QStringLiteral("media")).toObject();
+    EXPECT_EQ(media.value(QStringLiteral("events")).toString(), QStringLiteral("events.json"));
+    QFile events(QDir(folder).filePath(QStringLiteral("events.json")));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(events.readAll()).object();
+    EXPECT_EQ(written.value(QStringLiteral("pointerSamples")).toArray().size(), 1);
+    EXPECT_TRUE(written.contains(QStringLiteral("mouseSamples")));
+}
 
 // The names and the duration the final save takes from the shutdown's answers.
 TEST(TakeStop, OnlyWrittenSegmentsAreNamedAndTheLastFrameCanLengthenTheTake) {

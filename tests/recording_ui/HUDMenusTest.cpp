@@ -43,11 +43,15 @@ protected:
         model.reset();
     }
 
-    bool startBar(const RecordingConfiguration& configuration = TakeHarness::configuration()) {
+    // The application's bar: hand tracking unavailable unless told.
+    bool startBar(const RecordingConfiguration& configuration = TakeHarness::configuration(),
+                  std::optional<HandControlsSupport> hands = std::nullopt) {
         if (!take.startRecording(configuration))
             return false;
         model = std::make_unique<HUDModel>(take.parts.time);
-        view = std::make_unique<RecordingHUDView>(*take.coordinator, *model);
+        view = hands ? std::make_unique<RecordingHUDView>(*take.coordinator, *model, nullptr, HotKey::LayoutKeyName{},
+                                                          *hands)
+                     : std::make_unique<RecordingHUDView>(*take.coordinator, *model);
         return true;
     }
 
@@ -251,10 +255,29 @@ TEST_F(HUDMenusTest, ItemsCallTheCoordinatorAndSetTheBarsModel) {
     EXPECT_FALSE(collapsed->isHidden());
 }
 
-TEST_F(HUDMenusTest, HandControlsPickerSetsTheModeAndTheBadgeNamesIt) {
+// Where no hand can be followed, the bar's picker is greyed with the same
+// reason the New Recording screen gives, and the mode stays off.
+TEST_F(HUDMenusTest, WithoutHandTrackingThePickerIsDisabledWithTheReason) {
     RecordingConfiguration configuration = TakeHarness::configuration();
     withCamera(take, configuration);
     ASSERT_TRUE(startBar(configuration));
+    QAction* hands = moreItem(QStringLiteral("Hand Controls"));
+    ASSERT_NE(hands, nullptr);
+    EXPECT_FALSE(hands->isEnabled());
+    EXPECT_EQ(hands->toolTip(), QStringLiteral("Hand controls are not available on this system"));
+    EXPECT_TRUE(more()->menu()->toolTipsVisible());
+    hands->trigger();
+    if (QMenu* picker = hands->menu())
+        for (QAction* option : picker->actions())
+            option->trigger();  // what a click could not reach does nothing either
+    EXPECT_EQ(take.coordinator->handControls(), HandControlMode::off);
+    EXPECT_TRUE(in<HUDHandControlsBadge>("expandedRow", "handControlsBadge")->isHidden());
+}
+
+TEST_F(HUDMenusTest, HandControlsPickerSetsTheModeAndTheBadgeNamesIt) {
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    withCamera(take, configuration);
+    ASSERT_TRUE(startBar(configuration, HandControlsSupport::available));
     RecordingCoordinator& c = *take.coordinator;
     auto* badge = in<HUDHandControlsBadge>("expandedRow", "handControlsBadge");
     ASSERT_NE(badge, nullptr);

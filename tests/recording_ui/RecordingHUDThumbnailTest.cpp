@@ -107,6 +107,29 @@ TEST_F(RecordingHUDThumbnailTest, WebcamOffDimsTheThumbnailToAQuarter) {
     EXPECT_DOUBLE_EQ(thumbnail->opacity(), 1.0);
 }
 
+// The thumbnail says "Turn Camera Off/On", and a click on it does that, as
+// the camera button does; a press dragged off it before the release does not.
+TEST_F(RecordingHUDThumbnailTest, AClickOnTheThumbnailTurnsTheCameraOffAndOn) {
+    ASSERT_FALSE(thumbnail->isHidden());
+    EXPECT_EQ(thumbnail->accessibleName(), QStringLiteral("Turn Camera Off"));
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    ASSERT_FALSE(take.coordinator->cameraEnabled());
+    EXPECT_DOUBLE_EQ(thumbnail->opacity(), 0.25);
+    EXPECT_EQ(thumbnail->toolTip(), QStringLiteral("Turn Camera On"));
+    EXPECT_EQ(thumbnail->accessibleName(), QStringLiteral("Turn Camera On"));
+    EXPECT_EQ(camera->toolTip(), QStringLiteral("Turn Camera On"));
+
+    QTest::mouseClick(thumbnail, Qt::RightButton);
+    EXPECT_FALSE(take.coordinator->cameraEnabled());
+    QTest::mousePress(thumbnail, Qt::LeftButton);
+    QTest::mouseRelease(thumbnail, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_FALSE(take.coordinator->cameraEnabled());
+
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    EXPECT_TRUE(take.coordinator->cameraEnabled());
+    EXPECT_DOUBLE_EQ(thumbnail->opacity(), 1.0);
+}
+
 TEST_F(RecordingHUDThumbnailTest, ShowsTheCamerasNewestPicture) {
     CameraPreviewFeed* feed = take.coordinator->cameraPreview();
     ASSERT_TRUE(feed);

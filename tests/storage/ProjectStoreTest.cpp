@@ -212,6 +212,39 @@ TEST_F(StoreFixture, DeleteThatCannotReachTheTrashKeepsTheFolder) {
     EXPECT_TRUE(store->lastError());
 }
 
+// The take still writes into its folder: neither a rename nor a delete
+// reaches the project being recorded, whatever asks.
+TEST_F(StoreFixture, TheProjectBeingRecordedIsNeitherRenamedNorTrashed) {
+    std::vector<QString> trashed;
+    trash = [&trashed](const QString& path) {
+        trashed.push_back(path);
+        return true;
+    };
+    store = std::make_unique<ProjectStore>(projects, services());
+    store->createProject(makeProject("Live"));
+    const auto entry = store->entries().front();
+    store->setActiveRecordingProjectID(entry.project.id);
+    ErrorLog::shared().clear();
+
+    store->rename(entry, "Renamed");
+    EXPECT_EQ(store->entries().front().project.name, "Live");
+    EXPECT_EQ(entry.package.loadProject().name, "Live");
+    ASSERT_TRUE(store->lastError());
+    EXPECT_EQ(store->lastError()->description, "“Live” is being recorded, so it was kept as it is.");
+
+    store->deleteProject(entry);
+    EXPECT_TRUE(trashed.empty());
+    EXPECT_TRUE(QFile::exists(entry.package.projectFilePath()));
+    EXPECT_EQ(store->entries().size(), 1u);
+    ASSERT_EQ(ErrorLog::shared().entries().size(), 2u);
+    EXPECT_EQ(ErrorLog::shared().entries().back().context, "delete project");
+
+    store->setActiveRecordingProjectID(std::nullopt);
+    store->deleteProject(entry);
+    EXPECT_EQ(trashed.size(), 1u);
+    EXPECT_TRUE(store->entries().empty());
+}
+
 TEST_F(StoreFixture, LibraryIndexAtEightMiBIsIgnored) {
     LibraryIndex index;
     index.createFolder("Maths");
