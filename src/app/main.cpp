@@ -15,6 +15,7 @@
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
 #include "platform/SystemTimeSource.h"
+#include "platform/WorkPools.h"
 #include "platform/XcbGlobalShortcuts.h"
 #include "platform/XkbKeyboardLayout.h"
 #include "recording/LinuxRecordingPlatform.h"
@@ -134,5 +135,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, &DeferredQuit::commitData);
 
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // Jobs still on the pools end before anything they use is destroyed.
+    waitForWorkPools();
+    return code;
 }
