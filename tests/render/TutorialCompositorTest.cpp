@@ -218,12 +218,10 @@ TEST(TutorialCompositorTest, EveryFrameReadsTheInstructionsOwnPlanWithoutACopy) 
     const auto instruction = syntheticInstruction(false);
     const auto* ours = dynamic_cast<const TutorialCompositionInstruction*>(instruction.get());
     ASSERT_TRUE(ours);
-    {
-        TutorialCompositor compositor(std::move(layers));
-        for (int i = 0; i < 3; ++i)
-            compositor.startRequest(std::make_shared<TestRequest>(i, 1 + i, instruction, answers));
-        ASSERT_TRUE(waitUntil([&] { return answers->count() == 3; }));
-    }
+    TutorialCompositor compositor(std::move(layers));  // owns the layers
+    for (int i = 0; i < 3; ++i)
+        compositor.startRequest(std::make_shared<TestRequest>(i, 1 + i, instruction, answers));
+    ASSERT_TRUE(waitUntil([&] { return answers->count() == 3; }));
     const std::vector<const RenderPlan*> plans = recorded->seen();
     ASSERT_EQ(plans.size(), 3u);
     for (const RenderPlan* plan : plans)
