@@ -4,11 +4,13 @@
 #include "model/RendivoError.h"
 #include "model/TextTrimming.h"
 #include "platform/PoolTask.h"
+#include "platform/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 
@@ -113,13 +115,14 @@ std::vector<TimedWord> timedWords(const SpeechResult& result) {
     return words;
 }
 
-// Gathers the words of every result on a thread of its own until the results
-// end; the future holds the words or the failure that ended them.
+// Gathers the words of every result on a thread of the transcription pool
+// (beside the one that analyses) until the results end; the future holds the
+// words or the failure that ended them.
 QFuture<Collected> startCollector(const std::shared_ptr<SpeechRecognition>& recognition) {
     auto promise = std::make_shared<QPromise<Collected>>();
     QFuture<Collected> future = promise->future();
     promise->start();
-    std::thread([promise, recognition = std::shared_ptr<SpeechRecognition>(recognition)]() mutable {
+    workPool(WorkPool::transcription).start([promise, recognition = std::shared_ptr<SpeechRecognition>(recognition)]() mutable {
         Collected collected;
         try {
             while (std::optional<SpeechResult> result = recognition->nextResult()) {
@@ -134,7 +137,7 @@ QFuture<Collected> startCollector(const std::shared_ptr<SpeechRecognition>& reco
         recognition.reset();
         promise->addResult(std::move(collected));
         promise->finish();
-    }).detach();
+    });
     return future;
 }
 
@@ -196,7 +199,7 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
             QStringLiteral("The language %1 is not supported for on-device transcription.").arg(locale));
 
     reportPhase(onPhase, TranscriptionPhase::transcribing);
-    QCoro::Task<std::shared_ptr<SpeechRecognition>> opening = runOnPool([recognizer, audioPath, locale] {
+    QCoro::Task<std::shared_ptr<SpeechRecognition>> opening = runOnPool(workPool(WorkPool::transcription), [recognizer, audioPath, locale] {
         try {
             return recognizer->open(audioPath, locale);
         } catch (const std::exception& e) {
@@ -211,7 +214,7 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
     QFuture<Collected> collecting = startCollector(recognition);
     // Analysing and finishing share one job, so the engine is driven from one
     // thread. A failure of either stops the collector before it is reported.
-    QCoro::Task<> analysing = runOnPool([recognition] {
+    QCoro::Task<> analysing = runOnPool(workPool(WorkPool::transcription), [recognition] {
         try {
             if (const std::optional<double> lastSample = recognition->analyzeSequence())
                 recognition->finalizeAndFinish(*lastSample);

@@ -17,6 +17,7 @@
 #include "platform/LinuxPermissionProbe.h"
 #include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
+#include "platform/WorkPools.h"
 #include "platform/XcbGlobalShortcuts.h"
 #include "platform/XcbOverlayWindowSupport.h"
 #include "platform/XkbKeyboardLayout.h"
@@ -155,5 +156,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, &DeferredQuit::commitData);
 
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // Jobs still on the pools end before anything they use is destroyed.
+    waitForWorkPools();
+    return code;
 }

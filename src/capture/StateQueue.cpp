@@ -1,5 +1,7 @@
 #include "capture/StateQueue.h"
 
+#include "platform/WorkPools.h"
+
 #include <QThreadPool>
 
 #include <deque>
@@ -9,17 +11,7 @@ namespace rendivo {
 
 namespace {
 
-// Jobs here wait for devices and encoders; the pool grows instead of
-// letting one service's wait delay another's.
-QThreadPool& statePool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(64);
-        p->setObjectName(QStringLiteral("com.rendivo.capture.state"));
-        return p;
-    }();
-    return *pool;
-}
+QThreadPool& statePool() { return workPool(WorkPool::captureState); }
 
 }  // namespace
 

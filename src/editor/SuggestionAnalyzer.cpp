@@ -4,6 +4,7 @@
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
 #include "platform/PoolTask.h"
+#include "platform/WorkPools.h"
 
 #include <QDateTime>
 
@@ -41,7 +42,7 @@ QCoro::Task<> analyzeSuggestions(const std::shared_ptr<AnalysisHost>& hostRef, c
                                                           request.speechPadding, request.sensitivity,
                                                           request.duration);
         };
-        QCoro::Task<std::vector<SilenceRegion>> detecting = runOnPool(detection);
+        QCoro::Task<std::vector<SilenceRegion>> detecting = runOnPool(workPool(WorkPool::silenceDetection), detection);
         silences = co_await detecting;
     }
 

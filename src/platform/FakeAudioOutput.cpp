@@ -1,10 +1,29 @@
 #include "platform/FakeAudioOutput.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace rendivo {
 
+void FakeAudioOutput::setServerDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_mutex);
+    m_serverDelay = delay;
+}
+
+// Outside the lock, so that the played position can be read meanwhile, as
+// with a real server.
+void FakeAudioOutput::waitForServer() const {
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_serverDelay;
+    }
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
+}
+
 bool FakeAudioOutput::open() {
+    waitForServer();
     std::lock_guard lock(m_mutex);
     m_open = m_opens;
     return m_open;
@@ -33,11 +52,13 @@ int FakeAudioOutput::write(const float* samples, int frameCount) {
 }
 
 void FakeAudioOutput::setPlaying(bool playing) {
+    waitForServer();
     std::lock_guard lock(m_mutex);
     m_playing = playing;
 }
 
 void FakeAudioOutput::flush() {
+    waitForServer();
     std::lock_guard lock(m_mutex);
     m_written.clear();
     m_playedSeconds = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/AudioOutput.h"
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -10,8 +11,9 @@ namespace rendivo {
 // A stand-in output that records what it was given. It takes up to
 // `capacityFrames` beyond what it counts as played; the played position is
 // what the test sets, so a test decides how far the sound has got. It can
-// also be made to refuse opening, like a machine without a sound server.
-// Thread-safe.
+// also be made to refuse opening, like a machine without a sound server, or
+// to take its time over opening, holding and flushing, like a server that is
+// slow to answer. Thread-safe.
 class FakeAudioOutput final : public AudioOutput {
 public:
     explicit FakeAudioOutput(bool opens = true, int capacityFrames = kSampleRate / 5)
@@ -29,6 +31,8 @@ public:
     // Moves the played position (seconds since the last flush), as the
     // speakers would; it never passes what was written.
     void setPlayedSeconds(double seconds);
+    // How long `open`, `setPlaying` and `flush` take from now on.
+    void setServerDelay(std::chrono::milliseconds delay);
 
     // Interleaved samples written since the last flush.
     std::vector<float> written() const;
@@ -36,7 +40,10 @@ public:
     int flushCount() const;
 
 private:
+    void waitForServer() const;
+
     mutable std::mutex m_mutex;
+    std::chrono::milliseconds m_serverDelay{0};
     bool m_opens;
     int m_capacityFrames;
     bool m_open = false;

@@ -1,5 +1,6 @@
 #include "render/AudioMixer.h"
 
+#include "model/Error.h"
 #include "model/LogCategories.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ std::int64_t framesOf(MediaTime time) { return time.convertedTo(AudioMixer::kSam
 // neighbouring reads continue without a seek.
 struct AudioMixer::FileReader {
     QString file;
+    DecodeFailures failures = DecodeFailures::leaveOut;
     std::unique_ptr<AudioFileStream> stream;
     bool failed = false;
     bool ended = false;
@@ -32,9 +34,11 @@ struct AudioMixer::FileReader {
     std::int64_t blockEnd() const { return blockStart + static_cast<std::int64_t>(block.size() / kChannels); }
 
     void fail(const char* what) {
-        qCWarning(log::playback, "Audio of %s is left silent: %s", qUtf8Printable(file), what);
         failed = true;
         block.clear();
+        if (failures == DecodeFailures::raise)
+            throw undecodableFile(file, QString::fromUtf8(what));
+        qCWarning(log::playback, "Audio of %s is left silent: %s", qUtf8Printable(file), what);
     }
 
     // Copies the file's frames [fileFrame, fileFrame + count) into `out`,
@@ -45,7 +49,9 @@ struct AudioMixer::FileReader {
         try {
             readFrames(fileFrame, count, out);
         } catch (const std::exception& error) {
-            fail(error.what());
+            if (failed)
+                throw;  // already the failure's own error
+            fail(errorInfo(error).description.toUtf8().constData());
         }
     }
 
@@ -95,8 +101,8 @@ struct AudioMixer::FileReader {
 };
 
 AudioMixer::AudioMixer(std::shared_ptr<const Composition> composition, std::optional<AudioMix> mix,
-                       const AudioFileReader& reader)
-    : m_composition(std::move(composition)), m_mix(std::move(mix)), m_reader(reader) {}
+                       const AudioFileReader& reader, DecodeFailures failures)
+    : m_composition(std::move(composition)), m_mix(std::move(mix)), m_reader(reader), m_failures(failures) {}
 
 AudioMixer::~AudioMixer() = default;
 
@@ -107,13 +113,14 @@ AudioMixer::FileReader* AudioMixer::reader(const QString& file) {
     if (!slot) {
         slot = std::make_unique<FileReader>();
         slot->file = file;
+        slot->failures = m_failures;
         try {
             slot->stream = m_reader.open(file, AudioReadFormat{SampleFormat::Float32, kSampleRate, kChannels});
-            if (!slot->stream->hasAudio())
-                slot->fail("no audio stream");
         } catch (const std::exception& error) {
-            slot->fail(error.what());
+            slot->fail(errorInfo(error).description.toUtf8().constData());
         }
+        if (!slot->failed && !slot->stream->hasAudio())
+            slot->fail("no audio stream");
     }
     return slot.get();
 }

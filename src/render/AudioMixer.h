@@ -4,8 +4,9 @@
 // track read from its files through its pieces (the audio file reader
 // resamples to 48 kHz stereo), scaled by the volume settings of the audio
 // mix, and summed; no limiter. Where a track is empty, where its file has no
-// sound (before its first sample, after its end) or where the file cannot be
-// decoded, it adds silence.
+// sound (before its first sample, after its end) it adds silence; where the
+// file cannot be opened or decoded it adds silence too, or with
+// DecodeFailures::raise `mix` throws an Error naming the file.
 //
 // Used from one thread at a time (the player's audio feeder, the export);
 // reading forward continues the open decoders, a jump seeks them.
@@ -13,6 +14,7 @@
 #include "platform/AudioFileReader.h"
 #include "render/AudioMix.h"
 #include "render/Composition.h"
+#include "render/DecodeFailures.h"
 
 #include <cstdint>
 #include <map>
@@ -29,7 +31,7 @@ public:
 
     // `reader` must outlive the mixer.
     AudioMixer(std::shared_ptr<const Composition> composition, std::optional<AudioMix> mix,
-               const AudioFileReader& reader);
+               const AudioFileReader& reader, DecodeFailures failures = DecodeFailures::leaveOut);
     ~AudioMixer();
 
     AudioMixer(const AudioMixer&) = delete;
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<const Composition> m_composition;
     std::optional<AudioMix> m_mix;
     const AudioFileReader& m_reader;
+    DecodeFailures m_failures;
     std::map<QString, std::unique_ptr<FileReader>> m_files;
     std::vector<float> m_trackBuffer;
     std::vector<float> m_gains;

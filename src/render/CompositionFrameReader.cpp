@@ -6,8 +6,8 @@
 namespace rendivo {
 
 CompositionFrameReader::CompositionFrameReader(std::shared_ptr<const Composition> composition,
-                                               VideoTrackDecoderFactory factory)
-    : m_composition(std::move(composition)), m_factory(std::move(factory)) {}
+                                               VideoTrackDecoderFactory factory, DecodeFailures failures)
+    : m_composition(std::move(composition)), m_factory(std::move(factory)), m_failures(failures) {}
 
 CompositionFrameReader::~CompositionFrameReader() = default;
 
@@ -22,6 +22,8 @@ VideoTrackDecoder* CompositionFrameReader::decoder(const QString& file) {
         m_decoders.emplace(file, std::move(opened));
         return raw;
     } catch (const std::exception& error) {
+        if (m_failures == DecodeFailures::raise)
+            throw undecodableFile(file, errorInfo(error).description);
         qCWarning(log::playback, "Could not open %s for playback: %s", qUtf8Printable(file), error.what());
         m_failed.insert(file);
         return nullptr;
@@ -47,6 +49,8 @@ QImage CompositionFrameReader::frame(std::int32_t trackID, MediaTime time, doubl
                                                         : source->frameAt(location->fileTime);
         return imageOf(decoded);
     } catch (const std::exception& error) {
+        if (m_failures == DecodeFailures::raise)
+            throw undecodableFile(location->file, errorInfo(error).description);
         qCWarning(log::playback, "No frame of %s at %.3f s: %s", qUtf8Printable(location->file),
                   location->fileTime.seconds(), error.what());
         return {};

@@ -3,6 +3,7 @@
 #include "platform/MediaSample.h"
 #include "platform/VideoTrackDecoder.h"
 #include "render/Composition.h"
+#include "render/DecodeFailures.h"
 
 #include <QImage>
 
@@ -16,10 +17,12 @@ namespace rendivo {
 // The pictures of a composition's video tracks by composition time: each
 // time goes through the track's pieces to a file and file time, and one
 // decoder per file (opened on first use) decodes it. One thread at a time;
-// not thread-safe.
+// not thread-safe. A file that fails to open or to decode is left out (a null
+// picture) or, with DecodeFailures::raise, throws an Error naming it.
 class CompositionFrameReader {
 public:
-    CompositionFrameReader(std::shared_ptr<const Composition> composition, VideoTrackDecoderFactory factory);
+    CompositionFrameReader(std::shared_ptr<const Composition> composition, VideoTrackDecoderFactory factory,
+                           DecodeFailures failures = DecodeFailures::leaveOut);
     ~CompositionFrameReader();
 
     // The picture of `trackID` at `time`: the exact frame, or with a positive
@@ -37,6 +40,7 @@ private:
     std::shared_ptr<const Composition> m_composition;
     VideoTrackDecoderFactory m_factory;
     std::map<QString, std::unique_ptr<VideoTrackDecoder>> m_decoders;
+    DecodeFailures m_failures;
     std::set<QString> m_failed;
 };
 

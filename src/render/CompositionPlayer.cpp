@@ -4,6 +4,7 @@
 #include "platform/FfmpegAudioFileReader.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
 #include "platform/PulseAudioOutput.h"
+#include "platform/SystemTimeSource.h"
 #include "render/AudioMixer.h"
 #include "render/CompositionFrameReader.h"
 #include "render/TutorialCompositor.h"
@@ -28,16 +29,24 @@ constexpr auto kFeedInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
-// Mixes the item's sound into the output on a thread of its own. Every
-// change (item, mix, position, play or pause) is made under the feeder's
-// lock, which the feeder also holds while it mixes and writes, so sound of
-// an old position never reaches the output after a flush.
+// Mixes the item's sound into the output on a thread of its own, which is
+// the only one that opens, feeds, corks, flushes and closes the output: the
+// sound server may take seconds to answer, and none of that may stall the
+// GUI thread. The GUI thread only leaves requests (item, mix, play from a
+// position, stop) under a lock that the feeder never holds while it mixes,
+// writes or waits on the server; the feeder takes them between chunks.
+// Flushes and writes happen on the one thread in order, so sound of an old
+// position never reaches the output after the flush of a newer one.
 class CompositionPlayer::AudioFeeder {
 public:
-    AudioFeeder(AudioOutput* output, std::shared_ptr<const AudioFileReader> reader)
-        : m_output(output), m_reader(std::move(reader)) {
+    enum class OutputState { opening, open, failed };
+
+    AudioFeeder(std::unique_ptr<AudioOutput> output, std::shared_ptr<const AudioFileReader> reader)
+        : m_output(std::move(output)), m_reader(std::move(reader)) {
         if (m_output && m_reader)
             m_thread = std::thread([this] { run(); });
+        else
+            m_state.store(OutputState::failed);
     }
     ~AudioFeeder() {
         {
@@ -49,68 +58,141 @@ public:
             m_thread.join();
     }
 
+    OutputState state() const { return m_state.load(); }
+
     void setComposition(std::shared_ptr<const Composition> composition, std::optional<AudioMix> mix) {
-        std::lock_guard lock(m_mutex);
-        m_mixer.reset();
-        if (composition && m_reader)
-            m_mixer = std::make_unique<AudioMixer>(std::move(composition), std::move(mix), *m_reader);
-        stopLocked();
+        request([&](Requests& r) {
+            r.item = Item{std::move(composition), std::move(mix)};
+            r.mix.reset();
+            r.transport = Transport{false, 0, 0};
+        });
     }
     void setAudioMix(std::optional<AudioMix> mix) {
-        std::lock_guard lock(m_mutex);
-        if (m_mixer)
-            m_mixer->setAudioMix(std::move(mix));
+        request([&](Requests& r) { r.mix = std::move(mix); });
     }
-    // Drops what is queued and plays from `seconds` of the item.
-    void start(double seconds) {
-        std::lock_guard lock(m_mutex);
-        if (!m_output)
-            return;
-        m_output->flush();
-        m_nextFrame = std::llround(seconds * AudioOutput::kSampleRate);
-        m_playing = m_mixer != nullptr;
-        m_output->setPlaying(m_playing);
-        m_wake.notify_all();
+    // Drops what is queued and plays from `seconds` of the item; the number
+    // names this start for `playedSeconds`.
+    std::uint64_t start(double seconds) {
+        const std::uint64_t epoch = ++m_lastEpoch;
+        request([&](Requests& r) { r.transport = Transport{true, std::llround(seconds * AudioOutput::kSampleRate), epoch}; });
+        return epoch;
     }
     void stop() {
-        std::lock_guard lock(m_mutex);
-        stopLocked();
+        request([&](Requests& r) { r.transport = Transport{false, 0, 0}; });
+    }
+
+    // Seconds of the sound of start `epoch` that have been heard; none while
+    // the feeder has not begun it yet, or when the output is not open or has
+    // no timing. Reads the output's own estimate, which asks no server.
+    bool hasStarted(std::uint64_t epoch) const { return m_startedEpoch.load() >= epoch; }
+
+    std::optional<double> playedSeconds(std::uint64_t epoch) const {
+        if (m_state.load() != OutputState::open || m_startedEpoch.load() != epoch)
+            return std::nullopt;
+        return m_output->playedSeconds();
     }
 
 private:
-    void stopLocked() {
-        m_playing = false;
-        if (m_output) {
+    struct Item {
+        std::shared_ptr<const Composition> composition;
+        std::optional<AudioMix> mix;
+    };
+    struct Transport {
+        bool playing = false;
+        std::int64_t fromFrame = 0;
+        std::uint64_t epoch = 0;
+    };
+    struct Requests {
+        std::optional<Item> item;
+        std::optional<std::optional<AudioMix>> mix;
+        std::optional<Transport> transport;
+    };
+
+    template <class Change>
+    void request(Change change) {
+        {
+            std::lock_guard lock(m_mutex);
+            change(m_requests);
+            m_pending.store(true);
+        }
+        m_wake.notify_all();
+    }
+
+    void apply(Requests requests) {
+        if (requests.item) {
+            m_mixer.reset();
+            if (requests.item->composition)
+                m_mixer = std::make_unique<AudioMixer>(std::move(requests.item->composition),
+                                                       std::move(requests.item->mix), *m_reader);
+        }
+        if (requests.mix && m_mixer)
+            m_mixer->setAudioMix(std::move(*requests.mix));
+        if (!requests.transport)
+            return;
+        const Transport& transport = *requests.transport;
+        if (transport.playing) {
+            m_output->flush();
+            m_nextFrame = transport.fromFrame;
+            m_playing = m_mixer != nullptr;
+            m_output->setPlaying(m_playing);
+            m_startedEpoch.store(transport.epoch);
+        } else {
+            m_playing = false;
             m_output->setPlaying(false);
             m_output->flush();
         }
     }
 
-    void run() {
-        std::vector<float> silence;
-        std::unique_lock lock(m_mutex);
-        while (!m_stopping) {
-            m_wake.wait_for(lock, kFeedInterval, [this] { return m_stopping; });
-            if (m_stopping || !m_playing || !m_mixer)
-                continue;
-            int writable = m_output->writableFrames();
-            while (writable > 0) {
-                const int frames = std::min(writable, kMixChunkFrames);
-                const std::vector<float> samples = m_mixer->mix(m_nextFrame, frames);
-                const int written = m_output->write(samples.data(), frames);
-                m_nextFrame += written;
-                if (written < frames)
-                    break;
-                writable -= frames;
-            }
+    // Writes what the output takes, a chunk at a time, until a request comes.
+    void feed() {
+        int writable = m_output->writableFrames();
+        while (writable > 0 && !m_pending.load()) {
+            const int frames = std::min(writable, kMixChunkFrames);
+            const std::vector<float> samples = m_mixer->mix(m_nextFrame, frames);
+            const int written = m_output->write(samples.data(), frames);
+            m_nextFrame += written;
+            if (written < frames)
+                break;
+            writable -= frames;
         }
     }
 
-    AudioOutput* m_output;
+    void run() {
+        const bool opened = m_output->open();
+        m_state.store(opened ? OutputState::open : OutputState::failed);
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            m_wake.wait_for(lock, kFeedInterval, [this] { return m_stopping || m_pending.load(); });
+            if (m_stopping)
+                break;
+            Requests requests = std::exchange(m_requests, {});
+            m_pending.store(false);
+            lock.unlock();
+            if (opened) {
+                apply(std::move(requests));
+                if (m_playing && m_mixer)
+                    feed();
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        m_mixer.reset();
+        m_output->close();
+    }
+
+    std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<const AudioFileReader> m_reader;
-    std::mutex m_mutex;
+    std::atomic<OutputState> m_state{OutputState::opening};
+    std::atomic<std::uint64_t> m_startedEpoch{0};
+    std::uint64_t m_lastEpoch = 0;  // GUI thread
+
+    std::mutex m_mutex;  // guards the requests and the stop; never held while mixing
     std::condition_variable m_wake;
+    Requests m_requests;
+    std::atomic<bool> m_pending{false};
     bool m_stopping = false;
+
+    // The feeder thread's own.
     bool m_playing = false;
     std::unique_ptr<AudioMixer> m_mixer;
     std::int64_t m_nextFrame = 0;
@@ -175,30 +257,26 @@ CompositionPlayer::Dependencies CompositionPlayer::defaultDependencies() {
     deps.audioOutput = std::make_unique<PulseAudioOutput>();
     deps.audioReader = std::make_shared<FfmpegAudioFileReader>();
     deps.decoders = FfmpegVideoTrackDecoder::factory();
+    deps.time = std::make_shared<SystemTimeSource>();
     return deps;
 }
 
 CompositionPlayer::CompositionPlayer(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)),
       m_generation(std::make_shared<std::atomic<std::uint64_t>>(0)) {
+    if (!m_deps.time)
+        m_deps.time = std::make_shared<SystemTimeSource>();
     m_compositor = std::make_unique<TutorialCompositor>(m_deps.layers ? m_deps.layers() : nullptr);
-    if (m_deps.audioOutput && !m_deps.audioOutput->open())
-        m_deps.audioOutput.reset();
-    m_feeder = std::make_unique<AudioFeeder>(m_deps.audioOutput.get(), m_deps.audioReader);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kTickMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_feeder = std::make_unique<AudioFeeder>(std::move(m_deps.audioOutput), m_deps.audioReader);
 }
 
 CompositionPlayer::~CompositionPlayer() {
-    m_timer.stop();
+    m_timer.reset();
     m_feeder.reset();
     m_compositor.reset();
-    if (m_deps.audioOutput)
-        m_deps.audioOutput->close();
 }
 
-bool CompositionPlayer::playsSound() const { return m_deps.audioOutput && m_deps.audioOutput->isOpen(); }
+bool CompositionPlayer::playsSound() const { return m_feeder->state() == AudioFeeder::OutputState::open; }
 
 // ---- item ----
 
@@ -223,6 +301,13 @@ void CompositionPlayer::setVideoComposition(std::shared_ptr<const VideoCompositi
     newGeneration();
     if (m_playing)
         m_nextRequest = frameIndex(clockNow());
+    // The frame a waiting seek asked for belonged to the old settings and is
+    // now dropped: draw it again with the new ones, so the seek completes.
+    if (!m_seeks.empty()) {
+        for (PendingSeek& seek : m_seeks)
+            seek.generation = m_generation->load();
+        drawSeekFrame(m_seeks.back().time, m_seeks.back().tolerance);
+    }
 }
 
 void CompositionPlayer::setAudioMix(std::optional<AudioMix> mix) {
@@ -269,23 +354,35 @@ double CompositionPlayer::currentTime() const { return m_time; }
 double CompositionPlayer::clockNow() {
     if (!m_playing)
         return m_time;
+    const std::int64_t nowNs = m_deps.time->nowNs();
     if (m_audioClock) {
-        if (const auto played = m_deps.audioOutput->playedSeconds())
+        if (const auto played = m_feeder->playedSeconds(m_soundEpoch))
             return m_clockBase + *played;
-        // The sound went away: go on from here on the monotonic clock.
-        m_audioClock = false;
-        m_clockBase = m_time;
-        m_anchor = std::chrono::steady_clock::now();
+        const AudioFeeder::OutputState state = m_feeder->state();
+        const bool starting = state != AudioFeeder::OutputState::failed && m_soundEpoch != 0 &&
+                              nowNs - m_anchorNs < kSoundStartTimeoutNs &&
+                              !m_feeder->hasStarted(m_soundEpoch);
+        if (starting)
+            return m_clockBase;  // the clock waits for the sound to begin
+        // No sound server, one that went away or one that does not answer:
+        // go on from here on the time source's clock.
+        followMonotonicClock(std::max(m_clockBase, m_time));
     }
-    return m_clockBase + std::chrono::duration<double>(std::chrono::steady_clock::now() - m_anchor).count();
+    return m_clockBase + static_cast<double>(nowNs - m_anchorNs) / 1e9;
+}
+
+void CompositionPlayer::followMonotonicClock(double from) {
+    m_audioClock = false;
+    m_clockBase = from;
+    m_anchorNs = m_deps.time->nowNs();
 }
 
 void CompositionPlayer::restartClock(double from) {
-    m_clockBase = from;
-    m_anchor = std::chrono::steady_clock::now();
-    m_audioClock = playsSound();
+    followMonotonicClock(from);
+    // While the output still opens the feeder takes the start once it is open.
+    m_audioClock = m_feeder->state() != AudioFeeder::OutputState::failed;
     if (m_audioClock)
-        m_feeder->start(from);
+        m_soundEpoch = m_feeder->start(from);
 }
 
 // ---- transport ----
@@ -297,7 +394,7 @@ void CompositionPlayer::play() {
     m_endReported = false;
     restartClock(m_time);
     m_nextRequest = std::max(frameIndex(m_time), m_lastDelivered + 1);
-    m_timer.start();
+    m_timer = m_deps.time->startRepeating(std::int64_t{kTickMs} * 1'000'000, [this] { tick(); });
 }
 
 void CompositionPlayer::pause() {
@@ -306,7 +403,7 @@ void CompositionPlayer::pause() {
     m_time = std::min(clockNow(), duration());
     m_playing = false;
     m_audioClock = false;
-    m_timer.stop();
+    m_timer.reset();
     m_feeder->stop();
 }
 
@@ -321,13 +418,17 @@ void CompositionPlayer::seek(double seconds, double toleranceBefore, double tole
         restartClock(target);
         m_nextRequest = frameIndex(target) + 1;
     }
-    m_seeks.push_back({m_generation->load(), target, std::move(completion)});
+    const double tolerance = std::max(std::max(toleranceBefore, 0.0), std::max(toleranceAfter, 0.0));
+    m_seeks.push_back({m_generation->load(), target, tolerance, std::move(completion)});
+    drawSeekFrame(target, tolerance);
+}
+
+void CompositionPlayer::drawSeekFrame(double target, double tolerance) {
     const bool draws = m_item && m_item->videoComposition && m_reader;
     if (!draws) {
         frameArrived(m_generation->load(), kSeekKey, QImage());
         return;
     }
-    const double tolerance = std::max(std::max(toleranceBefore, 0.0), std::max(toleranceAfter, 0.0));
     requestFrame(target, tolerance, kSeekKey);
 }
 

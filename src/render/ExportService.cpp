@@ -8,7 +8,6 @@
 #include "platform/FfmpegExportEncoder.h"
 #include "platform/FfmpegTrackProbe.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
-#include "platform/PoolTask.h"
 #include "platform/SerialQueue.h"
 #include "render/AudioMixPlan.h"
 #include "render/AudioMixer.h"
@@ -19,9 +18,12 @@
 #include "render/VideoComposition.h"
 #include "render/VideoCompositionRequest.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QUuid>
 
 #include <cerrno>
@@ -40,7 +42,8 @@ namespace {
 constexpr int kMaxNameBytes = 255;
 
 // One frame of the export: its sources decoded on the compositor's thread,
-// the drawn picture handed back through a promise.
+// the drawn picture handed back through a promise. A source that fails to
+// decode fails the frame (the compositor itself would draw on without it).
 class ExportFrameRequest final : public VideoCompositionRequest {
 public:
     ExportFrameRequest(MediaTime time, std::shared_ptr<const VideoCompositionInstruction> instruction,
@@ -54,9 +57,20 @@ public:
     std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
     VideoRenderContext& renderContext() override { return *m_buffers; }
     const QImage* sourceFrame(std::int32_t trackID) override {
-        return &(m_frames[trackID] = m_reader->frame(trackID, m_time));
+        try {
+            return &(m_frames[trackID] = m_reader->frame(trackID, m_time));
+        } catch (...) {
+            if (!m_failure)
+                m_failure = std::current_exception();
+            return nullptr;
+        }
     }
-    void finish(QImage composed) override { m_promise.set_value(std::move(composed)); }
+    void finish(QImage composed) override {
+        if (m_failure)
+            m_promise.set_exception(m_failure);
+        else
+            m_promise.set_value(std::move(composed));
+    }
     void finish(CompositorError error) override {
         m_promise.set_exception(std::make_exception_ptr(
             Error(QStringLiteral("Compositor"), int(error), QStringLiteral("A frame could not be drawn."))));
@@ -68,6 +82,7 @@ private:
     std::shared_ptr<ImageRenderContext> m_buffers;
     std::shared_ptr<CompositionFrameReader> m_reader;
     std::map<std::int32_t, QImage> m_frames;
+    std::exception_ptr m_failure;
     std::promise<QImage> m_promise;
 };
 
@@ -100,6 +115,9 @@ struct ExportService::Job {
     ProjectPackage package;
     QString destination;
     std::function<void(double)> progress;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+
+    bool isCancelled() const { return cancelled->load(); }
 };
 
 ExportService::Dependencies ExportService::defaultDependencies() {
@@ -120,7 +138,14 @@ ExportService::ExportService(Dependencies dependencies)
         m_deps.probe = &processTrackProbe();
 }
 
-ExportService::~ExportService() = default;
+// Exports still queued end at once as cancelled and the running one at its
+// next frame; the queue's destructor then waits for them, so no job touches
+// the service after it is gone.
+ExportService::~ExportService() {
+    m_closing.store(true);
+    cancel();
+    m_queue.reset();
+}
 
 QString ExportService::temporaryPath(const QString& destination, const QString& tag) {
     const QFileInfo info(destination);
@@ -147,15 +172,47 @@ std::optional<QString> ExportService::safetyTrimLine(double safetyTrimDB, std::o
 QCoro::Task<void> ExportService::exportProject(const RecordingProject& project, const RecordingEvents& events,
                                                const ProjectPackage& package, const QString& destination,
                                                std::function<void(double)> progress) {
-    auto job = std::make_shared<Job>(Job{project, events, package, destination, std::move(progress)});
-    auto work = [this, job] { m_queue->sync([&] { run(*job); }); };
-    QCoro::Task<void> running = runOnPool(work);
-    co_await running;
+    auto token = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelToken = token;
+    }
+    auto job = std::make_shared<Job>(Job{project, events, package, destination, std::move(progress), token});
+    // The export runs on the service's own queue and holds no thread of a
+    // shared pool while it waits there or runs.
+    struct Outcome {
+        std::exception_ptr error;
+    };
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> finished = promise->future();
+    promise->start();
+    m_queue->async([this, job, promise] {
+        Outcome outcome;
+        try {
+            run(*job);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    const Outcome outcome = co_await finished;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+}
+
+void ExportService::cancel() {
+    std::lock_guard lock(m_cancelMutex);
+    if (m_cancelToken)
+        m_cancelToken->store(true);
 }
 
 void ExportService::run(Job& job) {
+    if (m_closing.load())
+        job.cancelled->store(true);
+    if (job.isCancelled())
+        throw RendivoError::exportCancelled();
     // 1. The summary; an empty range ends here, before anything is built.
-    m_wasCancelled.store(false);
     const ExportSummary summary = exportSummary(job.project);
     if (summary.isEmpty())
         fail(Error(QStringLiteral("Export"), 0, QStringLiteral("Nothing to export: the trimmed range is empty.")),
@@ -164,7 +221,7 @@ void ExportService::run(Job& job) {
     // 2–3. The composition; its failure passes on unchanged.
     const BuiltComposition built =
         CompositionBuilder::buildBlocking(job.project, job.package.directory(), *m_deps.probe);
-    if (m_wasCancelled.load())
+    if (job.isCancelled())
         throw RendivoError::exportCancelled();
 
     // 4. The pictures at the export's size and rate.
@@ -186,7 +243,7 @@ void ExportService::run(Job& job) {
         qCInfo(log::exporting).noquote() << *line;
 
     // 9. A cancel during the build and the plan.
-    if (m_wasCancelled.load())
+    if (job.isCancelled())
         throw RendivoError::exportCancelled();
 
     // 10. The destination's folder; its failure passes on as it is.
@@ -212,13 +269,14 @@ void ExportService::run(Job& job) {
         encoder->open(temporary.path, ExportEncoderSettings{summary.codec, width, height, summary.fps, hasAudio});
 
         TutorialCompositor compositor;
-        auto reader = std::make_shared<CompositionFrameReader>(built.composition, m_deps.decoders);
+        auto reader =
+            std::make_shared<CompositionFrameReader>(built.composition, m_deps.decoders, DecodeFailures::raise);
         auto buffers = std::make_shared<ImageRenderContext>(QSize(width, height), 4);
         std::shared_ptr<const VideoCompositionInstruction> instruction =
             composition.instructions.empty() ? nullptr : composition.instructions.front();
         std::optional<AudioMixer> mixer;
         if (hasAudio)
-            mixer.emplace(built.composition, mix, *m_deps.audioReader);
+            mixer.emplace(built.composition, mix, *m_deps.audioReader, DecodeFailures::raise);
 
         const double range = summary.outputEnd - summary.outputStart;
         const auto frameCount = static_cast<std::int64_t>(std::ceil(range * summary.fps - 1e-6));
@@ -248,7 +306,7 @@ void ExportService::run(Job& job) {
         std::future<QImage> pending = frameCount > 0 ? request(0) : std::future<QImage>();
         double lastReport = -1;
         for (std::int64_t index = 0; index < frameCount; ++index) {
-            if (m_wasCancelled.load())
+            if (job.isCancelled())
                 throw RendivoError::exportCancelled();
             const QImage picture = pending.get();
             if (index + 1 < frameCount)
@@ -267,19 +325,19 @@ void ExportService::run(Job& job) {
     } catch (const RendivoError& error) {
         if (error.errorCase() == RendivoError::Case::exportCancelled)
             throw;
-        if (m_wasCancelled.load())
+        if (job.isCancelled())
             throw RendivoError::exportCancelled();
         encoder.reset();
         fail(error, "export");
     } catch (const std::exception& error) {
         encoder.reset();
-        if (m_wasCancelled.load())
+        if (job.isCancelled())
             throw RendivoError::exportCancelled();
         fail(error, "export");
     }
 
     // 15. Onto the destination: rename(2) replaces an earlier file at once.
-    if (m_wasCancelled.load())
+    if (job.isCancelled())
         throw RendivoError::exportCancelled();
     if (std::rename(QFile::encodeName(temporary.path).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {

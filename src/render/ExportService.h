@@ -10,7 +10,8 @@
 // The editor owns one service per open project and awaits `exportProject`
 // on the GUI thread; the work runs on the service's own queue
 // ("com.rendivo.export"), the compositor's thread and the encoder. `cancel`
-// may be called from any thread while an export runs.
+// may be called from any thread while an export runs. Destroying the
+// service cancels its exports and waits for the one running to stop.
 
 #include "model/RecordingEvents.h"
 #include "model/RecordingProject.h"
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace rendivo {
@@ -62,9 +64,11 @@ public:
                                     const ProjectPackage& package, const QString& destination,
                                     std::function<void(double)> progress);
 
-    // Sets the cancel flag; the running export notices it before its next
-    // frame or step and fails with exportCancelled.
-    void cancel() { m_wasCancelled.store(true); }
+    // Cancels the export last started: it notices before its next frame or
+    // step (or before it begins, when it still waits for its thread) and
+    // fails with exportCancelled. Each export has a token of its own, made
+    // before its job is queued, so no later step can clear a cancel.
+    void cancel();
 
     // The hidden temporary file beside `destination`: "." + stem + ".partial-"
     // + `tag` + ".mp4", the stem shortened at a character boundary when the
@@ -79,7 +83,9 @@ private:
     void run(Job& job);
 
     Dependencies m_deps;
-    std::atomic<bool> m_wasCancelled{false};
+    std::mutex m_cancelMutex;
+    std::shared_ptr<std::atomic<bool>> m_cancelToken;  // the last export's
+    std::atomic<bool> m_closing{false};                // the destructor cancels every export
     std::unique_ptr<SerialQueue> m_queue;
 };
 

@@ -36,7 +36,9 @@ struct TutorialCompositor::Renderer {
             request.finish(CompositorError::noOutputBuffer);
             return;
         }
-        const RenderPlan plan = ours->plan();
+        // Read in place: the instruction is immutable and shared by every
+        // frame, and a plan holds every mouse and pointer sample of the take.
+        const RenderPlan& plan = ours->plan();
         const QImage* screen = source(request, plan.screenTrackID);
         const QImage* camera = plan.cameraTrackID ? source(request, *plan.cameraTrackID) : nullptr;
         const QImage* whiteboard = plan.whiteboardTrackID ? source(request, *plan.whiteboardTrackID) : nullptr;

@@ -3,17 +3,23 @@
 #include "platform/FakeAudioOutput.h"
 #include "platform/FfmpegAudioFileReader.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
+#include "platform/ManualTimeSource.h"
 #include "platform/PulseTestServer.h"
 #include "projectfixture/ProjectFixture.h"
 #include "render/CompositionBuilder.h"
 #include "support/TempDir.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace rendivo::test {
 namespace {
@@ -46,11 +52,14 @@ protected:
             built, project, RecordingEvents{}, 30, true, std::nullopt, renderSize.width(), renderSize.height()));
     }
 
-    std::unique_ptr<CompositionPlayer> makePlayer(std::unique_ptr<AudioOutput> output) {
+    std::unique_ptr<CompositionPlayer> makePlayer(std::unique_ptr<AudioOutput> output,
+                                                  std::shared_ptr<TimeSource> time = nullptr,
+                                                  std::shared_ptr<const AudioFileReader> reader = nullptr) {
         CompositionPlayer::Dependencies deps;
         deps.audioOutput = std::move(output);
-        deps.audioReader = std::make_shared<FfmpegAudioFileReader>();
+        deps.audioReader = reader ? std::move(reader) : std::make_shared<FfmpegAudioFileReader>();
         deps.decoders = FfmpegVideoTrackDecoder::factory();
+        deps.time = std::move(time);
         auto player = std::make_unique<CompositionPlayer>(std::move(deps));
         player->replaceCurrentItem(PlayerItem{built.composition, video, std::nullopt});
         auto seen = this->seen;
@@ -90,6 +99,8 @@ protected:
 TEST_F(CompositionPlayerTest, ExactSeekCompletesAfterTheSinkGotTheFrame) {
     load(5);
     auto player = makePlayer(pulseOutput());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->playsSound() == pulseServerConfigured(); }, 20000))
+        << "the clock follows the sound where there is a server";
     std::size_t framesAtCompletion = 0;
     bool finished = false;
     bool done = false;
@@ -132,27 +143,32 @@ TEST_F(CompositionPlayerTest, ALaterSeekReplacesOneStillWaiting) {
 
 TEST_F(CompositionPlayerTest, PlayingTicksAtMultiplesOfTheIntervalAndStopsOnceAtTheEnd) {
     load(1.5);
-    auto player = makePlayer(pulseOutput());
-    EXPECT_EQ(player->playsSound(), pulseServerConfigured()) << "the clock follows the sound where there is a server";
+    // Time moves only when told, so a slow or busy machine changes nothing.
+    auto time = std::make_shared<ManualTimeSource>();
+    auto player = makePlayer(nullptr, time);
     player->play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->ends > 0; }, 30000));
-    QTest::qWait(200);
-    EXPECT_EQ(seen->ends, 1);
-    EXPECT_FALSE(player->isPlaying());
-    EXPECT_DOUBLE_EQ(player->currentTime(), built.composition->duration().seconds());
-    ASSERT_GE(seen->ticks.size(), 5u);
-    for (std::size_t i = 0; i < seen->ticks.size(); ++i) {
-        const double k = seen->ticks[i] / kTick;
-        EXPECT_NEAR(k, std::round(k), 1e-6) << seen->ticks[i];
-        if (i > 0) {
-            EXPECT_GT(seen->ticks[i], seen->ticks[i - 1]);
-        }
+    constexpr std::int64_t kStepNs = 5'000'000;
+    for (int step = 0; step < 1000 && seen->ends == 0; ++step) {
+        time->advance(kStepNs);
+        QCoreApplication::processEvents();
     }
-    ASSERT_FALSE(seen->frames.empty());
+    ASSERT_EQ(seen->ends, 1);
+    time->advance(200 * kStepNs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen->ends, 1) << "the end is reported once";
+    EXPECT_EQ(time->pendingTimers(), 0) << "the ticks stopped";
+    EXPECT_FALSE(player->isPlaying());
+    const double duration = built.composition->duration().seconds();
+    EXPECT_DOUBLE_EQ(player->currentTime(), duration);
+    // Every multiple of the interval up to the end, once, in order.
+    const auto intervals = static_cast<std::size_t>(std::floor(duration / kTick + 1e-9));
+    ASSERT_EQ(seen->ticks.size(), intervals);
+    for (std::size_t i = 0; i < seen->ticks.size(); ++i)
+        EXPECT_NEAR(seen->ticks[i], double(i + 1) * kTick, 1e-9) << i;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen->frames.empty() && seen->frames.back().first == 44; }, 20000))
+        << "the picture rests on the last frame";
     for (std::size_t i = 1; i < seen->frames.size(); ++i)
         EXPECT_GT(seen->frames[i].first, seen->frames[i - 1].first) << "frames in order";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->frames.back().first == 44; }, 20000))
-        << "the picture rests on the last frame";
 }
 
 TEST_F(CompositionPlayerTest, ANewVideoCompositionShowsOnTheNextExactSeek) {
@@ -172,6 +188,22 @@ TEST_F(CompositionPlayerTest, ANewVideoCompositionShowsOnTheNextExactSeek) {
     EXPECT_GT(qGray(seen->last.pixel(160, 232)), dark + 40) << "the bars are now the blurred screen";
 }
 
+TEST_F(CompositionPlayerTest, ASeekWaitingWhileThePictureSettingsChangeCompletesWithTheNewOnes) {
+    load(2, QSize(320, 240));
+    auto player = makePlayer(nullptr);
+    std::vector<bool> completions;
+    player->seek(1.0, 0, 0, [&](bool finished) { completions.push_back(finished); });
+    RecordingProject blurred = project;
+    blurred.edit.sources.background = SourceFitBackground::blurred;
+    player->setVideoComposition(std::make_shared<const VideoComposition>(
+        videoComposition(built, blurred, RecordingEvents{}, 30, true, std::nullopt, 320, 240)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !completions.empty(); }, 20000)) << "the seek never completed";
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    ASSERT_EQ(seen->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(seen->frames[0].second, 1.0);
+    EXPECT_GT(qGray(seen->last.pixel(160, 232)), 50) << "drawn with the new settings: blurred bars";
+}
+
 TEST_F(CompositionPlayerTest, ClearingTheItemStopsFramesAndSound) {
     load(3);
     auto output = std::make_unique<FakeAudioOutput>();
@@ -183,7 +215,8 @@ TEST_F(CompositionPlayerTest, ClearingTheItemStopsFramesAndSound) {
     player->replaceCurrentItem(std::nullopt);
     const std::size_t frames = seen->frames.size();
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_FALSE(sound->isPlaying());
+    // The feeder stops the output on its own thread, soon after.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound->isPlaying(); }, 5000));
     QTest::qWait(200);
     EXPECT_TRUE(sound->written().empty()) << "nothing queued or written after clearing";
     EXPECT_EQ(seen->frames.size(), frames);
@@ -210,10 +243,15 @@ TEST_F(CompositionPlayerTest, SoundFollowsTheMixAndTheClockFollowsTheSound) {
     sound->setPlayedSeconds(0.1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentTime() >= 0.1; }, 5000));
 
+    const int flushes = sound->flushCount();
     player->pause();
     player->setAudioMix(muted);
     player->play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sound->written().size() >= 4800 * 2; }, 20000));
+    // The feeder takes the requests on its own thread: what it wrote before
+    // its flush is not of the new mix.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sound->flushCount() > flushes && sound->isPlaying() && sound->written().size() >= 4800 * 2; },
+        20000));
     for (float v : sound->written())
         ASSERT_EQ(v, 0.0f);
 }
@@ -256,6 +294,66 @@ TEST_F(CompositionPlayerTest, SeekTaskResumesWithTheSeekResult) {
     EXPECT_TRUE(finished);
     ASSERT_FALSE(seen->frames.empty());
     EXPECT_EQ(seen->frames.back().first, 45);
+}
+
+// Takes its time over opening each file, as a slow disk would.
+class SlowOpeningAudioReader final : public AudioFileReader {
+public:
+    explicit SlowOpeningAudioReader(std::chrono::milliseconds delay) : m_delay(delay) {}
+    std::unique_ptr<AudioFileStream> open(const QString& path, const AudioReadFormat& format) const override {
+        std::this_thread::sleep_for(m_delay);
+        return m_reader.open(path, format);
+    }
+
+private:
+    std::chrono::milliseconds m_delay;
+    FfmpegAudioFileReader m_reader;
+};
+
+TEST_F(CompositionPlayerTest, NoCallWaitsOnASlowSoundServerOrOnTheMixing) {
+    load(3);
+    constexpr auto kSlow = std::chrono::milliseconds(300);
+    auto output = std::make_unique<FakeAudioOutput>();
+    output->setServerDelay(kSlow);
+    FakeAudioOutput* sound = output.get();
+    auto player = makePlayer(std::move(output), nullptr, std::make_shared<SlowOpeningAudioReader>(kSlow));
+    // Sound only: drawing frames is work of the GUI thread that this does not measure.
+    player->replaceCurrentItem(PlayerItem{built.composition, nullptr, std::nullopt});
+
+    // A 50 ms beat on the GUI thread: the longest gap between two beats
+    // shows how long any call below held the thread.
+    constexpr int kBeatMs = 50;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sinceBeat;
+    qint64 longestGapMs = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, sinceBeat.restart());
+    });
+    sinceBeat.start();
+    beat.start(kBeatMs);
+
+    AudioMix muted;
+    muted.inputParameters.push_back(
+        {BuiltComposition::kMicrophoneTrackID, {{MediaTime{0, 48000}, MediaTime{0, 48000}, 0, 0}}});
+    const std::vector<std::function<void()>> calls = {
+        [&] { player->play(); },
+        [&] { player->seek(1.0, 0, 0, {}); },
+        [&] { player->setAudioMix(muted); },
+        [&] { player->pause(); },
+        [&] { player->play(); },
+        [&] { player->seek(2.0, 0, 0, {}); },
+        [&] { player->replaceCurrentItem(PlayerItem{built.composition, nullptr, std::nullopt}); },
+        [&] { player->play(); },
+        [&] { player->pause(); },
+    };
+    for (const auto& call : calls) {
+        call();
+        QTest::qWait(2 * kBeatMs);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound->flushCount() > 0; }, 10000)) << "the slow output was used";
+    beat.stop();
+    EXPECT_LE(longestGapMs, 2 * kBeatMs);
 }
 
 }  // namespace

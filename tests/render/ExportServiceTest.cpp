@@ -8,7 +8,9 @@
 #include "model/RendivoError.h"
 #include "platform/FfmpegUtil.h"
 #include "platform/FfmpegTrackProbe.h"
+#include "platform/FfmpegAudioFileReader.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
+#include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,9 @@
 
 #include <clocale>
 #include <csignal>
+#include <atomic>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,24 +42,32 @@ using test::TempDir;
 using test::ToneLayout;
 using test::writeProject;
 
-// Waits for the export on the GUI thread; the error it threw, or null.
-std::exception_ptr runExport(ExportService& service, const RecordingProject& project, const QString& folder,
-                             const QString& destination, std::function<void(double)> progress = {}) {
-    struct Outcome {
-        std::exception_ptr error;
-    };
+struct ExportOutcome {
+    std::exception_ptr error;
+};
+
+// Starts the export; the task ends with the error it threw, or null. The
+// arguments are copied before the task first waits.
+QCoro::Task<ExportOutcome> startExport(ExportService& service, const RecordingProject& project, const QString& folder,
+                                       const QString& destination, std::function<void(double)> progress = {}) {
     auto wrapped = [](ExportService& s, const RecordingProject& p, const ProjectPackage& package,
-                      const QString& d, std::function<void(double)>& f) -> QCoro::Task<Outcome> {
+                      const QString& d, std::function<void(double)>& f) -> QCoro::Task<ExportOutcome> {
         try {
             QCoro::Task<void> running = s.exportProject(p, RecordingEvents{}, package, d, std::move(f));
             co_await running;
         } catch (...) {
-            co_return Outcome{std::current_exception()};
+            co_return ExportOutcome{std::current_exception()};
         }
-        co_return Outcome{};
+        co_return ExportOutcome{};
     };
     const ProjectPackage package(folder);
-    return QCoro::waitFor(wrapped(service, project, package, destination, progress)).error;
+    return wrapped(service, project, package, destination, progress);
+}
+
+// Waits for the export on the GUI thread; the error it threw, or null.
+std::exception_ptr runExport(ExportService& service, const RecordingProject& project, const QString& folder,
+                             const QString& destination, std::function<void(double)> progress = {}) {
+    return QCoro::waitFor(startExport(service, project, folder, destination, std::move(progress))).error;
 }
 
 template <class E>
@@ -450,6 +462,150 @@ TEST_F(ExportServiceCancelTest, CancelDuringBuildOrAfterEncoderFinished) {
         EXPECT_EQ(error->errorDescription(), QStringLiteral("Export was cancelled."));
         EXPECT_FALSE(hasPartialFile(outFolder()));
         EXPECT_EQ(readFile(destination), QByteArray("old"));
+    }
+}
+
+TEST_F(ExportServiceCancelTest, ACancelWhileTheExportWaitsForItsTurnHolds) {
+    const RecordingProject project = makeProject(1);
+    QDir().mkpath(outFolder());
+    const QString first = outFolder() + QStringLiteral("/first.mp4");
+    const QString destination = outFolder() + QStringLiteral("/x.mp4");
+    ASSERT_TRUE(writeFile(destination, "old"));
+
+    // An earlier export holds the service's queue until it is let go.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding{false};
+    fake->onFrame = [&, released] {
+        if (fake->frames == 1) {
+            holding = true;
+            released.wait();
+        }
+    };
+    ExportService service(fakeDeps());
+    QCoro::Task<ExportOutcome> earlier = startExport(service, project, projectFolder(), first);
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }, 20000));
+
+    QCoro::Task<ExportOutcome> waiting = startExport(service, project, projectFolder(), destination);
+    service.cancel();
+    release.set_value();
+    EXPECT_FALSE(QCoro::waitFor(std::move(earlier)).error) << "the earlier export was not the one cancelled";
+    const int framesOfEarlier = fake->frames;
+    const auto error = errorOf<RendivoError>(QCoro::waitFor(std::move(waiting)).error);
+    ASSERT_TRUE(error) << "the cancelled export ran to its end";
+    EXPECT_EQ(error->errorCase(), RendivoError::Case::exportCancelled);
+    EXPECT_EQ(error->errorDescription(), QStringLiteral("Export was cancelled."));
+    EXPECT_EQ(fake->frames, framesOfEarlier) << "nothing of it was drawn";
+    EXPECT_FALSE(hasPartialFile(outFolder()));
+    EXPECT_EQ(readFile(destination), QByteArray("old"));
+}
+
+// The real decoder, failing (or, like a recording cut short, holding its
+// last frame) from `fromSeconds` on.
+class BreakingVideoDecoder final : public VideoTrackDecoder {
+public:
+    BreakingVideoDecoder(std::unique_ptr<VideoTrackDecoder> inner, double fromSeconds, bool endsEarly)
+        : m_inner(std::move(inner)), m_from(fromSeconds), m_endsEarly(endsEarly) {}
+    VideoFrame frameAt(MediaTime fileTime) override {
+        if (fileTime.seconds() < m_from)
+            return m_inner->frameAt(fileTime);
+        if (m_endsEarly)
+            return m_inner->frameAt(MediaTime::fromSeconds(m_from - 0.05));
+        throw Error(QStringLiteral("FFmpeg"), -1094995529, QStringLiteral("Invalid data found when processing input"));
+    }
+    VideoFrame frameNear(MediaTime fileTime, double) override { return frameAt(fileTime); }
+    QSize naturalSize() const override { return m_inner->naturalSize(); }
+    Statistics statistics() const override { return m_inner->statistics(); }
+
+private:
+    std::unique_ptr<VideoTrackDecoder> m_inner;
+    double m_from;
+    bool m_endsEarly;
+};
+
+// The real audio reader, whose streams of files named `failing` throw once
+// they are past their first blocks.
+class BreakingAudioReader final : public AudioFileReader {
+public:
+    explicit BreakingAudioReader(QString failing) : m_failing(std::move(failing)) {}
+    std::unique_ptr<AudioFileStream> open(const QString& path, const AudioReadFormat& format) const override {
+        auto inner = m_reader.open(path, format);
+        if (QFileInfo(path).fileName() != m_failing)
+            return inner;
+        return std::make_unique<Stream>(std::move(inner));
+    }
+
+private:
+    class Stream final : public AudioFileStream {
+    public:
+        explicit Stream(std::unique_ptr<AudioFileStream> inner) : m_inner(std::move(inner)) {}
+        bool hasAudio() const override { return m_inner->hasAudio(); }
+        int sampleRate() const override { return m_inner->sampleRate(); }
+        int channels() const override { return m_inner->channels(); }
+        std::int64_t frameCountHint() const override { return m_inner->frameCountHint(); }
+        std::optional<AudioBlock> read(int maxFrames) override {
+            if (++m_reads > 3)
+                throw Error(QStringLiteral("FFmpeg"), -1094995529, QStringLiteral("avcodec_send_packet failed"));
+            return m_inner->read(maxFrames);
+        }
+        void seek(double seconds) override { m_inner->seek(seconds); }
+
+    private:
+        std::unique_ptr<AudioFileStream> m_inner;
+        int m_reads = 0;
+    };
+    QString m_failing;
+    FfmpegAudioFileReader m_reader;
+};
+
+class ExportServiceDecodeTest : public ExportServiceTest {};
+
+TEST_F(ExportServiceDecodeTest, ATrackThatStopsDecodingFailsTheExportNamingItsFile) {
+    struct Case {
+        std::string_view name;
+        bool screenBreaks;
+        bool screenEndsEarly;
+        bool microphoneBreaks;
+        QString failingFile;  // empty: the export completes
+    };
+    const Case cases[] = {
+        {"screen stops decoding", true, false, false, QStringLiteral("screen.mov")},
+        {"microphone stops decoding", false, false, true, QStringLiteral("microphone.mov")},
+        {"screen ends early: its last frame holds", false, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        ErrorLog::shared().clear();
+        const RecordingProject project = makeProject(2);
+        ASSERT_EQ(project.media.microphone, QStringLiteral("microphone.mov"));
+        QDir().mkpath(outFolder());
+        const QString destination = outFolder() + QStringLiteral("/x.mp4");
+        ASSERT_TRUE(writeFile(destination, "old"));
+
+        ExportService::Dependencies deps = fakeDeps();
+        if (c.screenBreaks || c.screenEndsEarly)
+            deps.decoders = [c](const QString& path) -> std::unique_ptr<VideoTrackDecoder> {
+                auto real = FfmpegVideoTrackDecoder::factory()(path);
+                if (QFileInfo(path).fileName() != QStringLiteral("screen.mov"))
+                    return real;
+                return std::make_unique<BreakingVideoDecoder>(std::move(real), 1.0, c.screenEndsEarly);
+            };
+        if (c.microphoneBreaks)
+            deps.audioReader = std::make_shared<BreakingAudioReader>(c.failingFile);
+        ExportService service(std::move(deps));
+        const auto error = errorOf<RendivoError>(runExport(service, project, projectFolder(), destination));
+        if (c.failingFile.isEmpty()) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(readFile(destination), QByteArray("new"));
+            continue;
+        }
+        ASSERT_TRUE(error) << "reported as finished";
+        EXPECT_EQ(error->errorCase(), RendivoError::Case::exportFailed);
+        ASSERT_TRUE(error->underlying());
+        EXPECT_TRUE(error->underlying()->description.contains(c.failingFile))
+            << error->underlying()->description.toStdString();
+        EXPECT_EQ(readFile(destination), QByteArray("old"));
+        EXPECT_FALSE(hasPartialFile(outFolder()));
     }
 }
 

@@ -192,6 +192,42 @@ TEST(TutorialCompositorTest, FailuresFinishWithTheirError) {
     }
 }
 
+// Records which plan each layer was handed.
+class PlanRecordingLayers final : public FrameLayers {
+public:
+    void cursorHighlight(LayerFrame& frame) override {
+        std::lock_guard lock(mutex);
+        plans.push_back(&frame.plan);
+    }
+    std::vector<const RenderPlan*> seen() {
+        std::lock_guard lock(mutex);
+        return plans;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<const RenderPlan*> plans;
+};
+
+TEST(TutorialCompositorTest, EveryFrameReadsTheInstructionsOwnPlanWithoutACopy) {
+    // A long take's plan holds megabytes of samples: a copy per frame costs
+    // more than the drawing.
+    auto layers = std::make_unique<PlanRecordingLayers>();
+    PlanRecordingLayers* recorded = layers.get();
+    auto answers = std::make_shared<Answers>();
+    const auto instruction = syntheticInstruction(false);
+    const auto* ours = dynamic_cast<const TutorialCompositionInstruction*>(instruction.get());
+    ASSERT_TRUE(ours);
+    TutorialCompositor compositor(std::move(layers));  // owns the layers
+    for (int i = 0; i < 3; ++i)
+        compositor.startRequest(std::make_shared<TestRequest>(i, 1 + i, instruction, answers));
+    ASSERT_TRUE(waitUntil([&] { return answers->count() == 3; }));
+    const std::vector<const RenderPlan*> plans = recorded->seen();
+    ASSERT_EQ(plans.size(), 3u);
+    for (const RenderPlan* plan : plans)
+        EXPECT_EQ(plan, &ours->plan());
+}
+
 TEST(TutorialCompositorTest, SourceFramesAreFetchedOnlyForTheTracksThePlanHas) {
     for (const bool full : {false, true}) {
         auto answers = std::make_shared<Answers>();

@@ -11,6 +11,12 @@
 
 #include "TestZygote.h"
 
+namespace rendivo {
+// Defined by the platform library, where the long-job pools live; a program
+// that does not link it has no such pools.
+[[gnu::weak]] void waitForWorkPools();
+}  // namespace rendivo
+
 int main(int argc, char** argv) {
     serveTestZygoteIfAsked(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -23,6 +29,10 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("RendivoTests"));
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        // No job may still run while the application and its libraries are
+        // torn down around it.
+        if (rendivo::waitForWorkPools)
+            rendivo::waitForWorkPools();
         // ctest runs a suite per process and tells a skipped suite by its exit
         // code: every test it ran was skipped and none failed.
         const auto& unit = *::testing::UnitTest::GetInstance();

@@ -3,7 +3,9 @@
 // "recording <project folder>" once the take runs and then waits; the
 // library is the folder given as the first argument. SIGTERM
 // must end it only after the take was stopped and saved. The manual clock
-// is moved on by a real timer so that the countdown and the wait go by.
+// is moved on by a real timer so that the countdown and the shutdown's polls
+// go by, but never while the take is stopping: the shutdown's time limit
+// then counts only its own waiting, not how fast this machine saves.
 
 #include "AppFixture.h"
 #include "app/DeferredQuit.h"
@@ -34,7 +36,10 @@ int main(int argc, char** argv) {
     quit.setWindowShown();
 
     QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] { app.parts.time.advance(25'000'000); });
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (!model.recorder().state().is(RecordingState::Case::stopping))
+            app.parts.time.advance(25'000'000);
+    });
     clock.start(5);
 
     RecordingConfiguration configuration = model.settings().makeRecordingConfiguration(CaptureSourceSelection::display(1, QStringLiteral("Main")));

@@ -1,0 +1,88 @@
+#include "platform/WorkPools.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace rendivo {
+
+namespace {
+
+constexpr std::array kPools = {WorkPool::transcription, WorkPool::waveform,
+                               WorkPool::silenceDetection, WorkPool::captureState};
+
+struct PoolSpec {
+    const char* name;
+    int maxThreads;
+};
+
+PoolSpec specOf(WorkPool kind) {
+    const int cores = std::max(2, QThread::idealThreadCount());
+    switch (kind) {
+    case WorkPool::transcription:
+        // A run holds two threads: one analyses, one collects the results.
+        return {"com.rendivo.pool.transcription", 8};
+    case WorkPool::waveform:
+        return {"com.rendivo.pool.waveform", std::max(2, cores / 2)};
+    case WorkPool::silenceDetection:
+        return {"com.rendivo.pool.silence", 2};
+    case WorkPool::captureState:
+        // Jobs here wait for devices and encoders; the pool grows instead of
+        // letting one service's wait delay another's.
+        return {"com.rendivo.capture.state", 64};
+    }
+    return {"com.rendivo.pool", 2};
+}
+
+struct Pools {
+    std::mutex mutex;
+    std::array<QThreadPool*, kPools.size()> pools{};
+};
+
+// Never destroyed: a pool's destructor at static destruction would join
+// threads after the libraries they use are gone. `waitForWorkPools` is the
+// orderly end.
+Pools& pools() {
+    static auto* all = new Pools;
+    return *all;
+}
+
+}  // namespace
+
+QThreadPool& workPool(WorkPool kind) {
+    Pools& all = pools();
+    std::lock_guard lock(all.mutex);
+    QThreadPool*& slot = all.pools[static_cast<std::size_t>(kind)];
+    if (!slot) {
+        const PoolSpec spec = specOf(kind);
+        slot = new QThreadPool;
+        slot->setObjectName(QString::fromLatin1(spec.name));
+        slot->setMaxThreadCount(spec.maxThreads);
+    }
+    return *slot;
+}
+
+void waitForWorkPools() {
+    // A job on one pool may start another on a second (an export waits for a
+    // waveform): go round until a whole pass ends with every pool idle.
+    for (;;) {
+        std::array<QThreadPool*, kPools.size()> current{};
+        {
+            std::lock_guard lock(pools().mutex);
+            current = pools().pools;
+        }
+        for (QThreadPool* pool : current)
+            if (pool)
+                pool->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        const bool idle = std::all_of(current.begin(), current.end(),
+                                      [](QThreadPool* pool) { return !pool || pool->activeThreadCount() == 0; });
+        if (idle && QThreadPool::globalInstance()->activeThreadCount() == 0)
+            return;
+    }
+}
+
+}  // namespace rendivo
