@@ -597,3 +597,5 @@ void HomeView::showImages() {
 }
 
 }  // namespace rendivo
+
+#include "moc_HomeView.cpp"

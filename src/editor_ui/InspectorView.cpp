@@ -143,3 +143,5 @@ void InspectorView::updateBadge() {
 }
 
 }  // namespace rendivo
+
+#include "moc_InspectorView.cpp"

@@ -312,3 +312,5 @@ RecordingCoordinator::Segment RecordingCoordinator::makeSegment(const ResolvedSo
 }
 
 }  // namespace rendivo
+
+#include "moc_RecordingCoordinator.cpp"

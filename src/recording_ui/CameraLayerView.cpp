@@ -88,3 +88,5 @@ void CameraLayerView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_CameraLayerView.cpp"

@@ -93,3 +93,5 @@ void HUDMoreMenu::rebuildItems() {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDMoreMenu.cpp"

@@ -326,3 +326,5 @@ void RecordingHUDView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RecordingHUDView.cpp"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "TestZygote.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     // static destructors. Under AddressSanitizer they unregister every
     // instrumented global of every library, which costs a test process more
     // than most of its tests take.
+    rendivo::test::removeProgramEndFolders();
     std::fflush(nullptr);
     std::_Exit(result);
 }
