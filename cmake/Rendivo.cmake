@@ -169,6 +169,12 @@ function(rendivo_add_library folder)
   endif()
   _rendivo_unity_groups(rendivo_${folder} ${cpp_sources})
   rendivo_precompile_headers(rendivo_${folder})
+  # Each source file includes the meta-object code of its own header at its
+  # end (moc_<name>.cpp), so that it compiles within the file's unity group,
+  # whose headers are parsed already. The generated collection file is then
+  # empty and needs no precompiled header, which costs seconds to load.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/rendivo_${folder}_autogen/mocs_compilation.cpp
+                              TARGET_DIRECTORY rendivo_${folder} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
 endfunction()
 
@@ -238,6 +244,9 @@ function(_rendivo_unity_groups target)
     list(APPEND group_${chosen}_files ${src})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A group's generated file is the main file, so a test fixture in a file's
+  # anonymous namespace looks to the compiler like one of a header's.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   if(group_count GREATER 0)
     math(EXPR last "${group_count} - 1")
     foreach(index RANGE ${last})

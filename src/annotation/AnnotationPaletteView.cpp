@@ -266,3 +266,5 @@ void AnnotationPaletteView::refresh() {
 }
 
 }  // namespace rendivo
+
+#include "moc_AnnotationPaletteView.cpp"

@@ -26,3 +26,5 @@ void HandSessionBridge::handle(const AnnotationInputEvent& event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HandSessionBridge.cpp"

@@ -413,3 +413,5 @@ std::vector<NormalizedPoint> LiveAnnotationSession::recentTrailPoints() const {
 }
 
 }  // namespace rendivo
+
+#include "moc_LiveAnnotationSession.cpp"

@@ -140,3 +140,5 @@ void UndoGestureBadge::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_UndoGestureBadge.cpp"

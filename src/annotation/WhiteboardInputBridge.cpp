@@ -66,3 +66,5 @@ void WhiteboardInputBridge::handle(const AnnotationInputEvent& event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_WhiteboardInputBridge.cpp"

@@ -238,3 +238,5 @@ QString AppModel::diagnosticsSnapshot() const {
 }
 
 }  // namespace rendivo
+
+#include "moc_AppModel.cpp"

@@ -53,3 +53,5 @@ void AssetThumbnail::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AssetThumbnail.cpp"

@@ -37,3 +37,5 @@ AssistantSettingsTab::AssistantSettingsTab(AppModel& model, QWidget* parent) : Q
 }
 
 }  // namespace rendivo
+
+#include "moc_AssistantSettingsTab.cpp"

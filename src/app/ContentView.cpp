@@ -201,3 +201,5 @@ void ContentView::placeQuitNote() {
 }
 
 }  // namespace rendivo
+
+#include "moc_ContentView.cpp"

@@ -106,3 +106,5 @@ void DeferredQuit::commitData(QSessionManager& manager) {
 }
 
 }  // namespace rendivo
+
+#include "moc_DeferredQuit.cpp"

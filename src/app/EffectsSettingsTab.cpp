@@ -40,3 +40,5 @@ EffectsSettingsTab::EffectsSettingsTab(AppModel& model, QWidget* parent) : QWidg
 }
 
 }  // namespace rendivo
+
+#include "moc_EffectsSettingsTab.cpp"

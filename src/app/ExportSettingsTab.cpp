@@ -30,3 +30,5 @@ ExportSettingsTab::ExportSettingsTab(AppModel& model, QWidget* parent) : QWidget
 }
 
 }  // namespace rendivo
+
+#include "moc_ExportSettingsTab.cpp"

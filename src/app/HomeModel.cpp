@@ -396,3 +396,5 @@ std::vector<HomeBanner> HomeModel::recoveryBanners(const std::vector<RecoveryRep
 }
 
 }  // namespace rendivo
+
+#include "moc_HomeModel.cpp"

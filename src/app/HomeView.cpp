@@ -629,3 +629,5 @@ void HomeView::showImages() {
 }
 
 }  // namespace rendivo
+
+#include "moc_HomeView.cpp"

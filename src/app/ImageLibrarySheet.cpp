@@ -175,3 +175,5 @@ void ImageLibrarySheet::showItemMenu(const QString& path, const QPoint& globalPo
 void ImageLibrarySheet::reject() { emit closeRequested(); }
 
 }  // namespace rendivo
+
+#include "moc_ImageLibrarySheet.cpp"

@@ -139,3 +139,5 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_MainWindow.cpp"

@@ -85,3 +85,5 @@ QString PermissionManager::explanation(PermissionKind kind) {
 }
 
 }  // namespace rendivo
+
+#include "moc_PermissionManager.cpp"

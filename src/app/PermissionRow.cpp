@@ -229,3 +229,5 @@ void PermissionRow::openSettings() {
 }
 
 }  // namespace rendivo
+
+#include "moc_PermissionRow.cpp"

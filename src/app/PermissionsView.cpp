@@ -129,3 +129,5 @@ void PermissionsView::applyColours() {
 }
 
 }  // namespace rendivo
+
+#include "moc_PermissionsView.cpp"

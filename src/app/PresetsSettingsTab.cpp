@@ -218,3 +218,5 @@ void PresetsSettingsTab::cancelRename() {
 }
 
 }  // namespace rendivo
+
+#include "moc_PresetsSettingsTab.cpp"

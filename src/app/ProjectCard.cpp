@@ -418,3 +418,5 @@ void ProjectCard::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_ProjectCard.cpp"

@@ -100,3 +100,5 @@ void RecordingSettingsTab::selectStored(QComboBox* picker, DeviceField field) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RecordingSettingsTab.cpp"

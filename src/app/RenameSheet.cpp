@@ -77,3 +77,5 @@ void RenameSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RenameSheet.cpp"

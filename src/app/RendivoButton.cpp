@@ -143,3 +143,5 @@ void RendivoButton::changeEvent(QEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoButton.cpp"

@@ -40,3 +40,5 @@ void RendivoCardModifier::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoCardModifier.cpp"

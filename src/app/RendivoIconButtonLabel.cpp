@@ -40,3 +40,5 @@ bool RendivoIconButtonLabel::hitButton(const QPoint& pos) const {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoIconButtonLabel.cpp"

@@ -27,3 +27,5 @@ void RendivoMark::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoMark.cpp"

@@ -84,3 +84,5 @@ bool RendivoSegment::hitButton(const QPoint& pos) const {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoSegment.cpp"

@@ -74,3 +74,5 @@ void RendivoSegmentedControl::changeEvent(QEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoSegmentedControl.cpp"

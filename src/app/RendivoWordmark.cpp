@@ -44,3 +44,5 @@ void RendivoWordmark::colourText() {
 }
 
 }  // namespace rendivo
+
+#include "moc_RendivoWordmark.cpp"

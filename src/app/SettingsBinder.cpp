@@ -107,3 +107,5 @@ QSlider* SettingsBinder::slider(QFormLayout* form, const QString& label, std::fu
 }
 
 }  // namespace rendivo
+
+#include "moc_SettingsBinder.cpp"

@@ -67,3 +67,5 @@ void SettingsView::showEvent(QShowEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SettingsView.cpp"

@@ -147,3 +147,5 @@ void ShortcutRecorderView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_ShortcutRecorderView.cpp"

@@ -66,3 +66,5 @@ void ShortcutsSettingsTab::restoreDefaults() {
 }
 
 }  // namespace rendivo
+
+#include "moc_ShortcutsSettingsTab.cpp"

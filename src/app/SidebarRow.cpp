@@ -110,3 +110,5 @@ void SidebarRow::dropEvent(QDropEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SidebarRow.cpp"

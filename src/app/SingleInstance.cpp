@@ -97,3 +97,5 @@ void SingleInstance::serveConnection() {
 }
 
 }  // namespace rendivo
+
+#include "moc_SingleInstance.cpp"

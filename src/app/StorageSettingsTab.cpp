@@ -148,3 +148,5 @@ void StorageSettingsTab::setCopied(bool copied) {
 }
 
 }  // namespace rendivo
+
+#include "moc_StorageSettingsTab.cpp"

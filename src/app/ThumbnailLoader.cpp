@@ -63,3 +63,5 @@ void ThumbnailLoader::waitForLoads() {
 }
 
 }  // namespace rendivo
+
+#include "moc_ThumbnailLoader.cpp"

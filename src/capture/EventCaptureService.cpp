@@ -384,3 +384,5 @@ std::optional<NormalizedPoint> EventCaptureService::normalized(QPointF location)
 }
 
 }  // namespace rendivo
+
+#include "moc_EventCaptureService.cpp"

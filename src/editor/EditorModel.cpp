@@ -174,3 +174,5 @@ void EditorModel::scheduleAudioMixRebuild() {
 // --- Audio mix and analysis: filled by the audio and suggestion code ---
 
 }  // namespace rendivo
+
+#include "moc_EditorModel.cpp"

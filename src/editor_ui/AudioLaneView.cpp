@@ -322,3 +322,5 @@ bool AudioLaneView::event(QEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AudioLaneView.cpp"

@@ -143,3 +143,5 @@ void AudioLanesView::setTooltip(const std::optional<LaneTooltip>& tooltip) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AudioLanesView.cpp"

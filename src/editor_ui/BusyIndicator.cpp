@@ -46,3 +46,5 @@ void BusyIndicator::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_BusyIndicator.cpp"

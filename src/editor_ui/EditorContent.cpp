@@ -301,3 +301,5 @@ void EditorContent::presentLoadFailure() {
 }
 
 }  // namespace rendivo
+
+#include "moc_EditorContent.cpp"

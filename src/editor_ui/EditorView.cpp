@@ -72,3 +72,5 @@ void EditorView::open() {
 }
 
 }  // namespace rendivo
+
+#include "moc_EditorView.cpp"

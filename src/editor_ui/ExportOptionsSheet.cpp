@@ -155,3 +155,5 @@ void ExportOptionsSheet::startExport() {
 }
 
 }  // namespace rendivo
+
+#include "moc_ExportOptionsSheet.cpp"

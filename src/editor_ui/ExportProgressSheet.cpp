@@ -134,3 +134,5 @@ void ExportProgressSheet::updateState() {
 }
 
 }  // namespace rendivo
+
+#include "moc_ExportProgressSheet.cpp"

@@ -235,3 +235,5 @@ QFont inspectorTitleFont(const QFont& base) {
     return font;
 }
 }  // namespace rendivo
+
+#include "moc_InspectorBlocks.cpp"

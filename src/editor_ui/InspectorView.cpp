@@ -152,3 +152,5 @@ void InspectorView::updateBadge() {
 }
 
 }  // namespace rendivo
+
+#include "moc_InspectorView.cpp"

@@ -183,3 +183,5 @@ void PreviewView::handleDragEnded(QPointF translation) {
 }
 
 }  // namespace rendivo
+
+#include "moc_PreviewView.cpp"

@@ -113,3 +113,5 @@ void PreviewWebcamHandle::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_PreviewWebcamHandle.cpp"

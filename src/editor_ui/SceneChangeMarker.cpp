@@ -86,3 +86,5 @@ void SceneChangeMarker::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneChangeMarker.cpp"

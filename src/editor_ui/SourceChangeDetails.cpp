@@ -151,3 +151,5 @@ void SourceChangeDetails::buildRows() {
 }
 
 }  // namespace rendivo
+
+#include "moc_SourceChangeDetails.cpp"

@@ -229,3 +229,5 @@ void SourceChangeMarker::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SourceChangeMarker.cpp"

@@ -151,3 +151,5 @@ void SuggestionBanners::resizeTo(int height, bool animated) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SuggestionBanners.cpp"

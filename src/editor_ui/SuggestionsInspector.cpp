@@ -374,3 +374,5 @@ void SuggestionsInspector::showIgnored(const std::vector<const EditSuggestion*>&
 }
 
 }  // namespace rendivo
+
+#include "moc_SuggestionsInspector.cpp"

@@ -426,3 +426,5 @@ bool TimelineView::event(QEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_TimelineView.cpp"

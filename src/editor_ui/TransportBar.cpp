@@ -146,3 +146,5 @@ void TransportBar::updateProject() {
 }
 
 }  // namespace rendivo
+
+#include "moc_TransportBar.cpp"

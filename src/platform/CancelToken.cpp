@@ -19,3 +19,5 @@ QMetaObject::Connection CancelToken::onCancelled(const QObject* context, std::fu
 }
 
 }  // namespace rendivo
+
+#include "moc_CancelToken.cpp"

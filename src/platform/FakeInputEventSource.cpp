@@ -44,3 +44,5 @@ std::optional<QPointF> FakeInputEventSource::pointerLocation() {
 }
 
 }  // namespace rendivo
+
+#include "moc_FakeInputEventSource.cpp"

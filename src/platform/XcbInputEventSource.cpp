@@ -575,3 +575,7 @@ bool XcbInputEventSource::keyboardCaptureAllowed() {
 }
 
 }  // namespace rendivo
+
+#include "moc_XcbInputEventSource.cpp"
+
+#include "moc_InputEventSource.cpp"

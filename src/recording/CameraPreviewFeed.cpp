@@ -62,3 +62,5 @@ std::int64_t CameraPreviewFeed::receivedFrames() const {
 }
 
 }  // namespace rendivo
+
+#include "moc_CameraPreviewFeed.cpp"

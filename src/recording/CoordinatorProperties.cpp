@@ -195,3 +195,5 @@ void CoordinatorProperties::updateSegments(const std::function<void(std::vector<
 }
 
 }  // namespace rendivo
+
+#include "moc_CoordinatorProperties.cpp"

@@ -323,3 +323,5 @@ RecordingCoordinator::Segment RecordingCoordinator::makeSegment(const ResolvedSo
 }
 
 }  // namespace rendivo
+
+#include "moc_RecordingCoordinator.cpp"

@@ -118,3 +118,5 @@ void CameraLayerView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_CameraLayerView.cpp"

@@ -229,3 +229,5 @@ void CameraPreviewView::showEvent(QShowEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_CameraPreviewView.cpp"

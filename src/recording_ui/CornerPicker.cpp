@@ -80,3 +80,5 @@ void CornerPicker::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_CornerPicker.cpp"

@@ -109,3 +109,5 @@ void CountdownView::drawDigit(QPainter& painter, int number, double opacity, dou
 }
 
 }  // namespace rendivo
+
+#include "moc_CountdownView.cpp"

@@ -48,3 +48,5 @@ void DevicePicker::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_DevicePicker.cpp"

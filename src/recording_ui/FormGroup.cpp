@@ -68,3 +68,5 @@ FormHint* FormGroup::addHint(const QString& text) {
 }
 
 }  // namespace rendivo
+
+#include "moc_FormGroup.cpp"

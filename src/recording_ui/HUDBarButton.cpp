@@ -62,3 +62,5 @@ void HUDBarButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDBarButton.cpp"

@@ -62,3 +62,5 @@ void HUDCapsule::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDCapsule.cpp"

@@ -70,3 +70,5 @@ void HUDFlashPill::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDFlashPill.cpp"

@@ -73,3 +73,5 @@ void HUDHandControlsBadge::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDHandControlsBadge.cpp"

@@ -60,3 +60,5 @@ QCoro::Task<> HUDModel::clearAfter(std::int64_t durationNs, CancelToken token) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDModel.cpp"

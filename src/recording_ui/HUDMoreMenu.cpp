@@ -106,3 +106,5 @@ void HUDMoreMenu::rebuildItems() {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDMoreMenu.cpp"

@@ -74,3 +74,5 @@ void HUDPopover::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDPopover.cpp"

@@ -153,3 +153,5 @@ void HUDSceneMenu::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDSceneMenu.cpp"

@@ -86,3 +86,5 @@ void HUDSourceBanner::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDSourceBanner.cpp"

@@ -35,3 +35,5 @@ void HUDStatusDot::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDStatusDot.cpp"

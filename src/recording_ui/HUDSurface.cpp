@@ -56,3 +56,5 @@ void HUDSurface::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDSurface.cpp"

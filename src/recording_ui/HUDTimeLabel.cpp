@@ -63,3 +63,5 @@ void HUDTimeLabel::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HUDTimeLabel.cpp"

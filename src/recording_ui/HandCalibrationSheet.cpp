@@ -48,3 +48,5 @@ void HandCalibrationSheet::reject() {
 }
 
 }  // namespace rendivo
+
+#include "moc_HandCalibrationSheet.cpp"

@@ -135,3 +135,5 @@ void HandControlsModel::finishCalibration(const std::optional<HandCalibration>& 
 }
 
 }  // namespace rendivo
+
+#include "moc_HandControlsModel.cpp"

@@ -174,3 +174,5 @@ void HandControlsRow::showCalibration(bool shown) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HandControlsRow.cpp"

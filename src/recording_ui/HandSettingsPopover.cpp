@@ -222,3 +222,5 @@ void HandSettingsPopover::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HandSettingsPopover.cpp"

@@ -516,3 +516,5 @@ void NewRecordingForm::refreshStart() {
 }
 
 }  // namespace rendivo
+
+#include "moc_NewRecordingForm.cpp"

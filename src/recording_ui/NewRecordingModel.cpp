@@ -232,3 +232,5 @@ CaptureSourceSelection NewRecordingModel::displaySelection(const DisplaySource& 
 }
 
 }  // namespace rendivo
+
+#include "moc_NewRecordingModel.cpp"

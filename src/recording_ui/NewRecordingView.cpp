@@ -77,3 +77,5 @@ void NewRecordingView::prepareSetup() {
 }
 
 }  // namespace rendivo
+
+#include "moc_NewRecordingView.cpp"

@@ -135,3 +135,5 @@ void PresetControls::showMenuItems(const std::optional<RecordingPreset>& active)
 }
 
 }  // namespace rendivo
+
+#include "moc_PresetControls.cpp"

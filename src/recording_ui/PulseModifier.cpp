@@ -55,3 +55,5 @@ void PulseModifier::setAmount(double amount) {
 }
 
 }  // namespace rendivo
+
+#include "moc_PulseModifier.cpp"

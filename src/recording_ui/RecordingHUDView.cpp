@@ -329,3 +329,5 @@ void RecordingHUDView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_RecordingHUDView.cpp"

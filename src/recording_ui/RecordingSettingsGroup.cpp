@@ -198,3 +198,5 @@ void RecordingSettingsGroup::refresh() {
 }
 
 }  // namespace rendivo
+
+#include "moc_RecordingSettingsGroup.cpp"

@@ -92,3 +92,5 @@ void SavingRecordingNote::showNote() {
 }
 
 }  // namespace rendivo
+
+#include "moc_SavingRecordingNote.cpp"

@@ -67,3 +67,5 @@ void SceneSummaryControls::showScenes(const std::vector<RecordingScene>& scenes,
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneSummaryControls.cpp"

@@ -99,3 +99,5 @@ void SourcePickerRow::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SourcePickerRow.cpp"

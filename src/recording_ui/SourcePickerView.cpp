@@ -311,3 +311,5 @@ void SourcePickerView::choose(CaptureSourceSelection selection) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SourcePickerView.cpp"

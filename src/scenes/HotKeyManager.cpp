@@ -159,3 +159,5 @@ void HotKeyManager::handlePress(std::uint32_t id) {
 }
 
 }  // namespace rendivo
+
+#include "moc_HotKeyManager.cpp"

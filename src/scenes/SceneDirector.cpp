@@ -229,3 +229,5 @@ void SceneDirector::releaseLater(const Completion<bool>& completion) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneDirector.cpp"

@@ -278,3 +278,5 @@ std::optional<HandCalibration> AppSettings::handCalibration(const std::optional<
 }
 
 }  // namespace rendivo
+
+#include "moc_AppSettings.cpp"

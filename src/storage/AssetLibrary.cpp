@@ -198,3 +198,5 @@ bool AssetLibrary::remove(const QString& path) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AssetLibrary.cpp"

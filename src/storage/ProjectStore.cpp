@@ -387,3 +387,5 @@ void ProjectStore::dismissRecoveryReport(const QUuid& projectID) {
 }
 
 }  // namespace rendivo
+
+#include "moc_ProjectStore.cpp"

@@ -172,3 +172,5 @@ void CuePillView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_CuePillView.cpp"

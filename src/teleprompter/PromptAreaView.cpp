@@ -101,3 +101,5 @@ QRectF PromptAreaView::progressRect() const {
 }
 
 }  // namespace rendivo
+
+#include "moc_PromptAreaView.cpp"

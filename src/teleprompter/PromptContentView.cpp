@@ -285,3 +285,5 @@ void PromptContentView::paintEvent(QPaintEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_PromptContentView.cpp"

@@ -115,3 +115,5 @@ void ScriptEditor::insertCue(const QString& cue) {
 }
 
 }  // namespace rendivo
+
+#include "moc_ScriptEditor.cpp"

@@ -34,3 +34,5 @@ void ScrollCatchingView::take(QWheelEvent& event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_ScrollCatchingView.cpp"

@@ -81,3 +81,5 @@ void TeleprompterBarState::publishVisible() {
 }
 
 }  // namespace rendivo
+
+#include "moc_TeleprompterBarState.cpp"

@@ -266,3 +266,5 @@ void TeleprompterBarView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_TeleprompterBarView.cpp"

@@ -285,3 +285,5 @@ bool TeleprompterModel::isAtReadingLine(int blockIndex) const {
 }
 
 }  // namespace rendivo
+
+#include "moc_TeleprompterModel.cpp"

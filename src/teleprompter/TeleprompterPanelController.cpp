@@ -176,3 +176,5 @@ void TeleprompterPanelController::geometryEnded() {
 }
 
 }  // namespace rendivo
+
+#include "moc_TeleprompterPanelController.cpp"

@@ -145,3 +145,5 @@ void TeleprompterSettingsPopover::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_TeleprompterSettingsPopover.cpp"

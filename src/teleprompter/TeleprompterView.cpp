@@ -189,3 +189,5 @@ void TeleprompterView::leaveEvent(QEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_TeleprompterView.cpp"

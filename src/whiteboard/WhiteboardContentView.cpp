@@ -33,3 +33,5 @@ void WhiteboardContentView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_WhiteboardContentView.cpp"

@@ -582,3 +582,5 @@ void WhiteboardModel::deleteSelection() {
 }
 
 }  // namespace rendivo
+
+#include "moc_WhiteboardModel.cpp"

@@ -111,6 +111,8 @@ private:
     // share one store in its own folder.
     static AppSettings& sharedSettings() {
         static TempDir folder;
+        static const bool removedAtEnd = (removeAtProgramEnd(folder.path()), true);
+        (void)removedAtEnd;
         static QSettings store(folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
         static AppSettings settings(store);
         return settings;

@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <optional>
 
 namespace rendivo::test {
 
@@ -40,7 +41,7 @@ public:
     // ("Second") to its right. The library lies in `root` when one is given
     // (a folder that outlives a killed process), else in a temporary folder.
     explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false, const QString& root = {})
-        : base(root.isEmpty() ? dir.path() : root),
+        : base(root.isEmpty() ? dir.emplace().path() : root),
           settingsStore(base + QStringLiteral("/settings.conf"), QSettings::IniFormat),
           settings(settingsStore),
           store(base + QStringLiteral("/Projects")),
@@ -93,7 +94,8 @@ public:
         return {};
     }
 
-    TempDir dir;
+    // Made only without a root: a killed process leaves nothing behind.
+    std::optional<TempDir> dir;
     QString base;
     QSettings settingsStore;
     AppSettings settings;

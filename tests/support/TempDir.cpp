@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace rendivo::test {
@@ -27,6 +29,29 @@ QByteArray TempDir::read(const QString& name) const {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+namespace {
+std::mutex& programEndMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+QStringList& programEndFolders() {
+    static QStringList folders;
+    return folders;
+}
+}  // namespace
+
+void removeAtProgramEnd(const QString& folder) {
+    std::lock_guard lock(programEndMutex());
+    programEndFolders().append(folder);
+}
+
+void removeProgramEndFolders() {
+    std::lock_guard lock(programEndMutex());
+    for (const QString& folder : std::as_const(programEndFolders()))
+        QDir(folder).removeRecursively();
+    programEndFolders().clear();
 }
 
 }  // namespace rendivo::test

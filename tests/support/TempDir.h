@@ -20,4 +20,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A folder that lives as long as the test program (a fixture's static state):
+// the test entry removes it at the end, which runs no static destructors.
+void removeAtProgramEnd(const QString& folder);
+void removeProgramEndFolders();
+
 }  // namespace rendivo::test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "TestZygote.h"
 
 namespace rendivo {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     // static destructors. Under AddressSanitizer they unregister every
     // instrumented global of every library, which costs a test process more
     // than most of its tests take.
+    rendivo::test::removeProgramEndFolders();
     std::fflush(nullptr);
     std::_Exit(result);
 }
