@@ -234,3 +234,5 @@ void AnnotationOverlayView::tearDown() {
 }
 
 }  // namespace rendivo
+
+#include "moc_AnnotationOverlayView.cpp"

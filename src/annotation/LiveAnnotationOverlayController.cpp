@@ -233,3 +233,5 @@ void LiveAnnotationOverlayController::logWayOnce(bool compositing) {
 }
 
 }  // namespace rendivo
+
+#include "moc_LiveAnnotationOverlayController.cpp"

@@ -147,3 +147,5 @@ void AudioInspector::refreshPause() {
 }
 
 }  // namespace rendivo
+
+#include "moc_AudioInspector.cpp"

@@ -143,3 +143,5 @@ void AudioWrappingRow::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AudioInspectorParts.cpp"

@@ -176,3 +176,5 @@ void AudioMetersView::showReadings() {
 }
 
 }  // namespace rendivo
+
+#include "moc_AudioMetersView.cpp"

@@ -311,3 +311,5 @@ void AudioTrackGroup::previewDuck() {
 }
 
 }  // namespace rendivo
+
+#include "moc_AudioTrackGroup.cpp"

@@ -235,3 +235,5 @@ void CaptionRowList::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace rendivo
+
+#include "moc_CaptionRowList.cpp"

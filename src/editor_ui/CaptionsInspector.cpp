@@ -173,3 +173,5 @@ void CaptionsInspector::showSegments() {
 }
 
 }  // namespace rendivo
+
+#include "moc_CaptionsInspector.cpp"

@@ -247,3 +247,5 @@ void ChaptersInspector::showRetakes() {
 }
 
 }  // namespace rendivo
+
+#include "moc_ChaptersInspector.cpp"

@@ -79,3 +79,5 @@ void MasterGroup::refresh() {
 }
 
 }  // namespace rendivo
+
+#include "moc_MasterGroup.cpp"

@@ -283,3 +283,5 @@ void RangeGroup::refresh() {
 }
 
 }  // namespace rendivo
+
+#include "moc_RangeGroup.cpp"

@@ -286,3 +286,5 @@ QString SceneEditorModel::annotationCaption(SceneAnnotationMode mode) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneEditorModel.cpp"

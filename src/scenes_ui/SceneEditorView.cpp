@@ -383,3 +383,5 @@ void SceneEditorView::refresh() {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneEditorView.cpp"

@@ -67,3 +67,5 @@ void ScenePreview::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_ScenePreview.cpp"
