@@ -7,6 +7,7 @@
 #include "editor/EditorModel.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/SuggestionsInspector.h"
+#include "editor_ui/VideoInspector.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,6 +126,8 @@ void InspectorView::showTab() {
     QWidget* page = m_scroll->widget();
     if (tab == InspectorTab::suggestions)
         m_content = new SuggestionsInspector(m_editor, page);
+    else if (tab == InspectorTab::video)
+        m_content = new VideoInspector(m_editor, page);
     else
         m_content = makePlaceholder(tab, page);
     m_content->setObjectName(QStringLiteral("inspectorTabContent"));
