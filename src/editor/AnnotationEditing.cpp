@@ -10,14 +10,15 @@ namespace rendivo {
 using listedits::removeWithId;
 using listedits::sortStablyBy;
 
-bool saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document) {
+std::optional<QString> saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document) {
     try {
         package.saveAnnotations(document);
-        return true;
+        return std::nullopt;
     } catch (const std::exception& error) {
-        qCCritical(log::annotation).noquote() << "Could not save annotations: " + errorInfo(error).description;
+        const QString description = errorInfo(error).description;
+        qCCritical(log::annotation).noquote() << "Could not save annotations: " + description;
         ErrorLog::shared().record(error, QStringLiteral("save annotations"));
-        return false;
+        return description;
     }
 }
 
@@ -25,7 +26,7 @@ AnnotationEditing::AnnotationEditing(AnnotationHost& host) : m_host(host) {}
 
 void AnnotationEditing::saveAndRefresh() {
     if (const auto& document = m_host.annotations())
-        saveAnnotationsReporting(m_host.package(), *document);
+        m_host.setAnnotationSaveError(saveAnnotationsReporting(m_host.package(), *document));
     m_host.scheduleRender();
 }
 
@@ -69,6 +70,12 @@ void AnnotationEditing::moveAnnotation(QUuid id, double dx, double dy) {
 void AnnotationEditing::scaleAnnotation(QUuid id, double factor) {
     if (changeItem(id, [&](const LiveAnnotationItem& item) { return item.scaledBy(factor); }))
         saveAndRefresh();
+}
+
+void AnnotationEditing::updateAnnotationItem(const LiveAnnotationItem& item) {
+    if (m_host.annotations())
+        m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { doc.updateItem(item); });
+    saveAndRefresh();
 }
 
 void AnnotationEditing::addAnnotationClear() {

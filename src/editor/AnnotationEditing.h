@@ -1,11 +1,12 @@
 #pragma once
 
-// The six edits of the take's live-annotation document: delete, restore,
-// move and scale an item, add and remove a clear. The document is not part
+// The edits of the take's live-annotation document: delete, restore, move,
+// scale and update an item, add and remove a clear. The document is not part
 // of "project.json": each edit that changes it writes "annotations.json" at
 // once and asks for a preview refresh. A failed write is logged and
-// recorded in the error log; the document in memory keeps the change and the
-// next edit writes the whole document again. GUI thread.
+// recorded in the error log, and the host is told so that the author sees
+// it; the document in memory keeps the change and the next edit writes the
+// whole document again. GUI thread.
 
 #include "model/LiveAnnotationDocument.h"
 #include "storage/ProjectPackage.h"
@@ -30,6 +31,8 @@ public:
     virtual double currentTime() const = 0;
     virtual const ProjectPackage& package() const = 0;
     virtual void scheduleRender() = 0;
+    // The outcome of the last write: the failure's description, none once written.
+    virtual void setAnnotationSaveError(const std::optional<QString>& error) = 0;
 };
 
 class AnnotationEditing {
@@ -44,6 +47,8 @@ public:
     // Offsets in normalised units.
     void moveAnnotation(QUuid id, double dx, double dy);
     void scaleAnnotation(QUuid id, double factor);
+    // Replaces the item with the same id; without a document it only refreshes.
+    void updateAnnotationItem(const LiveAnnotationItem& item);
     // A manual clear at the playhead; items and clears then sorted by time.
     void addAnnotationClear();
     // The drawings the clear hid come back.
@@ -58,7 +63,8 @@ private:
 };
 
 // Writes "annotations.json"; a failure is logged in "annotation" and recorded
-// in the error log under "save annotations", never thrown. True when written.
-bool saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document);
+// in the error log under "save annotations", never thrown. Returns the
+// failure's description, none when written.
+std::optional<QString> saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document);
 
 }  // namespace rendivo

@@ -138,6 +138,9 @@ public:
     Q_PROPERTY(rendivo::EditorModel::TaskHandle exportTask READ exportTask NOTIFY exportTaskChanged)
     Q_PROPERTY(rendivo::EditorModel::TaskHandle rebuildTask READ rebuildTask NOTIFY rebuildTaskChanged)
     Q_PROPERTY(std::optional<double> previewStopAt READ previewStopAt NOTIFY previewStopAtChanged)
+    // The description of the last failed write of "annotations.json"; none
+    // before any write and after the next successful one.
+    Q_PROPERTY(std::optional<QString> annotationSaveError READ annotationSaveError NOTIFY annotationSaveErrorChanged)
 
     // Reads the two preferences; reads no file and starts no task.
     EditorModel(const ProjectStore::Entry& entry, ProjectStore& store, EditorServices services,
@@ -207,6 +210,7 @@ public:
     const TaskHandle& exportTask() const { return m_exportTask; }
     const TaskHandle& rebuildTask() const { return m_rebuildTask; }
     const std::optional<double>& previewStopAt() const { return m_previewStopAt; }
+    const std::optional<QString>& annotationSaveError() const { return m_annotationSaveError; }
     TimeSource& timeSource() const { return *m_timeSource; }
 
     // --- Loading and closing ---
@@ -214,7 +218,8 @@ public:
     // it to the player; ends in `isReady` or `loadError`. Called once.
     QCoro::Task<> load();
     // Stops everything the model started except an export, and saves a
-    // pending change at once.
+    // pending change at once (and the annotation document, when its last
+    // write failed).
     void close();
     // The preview's video composition of `built` (1080p size rule, the
     // source's rate clamped to 24…60, captions on); also updates
@@ -353,6 +358,9 @@ public:
     void restoreAnnotation(QUuid id);
     void moveAnnotation(QUuid id, double dx, double dy);
     void scaleAnnotation(QUuid id, double factor);
+    // Replaces the document's item with the same id (the inspector's detail
+    // editor); without a document it only refreshes the preview.
+    void updateAnnotationItem(const LiveAnnotationItem& item);
     void addAnnotationClear();
     void removeAnnotationClear(QUuid id);
 
@@ -448,6 +456,7 @@ signals:
     void exportTaskChanged();
     void rebuildTaskChanged();
     void previewStopAtChanged();
+    void annotationSaveErrorChanged();
 
 private:
     // Stores `value` and emits `signal` when it differs from the field.
@@ -512,6 +521,9 @@ private:
     void setRebuildTask(const TaskHandle& task) { assign(m_rebuildTask, task, &EditorModel::rebuildTaskChanged); }
     void setPreviewStopAt(const std::optional<double>& stop) {
         assign(m_previewStopAt, stop, &EditorModel::previewStopAtChanged);
+    }
+    void setAnnotationSaveError(const std::optional<QString>& error) {
+        assign(m_annotationSaveError, error, &EditorModel::annotationSaveErrorChanged);
     }
 
     // What follows a change of `project`: the save, then a rebuild, or a
@@ -579,6 +591,7 @@ private:
     TaskHandle m_exportTask;
     TaskHandle m_rebuildTask;
     std::optional<double> m_previewStopAt;
+    std::optional<QString> m_annotationSaveError;
 
     // The item the player shows, or none after close().
     PlayerItemHandle m_itemOnPlayer;

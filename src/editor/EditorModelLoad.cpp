@@ -3,6 +3,7 @@
 
 #include "editor/EditorModel.h"
 
+#include "editor/AnnotationEditing.h"
 #include "editor/PreviewRules.h"
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"
@@ -101,6 +102,10 @@ void EditorModel::close() {
     setSaveTask(std::nullopt);
     if (saveWasScheduled)
         m_store->save(m_project, m_package);
+    // The author was shown that the file lacks the last annotation edits;
+    // one more try before the document in memory goes away.
+    if (m_annotationSaveError && m_annotations)
+        setAnnotationSaveError(saveAnnotationsReporting(m_package, *m_annotations));
 }
 
 std::shared_ptr<const VideoComposition> EditorModel::makeVideoComposition() {

@@ -72,6 +72,9 @@ public:
     double currentTime() const override { return m_model.currentTime(); }
     const ProjectPackage& package() const override { return m_model.package(); }
     void scheduleRender() override { m_model.scheduleRender(); }
+    void setAnnotationSaveError(const std::optional<QString>& error) override {
+        m_model.setAnnotationSaveError(error);
+    }
 
 private:
     EditorModel& m_model;
@@ -221,6 +224,11 @@ void EditorModel::moveAnnotation(QUuid id, double dx, double dy) {
 void EditorModel::scaleAnnotation(QUuid id, double factor) {
     AnnotationAccess access(*this);
     AnnotationEditing(access).scaleAnnotation(id, factor);
+}
+
+void EditorModel::updateAnnotationItem(const LiveAnnotationItem& item) {
+    AnnotationAccess access(*this);
+    AnnotationEditing(access).updateAnnotationItem(item);
 }
 
 void EditorModel::addAnnotationClear() {

@@ -10,6 +10,7 @@
 #include "editor_ui/ChaptersInspector.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/SuggestionsInspector.h"
+#include "editor_ui/VideoInspector.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,6 +135,8 @@ void InspectorView::showTab() {
         m_content = new CaptionsInspector(m_editor, page);
     else if (tab == InspectorTab::audio)
         m_content = new AudioInspector(m_editor, page);
+    else if (tab == InspectorTab::video)
+        m_content = new VideoInspector(m_editor, page);
     else
         m_content = makePlaceholder(tab, page);
     m_content->setObjectName(QStringLiteral("inspectorTabContent"));

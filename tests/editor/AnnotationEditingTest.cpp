@@ -35,8 +35,10 @@ public:
     double currentTime() const override { return playhead; }
     const ProjectPackage& package() const override { return m_package; }
     void scheduleRender() override { ++renders; }
+    void setAnnotationSaveError(const std::optional<QString>& error) override { saveError = error; }
 
     std::optional<LiveAnnotationDocument> document;
+    std::optional<QString> saveError;
     std::optional<QUuid> selection;
     double playhead = 0;
     int renders = 0;
@@ -100,6 +102,23 @@ const OperationCase kOperationCases[] = {
      [](const Fixture& f) { return LiveAnnotationDocument{1, {f.first.scaledBy(2), f.second}, {f.clear}}; }},
     {"RemoveClear", [](Fixture& f) { f.editing.removeAnnotationClear(f.clear.id); },
      [](const Fixture& f) { return LiveAnnotationDocument{1, {f.first, f.second}, {}}; }},
+    {"Update",
+     [](Fixture& f) {
+         LiveAnnotationItem changed = f.second;
+         changed.width = 0.01;
+         changed.text = QStringLiteral("Hi");
+         f.editing.updateAnnotationItem(changed);
+     },
+     [](const Fixture& f) {
+         LiveAnnotationItem changed = f.second;
+         changed.width = 0.01;
+         changed.text = QStringLiteral("Hi");
+         return LiveAnnotationDocument{1, {f.first, changed}, {f.clear}};
+     }},
+    // An item the document no longer holds changes nothing, yet the
+    // document is written and the preview refreshed as for any edit.
+    {"UpdateUnknown", [](Fixture& f) { f.editing.updateAnnotationItem(item(9)); },
+     [](const Fixture& f) { return LiveAnnotationDocument{1, {f.first, f.second}, {f.clear}}; }},
 };
 
 class AnnotationOperation : public ::testing::TestWithParam<OperationCase> {};
@@ -155,7 +174,8 @@ TEST(AnnotationEditing, WithoutADocumentOnlyDeletionsRefreshAndNothingIsWritten)
     EXPECT_EQ(f.host.renders, 0);
     f.editing.deleteAnnotation(f.first.id);
     f.editing.removeAnnotationClear(f.clear.id);
-    EXPECT_EQ(f.host.renders, 2);
+    f.editing.updateAnnotationItem(f.first);
+    EXPECT_EQ(f.host.renders, 3);
     EXPECT_FALSE(f.host.document);
     EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("annotations.json"))));
 }
@@ -195,12 +215,15 @@ TEST(AnnotationEditing, AFailedWriteIsReportedAndTheNextEditWritesTheWholeDocume
     EXPECT_EQ(entries[0].context, QStringLiteral("save annotations"));
     EXPECT_EQ(f.host.document->items[0], f.first.offsetBy(0.1, 0.1));
     EXPECT_EQ(f.host.renders, 1);
+    ASSERT_TRUE(f.host.saveError);
+    EXPECT_FALSE(f.host.saveError->isEmpty());
 
     ASSERT_TRUE(QDir(f.dir.filePath(QStringLiteral("annotations.json"))).removeRecursively());
     f.editing.scaleAnnotation(f.second.id, 1.5);
     const LiveAnnotationDocument expected{1, {f.first.offsetBy(0.1, 0.1), f.second.scaledBy(1.5)}, {f.clear}};
     EXPECT_EQ(savedDocument(f.dir), expected);
     EXPECT_EQ(ErrorLog::shared().entries().size(), 1u);
+    EXPECT_FALSE(f.host.saveError);
 }
 
 }  // namespace

@@ -160,6 +160,13 @@ const AnnotationCase kAnnotationCases[] = {
     {"Scale", [](EditorModel& m, const LiveAnnotationDocument& d) { m.scaleAnnotation(d.items[1].id, 1.5); }},
     {"AddClear", [](EditorModel& m, const LiveAnnotationDocument&) { m.addAnnotationClear(); }},
     {"RemoveClear", [](EditorModel& m, const LiveAnnotationDocument& d) { m.removeAnnotationClear(d.clears[0].id); }},
+    {"Update",
+     [](EditorModel& m, const LiveAnnotationDocument& d) {
+         LiveAnnotationItem changed = d.items[1];
+         changed.opacity = 0.5;
+         m.updateAnnotationItem(changed);
+         EXPECT_EQ(m.annotations()->items[1], changed);
+     }},
 };
 
 TEST_F(EditorModelAnnotationsTest, EachOperationWritesTheDocumentAndRefreshesOnce60msLater) {
@@ -231,10 +238,43 @@ TEST_F(EditorModelAnnotationsTest, AFailedWriteIsLoggedAndRecordedAndTheNextEdit
     EXPECT_EQ(entries[0].context, QStringLiteral("save annotations"));
     EXPECT_EQ(model->annotations()->items[0], second.offsetBy(0.05, 0.05));
 
+    ASSERT_TRUE(model->annotationSaveError());
+    EXPECT_FALSE(model->annotationSaveError()->isEmpty());
+
+    QSignalSpy errorChanges(model.get(), &EditorModel::annotationSaveErrorChanged);
     ASSERT_TRUE(QDir(path).removeRecursively());
     model->restoreAnnotation(first.id);
     EXPECT_EQ(savedDocument(), model->annotations());
     EXPECT_EQ(savedDocument()->items[0], second.offsetBy(0.05, 0.05));
+    EXPECT_FALSE(model->annotationSaveError());
+    EXPECT_EQ(errorChanges.count(), 1);
+}
+
+// The author saw that the file lacks an edit: closing tries the write once more.
+TEST_F(EditorModelAnnotationsTest, ClosingAfterAFailedWriteWritesTheDocument) {
+    openWithAnnotations();
+    const QString path = QDir(folder).filePath(QStringLiteral("annotations.json"));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in the way")));
+    LiveAnnotationItem changed = first;
+    changed.color = WhiteboardColor{0.9, 0.22, 0.21};
+    model->updateAnnotationItem(changed);
+    ASSERT_TRUE(model->annotationSaveError());
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    model->close();
+    EXPECT_EQ(savedDocument(), model->annotations());
+    EXPECT_EQ(savedDocument()->items[1], changed);
+    EXPECT_FALSE(model->annotationSaveError());
+}
+
+TEST_F(EditorModelAnnotationsTest, ClosingAfterASuccessfulWriteWritesNothingMore) {
+    openWithAnnotations();
+    model->moveAnnotation(first.id, 0.1, 0);
+    const QString path = QDir(folder).filePath(QStringLiteral("annotations.json"));
+    ASSERT_TRUE(QFile::remove(path));
+    model->close();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // --- Analysis ---

@@ -91,6 +91,7 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
 
     // The take's card, first in the grid right of the sidebar.
     app.clickAt(window, QPoint(kCardX, kCardY));
+    RunningApp::waitFor([&] { return app.output(run).contains("Editor loaded Lesson"); }, 30000);
     RunningApp::settle(3000);  // the composition is built and the first frame drawn
     const QString opened = app.saveScreenshot(QStringLiteral("e41a-editor"));
     ASSERT_FALSE(opened.isEmpty());
