@@ -220,3 +220,5 @@ void AnnotationDetailEditor::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AnnotationDetailEditor.cpp"

@@ -147,3 +147,5 @@ void AnnotationItemRow::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AnnotationItemRow.cpp"

@@ -328,3 +328,5 @@ void AnnotationsInspectorGroup::editText(const QString& text) {
 }
 
 }  // namespace rendivo
+
+#include "moc_AnnotationsInspectorGroup.cpp"

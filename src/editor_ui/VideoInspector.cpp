@@ -390,3 +390,5 @@ void VideoInspector::showSources() {
 }
 
 }  // namespace rendivo
+
+#include "moc_VideoInspector.cpp"
