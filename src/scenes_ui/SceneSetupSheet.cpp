@@ -203,7 +203,7 @@ QWidget* SceneSetupSheet::buildEmptyState() {
                               RendivoPalette::Name::secondaryText, m_empty);
     m_emptyText->setWordWrap(true);
     m_emptyText->setAlignment(Qt::AlignHCenter);
-    m_emptyText->setMaximumWidth(kEmptyTextMaxWidth);
+    m_emptyText->setFixedWidth(kEmptyTextMaxWidth);
     column->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return m_empty;
@@ -291,6 +291,9 @@ void SceneSetupSheet::refreshDetail() {
                                   "Camera.")
                  : QStringLiteral("Each scene remembers a source, the camera layout, the whiteboard and how the "
                                   "mouse behaves."));
+        // A centred label is given the height of its lines at the column's
+        // width, not at its own narrower one; say how tall it is.
+        m_emptyText->setMinimumHeight(m_emptyText->heightForWidth(kEmptyTextMaxWidth));
         m_detail->setCurrentWidget(m_empty);
         return;
     }

@@ -128,6 +128,9 @@ TEST(SceneSetupSheetTest, EmptyListOffersTheStarterSetWhichFillsIt) {
     EXPECT_EQ(harness.text("emptyTitle"), "No scenes yet");
     EXPECT_EQ(harness.text("emptyText"),
               "Add a scene or start from the starter set: Screen, Screen + Camera, Whiteboard, Camera.");
+    auto* emptyText = harness.sheet->findChild<QLabel*>(QStringLiteral("emptyText"));
+    EXPECT_GE(emptyText->height(), emptyText->heightForWidth(emptyText->width())) << "every line shows";
+    EXPECT_LE(emptyText->width(), SceneSetupSheet::kEmptyTextMaxWidth);
     EXPECT_TRUE(harness.shown("addScene"));
     EXPECT_TRUE(harness.shown("useStarterSet"));
     EXPECT_FALSE(harness.shown("deleteScene"));
