@@ -69,6 +69,7 @@ constexpr std::array kTable{
     Entry{"hand.point.up.left.fill", "input-touchpad", "hand"},
     Entry{"highlighter", "draw-highlight", "highlighter"},
     Entry{"keyboard", "input-keyboard", "keyboard"},
+    Entry{"keyboard.badge.ellipsis", "input-keyboard", "keyboard-ellipsis"},
     Entry{"lineweight", "format-stroke-width", "lineweight"},
     Entry{"macwindow", "window-new", "window"},
     Entry{"magnifyingglass", "edit-find", "magnifier"},

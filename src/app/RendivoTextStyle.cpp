@@ -23,6 +23,7 @@ Metrics metricsOf(RendivoTextStyle style) {
     case RendivoTextStyle::footnote: return {10.0 / 13.0, QFont::Normal};
     case RendivoTextStyle::caption: return {10.0 / 13.0, QFont::Normal};
     case RendivoTextStyle::caption2: return {10.0 / 13.0, QFont::Normal};
+    case RendivoTextStyle::title3: return {15.0 / 13.0, QFont::Normal};
     case RendivoTextStyle::title2: return {17.0 / 13.0, QFont::Normal};
     case RendivoTextStyle::title: return {22.0 / 13.0, QFont::Normal};
     }

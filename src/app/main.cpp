@@ -27,6 +27,7 @@
 #include "recording_ui/NewRecordingView.h"
 #include "recording_ui/RecordingHUDController.h"
 #include "recording_ui/SavingRecordingNote.h"
+#include "scenes_ui/SceneSetupSheet.h"
 #include "storage/LibraryMigration.h"
 #include "storage/PreferencesMigration.h"
 #include "teleprompter/TeleprompterPanelController.h"
@@ -136,8 +137,9 @@ int main(int argc, char* argv[]) {
     RouteScreens screens;
     screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
     // No hand-pose detector is packaged for Linux yet.
-    screens.newRecording = [](AppModel& appModel) {
-        return new NewRecordingView(appModel, HandControlsSupport::unavailable);
+    screens.newRecording = [&desktop, &keyboardLayout](AppModel& appModel) {
+        return new NewRecordingView(appModel, HandControlsSupport::unavailable,
+                                    SceneSetupSheet::factory(desktop, keyboardLayout.keyNamer()));
     };
     // The editor's player, export service and save dialog are the screen's defaults.
     screens.editor = [](AppModel& appModel, const ProjectStore::Entry& entry) -> QWidget* {

@@ -487,6 +487,17 @@ void NewRecordingForm::refreshCamera() {
     m_preview->setDeviceID(preview ? configuration.cameraDeviceID : std::nullopt);
 }
 
+void NewRecordingForm::setSceneSetupFactory(SceneSetupSheetFactory factory) {
+    // The sheet reads and writes the configuration's list as a whole; each
+    // write redraws the row through configurationChanged.
+    m_scenes->setSceneSetup(std::move(factory),
+                            {.get = [this] { return m_setup.configuration().scenes; },
+                             .set = [this](const SceneList& scenes) {
+                                 m_setup.updateConfiguration(
+                                     [&scenes](RecordingConfiguration& configuration) { configuration.scenes = scenes; });
+                             }});
+}
+
 void NewRecordingForm::refreshScenes() {
     const std::vector<RecordingScene>& scenes = m_setup.configuration().scenes;
     m_scenes->showScenes(scenes, CaptureSources::windowCandidates(m_setup.windows()),

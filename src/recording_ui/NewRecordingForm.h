@@ -4,6 +4,7 @@
 #include "model/Permission.h"
 #include "model/RecordingConfiguration.h"
 #include "recording_ui/HandControlsSupport.h"
+#include "recording_ui/SceneSetupSheetFactory.h"
 
 #include <QScrollArea>
 #include <QStringList>
@@ -53,6 +54,10 @@ public:
     NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr,
                      HandControlsSupport hands = HandControlsSupport::unavailable);
 
+
+    // How the "Scenes" row opens the scene setup sheet on the take's scenes.
+    void setSceneSetupFactory(SceneSetupSheetFactory factory);
+    SceneSummaryControls* sceneSummary() const { return m_scenes; }
 
     // Starts a take from the form (the Start button's action).
     void startRecording();

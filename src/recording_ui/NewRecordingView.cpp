@@ -18,8 +18,9 @@
 
 namespace rendivo {
 
-NewRecordingView::NewRecordingView(AppModel& app, HandControlsSupport hands, QWidget* parent)
-    : QWidget(parent), m_app(app), m_hands(hands) {
+NewRecordingView::NewRecordingView(AppModel& app, HandControlsSupport hands, SceneSetupSheetFactory sceneSetup,
+                                   QWidget* parent)
+    : QWidget(parent), m_app(app), m_hands(hands), m_sceneSetup(std::move(sceneSetup)) {
     setObjectName(QStringLiteral("newRecording"));
     setWindowTitle(QStringLiteral("New Recording"));
     auto* layout = new QVBoxLayout(this);
@@ -71,6 +72,7 @@ void NewRecordingView::prepareSetup() {
     m_setup = std::make_unique<NewRecordingModel>(NewRecordingModel::initialConfiguration(m_app),
                                                   NewRecordingModel::servicesOf(m_app));
     m_form = new NewRecordingForm(m_app, *m_setup, m_stack, m_hands);
+    m_form->setSceneSetupFactory(m_sceneSetup);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
     runDetached(m_setup->load(), log::app(), "Listing the capture sources");

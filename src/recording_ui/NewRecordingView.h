@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording_ui/HandControlsSupport.h"
+#include "recording_ui/SceneSetupSheetFactory.h"
 
 #include <QWidget>
 
@@ -21,9 +22,10 @@ class NewRecordingModel;
 class NewRecordingView : public QWidget {
     Q_OBJECT
 public:
-    // `hands`: whether the hand controls can be offered on this system.
+    // `hands`: whether the hand controls can be offered on this system;
+    // `sceneSetup`: how the "Scenes" row opens the scene setup sheet.
     explicit NewRecordingView(AppModel& app, HandControlsSupport hands = HandControlsSupport::unavailable,
-                              QWidget* parent = nullptr);
+                              SceneSetupSheetFactory sceneSetup = {}, QWidget* parent = nullptr);
     ~NewRecordingView() override;
 
     // Makes the model and the form unless they exist, then lists the
@@ -39,6 +41,7 @@ protected:
 private:
     AppModel& m_app;
     const HandControlsSupport m_hands;
+    SceneSetupSheetFactory m_sceneSetup;
     std::unique_ptr<NewRecordingModel> m_setup;
     QStackedWidget* m_stack = nullptr;
     NewRecordingForm* m_form = nullptr;

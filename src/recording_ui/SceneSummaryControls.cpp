@@ -3,6 +3,7 @@
 #include "app/RendivoButton.h"
 #include "recording_ui/FormLook.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -34,22 +35,28 @@ SceneSummaryControls::SceneSummaryControls(QWidget* parent) : QWidget(parent) {
     m_conflictText = m_conflicts->findChild<QLabel*>(QStringLiteral("shortcutConflicts"));
     layout->addWidget(m_conflicts);
 
-    // The scene setup sheet comes later; until then neither button acts.
     m_setUp = FormLook::button(QStringLiteral("Set Up…"), RendivoButtonStyle::Role::secondary,
                                RendivoButtonStyle::Size::regular, this);
     m_edit = FormLook::button(QStringLiteral("Edit…"), RendivoButtonStyle::Role::secondary,
                               RendivoButtonStyle::Size::regular, this);
     m_setUp->setEnabled(false);
     m_edit->setEnabled(false);
+    connect(m_setUp, &QPushButton::clicked, this, &SceneSummaryControls::openSetup);
+    connect(m_edit, &QPushButton::clicked, this, &SceneSummaryControls::openSetup);
     layout->addWidget(m_setUp);
     layout->addWidget(m_edit);
 
     showScenes({}, {}, {}, {});
 }
 
+SceneSummaryControls::~SceneSummaryControls() { delete m_sheet.data(); }
+
 void SceneSummaryControls::showScenes(const std::vector<RecordingScene>& scenes,
                                   const std::vector<SceneWindowCandidate>& windows,
                                   const std::vector<SceneDisplayCandidate>& displays, const HotKeyBindings& bindings) {
+    m_request.windows = windows;
+    m_request.displays = displays;
+    m_request.bindings = bindings;
     m_summary = SceneSummary::make(scenes, windows, displays, bindings);
     const bool any = m_summary.sceneCount > 0;
     m_count->setText(m_summary.countText());
@@ -64,6 +71,26 @@ void SceneSummaryControls::showScenes(const std::vector<RecordingScene>& scenes,
     m_conflicts->setVisible(conflicts.has_value());
     m_setUp->setVisible(!any);
     m_edit->setVisible(any);
+}
+
+void SceneSummaryControls::setSceneSetup(SceneSetupSheetFactory factory, SceneListBinding scenes) {
+    m_factory = std::move(factory);
+    m_request.scenes = std::move(scenes);
+    const bool offered = m_factory && m_request.scenes.get && m_request.scenes.set;
+    m_setUp->setEnabled(offered);
+    m_edit->setEnabled(offered);
+}
+
+void SceneSummaryControls::openSetup() {
+    if (!m_factory || !m_request.scenes.get || !m_request.scenes.set || m_sheet)
+        return;
+    QDialog* sheet = m_factory(m_request, window());
+    if (!sheet)
+        return;
+    // Nothing happens on closing: every edit is in the list already.
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
 }
 
 }  // namespace rendivo

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -211,6 +213,12 @@ const SummaryCase kSummaryCases[] = {
      QStringLiteral("A · B · C"),
      QStringLiteral("1 source not open"),
      std::nullopt},
+    {"OneClosedWindow",
+     {scene("A", closedWindowScene())},
+     QStringLiteral("1 scene"),
+     QStringLiteral("A"),
+     QStringLiteral("1 source not open"),
+     std::nullopt},
     {"TwoClosedSources",
      {scene("A", closedWindowScene()), scene("B", displayScene(9, "Gone"))},
      QStringLiteral("2 scenes"),
@@ -256,7 +264,7 @@ TEST_P(NewRecordingFormScenes, SummarisesTheScenes) {
         EXPECT_EQ(fixture.child<QLabel>("shortcutConflicts")->text(), *c.conflicts);
     }
 
-    // Shown, but without the setup sheet they do nothing yet.
+    // Shown, but a form given no sheet factory offers no sheet.
     const QString button = c.scenes.empty() ? QStringLiteral("Set Up…") : QStringLiteral("Edit…");
     bool found = false;
     for (QPushButton* b : fixture.child<SceneSummaryControls>("sceneSummary")->findChildren<QPushButton*>()) {
@@ -271,6 +279,52 @@ TEST_P(NewRecordingFormScenes, SummarisesTheScenes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewRecordingFormScenes, ::testing::ValuesIn(kSummaryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NewRecordingForm, SceneButtonsOpenTheSheetOnTheTakesSceneList) {
+    FormFixture fixture;
+    fixture.show();
+    std::vector<SceneSetupRequest> requests;
+    QWidget* sheetParent = nullptr;
+    fixture.form->setSceneSetupFactory([&](const SceneSetupRequest& request, QWidget* parent) -> QDialog* {
+        requests.push_back(request);
+        sheetParent = parent;
+        return new QDialog(parent);
+    });
+    auto button = [&](const QString& text) -> QPushButton* {
+        for (QPushButton* b : fixture.form->sceneSummary()->findChildren<QPushButton*>())
+            if (b->text() == text && b->isVisibleTo(fixture.form.get()))
+                return b;
+        return nullptr;
+    };
+    QPushButton* setUp = button(QStringLiteral("Set Up…"));
+    ASSERT_NE(setUp, nullptr);
+    ASSERT_TRUE(setUp->isEnabled());
+    setUp->click();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(sheetParent, fixture.form->window());
+    const SceneSetupRequest& request = requests.front();
+    EXPECT_EQ(request.displays.size(), fixture.setup->displays().size());
+    EXPECT_EQ(request.windows.size(), fixture.setup->windows().size());
+    EXPECT_EQ(request.bindings, fixture.model().settings().data().hotKeys);
+    EXPECT_TRUE(request.scenes.get().empty());
+
+    // What the sheet writes is the take's list, and the row shows it at once.
+    request.scenes.set({scene("A", SceneSource::recording()), scene("B", SceneSource::recording())});
+    EXPECT_EQ(fixture.setup->configuration().scenes.size(), 2u);
+    EXPECT_EQ(request.scenes.get().size(), 2u);
+    EXPECT_EQ(fixture.child<QLabel>("sceneCount")->text(), QStringLiteral("2 scenes"));
+    EXPECT_EQ(fixture.child<QLabel>("sceneNames")->text(), QStringLiteral("A · B"));
+
+    // One sheet at a time; "Edit…" opens the next once it is closed.
+    QDialog* open = fixture.form->window()->findChild<QDialog*>();
+    ASSERT_NE(open, nullptr);
+    button(QStringLiteral("Edit…"))->click();
+    EXPECT_EQ(requests.size(), 1u);
+    open->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    button(QStringLiteral("Edit…"))->click();
+    EXPECT_EQ(requests.size(), 2u);
+}
 
 TEST(NewRecordingForm, LongSceneNamesStayOnOneLineWithinTheirWidth) {
     FormFixture fixture;
