@@ -138,3 +138,5 @@ void SceneSetupModel::setSelectedID(const std::optional<QUuid>& id) {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneSetupModel.cpp"

@@ -151,3 +151,5 @@ void SceneListModel::reload() {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneListModel.cpp"

@@ -183,3 +183,5 @@ bool SceneRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneRowDelegate.cpp"

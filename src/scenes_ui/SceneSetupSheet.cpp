@@ -311,3 +311,5 @@ void SceneSetupSheet::refreshDetail() {
 }
 
 }  // namespace rendivo
+
+#include "moc_SceneSetupSheet.cpp"
