@@ -27,9 +27,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace rendivo::json {
@@ -86,17 +84,12 @@ public:
     std::optional<StreamedValue> value(const QString& key) const;
 
 private:
-    struct Member {
-        const char* begin;
-        const char* end;
-    };
-    std::optional<StreamedValue> find(std::string_view key) const;
-
     StreamedValue m_object;
-    // The keys read so far, up to a bound; a hostile object of millions of
-    // keys is then searched in place for the few keys a record asks for.
-    std::unordered_map<std::string, Member> m_members;
-    bool m_complete = true;
+    // Every member's key, by the offset of its quote in the object's text,
+    // in an open-addressed table hashed on the key's decoded text: each key
+    // is decoded once, and a lookup never walks the object again, however
+    // many keys it holds. A slot of 0 is free (the object's brace, never a key).
+    std::vector<std::uint32_t> m_slots;
 };
 
 class StreamedDocument {
