@@ -1,7 +1,9 @@
 // Loading "events.json" and "project.json" of hostile layouts at their size
 // limits, against a valid file of the same size: the CPU time of one load
 // ("cpu_s"), that time as a multiple of the valid file's ("vs_valid"), and
-// how many records the load kept ("kept").
+// how many records the load kept ("kept"). The valid file is the one the
+// application writes (indented); a compact valid file of records as short as
+// the bad elements is measured beside it.
 //
 // The layouts are the ones that used to cost far more than their size:
 // different bad elements alternating in a long list, objects of millions of
@@ -29,7 +31,7 @@ using namespace rendivo;
 
 namespace {
 
-enum class Layout { valid, alternatingBad, manyKeys, escapedKeys };
+enum class Layout { valid, validCompact, alternatingBad, manyKeys, escapedKeys };
 
 std::int64_t sizeFor(test::LoaderFile file) {
     const std::int64_t limit =
@@ -83,6 +85,12 @@ bool writeFile(const QString& folder, test::LoaderFile file, Layout layout, std:
     switch (layout) {
     case Layout::valid:
         return test::writeLoaderFile(folder, file, test::ListContent::valid, size) >= 0;
+    case Layout::validCompact: {
+        // Short records without spaces, as small as the bad elements below.
+        const QByteArray element = file == test::LoaderFile::events ? QByteArray(R"({"t":1,"x":0,"y":0})")
+                                                                    : QByteArray(R"({"time":1,"kind":"mistake"})");
+        return test::writeListFile(path, size, head, element, tail) >= 0;
+    }
     case Layout::alternatingBad: {
         // Three different bad elements in turn (a missing key, a text for a
         // number, a list for a number), then one valid element. The
@@ -167,6 +175,7 @@ void registerLoads() {
     for (const auto file : {test::LoaderFile::events, test::LoaderFile::project}) {
         const char* fileName = file == test::LoaderFile::events ? "events" : "project";
         const std::pair<Layout, const char*> layouts[] = {{Layout::valid, "Valid"},
+                                                          {Layout::validCompact, "ValidCompact"},
                                                           {Layout::alternatingBad, "AlternatingBad"},
                                                           {Layout::manyKeys, "ManyKeys"},
                                                           {Layout::escapedKeys, "EscapedKeys"}};

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <bit>
 #include <bitset>
 #include <charconv>
 #include <cstring>
@@ -489,6 +488,22 @@ void StreamedDocument::chargeRecordBytes(std::int64_t bytes) const {
         throw DocumentTooLarge();
 }
 
+namespace {
+
+// Where a key's probe starts among `slotCount` slots, and the tag that tells
+// most other keys apart without reading their text.
+struct KeyProbe {
+    size_t slot;
+    std::uint32_t tag;
+};
+
+KeyProbe probeFor(std::u16string_view units, size_t slotCount) {
+    const auto hash = std::uint64_t(std::hash<std::u16string_view>()(units));
+    return {size_t((hash & 0xFFFFFFFFu) * slotCount >> 32), std::uint32_t(hash >> 32)};
+}
+
+}  // namespace
+
 StreamedObject::StreamedObject(const StreamedValue& value, const char* what) : m_object(value) {
     if (!value.isObject())
         throw DecodingError(QStringLiteral("Expected an object for %1").arg(QLatin1String(what)));
@@ -499,27 +514,29 @@ StreamedObject::StreamedObject(const StreamedValue& value, const char* what) : m
     const char* end = begin + text.size();
     size_t members = 0;
     forEachMember(begin, end, [&members](const char*, const char*, const char*, const char*) { ++members; });
-    // At most three quarters full, so that a probe ends soon; four bytes a
-    // slot stay within the text of the members they index.
-    m_slots.assign(std::bit_ceil(members + members / 3 + 1), 0);
+    // At most three quarters full, so that a probe ends soon; a slot of
+    // eight bytes for a member of at least six stays near the text's size.
+    m_slots.assign(members + members / 3 + 1, Slot{});
     std::u16string key;
     std::u16string other;
     forEachMember(begin, end, [&](const char* keyBegin, const char* keyEnd, const char*, const char*) {
         keyUnits(keyBegin, keyEnd, key);
+        const KeyProbe probe = probeFor(key, m_slots.size());
         const auto offset = std::uint32_t(keyBegin - begin);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t slot = std::hash<std::u16string_view>()(key) & mask;; slot = (slot + 1) & mask) {
-            std::uint32_t& held = m_slots[slot];
-            if (held == 0) {
-                held = offset;
+        for (size_t slot = probe.slot;; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
+            Slot& held = m_slots[slot];
+            if (held.offset == 0) {
+                held = Slot{offset, probe.tag};
                 return;
             }
-            const char* heldKey = begin + held;
+            if (held.tag != probe.tag)
+                continue;
+            const char* heldKey = begin + held.offset;
             const char* heldKeyEnd = skipString(heldKey);
             const bool sameText = heldKeyEnd - heldKey == keyEnd - keyBegin &&
                                   std::memcmp(heldKey, keyBegin, size_t(keyEnd - keyBegin)) == 0;
             if (sameText || keyUnits(heldKey, heldKeyEnd, other) == std::u16string_view(key)) {
-                held = offset;  // a repeated key reads as its last value
+                held.offset = offset;  // a repeated key reads as its last value
                 return;
             }
         }
@@ -531,10 +548,12 @@ std::optional<StreamedValue> StreamedObject::value(const QString& key) const {
     const std::string_view text = m_object.text();
     const char* begin = text.data();
     const char* end = begin + text.size();
-    const size_t mask = m_slots.size() - 1;
+    const KeyProbe probe = probeFor(wanted, m_slots.size());
     std::u16string units;
-    for (size_t slot = std::hash<std::u16string_view>()(wanted) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
-        const char* keyBegin = begin + m_slots[slot];
+    for (size_t slot = probe.slot; m_slots[slot].offset != 0; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
+        if (m_slots[slot].tag != probe.tag)
+            continue;
+        const char* keyBegin = begin + m_slots[slot].offset;
         const char* keyEnd = skipString(keyBegin);
         if (keyUnits(keyBegin, keyEnd, units) != wanted)
             continue;

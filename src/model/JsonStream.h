@@ -88,8 +88,14 @@ private:
     // Every member's key, by the offset of its quote in the object's text,
     // in an open-addressed table hashed on the key's decoded text: each key
     // is decoded once, and a lookup never walks the object again, however
-    // many keys it holds. A slot of 0 is free (the object's brace, never a key).
-    std::vector<std::uint32_t> m_slots;
+    // many keys it holds. An offset of 0 is a free slot (the object's brace,
+    // never a key); the tag is more of the hash, so that a probe reads the
+    // text of another key only when their hashes agree.
+    struct Slot {
+        std::uint32_t offset = 0;
+        std::uint32_t tag = 0;
+    };
+    std::vector<Slot> m_slots;
 };
 
 class StreamedDocument {

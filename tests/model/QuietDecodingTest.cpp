@@ -17,6 +17,8 @@
 #include "model/ToggleEvent.h"
 #include "model/WebcamLayoutSample.h"
 #include "model/WhiteboardFrameSample.h"
+#include "model/WhiteboardItem.h"
+#include "model/WhiteboardStroke.h"
 #include "model/ZoomMarker.h"
 
 #include <QJsonArray>
@@ -98,6 +100,27 @@ const QuietCase kQuietCases[] = {
      R"({"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "displayID": -1})", true},
     {"sourceChangeLenientSize", decodeBothWays<CaptureSourceChange>,
      R"({"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "t": 2, "pixelWidth": 1.5, "kind": "moon", "file": "a.mov"})", false},
+    {"strokeShortPoint", decodeBothWays<WhiteboardStroke>,
+     R"({"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "points": [[0, 1], [2]], "color": {"red": 1, "green": 0, "blue": 0.5}, "width": 1})", true},
+    {"strokePointNotAList", decodeBothWays<WhiteboardStroke>,
+     R"({"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "points": [{"x": 0}], "color": {"red": 1, "green": 0, "blue": 0.5}, "width": 1})", true},
+    {"strokeValid", decodeBothWays<WhiteboardStroke>,
+     R"({"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "points": [[0, 1], [2, 3]], "color": {"red": 1, "green": 0, "blue": 0.5},
+         "width": 1})",
+     false},
+    {"whiteboardImageValid", decodeBothWays<WhiteboardItem>,
+     R"({"image": {"_0": {"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "url": "file:///a.png", "frame": [[0, 0], [1, 1]],
+         "aspectRatio": 1}}})",
+     false},
+    {"whiteboardItemTwoCases", decodeBothWays<WhiteboardItem>, R"({"text": {}, "arrow": {}})", true},
+    {"whiteboardImageEmptyUrl", decodeBothWays<WhiteboardItem>,
+     R"({"image": {"_0": {"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "url": "", "frame": [[0, 0], [1, 1]],
+         "aspectRatio": 1}}})",
+     true},
+    {"whiteboardRectangleShortFrame", decodeBothWays<WhiteboardItem>,
+     R"({"rectangle": {"_0": {"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "frame": [[0, 0]], "color": {"red": 1, "green": 0, "blue": 0.5},
+         "width": 1}}})",
+     true},
     // Failures inside lenient keys take their defaults and never fail the record.
     {"sceneChangeLenientKeys", decodeBothWays<SceneChangeEvent>,
      R"({"t": 1, "id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "sceneID": "3F2504E0-4F89-41D3-9A0C-0305E82C3302",
