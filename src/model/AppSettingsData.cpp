@@ -21,11 +21,7 @@ Calibrations lenientCalibrations(const QJsonObject& o, const QString& key) {
     const QJsonValue value = o.value(key);
     if (value.isUndefined() || value.isNull())
         return {};
-    try {
-        return decodeCalibrations(value);
-    } catch (const Error&) {
-        return {};
-    }
+    return json::decodeOr(Calibrations{}, [&value] { return decodeCalibrations(value); });
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ std::optional<std::uint32_t> decodeOptionalUInt32(const QJsonObject& o, const QS
     if (!n)
         return std::nullopt;
     if (*n < 0 || *n > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
-        throw DecodingError(QStringLiteral("Key \"%1\": number %2 does not fit in UInt32").arg(key).arg(*n));
+        return json::decodingFailure<std::optional<std::uint32_t>>(
+            [&] { return QStringLiteral("Key \"%1\": number %2 does not fit in UInt32").arg(key).arg(*n); });
     return std::uint32_t(*n);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 double requireNumber(const QJsonValue& v) {
     if (!v.isDouble())
-        throw DecodingError(QStringLiteral("Expected a number"));
+        return decodingFailure<double>([] { return QStringLiteral("Expected a number"); });
     return v.toDouble();
 }
 
@@ -22,7 +22,7 @@ double requireNumber(const QJsonValue& v) {
 
 bool Codec<bool>::decode(const QJsonValue& v) {
     if (!v.isBool())
-        throw DecodingError(QStringLiteral("Expected a boolean"));
+        return decodingFailure<bool>([] { return QStringLiteral("Expected a boolean"); });
     return v.toBool();
 }
 
@@ -37,7 +37,7 @@ QJsonValue Codec<double>::encode(double value) {
 int Codec<int>::decode(const QJsonValue& v) {
     const double d = requireNumber(v);
     if (d != std::trunc(d) || d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max()))
-        throw DecodingError(QStringLiteral("Number %1 does not fit in Int").arg(d));
+        return decodingFailure<int>([d] { return QStringLiteral("Number %1 does not fit in Int").arg(d); });
     return int(d);
 }
 
@@ -50,20 +50,20 @@ std::int64_t Codec<std::int64_t>::decode(const QJsonValue& v) {
         return exact;
     // 2^63 is exactly representable; anything at or above it does not fit.
     if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        throw DecodingError(QStringLiteral("Number %1 does not fit in Int64").arg(d));
+        return decodingFailure<std::int64_t>([d] { return QStringLiteral("Number %1 does not fit in Int64").arg(d); });
     return std::int64_t(d);
 }
 
 std::uint32_t Codec<std::uint32_t>::decode(const QJsonValue& v) {
     const double d = requireNumber(v);
     if (d != std::trunc(d) || d < 0.0 || d > 4294967295.0)
-        throw DecodingError(QStringLiteral("Number %1 does not fit in UInt32").arg(d));
+        return decodingFailure<std::uint32_t>([d] { return QStringLiteral("Number %1 does not fit in UInt32").arg(d); });
     return std::uint32_t(d);
 }
 
 QString Codec<QString>::decode(const QJsonValue& v) {
     if (!v.isString())
-        throw DecodingError(QStringLiteral("Expected a text"));
+        return decodingFailure<QString>([] { return QStringLiteral("Expected a text"); });
     return v.toString();
 }
 
@@ -125,11 +125,11 @@ std::optional<QDateTime> dateFromText(const QString& text) {
 
 QDateTime Codec<QDateTime>::decode(const QJsonValue& v) {
     if (!v.isString())
-        throw DecodingError(QStringLiteral("Expected a date text"));
+        return decodingFailure<QDateTime>([] { return QStringLiteral("Expected a date text"); });
     const QString text = v.toString();
     if (auto date = dateFromText(text))
         return *date;
-    throw DecodingError(QStringLiteral("Unrecognized date ") + text);
+    return decodingFailure<QDateTime>([&text] { return QStringLiteral("Unrecognized date ") + text; });
 }
 
 QJsonValue Codec<QDateTime>::encode(const QDateTime& value) {
@@ -144,12 +144,12 @@ QString uuidToText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).t
 
 QUuid Codec<QUuid>::decode(const QJsonValue& v) {
     if (!v.isString())
-        throw DecodingError(QStringLiteral("Expected a UUID text"));
+        return decodingFailure<QUuid>([] { return QStringLiteral("Expected a UUID text"); });
     const QString text = v.toString();
     static const QRegularExpression pattern(QStringLiteral(
         "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     if (!pattern.match(text).hasMatch())
-        throw DecodingError(QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+        return decodingFailure<QUuid>([] { return QStringLiteral("Attempted to decode UUID from invalid UUID string."); });
     return QUuid::fromString(text);
 }
 
@@ -157,7 +157,8 @@ QJsonValue Codec<QUuid>::encode(const QUuid& value) { return uuidToText(value); 
 
 QJsonObject requireObject(const QJsonValue& v, const char* what) {
     if (!v.isObject())
-        throw DecodingError(QStringLiteral("Expected an object for %1").arg(QLatin1String(what)));
+        return decodingFailure<QJsonObject>(
+            [what] { return QStringLiteral("Expected an object for %1").arg(QLatin1String(what)); });
     return v.toObject();
 }
 

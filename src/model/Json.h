@@ -33,6 +33,55 @@
 
 namespace rendivo::json {
 
+// ---- Failing without an exception ------------------------------------------
+//
+// Where a failure only means a default value or a dropped element (the
+// lenient keys and the lossy lists), decoding runs as a quiet attempt: a
+// failure marks the attempt and gives an empty value instead of throwing,
+// and the rest of that value's decoding runs on over empty values whose
+// result is thrown away. An exception costs more than the text of a small
+// bad element takes to read, so a long list of them would otherwise cost
+// many times a valid file of the same size. Outside an attempt every
+// failure throws as it always has, with its message. Failures that still
+// throw inside an attempt are caught by its owner all the same.
+struct QuietState {
+    bool quiet = false;
+    bool failed = false;
+};
+
+class QuietAttempt {
+public:
+    QuietAttempt() : m_outer(s_state) { s_state = QuietState{true, false}; }
+    ~QuietAttempt() { s_state = m_outer; }
+    QuietAttempt(const QuietAttempt&) = delete;
+    QuietAttempt& operator=(const QuietAttempt&) = delete;
+
+    // Whether anything decoded since this attempt began has failed.
+    bool failed() const { return s_state.failed; }
+
+    static bool isQuiet() { return s_state.quiet; }
+    // Whether the innermost quiet attempt has already failed, so that the
+    // rest of its work can be skipped.
+    static bool hasFailed() { return s_state.quiet && s_state.failed; }
+    static void markFailed() { s_state.failed = true; }
+
+private:
+    static inline thread_local QuietState s_state;
+    QuietState m_outer;
+};
+
+// A failed decoding: throws DecodingError with `message()` outside a quiet
+// attempt; inside one, marks it and gives an empty value. The message is
+// built only when it is thrown.
+template <class T, class Message>
+T decodingFailure(Message&& message) {
+    if (QuietAttempt::isQuiet()) {
+        QuietAttempt::markFailed();
+        return T{};
+    }
+    throw DecodingError(message());
+}
+
 // ---- Codecs ---------------------------------------------------------------
 
 // Records: T::fromJson / T::toJson.
@@ -75,10 +124,10 @@ template <NamedEnum E>
 struct Codec<E> {
     static E decode(const QJsonValue& v) {
         if (!v.isString())
-            throw DecodingError(QStringLiteral("Expected a text for an enumeration"));
+            return decodingFailure<E>([] { return QStringLiteral("Expected a text for an enumeration"); });
         if (auto e = enumFromName<E>(v.toString()))
             return *e;
-        throw DecodingError(QStringLiteral("Cannot initialize from invalid value ") + v.toString());
+        return decodingFailure<E>([&v] { return QStringLiteral("Cannot initialize from invalid value ") + v.toString(); });
     }
     static QJsonValue encode(E value) { return enumName(value); }
 };
@@ -155,12 +204,15 @@ template <class T>
 struct Codec<std::vector<T>> {
     static std::vector<T> decode(const QJsonValue& v) {
         if (!v.isArray())
-            throw DecodingError(QStringLiteral("Expected a list"));
+            return decodingFailure<std::vector<T>>([] { return QStringLiteral("Expected a list"); });
         const QJsonArray array = v.toArray();
         std::vector<T> out;
         out.reserve(size_t(array.size()));
-        for (const QJsonValue& element : array)
+        for (const QJsonValue& element : array) {
             out.push_back(Codec<T>::decode(element));
+            if (QuietAttempt::hasFailed())
+                return {};
+        }
         return out;
     }
     static QJsonValue encode(const std::vector<T>& values) {
@@ -183,20 +235,44 @@ QJsonValue encode(const T& value) {
 
 // ---- Keyed reading --------------------------------------------------------
 
-// The value must be a JSON object; else DecodingError naming `what`.
+// The value must be a JSON object; else DecodingError naming `what` (in a
+// quiet attempt: an empty object, the attempt failed).
 QJsonObject requireObject(const QJsonValue& v, const char* what = "record");
+
+// A present value of a key; outside a quiet attempt, a failure names the key.
+template <class T>
+T decodeTreeKeyValue(const QJsonValue& v, const QString& key) {
+    if (QuietAttempt::isQuiet())
+        return Codec<T>::decode(v);
+    try {
+        return Codec<T>::decode(v);
+    } catch (const DecodingError& e) {
+        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
+    }
+}
+
+// Decodes a lenient value quietly: `decodeValue()`, or `defaultValue` when
+// it fails in any way.
+template <class T, class F>
+T decodeOr(T defaultValue, F&& decodeValue) {
+    try {
+        const QuietAttempt attempt;
+        T value = decodeValue();
+        return attempt.failed() ? std::move(defaultValue) : std::move(value);
+    } catch (const DocumentTooLarge&) {
+        throw;
+    } catch (const Error&) {
+        return defaultValue;
+    }
+}
 
 // Required key: missing, null or bad fails the record.
 template <class T>
 T decodeRequired(const QJsonObject& object, const QString& key) {
     const QJsonValue v = object.value(key);
     if (v.isUndefined() || v.isNull())
-        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
-    try {
-        return Codec<T>::decode(v);
-    } catch (const DecodingError& e) {
-        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
-    }
+        return decodingFailure<T>([&key] { return QStringLiteral("No value associated with key \"%1\"").arg(key); });
+    return decodeTreeKeyValue<T>(v, key);
 }
 
 // Optional key: missing or null gives nothing; a bad value fails the record.
@@ -205,11 +281,7 @@ std::optional<T> decodeIfPresent(const QJsonObject& object, const QString& key) 
     const QJsonValue v = object.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    try {
-        return Codec<T>::decode(v);
-    } catch (const DecodingError& e) {
-        throw DecodingError(QStringLiteral("Key \"%1\": %2").arg(key, e.errorDescription()));
-    }
+    return decodeTreeKeyValue<T>(v, key);
 }
 
 // Lenient key: missing, null or any failure to read the value gives
@@ -219,11 +291,7 @@ T decode(const QJsonObject& object, const QString& key, T defaultValue) {
     const QJsonValue v = object.value(key);
     if (v.isUndefined() || v.isNull())
         return defaultValue;
-    try {
-        return Codec<T>::decode(v);
-    } catch (const Error&) {
-        return defaultValue;
-    }
+    return decodeOr(std::move(defaultValue), [&v] { return Codec<T>::decode(v); });
 }
 
 // A lossy list: a missing, null or non-list value gives an empty list, and
@@ -239,11 +307,9 @@ std::vector<T> decodeLossyList(const QJsonObject& object, const QString& key) {
     const QJsonArray array = v.toArray();
     out.reserve(size_t(array.size()));
     for (const QJsonValue& element : array) {
-        try {
-            out.push_back(Codec<T>::decode(element));
-        } catch (const Error&) {
-            // dropped: a damaged element never fails the file
-        }
+        // A damaged element is dropped; it never fails the file.
+        if (std::optional<T> value = decodeOr(std::optional<T>(), [&element] { return std::optional<T>(Codec<T>::decode(element)); }))
+            out.push_back(std::move(*value));
     }
     return out;
 }
@@ -287,6 +353,8 @@ T decodeStreamed(const StreamedValue& v) {
 // A present key's value; a failure names the key.
 template <class T>
 T decodeKeyValue(const StreamedValue& v, const QString& key) {
+    if (QuietAttempt::isQuiet())
+        return decodeStreamed<T>(v);
     try {
         return decodeStreamed<T>(v);
     } catch (const DocumentTooLarge&) {
@@ -300,7 +368,7 @@ template <class T>
 T decodeRequired(const StreamedObject& object, const QString& key) {
     const std::optional<StreamedValue> v = object.value(key);
     if (!v || v->isNull())
-        throw DecodingError(QStringLiteral("No value associated with key \"%1\"").arg(key));
+        return decodingFailure<T>([&key] { return QStringLiteral("No value associated with key \"%1\"").arg(key); });
     return decodeKeyValue<T>(*v, key);
 }
 
@@ -317,21 +385,16 @@ T decode(const StreamedObject& object, const QString& key, T defaultValue) {
     const std::optional<StreamedValue> v = object.value(key);
     if (!v || v->isNull())
         return defaultValue;
-    try {
-        return decodeStreamed<T>(*v);
-    } catch (const DocumentTooLarge&) {
-        throw;
-    } catch (const Error&) {
-        return defaultValue;
-    }
+    return decodeOr(std::move(defaultValue), [&v] { return decodeStreamed<T>(*v); });
 }
 
 // Elements are decoded one at a time, so memory holds the decoded records
 // and one element's tree. A list of records drops every element that is not
 // an object without decoding it, and an element whose text equals the one
 // dropped last is dropped without decoding it again (decoding depends on
-// the text alone), so long runs of bad elements cost a comparison each, not
-// an exception each.
+// the text alone), so long runs of one bad element cost a comparison each.
+// Every other element is a quiet attempt: different bad elements in turn
+// cost what reading them costs, not an exception each.
 //
 // The kept records count against the document's budget: a list of elements
 // that decode from almost no text (say "{}" where every key has a default)
@@ -359,12 +422,9 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
         }
         if (dropped && element->text() == lastDropped)
             continue;
-        std::optional<T> value;
-        try {
-            value = decodeStreamed<T>(*element);
-        } catch (const DocumentTooLarge&) {
-            throw;
-        } catch (const Error&) {
+        std::optional<T> value =
+            decodeOr(std::optional<T>(), [&element] { return std::optional<T>(decodeStreamed<T>(*element)); });
+        if (!value) {
             lastDropped = element->text();
             dropped = true;
             continue;

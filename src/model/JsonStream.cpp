@@ -10,6 +10,8 @@
 #include <bitset>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace rendivo::json {
 
@@ -23,7 +25,6 @@ constexpr std::int64_t kMinimumBudgetBytes = 16 << 20;
 // text (a mouse sample of 20 characters is a record of 24 bytes), still
 // reads whole.
 constexpr std::int64_t kMinimumRecordBudgetBytes = 16 << 20;
-constexpr size_t kIndexedKeys = 256;
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -301,16 +302,74 @@ const char* skipValue(const char* p, const char* end) {
     return p;
 }
 
-std::string decodedKey(const char* begin, const char* end) {
-    const std::string_view inner(begin + 1, size_t(end - begin - 2));
-    if (inner.find('\\') == std::string_view::npos)
-        return std::string(inner);
-    // Escapes are rare in keys: let Qt's reader decode them exactly as it would.
-    QByteArray list = "[";
-    list.append(begin, end - begin);
-    list.append(']');
-    const QByteArray utf8 = QJsonDocument::fromJson(list).array().at(0).toString().toUtf8();
-    return std::string(utf8.constData(), size_t(utf8.size()));
+// The UTF-16 code units of a checked key, as Qt's reader builds its text:
+// the same units that a QString key compares, without a parse of its own.
+// A key that Qt's reader cannot read (a backslash before a non-ASCII byte,
+// which the checker lets through) reads as the empty key, as it always has.
+std::u16string_view keyUnits(const char* keyBegin, const char* keyEnd, std::u16string& units) {
+    units.clear();
+    const char* p = keyBegin + 1;
+    const char* end = keyEnd - 1;
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\') {
+            const auto escaped = static_cast<unsigned char>(p[1]);
+            p += 2;
+            switch (escaped) {
+            case 'b':
+                units += u'\b';
+                break;
+            case 'f':
+                units += u'\f';
+                break;
+            case 'n':
+                units += u'\n';
+                break;
+            case 'r':
+                units += u'\r';
+                break;
+            case 't':
+                units += u'\t';
+                break;
+            case 'u': {
+                char16_t unit = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const char h = p[i];
+                    unit = char16_t(unit << 4 | (isDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10));
+                }
+                units += unit;
+                p += 4;
+                break;
+            }
+            default:
+                if (escaped >= 0x80) {
+                    units.clear();
+                    return units;
+                }
+                units += char16_t(escaped);  // an unknown escape is the character itself
+            }
+            continue;
+        }
+        if (c < 0x80) {
+            units += char16_t(c);
+            ++p;
+            continue;
+        }
+        // Checked UTF-8: the lead byte gives the length.
+        const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t point = c & (0x7F >> length);
+        for (int i = 1; i < length; ++i)
+            point = point << 6 | (static_cast<unsigned char>(p[i]) & 0x3F);
+        p += length;
+        if (point > 0xFFFF) {
+            point -= 0x10000;
+            units += char16_t(0xD800 + (point >> 10));
+            units += char16_t(0xDC00 + (point & 0x3FF));
+        } else {
+            units += char16_t(point);
+        }
+    }
+    return units;
 }
 
 // Walks the members of the object at `begin`, calling `member(keyBegin,
@@ -429,40 +488,79 @@ void StreamedDocument::chargeRecordBytes(std::int64_t bytes) const {
         throw DocumentTooLarge();
 }
 
+namespace {
+
+// Where a key's probe starts among `slotCount` slots, and the tag that tells
+// most other keys apart without reading their text.
+struct KeyProbe {
+    size_t slot;
+    std::uint32_t tag;
+};
+
+KeyProbe probeFor(std::u16string_view units, size_t slotCount) {
+    const auto hash = std::uint64_t(std::hash<std::u16string_view>()(units));
+    return {size_t((hash & 0xFFFFFFFFu) * slotCount >> 32), std::uint32_t(hash >> 32)};
+}
+
+}  // namespace
+
 StreamedObject::StreamedObject(const StreamedValue& value, const char* what) : m_object(value) {
     if (!value.isObject())
         throw DecodingError(QStringLiteral("Expected an object for %1").arg(QLatin1String(what)));
     const std::string_view text = value.text();
-    forEachMember(text.data(), text.data() + text.size(),
-                  [this](const char* keyBegin, const char* keyEnd, const char* valueBegin, const char* valueEnd) {
-                      std::string key = decodedKey(keyBegin, keyEnd);
-                      if (auto it = m_members.find(key); it != m_members.end())
-                          it->second = Member{valueBegin, valueEnd};
-                      else if (m_members.size() < kIndexedKeys)
-                          m_members.emplace(std::move(key), Member{valueBegin, valueEnd});
-                      else
-                          m_complete = false;
-                  });
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw DocumentTooLarge();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    size_t members = 0;
+    forEachMember(begin, end, [&members](const char*, const char*, const char*, const char*) { ++members; });
+    // At most three quarters full, so that a probe ends soon; a slot of
+    // eight bytes for a member of at least six stays near the text's size.
+    m_slots.assign(members + members / 3 + 1, Slot{});
+    std::u16string key;
+    std::u16string other;
+    forEachMember(begin, end, [&](const char* keyBegin, const char* keyEnd, const char*, const char*) {
+        keyUnits(keyBegin, keyEnd, key);
+        const KeyProbe probe = probeFor(key, m_slots.size());
+        const auto offset = std::uint32_t(keyBegin - begin);
+        for (size_t slot = probe.slot;; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
+            Slot& held = m_slots[slot];
+            if (held.offset == 0) {
+                held = Slot{offset, probe.tag};
+                return;
+            }
+            if (held.tag != probe.tag)
+                continue;
+            const char* heldKey = begin + held.offset;
+            const char* heldKeyEnd = skipString(heldKey);
+            const bool sameText = heldKeyEnd - heldKey == keyEnd - keyBegin &&
+                                  std::memcmp(heldKey, keyBegin, size_t(keyEnd - keyBegin)) == 0;
+            if (sameText || keyUnits(heldKey, heldKeyEnd, other) == std::u16string_view(key)) {
+                held.offset = offset;  // a repeated key reads as its last value
+                return;
+            }
+        }
+    });
 }
 
 std::optional<StreamedValue> StreamedObject::value(const QString& key) const {
-    const QByteArray utf8 = key.toUtf8();
-    return find(std::string_view(utf8.constData(), size_t(utf8.size())));
-}
-
-std::optional<StreamedValue> StreamedObject::find(std::string_view key) const {
-    if (auto it = m_members.find(std::string(key)); it != m_members.end())
-        return StreamedValue(m_object.document(), it->second.begin, it->second.end);
-    if (m_complete)
-        return std::nullopt;
-    std::optional<StreamedValue> last;
+    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size()));
     const std::string_view text = m_object.text();
-    forEachMember(text.data(), text.data() + text.size(),
-                  [&](const char* keyBegin, const char* keyEnd, const char* valueBegin, const char* valueEnd) {
-                      if (decodedKey(keyBegin, keyEnd) == key)
-                          last = StreamedValue(m_object.document(), valueBegin, valueEnd);
-                  });
-    return last;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const KeyProbe probe = probeFor(wanted, m_slots.size());
+    std::u16string units;
+    for (size_t slot = probe.slot; m_slots[slot].offset != 0; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
+        if (m_slots[slot].tag != probe.tag)
+            continue;
+        const char* keyBegin = begin + m_slots[slot].offset;
+        const char* keyEnd = skipString(keyBegin);
+        if (keyUnits(keyBegin, keyEnd, units) != wanted)
+            continue;
+        const char* valueBegin = skipWhitespace(skipWhitespace(keyEnd, end) + 1, end);  // past the colon
+        return StreamedValue(m_object.document(), valueBegin, skipValue(valueBegin, end));
+    }
+    return std::nullopt;
 }
 
 }  // namespace rendivo::json

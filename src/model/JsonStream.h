@@ -27,9 +27,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace rendivo::json {
@@ -86,17 +84,18 @@ public:
     std::optional<StreamedValue> value(const QString& key) const;
 
 private:
-    struct Member {
-        const char* begin;
-        const char* end;
-    };
-    std::optional<StreamedValue> find(std::string_view key) const;
-
     StreamedValue m_object;
-    // The keys read so far, up to a bound; a hostile object of millions of
-    // keys is then searched in place for the few keys a record asks for.
-    std::unordered_map<std::string, Member> m_members;
-    bool m_complete = true;
+    // Every member's key, by the offset of its quote in the object's text,
+    // in an open-addressed table hashed on the key's decoded text: each key
+    // is decoded once, and a lookup never walks the object again, however
+    // many keys it holds. An offset of 0 is a free slot (the object's brace,
+    // never a key); the tag is more of the hash, so that a probe reads the
+    // text of another key only when their hashes agree.
+    struct Slot {
+        std::uint32_t offset = 0;
+        std::uint32_t tag = 0;
+    };
+    std::vector<Slot> m_slots;
 };
 
 class StreamedDocument {

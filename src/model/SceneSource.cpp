@@ -49,14 +49,15 @@ SceneSource::Kind SceneSource::kind() const {
 SceneSource SceneSource::fromJson(const QJsonValue& value) {
     const QJsonObject object = json::requireObject(value, "SceneSource");
     const QString kind = json::decode<QString>(object, QStringLiteral("kind"), QStringLiteral("recording"));
-    try {
-        if (kind == QLatin1String("display"))
+    // A broken payload means the take's own source.
+    if (kind == QLatin1String("display"))
+        return json::decodeOr(recording(), [&object] {
             return display(json::decodeRequired<SavedDisplaySource>(object, QStringLiteral("display")));
-        if (kind == QLatin1String("window"))
+        });
+    if (kind == QLatin1String("window"))
+        return json::decodeOr(recording(), [&object] {
             return window(json::decodeRequired<SavedWindowSource>(object, QStringLiteral("window")));
-    } catch (const DecodingError&) {
-        // a broken payload means the take's own source
-    }
+        });
     return recording();
 }
 

@@ -29,11 +29,13 @@ namespace {
 
 // Two numbers at the front of a JSON array.
 std::pair<double, double> readPair(const QJsonValue& v, const char* what) {
+    using Pair = std::pair<double, double>;
     if (!v.isArray())
-        throw DecodingError(QStringLiteral("Expected an array for a %1").arg(QLatin1String(what)));
+        return decodingFailure<Pair>([what] { return QStringLiteral("Expected an array for a %1").arg(QLatin1String(what)); });
     const QJsonArray array = v.toArray();
     if (array.size() < 2)
-        throw DecodingError(QStringLiteral("Unkeyed container is at end reading a %1").arg(QLatin1String(what)));
+        return decodingFailure<Pair>(
+            [what] { return QStringLiteral("Unkeyed container is at end reading a %1").arg(QLatin1String(what)); });
     return {Codec<double>::decode(array.at(0)), Codec<double>::decode(array.at(1))};
 }
 
@@ -57,10 +59,10 @@ QJsonValue Codec<QSizeF>::encode(const QSizeF& value) { return writePair(value.w
 
 QRectF Codec<QRectF>::decode(const QJsonValue& v) {
     if (!v.isArray())
-        throw DecodingError(QStringLiteral("Expected an array for a rectangle"));
+        return decodingFailure<QRectF>([] { return QStringLiteral("Expected an array for a rectangle"); });
     const QJsonArray array = v.toArray();
     if (array.size() < 2)
-        throw DecodingError(QStringLiteral("Unkeyed container is at end reading a rectangle"));
+        return decodingFailure<QRectF>([] { return QStringLiteral("Unkeyed container is at end reading a rectangle"); });
     const QPointF origin = Codec<QPointF>::decode(array.at(0));
     const QSizeF size = Codec<QSizeF>::decode(array.at(1));
     return {origin, size};

@@ -11,7 +11,7 @@ namespace {
 QUrl urlFromText(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
-        throw DecodingError(QStringLiteral("Invalid URL string."));
+        return json::decodingFailure<QUrl>([] { return QStringLiteral("Invalid URL string."); });
     return url;
 }
 

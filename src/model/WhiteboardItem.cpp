@@ -42,7 +42,8 @@ WhiteboardItem WhiteboardItem::fromJson(const QJsonValue& value) {
             found = name;
         }
     if (considered != 1)
-        throw DecodingError(QStringLiteral("Invalid number of keys found, expected one."));
+        return WhiteboardItem(
+            json::decodingFailure<WhiteboardText>([] { return QStringLiteral("Invalid number of keys found, expected one."); }));
     const QJsonValue caseValue = o.value(found);
     if (found == kCaseNames[0])
         return WhiteboardItem(decodePayload<WhiteboardImage>(caseValue));

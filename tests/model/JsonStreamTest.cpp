@@ -1,7 +1,9 @@
 #include "model/Json.h"
 #include "model/JsonStream.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -177,3 +179,64 @@ TEST(StreamedDecoding, ValueBeyondTheBudgetFailsOnlyThatValue) {
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->version, 1);
 }
+
+// A key is found exactly when Qt's object finds it, with the value Qt gives:
+// escapes, non-ASCII text and repeated keys included, and in objects far
+// beyond a few hundred keys, where each key is still decoded only once.
+struct LookupCase {
+    const char* name;
+    QByteArray object;
+    QString key;
+};
+
+class StreamedObjectLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(StreamedObjectLookup, FindsWhatQtFinds) {
+    const LookupCase& c = GetParam();
+    const QJsonValue expected = QJsonDocument::fromJson(c.object).object().value(c.key);
+    const StreamedDocument document(c.object);
+    const std::optional<StreamedValue> found = StreamedObject(document.root()).value(c.key);
+    ASSERT_EQ(found.has_value(), !expected.isUndefined()) << c.object.left(200).toStdString();
+    if (found)
+        EXPECT_EQ(found->materialize(), expected);
+}
+
+namespace {
+QByteArray manyMembers(int count, const char* pattern) {
+    QByteArray members;
+    for (int i = 0; i < count; ++i)
+        members += QByteArray(pattern).replace("#", QByteArray::number(i)) + ",";
+    return members;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamedObjectLookup,
+    ::testing::Values(
+        LookupCase{"plain", R"({"a": 1, "b": [2]})", "b"}, LookupCase{"missing", R"({"a": 1})", "b"},
+        LookupCase{"empty", "{}", "a"}, LookupCase{"emptyKey", R"({"": 3, "a": 1})", ""},
+        LookupCase{"prefixIsNotTheKey", R"({"ab": 1})", "a"},
+        LookupCase{"repeatedLastWins", R"({"a": 1, "b": 0, "a": {"c": 2}})", "a"},
+        LookupCase{"escapedMatchesPlain", R"({"t\u0069tle": "A"})", "title"},
+        LookupCase{"plainThenEscapedLastWins", R"({"title": "A", "titl\u0065": "B"})", "title"},
+        LookupCase{"escapedThenPlainLastWins", R"({"\u0074itle": "A", "title": "B"})", "title"},
+        LookupCase{"shortEscapes", R"({"a\"\\\/\b\f\n\r\tz": 1})", QStringLiteral("a\"\\/\b\f\n\r\tz")},
+        LookupCase{"unknownEscapeIsTheCharacter", R"({"\q": 1})", "q"},
+        LookupCase{"nulEscape", R"({"a\u0000b": 1})", QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")},
+        LookupCase{"twoByteUtf8", "{\"caf\xc3\xa9\": 1}", QStringLiteral("caf\u00e9")},
+        LookupCase{"escapedMatchesUtf8", R"({"caf\u00e9": 1})", QStringLiteral("caf\u00e9")},
+        LookupCase{"threeByteUtf8", "{\"\xe2\x82\xac\": 1}", QStringLiteral("\u20ac")},
+        LookupCase{"fourByteUtf8", "{\"\xf0\x9f\x98\x80\": 1}", QString::fromUcs4(U"\U0001F600", 1)},
+        LookupCase{"surrogatePairEscape", R"({"\ud83d\ude00": 1})", QString::fromUcs4(U"\U0001F600", 1)},
+        LookupCase{"upperCaseHex", R"({"\u00C9": 1})", QStringLiteral("\u00c9")},
+        LookupCase{"loneSurrogateEscape", R"({"\ud800": 1})", QString(QChar(0xD800))},
+        LookupCase{"caseMatters", R"({"Title": 1})", "title"},
+        LookupCase{"spacesAroundColon", "{ \"a\" \t:\n [1, {\"b\": \"}\"}] , \"c\" : 2 }", "a"},
+        LookupCase{"manyKeysLast", "{" + manyMembers(5000, R"("k#": #)") + R"("wanted": "end"})", "wanted"},
+        LookupCase{"manyKeysMiddle", "{" + manyMembers(5000, R"("k#": #)") + R"("z": 0})", "k2718"},
+        LookupCase{"manyKeysMissing", "{" + manyMembers(5000, R"("k#": #)") + R"("z": 0})", "k5000"},
+        LookupCase{"manyEscapedKeys", "{" + manyMembers(3000, R"("\u006b#": [#])") + R"("z": 0})", "k2999"},
+        LookupCase{"manyKeysRepeatedLastWins",
+                   "{" + manyMembers(3000, R"("k#": #)") + manyMembers(3000, R"("\u006b#": "again #")") + R"("z": 0})",
+                   "k1234"}),
+    [](const auto& info) { return std::string(info.param.name); });
