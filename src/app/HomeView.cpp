@@ -182,6 +182,7 @@ HomeView::~HomeView() {
 
 RenameSheet* HomeView::sheet() const { return m_sheet; }
 QMessageBox* HomeView::confirmation() const { return m_confirmation; }
+QMessageBox* HomeView::refusalAlert() const { return m_refusalAlert; }
 ImageLibrarySheet* HomeView::imageSheet() const { return m_imageSheet; }
 
 QWidget* HomeView::makeHeader() {

@@ -70,7 +70,7 @@ public:
     RenameSheet* sheet() const;
     QMessageBox* confirmation() const;
     // The alert of an action the project being recorded refuses.
-    QMessageBox* refusalAlert() const { return m_refusalAlert; }
+    QMessageBox* refusalAlert() const;
     ImageLibrarySheet* imageSheet() const;
 
     // The folder rows' context menu, made afresh; the caller owns it.
