@@ -57,10 +57,13 @@ protected:
         return project;
     }
 
+    // The same bytes on every run: some random files happen to probe as a
+    // text format without audio, which reads as a silent file, not a broken one.
     static QByteArray randomBytes(int size) {
+        QRandomGenerator generator(0x5eed);
         QByteArray bytes(size, '\0');
         for (char& byte : bytes)
-            byte = char(QRandomGenerator::global()->bounded(256));
+            byte = char(generator.bounded(256));
         return bytes;
     }
 

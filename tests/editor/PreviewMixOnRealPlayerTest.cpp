@@ -47,8 +47,11 @@ protected:
     // Plays until a tenth of a second of sound was mixed, pauses, and
     // returns the loudest sample of it.
     float loudestWhilePlaying() {
+        // The player flushes the output on its own thread when it starts, so
+        // what was written before is only gone once that flush has happened.
+        const int flushes = sound->flushCount();
         model->play();
-        EXPECT_TRUE(eventually([&] { return sound->written().size() >= 4800 * 2; }));
+        EXPECT_TRUE(eventually([&] { return sound->flushCount() > flushes && sound->written().size() >= 4800 * 2; }));
         float loudest = 0;
         for (float v : sound->written())
             loudest = std::max(loudest, std::fabs(v));
