@@ -104,7 +104,9 @@ TEST(LinuxPermissionProbe, ASilentSoundServerNeverHoldsTheAskingThread) {
     loop.exec();
     asking.stop();
 
-    EXPECT_LE(meter.largestGapMs(), 2 * TickGapMeter::kPeriodMs);
+    // A probe on this thread would hold it for the sound server's whole
+    // time-out, seconds.
+    EXPECT_LT(meter.largestGapMs(), 500);
     ASSERT_GE(answers.size(), 8u);
     // Until a reading is in, both count as with no server and no camera.
     for (PermissionStatus answer : answers)

@@ -359,10 +359,11 @@ TEST(TakeStop, TheEventsFileIsWrittenWhileTheWindowGoesOn) {
     session->hidePointer();  // one pointer sample, which joins the events
     ASSERT_TRUE(take.pumpUntil([&] { return !take.parts.writers->appendedTimes().empty(); }));
 
-    EventCaptureService::writeQueue().async([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    static constexpr int kHeldMs = 400;
+    EventCaptureService::writeQueue().async([] { std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs)); });
     rendivo::test::TickGapMeter meter;
     ASSERT_TRUE(stopAndWait(take));
-    EXPECT_LE(meter.largestGapMs(), 2 * rendivo::test::TickGapMeter::kPeriodMs);
+    EXPECT_LT(meter.largestGapMs(), kHeldMs);
 
     const QJsonObject media = TakeHarness::readProject(folder).value(QStringLiteral("media")).toObject();
     EXPECT_EQ(media.value(QStringLiteral("events")).toString(), QStringLiteral("events.json"));

@@ -353,7 +353,9 @@ TEST_F(CompositionPlayerTest, NoCallWaitsOnASlowSoundServerOrOnTheMixing) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sound->flushCount() > 0; }, 10000)) << "the slow output was used";
     beat.stop();
-    EXPECT_LE(longestGapMs, 2 * kBeatMs);
+    // A call that waited for the server or the mixing thread would hold the
+    // thread for the whole slow wait; a loaded machine's jitter stays below it.
+    EXPECT_LT(longestGapMs, kSlow.count());
 }
 
 }  // namespace

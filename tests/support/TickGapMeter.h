@@ -10,7 +10,9 @@ namespace rendivo::test {
 
 // A 50 ms timer on the GUI thread that remembers the largest gap between
 // two of its ticks, counting the one still open: how long the thread was
-// held while the events were handled.
+// held while the events were handled. A test compares it with the wait of
+// its slow double: a held thread shows all of that wait, while a loaded
+// machine's timer jitter stays well below it.
 class TickGapMeter {
 public:
     static constexpr int kPeriodMs = 50;
