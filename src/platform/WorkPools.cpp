@@ -14,12 +14,12 @@ namespace {
 constexpr std::array kPools = {WorkPool::transcription, WorkPool::waveform,
                                WorkPool::silenceDetection, WorkPool::captureState};
 
-struct PoolSpec {
+struct PoolShape {
     const char* name;
     int maxThreads;
 };
 
-PoolSpec specOf(WorkPool kind) {
+PoolShape shapeOf(WorkPool kind) {
     const int cores = std::max(2, QThread::idealThreadCount());
     switch (kind) {
     case WorkPool::transcription:
@@ -57,10 +57,10 @@ QThreadPool& workPool(WorkPool kind) {
     std::lock_guard lock(all.mutex);
     QThreadPool*& slot = all.pools[static_cast<std::size_t>(kind)];
     if (!slot) {
-        const PoolSpec spec = specOf(kind);
+        const PoolShape shape = shapeOf(kind);
         slot = new QThreadPool;
-        slot->setObjectName(QString::fromLatin1(spec.name));
-        slot->setMaxThreadCount(spec.maxThreads);
+        slot->setObjectName(QString::fromLatin1(shape.name));
+        slot->setMaxThreadCount(shape.maxThreads);
     }
     return *slot;
 }

@@ -32,7 +32,7 @@ namespace {
 const AudioTrack kInspectorMic = AudioTrack::microphone;
 const AudioTrack kInspectorSystem = AudioTrack::systemAudio;
 
-struct AudioTakeSpec {
+struct AudioTake {
     double seconds = 4;
     bool microphone = true;
     bool systemAudio = true;
@@ -46,35 +46,35 @@ class AudioInspectorFixture : public EditorFixture {
 protected:
     ~AudioInspectorFixture() override { inspector.reset(); }
 
-    RecordingProject writeAudioTake(const AudioTakeSpec& spec) {
+    RecordingProject writeAudioTake(const AudioTake& wanted) {
         TakeLayout layout;
-        layout.duration = spec.seconds;
+        layout.duration = wanted.seconds;
         layout.frameRate = 10;
-        if (spec.microphone) {
+        if (wanted.microphone) {
             ToneLayout microphone;
-            microphone.silences = spec.microphoneSilences;
-            microphone.levelDb = spec.microphoneLevelDb;
+            microphone.silences = wanted.microphoneSilences;
+            microphone.levelDb = wanted.microphoneLevelDb;
             layout.microphone = microphone;
         }
-        if (spec.systemAudio) {
+        if (wanted.systemAudio) {
             ToneLayout systemAudio;
             systemAudio.frequencyHz = 330;
             systemAudio.levelDb = -18;
             layout.systemAudio = systemAudio;
         }
         RecordingProject project = writeTake(layout);
-        if (spec.change) {
-            spec.change(project);
+        if (wanted.change) {
+            wanted.change(project);
             saveProject(folder, project);
         }
         return project;
     }
 
     // Loads the take, waits for its waveforms and plan, and shows the tab.
-    AudioInspector& openAudio(const AudioTakeSpec& spec) {
-        const RecordingProject project = writeAudioTake(spec);
+    AudioInspector& openAudio(const AudioTake& wanted) {
+        const RecordingProject project = writeAudioTake(wanted);
         EXPECT_TRUE(openAndLoad(project));
-        const size_t tracks = size_t(spec.microphone) + size_t(spec.systemAudio);
+        const size_t tracks = size_t(wanted.microphone) + size_t(wanted.systemAudio);
         EXPECT_TRUE(eventually([&] { return model->waveforms().size() == tracks && model->mixPlan(); }));
         return showInspector();
     }
