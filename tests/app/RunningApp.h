@@ -117,6 +117,13 @@ public:
             env.insert(QStringLiteral("PULSE_SERVER"), QFile::exists(userSocket) ? QStringLiteral("unix:") + userSocket
                                                                                  : QStringLiteral("unix:/nonexistent"));
         }
+        // Without a session bus address the D-Bus library starts a bus of its
+        // own for the private display, and the toolkit's accessibility
+        // bridge can wait for its answer for ever; a bus that is not there
+        // fails at once.
+        if (!env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("runtime/no-session-bus")));
         // Toolkit libraries leave allocations behind at exit; the tests look
         // at the exit status.
         QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
@@ -162,7 +169,22 @@ public:
             found = findWindow(pid, title);
             return found != 0 || run.state() == QProcess::NotRunning;
         }, timeoutMs);
+        if (found == 0 && run.state() != QProcess::NotRunning)
+            m_output[&run] += stacks(run);
         return found;
+    }
+
+    // Where every thread of a run that does not answer is waiting, for the
+    // failure's message (empty when no debugger is installed).
+    QByteArray stacks(QProcess& run) {
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(run.processId()), QStringLiteral("-batch"),
+                                          QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+        if (!gdb.waitForStarted(5000))
+            return {};
+        gdb.waitForFinished(60000);
+        return QByteArrayLiteral("\n--- threads of the run ---\n") + gdb.readAll();
     }
 
     // Whether `window` is on screen (mapped, with mapped ancestors).
