@@ -2,6 +2,8 @@
 #include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
 #include "annotation/WhiteboardInputBridge.h"
+#include "annotation/hand/HandAnnotationInput.h"
+#include "annotation/hand/HandTrackingService.h"
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
@@ -15,6 +17,7 @@
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
+#include "platform/NullHandPoseDetector.h"
 #include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
 #include "platform/WorkPools.h"
@@ -104,6 +107,16 @@ int main(int argc, char* argv[]) {
                                        {QCoreApplication::applicationPid()});
             };
             return std::make_unique<LiveAnnotationOverlayController>(*live, overlayWindows, takeStill);
+        });
+    // No hand-pose detector is packaged for Linux yet: the chain runs on one
+    // that sees no hand, and the screens offer no hand controls.
+    const HandPoseDetectorFactory handPoseDetectors = NullHandPoseDetector::factory();
+    presentation.setHandFactories(
+        [handPoseDetectors](double maxFramesPerSecond) -> std::unique_ptr<HandTracker> {
+            return std::make_unique<HandTrackingService>(handPoseDetectors, maxFramesPerSecond);
+        },
+        [](const std::optional<Homography>& homography, bool drawingEnabled) -> std::unique_ptr<HandInput> {
+            return std::make_unique<HandAnnotationInput>(homography, drawingEnabled);
         });
     // The board's window stays the stand-in around a real board until it has a screen of its own.
     presentation.setWhiteboardFactories(
