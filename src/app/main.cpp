@@ -27,6 +27,7 @@
 #include "recording/HeadlessStandIns.h"
 #include "recording/LinuxRecordingPlatform.h"
 #include "recording_ui/CountdownWindow.h"
+#include "recording_ui/HandControlsSupport.h"
 #include "recording_ui/NewRecordingView.h"
 #include "recording_ui/RecordingHUDController.h"
 #include "recording_ui/SavingRecordingNote.h"
@@ -76,10 +77,15 @@ int main(int argc, char* argv[]) {
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
-    const auto makeBar = [&keyboardLayout](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
-        // No hand-pose detector is packaged for Linux yet.
+    // No hand-pose detector is packaged for Linux yet: the chain runs on one
+    // that sees no hand, and the screens offer no hand controls, saying why.
+    const HandPoseDetectorFactory handPoseDetectors = NullHandPoseDetector::factory();
+    HandControlsAvailability handControls;
+    handControls.findFrom(handPoseDetectors);
+    const auto makeBar = [&keyboardLayout,
+                          &handControls](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
         return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer(), std::nullopt,
-                                                        HandControlsSupport::unavailable);
+                                                        handControls.support());
     };
     const auto makePrompter = [&recording](const TeleprompterScript& script,
                                            const std::optional<QPointF>& savedOrigin) -> std::unique_ptr<PrompterPanel> {
@@ -108,9 +114,6 @@ int main(int argc, char* argv[]) {
             };
             return std::make_unique<LiveAnnotationOverlayController>(*live, overlayWindows, takeStill);
         });
-    // No hand-pose detector is packaged for Linux yet: the chain runs on one
-    // that sees no hand, and the screens offer no hand controls.
-    const HandPoseDetectorFactory handPoseDetectors = NullHandPoseDetector::factory();
     presentation.setHandFactories(
         [handPoseDetectors](double maxFramesPerSecond) -> std::unique_ptr<HandTracker> {
             return std::make_unique<HandTrackingService>(handPoseDetectors, maxFramesPerSecond);
@@ -149,10 +152,12 @@ int main(int argc, char* argv[]) {
 
     RouteScreens screens;
     screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
-    // No hand-pose detector is packaged for Linux yet.
-    screens.newRecording = [&desktop, &keyboardLayout](AppModel& appModel) {
-        return new NewRecordingView(appModel, HandControlsSupport::unavailable,
-                                    SceneSetupSheet::factory(desktop, keyboardLayout.keyNamer()));
+    screens.newRecording = [&desktop, &keyboardLayout, &handControls](AppModel& appModel) {
+        auto* view = new NewRecordingView(appModel, handControls.support(),
+                                          SceneSetupSheet::factory(desktop, keyboardLayout.keyNamer()));
+        QObject::connect(&handControls, &HandControlsAvailability::changed, view,
+                         &NewRecordingView::setHandControlsSupport);
+        return view;
     };
     // The editor's player, export service and save dialog are the screen's defaults.
     screens.editor = [](AppModel& appModel, const ProjectStore::Entry& entry) -> QWidget* {
