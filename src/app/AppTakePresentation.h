@@ -30,6 +30,9 @@ public:
     using BoardRecorderFactory =
         std::function<std::unique_ptr<BoardRecorder>(BoardContent&, const BoardRecorderSettings&)>;
     using BoardInputBridgeFactory = std::function<std::unique_ptr<HandInputSink>(BoardContent&, PointerStyle)>;
+    using HandTrackerFactory = std::function<std::unique_ptr<HandTracker>(double maxFramesPerSecond)>;
+    using HandInputFactory =
+        std::function<std::unique_ptr<HandInput>(const std::optional<Homography>&, bool drawingEnabled)>;
 
     explicit AppTakePresentation(CountdownFactory makeCountdownWindow = {}, BarFactory makeBar = {},
                                  PrompterFactory makePrompter = {})
@@ -64,6 +67,20 @@ public:
     std::unique_ptr<HandInputSink> makeHandSessionBridge(AnnotationSession& session) override {
         return m_makeHandSessionBridge ? m_makeHandSessionBridge(session)
                                        : HeadlessTakePresentation::makeHandSessionBridge(session);
+    }
+    // The hand tracker and the hand input; empty factories leave the stand-ins.
+    void setHandFactories(HandTrackerFactory makeTracker, HandInputFactory makeInput) {
+        m_makeHandTracker = std::move(makeTracker);
+        m_makeHandInput = std::move(makeInput);
+    }
+    std::unique_ptr<HandTracker> makeHandTracker(double maxFramesPerSecond) override {
+        return m_makeHandTracker ? m_makeHandTracker(maxFramesPerSecond)
+                                 : HeadlessTakePresentation::makeHandTracker(maxFramesPerSecond);
+    }
+    std::unique_ptr<HandInput> makeHandInput(const std::optional<Homography>& homography,
+                                             bool drawingEnabled) override {
+        return m_makeHandInput ? m_makeHandInput(homography, drawingEnabled)
+                               : HeadlessTakePresentation::makeHandInput(homography, drawingEnabled);
     }
     std::unique_ptr<PrompterPanel> makePrompterPanel(const TeleprompterScript& script,
                                                      const std::optional<QPointF>& savedOrigin) override {
@@ -103,6 +120,8 @@ private:
     BoardWindowFactory m_makeBoardWindow;
     BoardRecorderFactory m_makeBoardRecorder;
     BoardInputBridgeFactory m_makeBoardInputBridge;
+    HandTrackerFactory m_makeHandTracker;
+    HandInputFactory m_makeHandInput;
     WidgetAppWindows m_windows;
 };
 

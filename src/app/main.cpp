@@ -2,6 +2,8 @@
 #include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
 #include "annotation/WhiteboardInputBridge.h"
+#include "annotation/hand/HandAnnotationInput.h"
+#include "annotation/hand/HandTrackingService.h"
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
@@ -15,6 +17,7 @@
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
+#include "platform/NullHandPoseDetector.h"
 #include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
 #include "platform/WorkPools.h"
@@ -24,6 +27,7 @@
 #include "recording/HeadlessStandIns.h"
 #include "recording/LinuxRecordingPlatform.h"
 #include "recording_ui/CountdownWindow.h"
+#include "recording_ui/HandControlsSupport.h"
 #include "recording_ui/NewRecordingView.h"
 #include "recording_ui/RecordingHUDController.h"
 #include "recording_ui/SavingRecordingNote.h"
@@ -73,10 +77,15 @@ int main(int argc, char* argv[]) {
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
-    const auto makeBar = [&keyboardLayout](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
-        // No hand-pose detector is packaged for Linux yet.
+    // No hand-pose detector is packaged for Linux yet: the chain runs on one
+    // that sees no hand, and the screens offer no hand controls, saying why.
+    const HandPoseDetectorFactory handPoseDetectors = NullHandPoseDetector::factory();
+    HandControlsAvailability handControls;
+    handControls.findFrom(handPoseDetectors);
+    const auto makeBar = [&keyboardLayout,
+                          &handControls](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
         return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer(), std::nullopt,
-                                                        HandControlsSupport::unavailable);
+                                                        handControls.support());
     };
     const auto makePrompter = [&recording](const TeleprompterScript& script,
                                            const std::optional<QPointF>& savedOrigin) -> std::unique_ptr<PrompterPanel> {
@@ -104,6 +113,13 @@ int main(int argc, char* argv[]) {
                                        {QCoreApplication::applicationPid()});
             };
             return std::make_unique<LiveAnnotationOverlayController>(*live, overlayWindows, takeStill);
+        });
+    presentation.setHandFactories(
+        [handPoseDetectors](double maxFramesPerSecond) -> std::unique_ptr<HandTracker> {
+            return std::make_unique<HandTrackingService>(handPoseDetectors, maxFramesPerSecond);
+        },
+        [](const std::optional<Homography>& homography, bool drawingEnabled) -> std::unique_ptr<HandInput> {
+            return std::make_unique<HandAnnotationInput>(homography, drawingEnabled);
         });
     // The board's window stays the stand-in around a real board until it has a screen of its own.
     presentation.setWhiteboardFactories(
@@ -136,10 +152,12 @@ int main(int argc, char* argv[]) {
 
     RouteScreens screens;
     screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
-    // No hand-pose detector is packaged for Linux yet.
-    screens.newRecording = [&desktop, &keyboardLayout](AppModel& appModel) {
-        return new NewRecordingView(appModel, HandControlsSupport::unavailable,
-                                    SceneSetupSheet::factory(desktop, keyboardLayout.keyNamer()));
+    screens.newRecording = [&desktop, &keyboardLayout, &handControls](AppModel& appModel) {
+        auto* view = new NewRecordingView(appModel, handControls.support(),
+                                          SceneSetupSheet::factory(desktop, keyboardLayout.keyNamer()));
+        QObject::connect(&handControls, &HandControlsAvailability::changed, view,
+                         &NewRecordingView::setHandControlsSupport);
+        return view;
     };
     // The editor's player, export service and save dialog are the screen's defaults.
     screens.editor = [](AppModel& appModel, const ProjectStore::Entry& entry) -> QWidget* {

@@ -75,7 +75,7 @@ void HUDMoreMenu::rebuildItems() {
     if (c->cameraAvailable()) {
         QMenu* hands = m_menu->addMenu(menuSymbol(m_menu, "hand.point.up.left"), QStringLiteral("Hand Controls"));
         m_handControls = hands;
-        if (m_hands == HandControlsSupport::unavailable) {
+        if (!m_hands.isAvailable) {
             // As on the New Recording screen: the picker is there, greyed, with the reason.
             const QString reason = HandControlsModel::statusText(HandControlsModel::Status::unsupported);
             hands->menuAction()->setEnabled(false);
@@ -93,7 +93,7 @@ void HUDMoreMenu::rebuildItems() {
             group->addAction(option);
             connect(option, &QAction::triggered, this, [c, mode = mode] { c->setHandControls(mode); });
         }
-        group->setEnabled(m_hands == HandControlsSupport::available);
+        group->setEnabled(m_hands.isAvailable);
     }
 
     m_menu->addSeparator();

@@ -23,7 +23,7 @@ class HUDMoreMenu : public HUDBarButton {
     Q_OBJECT
 public:
     HUDMoreMenu(RecordingCoordinator& coordinator, HUDModel& model,
-                HandControlsSupport hands = HandControlsSupport::unavailable, QWidget* parent = nullptr);
+                HandControlsSupport hands = HandControlsSupport::unavailable(), QWidget* parent = nullptr);
 
     QMenu* menu() const { return m_menu; }
     // Whether some annotation of the take's session is visible now on the

@@ -16,6 +16,13 @@ HandControlsModel::HandControlsModel(NewRecordingModel& setup, AppSettings& sett
 
 HandControlsModel::~HandControlsModel() = default;
 
+void HandControlsModel::setSupport(const HandControlsSupport& support) {
+    if (m_support == support)
+        return;
+    m_support = support;
+    emit changed();
+}
+
 QString HandControlsModel::modeText(HandControlMode mode) {
     switch (mode) {
     case HandControlMode::off: return QStringLiteral("Off");

@@ -49,7 +49,11 @@ public:
     static QString pointerStyleText(PointerStyle style);
     static QString statusText(Status status);
 
-    bool isSupported() const { return m_support == HandControlsSupport::available; }
+    bool isSupported() const { return m_support.isAvailable; }
+    // Why hand controls cannot be used here; empty while they can, or while nobody knows yet.
+    const QString& unsupportedReason() const { return m_support.reason; }
+    // The support once the detector has answered; `changed` follows a real change.
+    void setSupport(const HandControlsSupport& support);
     // The camera is on and at least one is listed.
     bool cameraUsable() const;
     // The mode control takes clicks: supported and the camera usable.
@@ -105,7 +109,7 @@ private:
     NewRecordingModel& m_setup;
     AppSettings& m_settings;
     TimeSource& m_time;
-    const HandControlsSupport m_support;
+    HandControlsSupport m_support;
     bool m_showHandSettings = false;
     bool m_showCalibration = false;
     std::optional<QString> m_calibrationCameraID;

@@ -146,6 +146,12 @@ void HandControlsRow::refresh() {
     m_status->setVisible(label);
     if (label)
         m_status->setStatus(HandControlsModel::statusText(status), color);
+    // The text stays general; the detector's own reason is there for whoever asks.
+    const QString reason = status == HandControlsModel::Status::unsupported ? m_hands.unsupportedReason() : QString();
+    setToolTip(reason);
+    m_status->setToolTip(reason);
+    m_status->setAccessibleDescription(reason);
+    m_mode->setToolTip(reason);
 }
 
 void HandControlsRow::showPopover(bool shown) {

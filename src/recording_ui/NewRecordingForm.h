@@ -52,7 +52,7 @@ public:
 
     // `hands`: whether the hand controls can be offered on this system.
     NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent = nullptr,
-                     HandControlsSupport hands = HandControlsSupport::unavailable);
+                     HandControlsSupport hands = HandControlsSupport::unavailable());
 
 
     // How the "Scenes" row opens the scene setup sheet on the take's scenes.

@@ -5,6 +5,7 @@
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
 #include "recording_ui/FormLook.h"
+#include "recording_ui/HandControlsRow.h"
 #include "recording_ui/NewRecordingForm.h"
 #include "recording_ui/NewRecordingModel.h"
 
@@ -64,6 +65,12 @@ void NewRecordingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // As a task of the screen: the progress indicator is up first.
     QTimer::singleShot(0, this, &NewRecordingView::prepareSetup);
+}
+
+void NewRecordingView::setHandControlsSupport(const HandControlsSupport& hands) {
+    m_hands = hands;
+    if (m_form)
+        m_form->handControls()->model().setSupport(hands);
 }
 
 void NewRecordingView::prepareSetup() {

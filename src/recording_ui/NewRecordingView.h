@@ -24,13 +24,16 @@ class NewRecordingView : public QWidget {
 public:
     // `hands`: whether the hand controls can be offered on this system;
     // `sceneSetup`: how the "Scenes" row opens the scene setup sheet.
-    explicit NewRecordingView(AppModel& app, HandControlsSupport hands = HandControlsSupport::unavailable,
+    explicit NewRecordingView(AppModel& app, HandControlsSupport hands = HandControlsSupport::unavailable(),
                               SceneSetupSheetFactory sceneSetup = {}, QWidget* parent = nullptr);
     ~NewRecordingView() override;
 
     // Makes the model and the form unless they exist, then lists the
     // devices and sources in a task of its own.
     void prepareSetup();
+
+    // The support once it is known (the screen may be up before the detector answers).
+    void setHandControlsSupport(const HandControlsSupport& hands);
 
     NewRecordingModel* setup() const { return m_setup.get(); }
     NewRecordingForm* form() const { return m_form; }
@@ -40,7 +43,7 @@ protected:
 
 private:
     AppModel& m_app;
-    const HandControlsSupport m_hands;
+    HandControlsSupport m_hands;
     SceneSetupSheetFactory m_sceneSetup;
     std::unique_ptr<NewRecordingModel> m_setup;
     QStackedWidget* m_stack = nullptr;

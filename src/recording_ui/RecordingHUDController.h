@@ -42,7 +42,7 @@ public:
     // `hands` says whether the bar's hand-control picker can be used.
     explicit RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer = {},
                                     std::optional<PanelSurface> surface = std::nullopt,
-                                    HandControlsSupport hands = HandControlsSupport::unavailable);
+                                    HandControlsSupport hands = HandControlsSupport::unavailable());
     ~RecordingHUDController() override;
 
     // Centred on `screen` (the primary screen when null) with its bottom 28 px

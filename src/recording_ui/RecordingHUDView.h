@@ -42,7 +42,7 @@ public:
     // `hands` says whether the More menu's hand-control picker can be used.
     RecordingHUDView(RecordingCoordinator& coordinator, HUDModel& model, QWidget* parent = nullptr,
                      HotKey::LayoutKeyName keyNamer = {},
-                     HandControlsSupport hands = HandControlsSupport::unavailable);
+                     HandControlsSupport hands = HandControlsSupport::unavailable());
     ~RecordingHUDView() override;
 
     // Pauses a recording take, resumes a paused one, else does nothing.

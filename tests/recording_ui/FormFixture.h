@@ -88,7 +88,7 @@ public:
 
     AppFixture app;
     // Whether the form offers hand controls (as a system with a hand tracker).
-    HandControlsSupport hands = HandControlsSupport::unavailable;
+    HandControlsSupport hands = HandControlsSupport::unavailable();
     std::unique_ptr<NewRecordingModel> setup;
     std::unique_ptr<NewRecordingForm> form;
 };

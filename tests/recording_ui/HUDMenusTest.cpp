@@ -277,7 +277,7 @@ TEST_F(HUDMenusTest, WithoutHandTrackingThePickerIsDisabledWithTheReason) {
 TEST_F(HUDMenusTest, HandControlsPickerSetsTheModeAndTheBadgeNamesIt) {
     RecordingConfiguration configuration = TakeHarness::configuration();
     withCamera(take, configuration);
-    ASSERT_TRUE(startBar(configuration, HandControlsSupport::available));
+    ASSERT_TRUE(startBar(configuration, HandControlsSupport::available()));
     RecordingCoordinator& c = *take.coordinator;
     auto* badge = in<HUDHandControlsBadge>("expandedRow", "handControlsBadge");
     ASSERT_NE(badge, nullptr);

@@ -2,16 +2,21 @@
 // form: what the row shows for each camera state, mode and calibration, the
 // calibration sheet opened at once from the row and after the popover's
 // wait, the per-camera calibrations, the popover's sections, and the row on
-// a system without hand tracking.
+// a system without hand tracking, told by the detector after the screen is up.
 
 #include "FormFixture.h"
 
 #include "app/RendivoSegment.h"
 #include "app/RendivoSegmentedControl.h"
+#include "recording_ui/FormGroup.h"
 #include "recording_ui/HandCalibrationSheet.h"
 #include "recording_ui/HandControlsRow.h"
 #include "recording_ui/HandSettingsPopover.h"
 #include "recording_ui/NewRecordingStart.h"
+#include "recording_ui/NewRecordingView.h"
+#include "platform/NullHandPoseDetector.h"
+#include "platform/ScriptedHandPoseDetector.h"
+#include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +44,7 @@ HandCalibration calibrationFor(const QString& camera, bool usable = true) {
 
 class HandFixture : public FormFixture {
 public:
-    explicit HandFixture(HandControlsSupport support = HandControlsSupport::available) {
+    explicit HandFixture(HandControlsSupport support = HandControlsSupport::available()) {
         FormFixture::hands = support;
         app.devices.setVideo({device("a"), device("b")}, QStringLiteral("a"));
     }
@@ -86,21 +91,21 @@ struct RowCase {
 };
 
 const RowCase kRowCases[] = {
-    {"CameraOnModeOffShowsNoStatus", HandControlsSupport::available, true, false, HandControlMode::off,
+    {"CameraOnModeOffShowsNoStatus", HandControlsSupport::available(), true, false, HandControlMode::off,
      std::nullopt, true, QString()},
-    {"PointerWithoutCalibration", HandControlsSupport::available, true, false, HandControlMode::pointer,
+    {"PointerWithoutCalibration", HandControlsSupport::available(), true, false, HandControlMode::pointer,
      std::nullopt, true, QStringLiteral("Not calibrated")},
-    {"DrawWithCalibration", HandControlsSupport::available, true, false, HandControlMode::pointerDraw, true, true,
+    {"DrawWithCalibration", HandControlsSupport::available(), true, false, HandControlMode::pointerDraw, true, true,
      QStringLiteral("Ready")},
-    {"CalibrationWithoutMappingCountsAsNone", HandControlsSupport::available, true, false,
+    {"CalibrationWithoutMappingCountsAsNone", HandControlsSupport::available(), true, false,
      HandControlMode::pointer, false, true, QStringLiteral("Not calibrated")},
-    {"CameraOffKeepsTheMode", HandControlsSupport::available, false, false, HandControlMode::pointerDraw, true,
+    {"CameraOffKeepsTheMode", HandControlsSupport::available(), false, false, HandControlMode::pointerDraw, true,
      false, QStringLiteral("Camera off")},
-    {"NoCamerasListed", HandControlsSupport::available, true, true, HandControlMode::pointer, std::nullopt, false,
+    {"NoCamerasListed", HandControlsSupport::available(), true, true, HandControlMode::pointer, std::nullopt, false,
      QStringLiteral("Camera off")},
-    {"NoHandTrackingOnThisSystem", HandControlsSupport::unavailable, true, false, HandControlMode::pointer, true,
+    {"NoHandTrackingOnThisSystem", HandControlsSupport::unavailable(), true, false, HandControlMode::pointer, true,
      false, QStringLiteral("Hand controls are not available on this system")},
-    {"NoHandTrackingAndCameraOff", HandControlsSupport::unavailable, false, false, HandControlMode::off,
+    {"NoHandTrackingAndCameraOff", HandControlsSupport::unavailable(), false, false, HandControlMode::off,
      std::nullopt, false, QStringLiteral("Hand controls are not available on this system")},
 };
 
@@ -284,7 +289,7 @@ TEST(HandControls, CalibrateNeedsACameraIdentifier) {
 }
 
 TEST(HandControls, WithoutHandTrackingTheStoredChoicesStillTravelWithTheTake) {
-    HandFixture fixture(HandControlsSupport::unavailable);
+    HandFixture fixture(HandControlsSupport::unavailable());
     fixture.show([](RecordingConfiguration& c) {
         c.cameraEnabled = true;
         c.cameraDeviceID = QStringLiteral("a");
@@ -306,5 +311,77 @@ TEST(HandControls, WithoutHandTrackingTheStoredChoicesStillTravelWithTheTake) {
     EXPECT_EQ(take.pointerStyle, PointerStyle::laser);
     EXPECT_FALSE(take.clearAnnotationsOnSourceSwitch);
 }
+
+struct DetectorCase {
+    const char* name;
+    HandPoseDetectorFactory detectors;
+    bool modeEnabled;
+    QString status;
+    QString tooltip;
+};
+
+std::vector<DetectorCase> detectorCases() {
+    const QString unsupported = QStringLiteral("Hand controls are not available on this system");
+    return {
+        {"NullDetector", NullHandPoseDetector::factory(), false, unsupported,
+         QStringLiteral("no hand-pose detector is installed")},
+        {"FactoryMakesNone", [] { return std::unique_ptr<HandPoseDetector>(); }, false, unsupported,
+         QStringLiteral("no hand-pose detector could be made")},
+        {"WorkingDetector",
+         sharedHandPoseDetectorFactory(std::make_shared<ScriptedHandPoseDetector>(HandLandmarkSequence{})), true,
+         QStringLiteral("Not calibrated"), QString()},
+    };
+}
+
+class HandControlsFromDetector : public ::testing::TestWithParam<DetectorCase> {};
+
+// The screen is up (unavailable, no reason yet) before the detector answers
+// on its pool thread; the answer reaches the row through the handover.
+TEST_P(HandControlsFromDetector, TheRowFollowsTheDetectorsAnswer) {
+    const DetectorCase& c = GetParam();
+    HandFixture fixture;
+    HandControlsAvailability availability;
+    NewRecordingView view(fixture.model(), availability.support());
+    QObject::connect(&availability, &HandControlsAvailability::changed, &view,
+                     &NewRecordingView::setHandControlsSupport);
+    view.prepareSetup();
+    NewRecordingForm& form = *view.form();
+    view.setup()->updateConfiguration([](RecordingConfiguration& r) {
+        r.cameraEnabled = true;
+        r.cameraDeviceID = QStringLiteral("a");
+        r.handControls = HandControlMode::pointer;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !view.setup()->cameras().empty(); }, std::chrono::seconds(5)));
+    auto* mode = form.findChild<RendivoSegmentedControl*>(QStringLiteral("handMode"));
+    auto* status = form.findChild<HandStatusLabel*>(QStringLiteral("handStatus"));
+    ASSERT_TRUE(mode && status);
+    EXPECT_FALSE(mode->isEnabled());
+    EXPECT_TRUE(form.handControls()->toolTip().isEmpty());
+
+    availability.findFrom(c.detectors);
+    const auto answered = [&] {
+        return availability.support().isAvailable || !availability.support().reason.isEmpty();
+    };
+    ASSERT_TRUE(processEventsUntil(answered, std::chrono::seconds(5)));
+    EXPECT_EQ(mode->isEnabled(), c.modeEnabled);
+    const QString shown = form.findChild<QPushButton*>(QStringLiteral("handNotCalibrated"))->isVisibleTo(&form)
+                              ? QStringLiteral("Not calibrated")
+                              : status->text();
+    EXPECT_EQ(shown, c.status);
+    EXPECT_EQ(form.handControls()->toolTip(), c.tooltip);
+    EXPECT_EQ(status->toolTip(), c.tooltip);
+    EXPECT_EQ(mode->toolTip(), c.tooltip);
+    // The form's own row keeps its label.
+    EXPECT_EQ(form.handControlsRow()->label()->text(), QStringLiteral("Hand Controls"));
+
+    // A screen made after the answer starts from it.
+    NewRecordingView later(fixture.model(), availability.support());
+    later.prepareSetup();
+    EXPECT_EQ(later.form()->handControls()->model().isSupported(), c.modeEnabled);
+    EXPECT_EQ(later.form()->handControls()->toolTip(), c.tooltip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, HandControlsFromDetector, ::testing::ValuesIn(detectorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,7 +31,7 @@ std::optional<QPoint> handSettingsButtonIn(QSize size) {
     fixture.parts.content.setScreens({shareableScreen(1, QStringLiteral("Screen"), QRectF(QPointF(), size))});
     fixture.build();
     RouteScreens screens;
-    screens.newRecording = [](AppModel& model) { return new NewRecordingView(model, HandControlsSupport::unavailable); };
+    screens.newRecording = [](AppModel& model) { return new NewRecordingView(model, HandControlsSupport::unavailable()); };
     MainWindow window(*fixture.model, fixture.desktop, std::move(screens));
     window.resize(size);
     window.show();

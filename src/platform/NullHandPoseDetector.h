@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/HandPoseDetector.h"
+
+namespace rendivo {
+
+// No hand-pose detector is packaged for Linux: this one is unavailable and
+// sees no hand in any frame.
+class NullHandPoseDetector final : public HandPoseDetector {
+public:
+    HandPoseAvailability availability() const override {
+        return {false, QStringLiteral("no hand-pose detector is installed")};
+    }
+    HandJoints detect(const VideoFrame&) override { return {}; }
+
+    static HandPoseDetectorFactory factory() {
+        return [] { return std::make_unique<NullHandPoseDetector>(); };
+    }
+};
+
+}  // namespace rendivo
