@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace rendivo {
 
@@ -104,9 +105,15 @@ QFont HUDSceneMenu::textFont() const {
     return f;
 }
 
+// Whole pixels rounded up: a width rounded down would elide a label that
+// fits ("Screen" drawn as "Scre…").
 int HUDSceneMenu::textWidth() const {
     const int limit = m_form == Form::full ? kFullTextWidth : kCompactTextWidth;
-    return std::min(limit, QFontMetrics(textFont()).horizontalAdvance(labelText()));
+    return std::min(limit, int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(labelText()))));
+}
+
+QString HUDSceneMenu::shownText() const {
+    return QFontMetrics(textFont()).elidedText(labelText(), Qt::ElideRight, textWidth());
 }
 
 QSize HUDSceneMenu::sizeHint() const {
@@ -144,8 +151,7 @@ void HUDSceneMenu::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(primary);
     const int width = textWidth();
-    const QString text = QFontMetrics(font).elidedText(labelText(), Qt::ElideRight, width);
-    painter.drawText(QRect(x, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(QRect(x, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, shownText());
     x += width + kSpacing;
     painter.drawPixmap(x, (height() - kChevronSide) / 2,
                        RendivoSymbols::pixmap(QStringLiteral("chevron.down"), kChevronSide,

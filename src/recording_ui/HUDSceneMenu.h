@@ -35,6 +35,8 @@ public:
     std::optional<int> number() const;
     // The label's text: the title (full) or "S" with the number (compact).
     QString labelText() const;
+    // The label's text as drawn: elided only where it passes the form's width limit.
+    QString shownText() const;
     // Whether the label shows the number badge (full form with a number).
     bool showsBadge() const { return m_form == Form::full && number().has_value(); }
     // The menu the label opens; its items are made each time it opens.

@@ -2,10 +2,10 @@
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
+#include "teleprompter/FlowLayout.h"
 #include "teleprompter/PrompterRules.h"
 
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -75,10 +75,10 @@ ScriptEditor::ScriptEditor(Binding text, const QStringList& cueTemplates, QWidge
             m_text.set(m_editor->toPlainText());
     });
 
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
-    row->addWidget(captionLabel(QStringLiteral("Insert cue:"), this), 0, Qt::AlignVCenter);
+    // The buttons wrap onto more lines: in a narrow inspector one long row
+    // would widen everything around it.
+    auto* row = new FlowLayout(kRowSpacing, kRowSpacing);
+    row->addWidget(captionLabel(QStringLiteral("Insert cue:"), this));
     const QFont buttonFont = rendivoFont(RendivoTextStyle::caption, this->font());
     for (const QString& cue : cueTemplates) {
         auto* button = new QToolButton(this);
@@ -86,10 +86,9 @@ ScriptEditor::ScriptEditor(Binding text, const QStringList& cueTemplates, QWidge
         button->setFont(buttonFont);
         button->setFocusPolicy(Qt::StrongFocus);
         connect(button, &QToolButton::clicked, this, [this, cue] { insertCue(cue); });
-        row->addWidget(button, 0, Qt::AlignVCenter);
+        row->addWidget(button);
         m_cueButtons.append(button);
     }
-    row->addStretch(1);
     layout->addLayout(row);
 
     auto* rules = captionLabel(

@@ -139,6 +139,30 @@ TEST_F(HUDMenusTest, SceneMenuFollowsTheActiveScene) {
     EXPECT_EQ(director->activations().back().id, configuration.scenes[1].id);
 }
 
+// A short name is drawn whole, whatever the fractional width of its
+// glyphs; only a name past the full form's width is cut.
+TEST_F(HUDMenusTest, TheSceneLabelIsCutOnlyPastItsWidth) {
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    const QStringList names{QStringLiteral("Screen"), QStringLiteral("Camera"), QStringLiteral("Intro"),
+                            QStringLiteral("Demo"), QStringLiteral("Q&A with the whole product team")};
+    for (const QString& name : names)
+        configuration.scenes.push_back(scene(name));
+    ASSERT_TRUE(startBar(configuration));
+    RecordingCoordinator& c = *take.coordinator;
+    c.setSceneDirector(take.parts.presentation.makeSceneSwitcher(configuration.scenes, c));
+    HUDSceneMenu* full = fullSceneMenu();
+    for (int i = 0; i < names.size(); ++i) {
+        sceneItems()[i]->trigger();
+        ASSERT_TRUE(take.pumpUntil([&] { return full->number() == i + 1; })) << names[i].toStdString();
+        if (i + 1 < names.size()) {
+            EXPECT_EQ(full->shownText(), names[i]);
+        } else {
+            EXPECT_TRUE(full->shownText().endsWith(QChar(0x2026))) << full->shownText().toStdString();
+            EXPECT_LT(full->shownText().size(), names[i].size());
+        }
+    }
+}
+
 TEST_F(HUDMenusTest, SceneNamesShowAmpersandsAsThemselves) {
     RecordingConfiguration configuration = TakeHarness::configuration();
     configuration.scenes = {scene(QStringLiteral("Q&A"))};

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace rendivo;
 
@@ -85,6 +90,50 @@ TEST(ScriptEditor, TheFieldIsAtLeastItsMinimumHigh) {
     editor.show();
     EXPECT_GE(editor.editor()->parentWidget()->height(), ScriptEditor::kMinimumFieldHeight);
     EXPECT_EQ(editor.editor()->frameShape(), QFrame::NoFrame);
+}
+
+// In a narrow inspector the template buttons take more lines instead of
+// widening the editor and everything around it; none is cut or hidden.
+TEST(ScriptEditor, TheTemplateButtonsWrapInANarrowContainer) {
+    BoundText bound;
+    QWidget container;
+    auto* layout = new QVBoxLayout(&container);
+    auto* editor = new ScriptEditor(bound.binding(), scriptCueTemplates());
+    layout->addWidget(editor);
+    constexpr int kNarrow = 260;
+    container.resize(kNarrow, 200);
+    container.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(container.width(), kNarrow);
+    EXPECT_LE(container.minimumSizeHint().width(), kNarrow);
+    const QRect inside = editor->rect();
+    QList<int> lineTops;
+    for (int i = 0; i < editor->cueButtons().size(); ++i) {
+        QAbstractButton* button = editor->cueButtons()[i];
+        EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+        EXPECT_TRUE(inside.contains(button->geometry())) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(button->geometry().intersects(editor->cueButtons()[j]->geometry()))
+                << button->text().toStdString() << " over " << editor->cueButtons()[j]->text().toStdString();
+        if (!lineTops.contains(button->y()))
+            lineTops.append(button->y());
+    }
+    EXPECT_GT(lineTops.size(), 1) << "the buttons wrapped";
+    // The text below the buttons starts under their last line.
+    int lowest = 0;
+    for (QAbstractButton* button : editor->cueButtons())
+        lowest = std::max(lowest, button->geometry().bottom());
+    for (QLabel* label : editor->findChildren<QLabel*>())
+        if (label->wordWrap())
+            EXPECT_GT(label->y(), lowest);
+
+    // Wide enough, they stand on one line.
+    container.resize(1400, 300);
+    QCoreApplication::processEvents();
+    for (QAbstractButton* button : editor->cueButtons())
+        EXPECT_EQ(button->y(), editor->cueButtons().first()->y()) << button->text().toStdString();
 }
 
 }  // namespace
