@@ -1,6 +1,7 @@
 #include "whiteboard/WhiteboardInteractionView.h"
 
 #include "WhiteboardModelFixture.h"
+#include "WhiteboardTestDrops.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
 #include "storage/AssetLibrary.h"
@@ -10,10 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,13 +54,6 @@ protected:
         return view->textEditingOverlay() ? view->textEditingOverlay()->field() : nullptr;
     }
 
-    QString picture(const QString& name, QSize size, QImage::Format format = QImage::Format_RGB32) const {
-        QImage image(size, format);
-        image.fill(0);
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
     // What a double click delivers to a widget: a press and a release, then
     // the second press as a double-click event, and its release.
     void doubleClick(QPoint point, const std::function<void()>& afterFirstClick = {},
@@ -76,21 +67,6 @@ protected:
         if (beforeSecondRelease)
             beforeSecondRelease();
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, point);
-    }
-
-    // Offers `urls` to the view as a drag would, then drops them; whether
-    // the view took the drag and the drop.
-    std::pair<bool, bool> dropOn(const QList<QUrl>& urls, bool asText = false) {
-        QMimeData mime;
-        if (asText)
-            mime.setText(QStringLiteral("plain words"));
-        else
-            mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view.get(), &enter);
-        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view.get(), &drop);
-        return {enter.isAccepted(), drop.isAccepted()};
     }
 
     test::TempDir dir;
@@ -300,9 +276,9 @@ TEST_F(WhiteboardInteractionViewTest, LosingTheFocusEndsTheEditingOnce) {
 // ---- drops ----
 
 TEST_F(WhiteboardInteractionViewTest, DroppedImagesAreImportedAndPlacedInOrder) {
-    const QString first = picture(QStringLiteral("first.png"), {800, 600});
-    const QString second = picture(QStringLiteral("second.png"), {800, 600});
-    const auto [entered, dropped] = dropOn({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    const QString first = test::writeBlankPicture(dir.filePath(QStringLiteral("first.png")), {800, 600});
+    const QString second = test::writeBlankPicture(dir.filePath(QStringLiteral("second.png")), {800, 600});
+    const auto [entered, dropped] = test::dropOnto(*view, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
     EXPECT_TRUE(entered);
     EXPECT_TRUE(dropped);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.document().items.size() == 2; }));
@@ -318,10 +294,10 @@ TEST_F(WhiteboardInteractionViewTest, DroppedImagesAreImportedAndPlacedInOrder) 
 
 TEST_F(WhiteboardInteractionViewTest, FilesThatAreNoImageOrTooLargeAddNothing) {
     const QString notes = dir.write(QStringLiteral("notes.txt"), "just words");
-    const QString huge = picture(QStringLiteral("huge.png"), {9000, 9000}, QImage::Format_Mono);
-    const QString small = picture(QStringLiteral("small.png"), {80, 60});
+    const QString huge = test::writeBlankPicture(dir.filePath(QStringLiteral("huge.png")), {9000, 9000}, QImage::Format_Mono);
+    const QString small = test::writeBlankPicture(dir.filePath(QStringLiteral("small.png")), {80, 60});
     // Placed one after another: once the last is on the board, the others had their turn.
-    dropOn({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(huge), QUrl::fromLocalFile(small)});
+    test::dropOnto(*view, {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(huge), QUrl::fromLocalFile(small)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.document().items.isEmpty(); }));
     ASSERT_EQ(library.items().size(), 1u);
     EXPECT_EQ(library.items().front().name, QStringLiteral("small"));
@@ -329,14 +305,14 @@ TEST_F(WhiteboardInteractionViewTest, FilesThatAreNoImageOrTooLargeAddNothing) {
 }
 
 TEST_F(WhiteboardInteractionViewTest, DropsWithoutFileUrlsAreRefused) {
-    EXPECT_EQ(dropOn({}, true), std::make_pair(false, false));
-    EXPECT_EQ(dropOn({}), std::make_pair(false, false));
-    EXPECT_EQ(dropOn({QUrl(QStringLiteral("https://example.org/a.png"))}), std::make_pair(false, false));
+    EXPECT_EQ(test::dropOnto(*view, {}, test::DropPayload::plainText), std::make_pair(false, false));
+    EXPECT_EQ(test::dropOnto(*view, {}), std::make_pair(false, false));
+    EXPECT_EQ(test::dropOnto(*view, {QUrl(QStringLiteral("https://example.org/a.png"))}), std::make_pair(false, false));
 }
 
 TEST_F(WhiteboardInteractionViewTest, AViewGoneWhileADropDecodesImportsNothing) {
-    const QString photo = picture(QStringLiteral("photo.png"), {2000, 1500});
-    dropOn({QUrl::fromLocalFile(photo)});
+    const QString photo = test::writeBlankPicture(dir.filePath(QStringLiteral("photo.png")), {2000, 1500});
+    test::dropOnto(*view, {QUrl::fromLocalFile(photo)});
     view.reset();
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(50);
