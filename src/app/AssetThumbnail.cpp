@@ -50,11 +50,21 @@ void AssetThumbnail::setItem(AssetItem item) {
 }
 
 void AssetThumbnail::followLoading() {
-    if (showsBusyIndicator())
+    if (isVisible() && showsBusyIndicator())
         m_spin.start();
     else
         m_spin.stop();
     update();
+}
+
+void AssetThumbnail::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    followLoading();
+}
+
+void AssetThumbnail::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    m_spin.stop();
 }
 
 QImage AssetThumbnail::image() const { return m_loader.image(m_item.path()); }

@@ -45,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QFont nameFont() const;
@@ -53,7 +55,7 @@ private:
     AssetItem m_item;
     ThumbnailLoader& m_loader;
     SelectAction m_onSelect;
-    QTimer m_spin;  // turns the busy indicator while it shows
+    QTimer m_spin;  // turns the busy indicator while it is on screen
     int m_spinStep = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "whiteboard/WhiteboardModel.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

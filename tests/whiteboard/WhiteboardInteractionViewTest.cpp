@@ -54,6 +54,10 @@ protected:
         return view->textEditingOverlay() ? view->textEditingOverlay()->field() : nullptr;
     }
 
+    QString picture(const QString& name, QSize size, QImage::Format format = QImage::Format_RGB32) const {
+        return test::writeBlankPicture(dir.filePath(name), size, format);
+    }
+
     // What a double click delivers to a widget: a press and a release, then
     // the second press as a double-click event, and its release.
     void doubleClick(QPoint point, const std::function<void()>& afterFirstClick = {},
@@ -276,8 +280,8 @@ TEST_F(WhiteboardInteractionViewTest, LosingTheFocusEndsTheEditingOnce) {
 // ---- drops ----
 
 TEST_F(WhiteboardInteractionViewTest, DroppedImagesAreImportedAndPlacedInOrder) {
-    const QString first = test::writeBlankPicture(dir.filePath(QStringLiteral("first.png")), {800, 600});
-    const QString second = test::writeBlankPicture(dir.filePath(QStringLiteral("second.png")), {800, 600});
+    const QString first = picture(QStringLiteral("first.png"), {800, 600});
+    const QString second = picture(QStringLiteral("second.png"), {800, 600});
     const auto [entered, dropped] = test::dropOnto(*view, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
     EXPECT_TRUE(entered);
     EXPECT_TRUE(dropped);
@@ -294,8 +298,8 @@ TEST_F(WhiteboardInteractionViewTest, DroppedImagesAreImportedAndPlacedInOrder) 
 
 TEST_F(WhiteboardInteractionViewTest, FilesThatAreNoImageOrTooLargeAddNothing) {
     const QString notes = dir.write(QStringLiteral("notes.txt"), "just words");
-    const QString huge = test::writeBlankPicture(dir.filePath(QStringLiteral("huge.png")), {9000, 9000}, QImage::Format_Mono);
-    const QString small = test::writeBlankPicture(dir.filePath(QStringLiteral("small.png")), {80, 60});
+    const QString huge = picture(QStringLiteral("huge.png"), {9000, 9000}, QImage::Format_Mono);
+    const QString small = picture(QStringLiteral("small.png"), {80, 60});
     // Placed one after another: once the last is on the board, the others had their turn.
     test::dropOnto(*view, {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(huge), QUrl::fromLocalFile(small)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.document().items.isEmpty(); }));
@@ -307,11 +311,12 @@ TEST_F(WhiteboardInteractionViewTest, FilesThatAreNoImageOrTooLargeAddNothing) {
 TEST_F(WhiteboardInteractionViewTest, DropsWithoutFileUrlsAreRefused) {
     EXPECT_EQ(test::dropOnto(*view, {}, test::DropPayload::plainText), std::make_pair(false, false));
     EXPECT_EQ(test::dropOnto(*view, {}), std::make_pair(false, false));
-    EXPECT_EQ(test::dropOnto(*view, {QUrl(QStringLiteral("https://example.org/a.png"))}), std::make_pair(false, false));
+    const QUrl remote(QStringLiteral("https://example.org/a.png"));
+    EXPECT_EQ(test::dropOnto(*view, {remote}), std::make_pair(false, false));
 }
 
 TEST_F(WhiteboardInteractionViewTest, AViewGoneWhileADropDecodesImportsNothing) {
-    const QString photo = test::writeBlankPicture(dir.filePath(QStringLiteral("photo.png")), {2000, 1500});
+    const QString photo = picture(QStringLiteral("photo.png"), {2000, 1500});
     test::dropOnto(*view, {QUrl::fromLocalFile(photo)});
     view.reset();
     QThreadPool::globalInstance()->waitForDone();
