@@ -256,14 +256,28 @@ TEST_F(WhiteboardInteractionViewTest, TypingGoesIntoTheBoardAtOnceInTheScaledFon
     EXPECT_EQ(typing->textCursor().position(), 2);
     EXPECT_TRUE(typing->hasFocus());
 
+    const int oneLine = view->textEditingOverlay()->height();
     QTest::keyClick(typing, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(typing, QStringLiteral("yo"));
     EXPECT_EQ(itemWithID(id).text()->text, QStringLiteral("Hi\nyo"));
+    EXPECT_GT(view->textEditingOverlay()->height(), oneLine);
+
+    // The field grows to six lines, then scrolls.
+    for (int line = 3; line <= 5; ++line)
+        QTest::keyClick(typing, Qt::Key_Return, Qt::ShiftModifier);
+    const int fiveLines = view->textEditingOverlay()->height();
+    QTest::keyClick(typing, Qt::Key_Return, Qt::ShiftModifier);
+    const int sixLines = view->textEditingOverlay()->height();
+    EXPECT_GT(sixLines, fiveLines);
+    for (int line = 7; line <= 8; ++line)
+        QTest::keyClick(typing, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->textEditingOverlay()->height(), sixLines);
+    EXPECT_EQ(itemWithID(id).text()->text, QStringLiteral("Hi\nyo\n\n\n\n\n\n"));
 
     // Escape ends the editing and keeps what was typed.
     QTest::keyClick(typing, Qt::Key_Escape);
     EXPECT_EQ(model.editingTextID(), std::nullopt);
-    EXPECT_EQ(itemWithID(id).text()->text, QStringLiteral("Hi\nyo"));
+    EXPECT_EQ(itemWithID(id).text()->text, QStringLiteral("Hi\nyo\n\n\n\n\n\n"));
 }
 
 TEST_F(WhiteboardInteractionViewTest, LosingTheFocusEndsTheEditingOnce) {
