@@ -28,6 +28,13 @@ QWidget* hairline(QWidget* parent, Qt::Orientation orientation) {
     return line;
 }
 
+QColor opaqueOver(const QColor& tint, const QColor& base) {
+    const float alpha = tint.alphaF();
+    const auto mix = [alpha](float over, float under) { return over * alpha + under * (1 - alpha); };
+    return QColor::fromRgbF(mix(tint.redF(), base.redF()), mix(tint.greenF(), base.greenF()),
+                            mix(tint.blueF(), base.blueF()));
+}
+
 }  // namespace
 
 WhiteboardView::WhiteboardView(WhiteboardModel& model, AssetLibrary& library, std::function<void()> onClose,
@@ -52,9 +59,12 @@ WhiteboardView::WhiteboardView(WhiteboardModel& model, AssetLibrary& library, st
 
     // Not in the layout: it lies over the stage, which keeps its whole size.
     m_trayPanel = new QWidget(this);
+    // The surface colour is a translucent tint: laid over the window's own
+    // background here, so that the canvas below never shows through.
     m_trayPanel->setAutoFillBackground(true);
     QPalette trayPalette = m_trayPanel->palette();
-    trayPalette.setColor(QPalette::Window, RendivoPalette::surface(this));
+    trayPalette.setColor(QPalette::Window,
+                         opaqueOver(RendivoPalette::surface(this), RendivoPalette::background(this)));
     m_trayPanel->setPalette(trayPalette);
     auto* trayRow = new QHBoxLayout(m_trayPanel);
     trayRow->setContentsMargins(0, 0, 0, 0);

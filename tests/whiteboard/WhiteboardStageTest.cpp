@@ -189,6 +189,9 @@ TEST_F(WhiteboardTrayOverStageTest, TheTraySlidesOverTheStageWithoutResizingItOr
     EXPECT_EQ(stage.width(), 1100);
     EXPECT_EQ(view->trayPanel()->geometry(), QRect(1100 - 200, stage.top(), 200, stage.height()));
 
+    // Opaque: the canvas under it must not show through.
+    EXPECT_EQ(view->trayPanel()->palette().color(QPalette::Window).alpha(), 255);
+
     QPropertyAnimation* slide = view->trayAnimation();
     EXPECT_EQ(slide->duration(), 150);
     EXPECT_EQ(slide->easingCurve().type(), QEasingCurve::InOutQuad);
