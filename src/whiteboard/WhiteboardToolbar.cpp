@@ -4,6 +4,7 @@
 #include "app/RendivoSegment.h"
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoSymbols.h"
+#include "app/RendivoTextStyle.h"
 #include "whiteboard/WhiteboardModel.h"
 
 #include <QAbstractButton>
@@ -100,7 +101,6 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(RendivoPalette::controlFill(this));
         painter.drawEllipse(QRectF(rect()));
-        // Bold: the symbol drawn a size up reads as the heavier weight.
         const QPixmap symbol = RendivoSymbols::pixmap(QStringLiteral("xmark"), kCloseSymbolSide,
                                                       RendivoPalette::primaryText(this), devicePixelRatioF());
         painter.drawPixmap(QPointF(width() - kCloseSymbolSide, height() - kCloseSymbolSide) / 2, symbol);
@@ -162,7 +162,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()), kTextSizeCornerRadius, kTextSizeCornerRadius);
         }
         QFont letter = font();
-        letter.setPointSizeF(10 + m_size / 8);
+        setLogicalPixelSize(letter, 10 + m_size / 8, *this);
         letter.setWeight(QFont::DemiBold);
         painter.setFont(letter);
         painter.setPen(RendivoPalette::primaryText(this));
