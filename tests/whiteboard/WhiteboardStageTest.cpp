@@ -52,11 +52,12 @@ TEST_F(WhiteboardStageTest, ReportsTheCanvasOnFirstShowAndThenOnlyOnChange) {
     EXPECT_DOUBLE_EQ(stage->interactionView()->scale(), 0.61625);
     EXPECT_EQ(stage->contentView()->size(), QSize(986, 616));
 
-    // A size that fits the canvas to the same rectangle is no change.
+    // One point wider moves the centred canvas by half a point, rounded up.
     stage->resize(1101, 640);
     settleWindow();
     EXPECT_EQ(stage->canvasRect(), QRectF(58, 12, 986, 616));
     ASSERT_EQ(canvasReports.size(), 2u);
+    // The same size again, and showing it again, is no change.
     stage->resize(1101, 640);
     stage->hide();
     stage->show();
