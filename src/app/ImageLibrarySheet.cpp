@@ -10,7 +10,6 @@
 #include "storage/AssetLibrary.h"
 #include "storage/ImageDecoding.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -22,12 +21,9 @@
 
 namespace rendivo {
 
-ImageLibrarySheet::ImageLibrarySheet(AssetLibrary& library, DesktopServices& desktop, ChooseFiles chooseFiles,
+ImageLibrarySheet::ImageLibrarySheet(AssetLibrary& library, DesktopServices& desktop, ChooseImageFiles chooseFiles,
                                      QWidget* parent)
-    : QDialog(parent),
-      m_library(library),
-      m_desktop(desktop),
-      m_chooseFiles(chooseFiles ? std::move(chooseFiles) : ChooseFiles(&ImageLibrarySheet::chooseWithDialog)) {
+    : QDialog(parent), m_library(library), m_desktop(desktop), m_chooseFiles(std::move(chooseFiles)) {
     setObjectName(QStringLiteral("imageLibrarySheet"));
     setWindowTitle(QStringLiteral("Whiteboard Images"));
     setWindowModality(Qt::WindowModal);
@@ -110,26 +106,7 @@ QString ImageLibrarySheet::emptyText() {
     return QStringLiteral("No images yet. PNG, JPEG, GIF, PDF and SVG are supported.");
 }
 
-QString ImageLibrarySheet::nameFilter() {
-    return QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.tif *.tiff *.bmp *.webp *.pdf *.svg)");
-}
-
-QStringList ImageLibrarySheet::chooseWithDialog(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Choose images to use on the whiteboard while recording."));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(nameFilter());
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Library"));
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
-}
-
-void ImageLibrarySheet::addImages() {
-    const QStringList chosen = m_chooseFiles(this);
-    if (!chosen.isEmpty())
-        m_library.importImages(chosen);
-}
+void ImageLibrarySheet::addImages() { presentImageImportPanel(m_library, this, m_chooseFiles); }
 
 bool ImageLibrarySheet::showsEmptyState() const { return m_content->currentWidget() == m_empty; }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
+#include "app/ImageImportPanel.h"
 
-#include <functional>
+#include <QDialog>
 
 class QLabel;
 class QPushButton;
@@ -25,21 +24,15 @@ class ThumbnailLoader;
 class ImageLibrarySheet : public QDialog {
     Q_OBJECT
 public:
-    // Runs the file picker and answers the chosen files (none when cancelled).
-    using ChooseFiles = std::function<QStringList(QWidget* parent)>;
-
     static constexpr int kWidth = 560;
     static constexpr int kGridMinimumHeight = 200;
     static constexpr int kGridMaximumHeight = 420;
 
-    ImageLibrarySheet(AssetLibrary& library, DesktopServices& desktop, ChooseFiles chooseFiles = {},
+    // `chooseFiles` stands in for the standard picker when given.
+    ImageLibrarySheet(AssetLibrary& library, DesktopServices& desktop, ChooseImageFiles chooseFiles = {},
                       QWidget* parent = nullptr);
 
     static QString emptyText();
-    // The picker's filter: the image types this computer can import.
-    static QString nameFilter();
-    // The standard picker: several files, no folders, "Add to Library".
-    static QStringList chooseWithDialog(QWidget* parent);
 
     // "Add Images…": the picker, then the import of what was chosen.
     void addImages();
@@ -59,7 +52,7 @@ private:
 
     AssetLibrary& m_library;
     DesktopServices& m_desktop;
-    ChooseFiles m_chooseFiles;
+    ChooseImageFiles m_chooseFiles;
     ThumbnailLoader* m_loader = nullptr;
     QStackedWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;

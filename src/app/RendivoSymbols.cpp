@@ -99,6 +99,7 @@ constexpr std::array kTable{
     Entry{"rectangle.dashed.badge.record", "media-record", "screen-record"},
     Entry{"rectangle.on.rectangle", "edit-copy", "copy"},
     Entry{"shield.lefthalf.filled", "security-medium", "shield-half"},
+    Entry{"sidebar.trailing", "sidebar-show-right", "sidebar-right"},
     Entry{"slider.horizontal.3", "preferences-other", "sliders"},
     Entry{"sparkles", "starred", "sparkles"},
     Entry{"square.and.arrow.up", "document-send", "share"},

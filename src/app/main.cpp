@@ -1,6 +1,7 @@
 #include "annotation/HandSessionBridge.h"
 #include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
+#include "annotation/UndoGestureBadge.h"
 #include "annotation/WhiteboardInputBridge.h"
 #include "annotation/hand/HandAnnotationInput.h"
 #include "annotation/hand/HandTrackingService.h"
@@ -38,12 +39,30 @@
 #include "whiteboard/WhiteboardBoardContent.h"
 #include "whiteboard/WhiteboardImageCache.h"
 #include "whiteboard/WhiteboardRecorder.h"
+#include "whiteboard/WhiteboardWindowController.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+
+namespace {
+
+// The live annotation's hold-to-undo badge, shown on the whiteboard's stage
+// at the hand pointer.
+class StageUndoBadge : public rendivo::WhiteboardUndoBadge {
+public:
+    explicit StageUndoBadge(QWidget* parent) : m_badge(new rendivo::UndoGestureBadge(parent)) {}
+    QWidget* widget() override { return m_badge; }
+    void setProgress(std::optional<double> progress) override { m_badge->setProgress(progress); }
+    void setFlashing(bool flashing) override { m_badge->setFlashing(flashing); }
+
+private:
+    rendivo::UndoGestureBadge* m_badge;
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace rendivo;
@@ -121,10 +140,11 @@ int main(int argc, char* argv[]) {
         [](const std::optional<Homography>& homography, bool drawingEnabled) -> std::unique_ptr<HandInput> {
             return std::make_unique<HandAnnotationInput>(homography, drawingEnabled);
         });
-    // The board's window stays the stand-in around a real board until it has a screen of its own.
     presentation.setWhiteboardFactories(
-        [&boardTime](AssetLibrary&) -> std::unique_ptr<BoardWindow> {
-            return std::make_unique<ModelBoardWindow>(boardTime, WhiteboardImageCache::shared());
+        [&boardTime](AssetLibrary& library) -> std::unique_ptr<BoardWindow> {
+            return std::make_unique<WhiteboardWindowController>(
+                library, boardTime, WhiteboardImageCache::shared(),
+                [](QWidget* parent) { return std::make_unique<StageUndoBadge>(parent); });
         },
         [&boardTime](BoardContent& board, const BoardRecorderSettings& settings) -> std::unique_ptr<BoardRecorder> {
             return makeWhiteboardBoardRecorder(board, settings, boardTime, WhiteboardImageCache::shared());

@@ -28,8 +28,8 @@ private:
     WhiteboardModel m_model;
 };
 
-// A take's whiteboard window until the board has one on screen: shown and
-// hidden like the headless one, holding a real board.
+// A take's whiteboard window without a screen (takes run without windows):
+// shown and hidden like the headless one, holding a real board.
 class ModelBoardWindow : public HeadlessBoardWindow {
 public:
     ModelBoardWindow(TimeSource& timeSource, WhiteboardImageCache& imageCache) : m_content(timeSource, imageCache) {}

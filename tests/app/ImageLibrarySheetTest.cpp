@@ -54,7 +54,7 @@ TEST_F(ImageSheetTest, EmptyLibraryShowsTheLinuxTypes) {
     const QLabel* text = sheet.findChild<QLabel*>(QStringLiteral("emptyText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("No images yet. PNG, JPEG, GIF, PDF and SVG are supported."));
-    EXPECT_FALSE(ImageLibrarySheet::nameFilter().contains(QStringLiteral("heic")));
+    EXPECT_FALSE(imageImportNameFilter().contains(QStringLiteral("heic")));
     // Cancelling the picker changes nothing.
     sheet.addImages();
     EXPECT_TRUE(sheet.showsEmptyState());

@@ -1,0 +1,199 @@
+#include "whiteboard/WhiteboardWindowController.h"
+
+#include "WhiteboardWindowFixture.h"
+#include "platform/ScreenCoordinates.h"
+#include "whiteboard/TextEditingOverlay.h"
+#include "whiteboard/WhiteboardCanvasFit.h"
+#include "whiteboard/WhiteboardToolbar.h"
+#include "whiteboard/WhiteboardView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <variant>
+
+namespace rendivo {
+namespace {
+
+// What the controller told its owner, in order.
+using BoardReport = std::variant<bool, QRectF>;
+
+class WhiteboardWindowControllerTest : public test::WhiteboardWindowFixture {
+protected:
+    WhiteboardWindowControllerTest() {
+        controller = std::make_unique<WhiteboardWindowController>(library, time, cache);
+        controller->setOnVisibilityChange([this](bool visible) { reports.emplace_back(visible); });
+        controller->setOnCanvasScreenFrameChange([this](const QRectF& frame) { reports.emplace_back(frame); });
+    }
+    ~WhiteboardWindowControllerTest() override { controller.reset(); }
+
+    void showOnPrimary() {
+        controller->show(QGuiApplication::primaryScreen());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        settleWindow();
+    }
+    // The stored canvas as the controller must report it now: through the
+    // window's content to the screen, y measured upwards.
+    QRectF expectedOnScreen() const {
+        const QRectF canvas = *controller->canvasFrameInWindow();
+        const QPointF global = controller->window()->mapToGlobal(canvas.topLeft());
+        return ScreenCoordinates::toBottomLeft(QRectF(global, canvas.size()), ScreenCoordinates::primaryGeometry());
+    }
+    std::vector<QRectF> frames() const {
+        std::vector<QRectF> out;
+        for (const BoardReport& report : reports)
+            if (const auto* frame = std::get_if<QRectF>(&report))
+                out.push_back(*frame);
+        return out;
+    }
+    std::vector<bool> visibilities() const {
+        std::vector<bool> out;
+        for (const BoardReport& report : reports)
+            if (const auto* visible = std::get_if<bool>(&report))
+                out.push_back(*visible);
+        return out;
+    }
+
+    std::unique_ptr<WhiteboardWindowController> controller;
+    std::vector<BoardReport> reports;
+};
+
+TEST_F(WhiteboardWindowControllerTest, MadeHiddenAsAFloatingWindowAroundItsOwnBoard) {
+    QWidget* window = controller->window();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Whiteboard"));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window->size(), QSize(1100, 720));
+    EXPECT_EQ(&controller->content().document(), &controller->model().document());
+    EXPECT_EQ(WhiteboardBoardContent::modelOf(controller->content()), &controller->model());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(WhiteboardWindowControllerTest, ShowPlacesOnTheScreenThenReportsCanvasAndVisible) {
+    showOnPrimary();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRectF placed = whiteboardWindowGeometry(screen->availableGeometry(), ScreenCoordinates::primaryGeometry());
+    const QRect geometry = controller->window()->geometry();
+    EXPECT_EQ(geometry.x(), std::lround(placed.x()));
+    EXPECT_EQ(geometry.y(), std::lround(placed.y()));
+    // The offscreen screen is narrower than the toolbar's least width.
+    EXPECT_EQ(geometry.width(),
+              std::max<long>(std::lround(placed.width()), controller->window()->minimumSizeHint().width()));
+    EXPECT_EQ(geometry.height(), std::lround(placed.height()));
+
+    ASSERT_TRUE(controller->canvasFrameInWindow());
+    EXPECT_GT(controller->canvasFrameInWindow()->width(), 0);
+    ASSERT_GE(reports.size(), 2u);
+    // The canvas comes before the visibility, and the last canvas is where it lies.
+    EXPECT_EQ(reports.back(), BoardReport(true));
+    EXPECT_EQ(visibilities(), std::vector<bool>{true});
+    EXPECT_EQ(frames().back(), expectedOnScreen());
+}
+
+TEST_F(WhiteboardWindowControllerTest, ShowingAVisibleWindowKeepsItsPlaceButReportsAgain) {
+    showOnPrimary();
+    controller->window()->move(5, 7);
+    settleWindow();
+    reports.clear();
+    controller->show(QGuiApplication::primaryScreen());
+    settleWindow();
+    EXPECT_EQ(controller->window()->pos(), QPoint(5, 7));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], BoardReport(expectedOnScreen()));
+    EXPECT_EQ(reports[1], BoardReport(true));
+}
+
+TEST_F(WhiteboardWindowControllerTest, HidingAHiddenWindowReportsNothing) {
+    controller->hide();
+    EXPECT_TRUE(reports.empty());
+    showOnPrimary();
+    reports.clear();
+    controller->hide();
+    controller->hide();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(visibilities(), std::vector<bool>{false});
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(WhiteboardWindowControllerTest, ACanvasRepeatOrOfNoWidthReachesTheOwnerOnce) {
+    showOnPrimary();
+    const QRectF stored = *controller->canvasFrameInWindow();
+    reports.clear();
+    controller->canvasFrameChanged(QRectF(20, 60, 300, 200));
+    controller->canvasFrameChanged(QRectF(20, 60, 300, 200));
+    EXPECT_EQ(frames().size(), 1u);
+    controller->canvasFrameChanged(QRectF(0, 0, 0, 0));
+    controller->canvasFrameChanged(QRectF(5, 5, -3, 10));
+    EXPECT_EQ(frames().size(), 1u);
+    EXPECT_EQ(*controller->canvasFrameInWindow(), QRectF(20, 60, 300, 200));
+    EXPECT_NE(stored, QRectF(20, 60, 300, 200));
+
+    // Stored while hidden, reported only once shown.
+    controller->hide();
+    reports.clear();
+    controller->canvasFrameChanged(QRectF(30, 60, 300, 200));
+    EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(*controller->canvasFrameInWindow(), QRectF(30, 60, 300, 200));
+}
+
+TEST_F(WhiteboardWindowControllerTest, ACanvasAtTheTopEndsItsHeightBelowTheContentsTop) {
+    showOnPrimary();
+    reports.clear();
+    controller->canvasFrameChanged(QRectF(0, 0, 300, 200));
+    ASSERT_EQ(frames().size(), 1u);
+    const QRectF reported = frames()[0];
+    QWidget* window = controller->window();
+    const double primaryHeight = ScreenCoordinates::primaryGeometry().height();
+    const double contentBottom = primaryHeight - (window->mapToGlobal(QPoint(0, 0)).y() + window->height());
+    EXPECT_DOUBLE_EQ(reported.y() - contentBottom, window->height() - 200);
+    EXPECT_DOUBLE_EQ(reported.x(), window->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_EQ(reported.size(), QSizeF(300, 200));
+}
+
+TEST_F(WhiteboardWindowControllerTest, AMoveWhileShownReportsTheCanvasWhereItWent) {
+    showOnPrimary();
+    reports.clear();
+    controller->window()->move(40, 50);
+    settleWindow();
+    ASSERT_FALSE(frames().empty());
+    EXPECT_EQ(frames().back(), expectedOnScreen());
+    EXPECT_TRUE(visibilities().empty());
+}
+
+TEST_F(WhiteboardWindowControllerTest, ClosingThroughTheFrameHidesAndCanBeShownAgain) {
+    showOnPrimary();
+    reports.clear();
+    EXPECT_FALSE(controller->window()->close());  // refused
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(visibilities(), std::vector<bool>{false});
+
+    showOnPrimary();
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(visibilities(), (std::vector<bool>{false, true}));
+}
+
+TEST_F(WhiteboardWindowControllerTest, TheToolbarsCloseButtonHides) {
+    showOnPrimary();
+    reports.clear();
+    QTest::mouseClick(controller->view()->toolbar()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(visibilities(), std::vector<bool>{false});
+}
+
+TEST_F(WhiteboardWindowControllerTest, CloseForTheTakesEndReportsNothing) {
+    showOnPrimary();
+    reports.clear();
+    controller->close();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
+}  // namespace rendivo
