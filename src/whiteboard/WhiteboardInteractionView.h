@@ -1,5 +1,6 @@
 #pragma once
 
+#include "whiteboard/TextEditingOverlay.h"
 #include "whiteboard/WhiteboardInteractionLayer.h"
 
 #include <QPointF>
@@ -16,7 +17,6 @@ class QAbstractButton;
 namespace rendivo {
 
 class AssetLibrary;
-class TextEditingOverlay;
 class WhiteboardModel;
 
 // The widget laid exactly over the whiteboard's canvas that takes the
