@@ -46,14 +46,17 @@ BoundedRead readFileBounded(const QString& path, qint64 limit) {
     // reserves the memory it asks for, and most files are far below their
     // limit. The size can change between the check and the read, so a file
     // that turns out longer is read on in steps, never past limit + 1 bytes.
-    QByteArray data;
-    qint64 request = std::min(limit, std::max<qint64>(result.size, 0)) + 1;
-    for (;;) {
-        const QByteArray chunk = file.read(request);
-        data.append(chunk);
-        if (chunk.size() < request || data.size() > limit)
+    // The buffer is made at its exact size: a read into a growing array
+    // reserves the next power of two, up to twice the file.
+    const qint64 request = std::min(limit, std::max<qint64>(result.size, 0)) + 1;
+    QByteArray data(qsizetype(request), Qt::Uninitialized);
+    const qint64 got = file.read(data.data(), request);
+    data.truncate(qsizetype(std::max<qint64>(got, 0)));
+    while (got == request && data.size() <= limit) {
+        const QByteArray chunk = file.read(std::min<qint64>(limit + 1 - data.size(), qint64(1) << 20));
+        if (chunk.isEmpty())
             break;
-        request = std::min<qint64>(limit + 1 - data.size(), qint64(1) << 20);
+        data.append(chunk);
     }
     if (data.size() > limit) {
         result.status = BoundedRead::Status::tooLarge;
