@@ -150,6 +150,8 @@ void BM_SelectRowClick(benchmark::State& state) {
     bool atFirst = false;
     for (auto _ : state) {
         (atFirst ? second : first)->selectButton()->click();
+        // What the event loop does next: the layout and the paint the click asked for.
+        QApplication::sendPostedEvents();
         atFirst = !atFirst;
         state.PauseTiming();
         t.settle();

@@ -8,12 +8,18 @@
 //
 //   taskset -c 2 build-release/bench/WhiteboardDrawBench
 //
+// Drawn as the recorder draws, with its kept picture of the committed board:
+// a frame where only the pointer moved, a frame where the board gained a
+// stroke, and a frame drawn whole (what any other change of the board
+// costs, and what every frame cost before the picture was kept).
+//
 // Also the content view's paint at 1000 × 625, as the window shows it.
 
 #include "capture/SampleWriter.h"
 #include "render/SharedDrawing.h"
 #include "whiteboard/WhiteboardContentView.h"
 #include "whiteboard/WhiteboardImageCache.h"
+#include "whiteboard/WhiteboardLayerCache.h"
 #include "whiteboard/WhiteboardRenderer.h"
 
 #include <QApplication>
@@ -107,15 +113,58 @@ QImage newFrame() {
     return image;
 }
 
-void drawFrame(QImage& image, int frame) {
+void drawFrame(QImage& image, int frame, WhiteboardLayerCache* layers = nullptr,
+               const WhiteboardDocument& document = board()) {
     QPainter painter(&image);
-    drawWhiteboard(board(), std::nullopt, std::nullopt, laserAt(frame), board().canvasSize, QSizeF(kWidth, kHeight),
-                   painter, WhiteboardImageCache::shared());
+    drawWhiteboard(document, std::nullopt, std::nullopt, laserAt(frame), document.canvasSize, QSizeF(kWidth, kHeight),
+                   painter, WhiteboardImageCache::shared(), layers);
 }
 
+// Only the pointer moves between frames.
 void BM_WhiteboardDraw(benchmark::State& state) {
     QImage image = newFrame();
-    drawFrame(image, 0);  // images decoded into the cache
+    WhiteboardLayerCache layers;
+    drawFrame(image, 0, &layers);  // images decoded into the cache, the board kept
+    int frame = 0;
+    for (auto _ : state) {
+        drawFrame(image, ++frame, &layers);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("per frame, 2048x1280");
+}
+
+// Every frame the board has one stroke more (the last one drawn committed).
+void BM_WhiteboardDrawStrokeAdded(benchmark::State& state) {
+    constexpr int kAdded = 200;
+    std::vector<WhiteboardDocument> boards{board()};
+    for (int i = 0; i < kAdded; ++i) {
+        WhiteboardDocument next = boards.back();
+        WhiteboardStroke stroke = board().strokes[i % board().strokes.size()];
+        stroke.id = QUuid::createUuid();
+        next.strokes.push_back(stroke);
+        boards.push_back(std::move(next));
+    }
+    QImage image = newFrame();
+    WhiteboardLayerCache layers;
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame % (kAdded + 1) == 0) {
+            state.PauseTiming();
+            drawFrame(image, frame, &layers, boards.front());
+            ++frame;
+            state.ResumeTiming();
+        }
+        drawFrame(image, frame, &layers, boards[frame % (kAdded + 1)]);
+        ++frame;
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("per frame, 2048x1280");
+}
+
+// The board drawn whole, as after an undo, an erase or a move.
+void BM_WhiteboardDrawWhole(benchmark::State& state) {
+    QImage image = newFrame();
+    drawFrame(image, 0);
     int frame = 0;
     for (auto _ : state) {
         drawFrame(image, ++frame);
@@ -182,6 +231,8 @@ void BM_WhiteboardContentViewPaint(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WhiteboardDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhiteboardDrawStrokeAdded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhiteboardDrawWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhiteboardEncode)->Arg(150)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhiteboardContentViewPaint)->Unit(benchmark::kMillisecond);
 

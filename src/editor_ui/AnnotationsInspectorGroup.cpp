@@ -54,6 +54,15 @@ AnnotationsInspectorGroup::AnnotationsInspectorGroup(EditorModel& editor, QWidge
     : InspectorGroup(QStringLiteral("Annotations"), QString(), true, parent), m_editor(editor) {
     setObjectName(QStringLiteral("annotationsGroup"));
     QVBoxLayout* content = contentLayout();
+    // A view shown in the content lays the content out before the group has
+    // grown to hold it; at its least the content is never squeezed, which
+    // would resize every row of a long list and back again.
+    content->setSizeConstraint(QLayout::SetMinimumSize);
+    // The group and its content draw nothing themselves, and their views
+    // stay where they were when they grow or shrink at the bottom: a resize
+    // need not repaint the whole visible list.
+    setAttribute(Qt::WA_StaticContents);
+    this->content()->setAttribute(Qt::WA_StaticContents);
 
     m_saveError = new Note(QString(), this->content());
     RendivoPalette::setTextColor(m_saveError, RendivoPalette::warning(this));
@@ -106,6 +115,10 @@ AnnotationsInspectorGroup::AnnotationsInspectorGroup(EditorModel& editor, QWidge
     m_itemLayout = new QVBoxLayout(m_itemList);
     m_itemLayout->setContentsMargins(0, 0, 0, 0);
     m_itemLayout->setSpacing(kRowsSpacing);
+    // The list keeps its own height whatever room the group is given, so
+    // that a change around it (the detail editor replaced, shown or hidden)
+    // does not move every row of a long list.
+    m_itemList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     content->addWidget(m_itemList);
 
     m_clearsHeading = makeStyledLabel(QStringLiteral("Clear events"), RendivoTextStyle::caption,
@@ -262,6 +275,9 @@ void AnnotationsInspectorGroup::showDetail() {
         m_detail = new AnnotationDetailEditor(m_editor, *selected, content());
         connect(m_detail, &AnnotationDetailEditor::textEdited, this, &AnnotationsInspectorGroup::editText);
         contentLayout()->insertWidget(contentLayout()->indexOf(m_itemList) + 1, m_detail);
+        // Shown now rather than when the layout gets to it, so the group is
+        // laid out once with the editor in place.
+        m_detail->show();
     }
     // The field shows the text being edited; while typing it already does.
     if (QLineEdit* field = m_detail->textField(); field && field->text() != m_text)

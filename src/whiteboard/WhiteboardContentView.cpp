@@ -29,7 +29,7 @@ void WhiteboardContentView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Logical pixels: the painter's device pixel ratio maps them to the screen's.
     drawWhiteboard(m_document, m_activeStroke, m_draftItem, m_pointer, m_document.canvasSize, QSizeF(size()), painter,
-                   WhiteboardImageCache::shared());
+                   WhiteboardImageCache::shared(), &m_layers);
 }
 
 }  // namespace rendivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/WhiteboardDocument.h"
+#include "whiteboard/WhiteboardLayerCache.h"
 #include "whiteboard/WhiteboardPointer.h"
 
 #include <QWidget>
@@ -33,6 +34,7 @@ private:
     std::optional<WhiteboardStroke> m_activeStroke;
     std::optional<WhiteboardItem> m_draftItem;
     std::optional<WhiteboardPointer> m_pointer;
+    WhiteboardLayerCache m_layers;
 };
 
 }  // namespace rendivo

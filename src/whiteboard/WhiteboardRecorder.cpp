@@ -209,7 +209,7 @@ void WhiteboardRecorder::tick(bool force) {
         useDrawingUnitsForText(image);
         QPainter painter(&image);
         drawWhiteboard(snapshot.document, snapshot.activeStroke, snapshot.draftItem, snapshot.pointer,
-                       snapshot.document.canvasSize, QSizeF(m_pixelSize), painter, m_imageCache);
+                       snapshot.document.canvasSize, QSizeF(m_pixelSize), painter, m_imageCache, &m_layers);
     }
     frame->presentationTimeNs = now;
     if (!m_writer->append(MediaSample(*frame), *mediaTime))

@@ -5,6 +5,7 @@
 #include "platform/MovieWriter.h"
 #include "platform/TimeSource.h"
 #include "recording/BoardRecorder.h"
+#include "whiteboard/WhiteboardLayerCache.h"
 #include "whiteboard/WhiteboardPointer.h"
 
 #include <QSize>
@@ -146,6 +147,7 @@ private:
     std::shared_ptr<SampleWriter> m_writer;
     // The queue only (made by `start` before the timer runs).
     std::vector<VideoFrame> m_framePool;
+    WhiteboardLayerCache m_layers;
 
     mutable std::mutex m_mutex;
     Snapshot m_snapshot;

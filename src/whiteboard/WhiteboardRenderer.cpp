@@ -4,7 +4,9 @@
 #include "render/SharedDrawing.h"
 #include "whiteboard/WhiteboardImageCache.h"
 #include "whiteboard/WhiteboardItemGeometry.h"
+#include "whiteboard/WhiteboardLayerCache.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -62,11 +64,82 @@ void drawRectangle(const WhiteboardRectangle& rectangle, QPainter& painter) {
     painter.drawRect(rectangle.frame.normalized().adjusted(inset, inset, -inset, -inset));
 }
 
+// The board's items (with `withItems`) and its strokes from `firstStroke`
+// on, in canvas units on the painter as it is.
+void drawCommitted(const WhiteboardDocument& document, bool withItems, qsizetype firstStroke, QPainter& painter,
+                   WhiteboardImageCache& cache) {
+    if (withItems)
+        for (const WhiteboardItem& item : document.items)
+            drawWhiteboardItem(item, painter, cache);
+    for (qsizetype i = firstStroke; i < document.strokes.size(); ++i)
+        drawWhiteboardStroke(document.strokes[i], painter);
+}
+
+// The largest side of a kept picture; a larger area is drawn directly.
+constexpr double kLargestKeptSide = 16384;
+
+// A kept picture blitted at the painter's origin gives exactly the pixels
+// of drawing there when the painter maps the origin to a whole device pixel
+// without scaling, blends normally at full opacity, and draws into a raster
+// picture of a format the picture is made in; any other painter draws
+// directly.
+std::optional<WhiteboardLayerCache::Key> keptPictureKey(QSizeF canvasSize, QSizeF pixelSize, const QPainter& painter) {
+    const QSize pixels(int(pixelSize.width()), int(pixelSize.height()));
+    if (pixelSize.width() > kLargestKeptSide || pixelSize.height() > kLargestKeptSide
+        || QSizeF(pixels) != pixelSize)
+        return std::nullopt;
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx())
+        || transform.dy() != std::round(transform.dy()))
+        return std::nullopt;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto* target = static_cast<const QImage*>(engine->paintDevice());
+    if (target->format() != QImage::Format_ARGB32_Premultiplied && target->format() != QImage::Format_RGB32)
+        return std::nullopt;
+    return WhiteboardLayerCache::Key{canvasSize,          pixels, target->format(), target->dotsPerMeterX(),
+                                     target->dotsPerMeterY(), int(painter.renderHints())};
+}
+
+// The committed board from `layers`, or none where it must be drawn directly.
+std::optional<QImage> keptBoard(const WhiteboardDocument& document, QSizeF canvasSize, QSizeF pixelSize, double scale,
+                                const QPainter& painter, WhiteboardImageCache& cache, WhiteboardLayerCache& layers) {
+    const std::optional<WhiteboardLayerCache::Key> key = keptPictureKey(canvasSize, pixelSize, painter);
+    if (!key)
+        return std::nullopt;
+    // A picture drawn with other images (a file replaced, decoded at last,
+    // or dropped) is stale.
+    std::vector<std::int64_t> imageVersions;
+    for (const WhiteboardItem& item : document.items)
+        if (const auto* image = item.image(); image && drawable(item)) {
+            const std::optional<QImage> picture = cache.image(image->url);
+            imageVersions.push_back(picture ? picture->cacheKey() : 0);
+        }
+    return layers.picture(document, *key, imageVersions, [&](QImage& picture, bool fresh, qsizetype firstStroke) {
+        QPainter onPicture(&picture);
+        onPicture.setRenderHints(painter.renderHints());
+        // Clipped as the direct drawing is: a clip changes how the raster
+        // engine blends the edges of a line.
+        onPicture.setClipRect(QRectF(picture.rect()));
+        if (fresh)
+            onPicture.fillRect(picture.rect(), Qt::white);
+        onPicture.scale(scale, scale);
+        onPicture.setRenderHint(QPainter::Antialiasing);
+        onPicture.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawCommitted(document, fresh, firstStroke, onPicture, cache);
+    });
+}
+
 }  // namespace
 
 void drawWhiteboard(const WhiteboardDocument& document, const std::optional<WhiteboardStroke>& activeStroke,
                     const std::optional<WhiteboardItem>& draftItem, const std::optional<WhiteboardPointer>& pointer,
-                    QSizeF canvasSize, QSizeF pixelSize, QPainter& painter, WhiteboardImageCache& cache) {
+                    QSizeF canvasSize, QSizeF pixelSize, QPainter& painter, WhiteboardImageCache& cache,
+                    WhiteboardLayerCache* layers) {
     if (!(pixelSize.width() > 0 && pixelSize.height() > 0 && std::isfinite(pixelSize.width())
           && std::isfinite(pixelSize.height())))
         return;
@@ -76,16 +149,21 @@ void drawWhiteboard(const WhiteboardDocument& document, const std::optional<Whit
     // stay as they are.
     const QRectF area(QPointF(0, 0), pixelSize);
     painter.setClipRect(area, Qt::IntersectClip);
-    painter.fillRect(area, Qt::white);
     const double scale = pixelSize.width() / std::max(canvasSize.width(), 1.0);
-    if (std::isfinite(scale) && scale > 0) {
+    const bool drawsCanvas = std::isfinite(scale) && scale > 0;
+    const std::optional<QImage> committed =
+        layers && drawsCanvas ? keptBoard(document, canvasSize, pixelSize, scale, painter, cache, *layers)
+                              : std::nullopt;
+    if (committed)
+        painter.drawImage(QPointF(0, 0), *committed);
+    else
+        painter.fillRect(area, Qt::white);
+    if (drawsCanvas) {
         painter.scale(scale, scale);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const WhiteboardItem& item : document.items)
-            drawWhiteboardItem(item, painter, cache);
-        for (const WhiteboardStroke& stroke : document.strokes)
-            drawWhiteboardStroke(stroke, painter);
+        if (!committed)
+            drawCommitted(document, true, 0, painter, cache);
         if (activeStroke)
             drawWhiteboardStroke(*activeStroke, painter);
         if (draftItem)

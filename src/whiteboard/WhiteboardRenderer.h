@@ -3,9 +3,9 @@
 // Draws the whole whiteboard (document, the stroke and the shape being drawn,
 // the pointer) at any pixel size. The same function paints the window's
 // canvas on the GUI thread and every frame of the whiteboard video on the
-// recorder's thread, at the same time: it keeps no state, touches only the
-// painter it is given and the image cache, and makes its fonts and text
-// layouts on the thread that draws.
+// recorder's thread, at the same time: it touches only the painter it is
+// given, the image cache and the drawer's own layer cache, and makes its
+// fonts and text layouts on the thread that draws.
 
 #include "model/WhiteboardDocument.h"
 #include "whiteboard/WhiteboardPointer.h"
@@ -19,6 +19,7 @@ class QPainter;
 namespace rendivo {
 
 class WhiteboardImageCache;
+class WhiteboardLayerCache;
 
 // Fills (0, 0, pixel size) with opaque white and draws the canvas scaled by
 // pixel width ÷ max(canvas width, 1) in both directions, origin at the top
@@ -28,9 +29,16 @@ class WhiteboardImageCache;
 // nothing at all for an empty or negative pixel size;
 // skips an element whose geometry is not finite. The painter's state is the
 // same afterwards.
+//
+// With `layers`, the items and strokes come from the drawer's kept picture
+// where that gives the same pixels (a whole-pixel area at the painter's
+// origin on an unscaled raster picture), drawn again only as the board
+// changes; the stroke being drawn, the draft and the pointer are drawn on
+// it every time.
 void drawWhiteboard(const WhiteboardDocument& document, const std::optional<WhiteboardStroke>& activeStroke,
                     const std::optional<WhiteboardItem>& draftItem, const std::optional<WhiteboardPointer>& pointer,
-                    QSizeF canvasSize, QSizeF pixelSize, QPainter& painter, WhiteboardImageCache& cache);
+                    QSizeF canvasSize, QSizeF pixelSize, QPainter& painter, WhiteboardImageCache& cache,
+                    WhiteboardLayerCache* layers = nullptr);
 
 // The parts, each in canvas units on the painter as it is.
 

@@ -19,6 +19,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -115,6 +118,54 @@ TEST_F(AnnotationsGroupTest, ClickingTheSelectedRowDeselectsClosesTheEditorAndSt
     EXPECT_FALSE(group->detailEditor());
     ASSERT_EQ(player->seeks().size(), seeks + 1);
     EXPECT_DOUBLE_EQ(player->seeks().back().time, 2.05);
+}
+
+// The group only repaints what a resize uncovers: whatever the detail
+// editor does in view, the window must show what a fresh drawing shows.
+TEST_F(AnnotationsGroupTest, TheWindowShowsAFreshDrawingAsTheDetailEditorComesChangesAndGoes) {
+    LiveAnnotationDocument document;
+    const Kind kinds[] = {Kind::pen, Kind::text, Kind::arrow, Kind::highlighter, Kind::rectangle, Kind::ellipse};
+    for (int i = 0; i < 30; ++i) {
+        const double t = i * 0.3;
+        LiveAnnotationItem item = mark(kinds[i % 6], t, i % 4 == 0 ? std::optional<double>(t + 1) : std::nullopt);
+        if (item.kind == Kind::text)
+            item.text = QStringLiteral("Note %1").arg(i);
+        document.items.push_back(item);
+    }
+    openWith(document);
+    group->hide();
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    window.setWidget(group.release());
+    window.resize(320, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto rows = static_cast<AnnotationsInspectorGroup*>(window.widget())->rows();
+    const auto showsAFreshDrawing = [&window] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // The list's area: the scroll bar is not the group's to draw.
+        const QRect list(window.viewport()->mapTo(&window, QPoint()), window.viewport()->size());
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().copy(list);
+        const QImage fresh = window.grab(list).toImage();
+        return shown.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+    };
+    window.verticalScrollBar()->setValue(window.verticalScrollBar()->maximum());
+    ASSERT_TRUE(showsAFreshDrawing());
+
+    const std::pair<const char*, AnnotationItemRow*> steps[] = {
+        {"a text mark selected", rows[25]},  // the editor appears
+        {"a pen selected", rows[24]},        // a shorter editor in its place
+        {"a text mark again", rows[19]},
+        {"deselected", rows[19]},            // the editor goes
+    };
+    for (const auto& [step, row] : steps) {
+        row->selectButton()->click();
+        QCoreApplication::processEvents();  // the scroll range follows the group's new height
+        window.verticalScrollBar()->setValue(window.verticalScrollBar()->maximum());
+        EXPECT_TRUE(showsAFreshDrawing()) << step;
+    }
+    group.reset(static_cast<AnnotationsInspectorGroup*>(window.takeWidget()));
 }
 
 struct LabelCase {
