@@ -169,7 +169,9 @@ public:
             found = findWindow(pid, title);
             return found != 0 || run.state() == QProcess::NotRunning;
         }, timeoutMs);
-        if (found == 0 && run.state() != QProcess::NotRunning)
+        // A wait that ran out tells where the run is stuck; a look without
+        // a wait (a timeout of 0, polled by callers) must not stop the run.
+        if (found == 0 && timeoutMs > 0 && run.state() != QProcess::NotRunning)
             m_output[&run] += stacks(run);
         return found;
     }

@@ -25,12 +25,14 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0:t
 
 namespace {
 
-// The files are generated at 16 MiB, a sixteenth of the sidecar limit and a
-// quarter of the project limit: a file at the full limit takes minutes under
-// the address sanitiser, and a smaller one would measure the process's
-// fixed costs (about 9 MiB) more than the loader. The benchmark
+// The files are generated at 32 MiB, an eighth of the sidecar limit and
+// half the project limit: a file at the full limit takes minutes under the
+// address sanitiser, and a smaller one measures more of what the process
+// costs whatever the file (about 11 MiB of the sanitiser's and the
+// toolkit's first-use bookkeeping, which put a 16 MiB file of "{}" retakes
+// right at the limit) than of the loader. The benchmark
 // (bench/ProjectLoadBench.cpp) measures the same files at the limits.
-constexpr std::int64_t kFileSize = 16 << 20;
+constexpr std::int64_t kFileSize = 32 << 20;
 
 enum Outcome : std::int64_t { decoded, empty, absent, corrupted };
 
