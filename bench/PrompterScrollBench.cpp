@@ -3,7 +3,7 @@
 // (RENDIVO_BENCH_SECONDS, default 30) on the system time source
 // (--prompter), or the peer (--peer): a plain text editor of the same size,
 // text and font whose scroll bar is advanced by the same distance 60 times
-// a second. Prints the process's CPU time over the scrolling.
+// a second and whose text is redrawn as often. Prints the process's CPU time over the scrolling.
 // bench/prompter_scroll.sh runs both on one X server and compares them.
 
 #include "app/RendivoTextStyle.h"
@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
         editor.setFont(font);
         editor.setPlainText(script.text);
         editor.show();
-        // The scroll bar counts lines: the same distance, in lines, 60 times a second.
+        // The scroll bar counts lines: the same distance, in lines, 60 times a
+        // second. A whole line is reached only about once a second at this
+        // speed, so the text is also redrawn at every tick, as the prompter's
+        // is while it moves by fractions of a line; otherwise the peer would
+        // draw sixty times less.
         const double lineHeight = QFontMetricsF(font).lineSpacing();
         double lines = 0;
         QTimer ticker;
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             lines += kPixelsPerSecond / 60.0 / lineHeight;
             editor.verticalScrollBar()->setValue(int(lines));
+            editor.viewport()->update();
         });
         cpu = cpuWhileRunning(seconds, [&] { ticker.start(1000 / 60); });
         scrolled = editor.verticalScrollBar()->value() * lineHeight;

@@ -12,7 +12,7 @@ set -euo pipefail
 
 build=${1:?usage: $0 <build-dir> [seconds]}
 seconds=${2:-30}
-cores=${RENDIVO_BENCH_CORES:-0,1}
+bench_cores=${RENDIVO_BENCH_CORES:-0,1}
 bench="$build/bench/PrompterScrollBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ -x "$bench" ] || { echo "no $bench: build the PrompterScrollBench target first" >&2; exit 1; }
@@ -21,7 +21,7 @@ start_private_display prompter
 
 cpu_of() { sed -n 's/^RESULT .* cpu_seconds=\([0-9.]*\).*/\1/p' "$1"; }
 for mode in peer prompter; do
-  RENDIVO_BENCH_SECONDS="$seconds" "$on_cores" "$cores" "$bench" "--$mode" >"$work/$mode.log" 2>&1 || {
+  RENDIVO_BENCH_SECONDS="$seconds" "$on_cores" "$bench_cores" "$bench" "--$mode" >"$work/$mode.log" 2>&1 || {
     echo "the $mode run failed:" >&2; cat "$work/$mode.log" >&2; exit 1; }
   grep '^RESULT' "$work/$mode.log"
 done
