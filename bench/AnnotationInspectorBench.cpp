@@ -2,10 +2,10 @@
 // recorded marks. Two comparisons, each in the same run:
 //   - one step of the detail editor's "Width" slider (the item update, the
 //     write of "annotations.json" and the editor built again) with 2,000
-//     marks against writing the same document alone; goal: ratio ≤ 1.2,
-//     the write being what a step costs;
+//     marks against writing the same document alone; a ratio near 1 means
+//     the write is what a step costs;
 //   - a click that selects a row with 2,000 marks against the same click
-//     with 10; goal: ratio ≤ 1.2, a selection touching two rows whatever
+//     with 10; a ratio near 1 means a selection touches two rows whatever
 //     the length of the list.
 //
 //   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/AnnotationInspectorBench
