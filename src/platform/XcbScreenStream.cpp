@@ -16,6 +16,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -175,6 +176,15 @@ struct XcbScreenStream::Impl {
     xcb_atom_t wallpaperAtoms[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
     xcb_pixmap_t wallpaperPixmap = 0;
     xcb_render_picture_t wallpaperPicture = 0;
+    // Without a wallpaper property, a window of ours over the display that
+    // inherits the root's background (pixmap or colour) and is redirected
+    // off screen, never drawn there and never in the way of the pointer:
+    // cleared, its pixmap holds what the bare desktop shows. Made on first
+    // need; `backdropFailed` once it could not be.
+    xcb_window_t backdropWindow = 0;
+    xcb_pixmap_t backdropPixmap = 0;
+    xcb_render_picture_t backdropPicture = 0;
+    bool backdropFailed = false;
     // Request number of the window-tree query of the frame being taken, and
     // the top-level windows mapped, moved or restacked from then on.
     uint32_t treeSequence = 0;
@@ -229,8 +239,12 @@ struct XcbScreenStream::Impl {
     // it (_XROOTPMAP_ID, else ESETROOT_PMAP_ID); none when neither names a
     // pixmap we can draw.
     xcb_render_picture_t wallpaper();
+    // A picture of the root window's own background over the display,
+    // freshly painted; none where the server cannot make one.
+    xcb_render_picture_t rootBackground();
     // Paints `area` (root pixels) of the compose picture with the root
-    // window's background; black where that is not known.
+    // window's background: the wallpaper, else the root's own background,
+    // black only when neither can be had.
     void paintBackground(const QRegion& area);
     void scaleInto(xcb_render_picture_t source, const QRect& sourceRect, int outWidth, int outHeight);
     bool readImage(xcb_drawable_t drawable, int x, int y, int width, int height, const BufferPool::Buffer& buffer);
@@ -523,8 +537,10 @@ void XcbScreenStream::Impl::tearDown() {
     // Closing the connection frees every server-side resource and ends the
     // redirection; buffers still held by frames stay mapped in the pool.
     connection.reset();
-    rootPicture = composePicture = outputPicture = windowPicture = wallpaperPicture = 0;
-    composePixmap = outputPixmap = wallpaperPixmap = 0;
+    rootPicture = composePicture = outputPicture = windowPicture = wallpaperPicture = backdropPicture = 0;
+    composePixmap = outputPixmap = wallpaperPixmap = backdropPixmap = 0;
+    backdropWindow = 0;
+    backdropFailed = false;
     redirected = false;
 }
 
@@ -742,6 +758,9 @@ std::vector<TopLevel> XcbScreenStream::Impl::readTopLevels() {
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x, cookies[size_t(i)].second, nullptr));
         if (!a || !g)
             continue;
+        // The backdrop is ours and never on screen.
+        if (children[i] == backdropWindow)
+            continue;
         TopLevel t;
         t.window = children[i];
         t.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -934,6 +953,60 @@ xcb_render_picture_t XcbScreenStream::Impl::wallpaper() {
     return wallpaperPicture;
 }
 
+xcb_render_picture_t XcbScreenStream::Impl::rootBackground() {
+    xcb_connection_t* x = connection->get();
+    if (!backdropWindow && !backdropFailed) {
+        // Without an input shape the backdrop would take the clicks meant
+        // for the desktop; without a format it cannot be read.
+        const xcb_render_pictformat_t format = formatFor(connection->screen()->root_visual);
+        backdropFailed = true;
+        if (!hasShape || !format)
+            return 0;
+        const xcb_window_t window = xcb_generate_id(x);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, window, connection->root(), int16_t(region.x()),
+                          int16_t(region.y()), uint16_t(region.width()), uint16_t(region.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, connection->screen()->root_visual,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_composite_redirect_window(x, window, XCB_COMPOSITE_REDIRECT_MANUAL);
+        // Ours, and no window a person could pick as a source.
+        const uint32_t pid = uint32_t(::getpid());
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                            32, 1, &pid);
+        const xcb_atom_t desktop = connection->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, connection->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &desktop);
+        xcb_shape_rectangles(x, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0,
+                             nullptr);
+        const uint32_t bottom = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(x, window, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+        xcb_map_window(x, window);
+        const xcb_pixmap_t pixmap = xcb_generate_id(x);
+        xcb_composite_name_window_pixmap(x, window, pixmap);
+        const xcb_render_picture_t picture = xcb_generate_id(x);
+        if (Reply<xcb_generic_error_t> error(
+                xcb_request_check(x, xcb_render_create_picture_checked(x, picture, pixmap, format, 0, nullptr)));
+            error) {
+            qCWarning(rendivo::log::capture, "The desktop's background cannot be read: error %d", int(error->error_code));
+            xcb_destroy_window(x, window);
+            return 0;
+        }
+        backdropWindow = window;
+        backdropPixmap = pixmap;
+        backdropPicture = picture;
+        backdropFailed = false;
+    }
+    if (!backdropPicture)
+        return 0;
+    // Painted again each time, so that a background set during the take
+    // shows. The server has been seen to leave the window's pixmap as it
+    // was for a picture read right after the clear; the round trip lets the
+    // clear land first.
+    xcb_clear_area(x, 0, backdropWindow, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    return backdropPicture;
+}
+
 void XcbScreenStream::Impl::paintBackground(const QRegion& area) {
     xcb_connection_t* x = connection->get();
     if (const xcb_render_picture_t picture = wallpaper()) {
@@ -942,6 +1015,15 @@ void XcbScreenStream::Impl::paintBackground(const QRegion& area) {
             xcb_render_composite(x, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, composePicture, int16_t(r.x()),
                                  int16_t(r.y()), 0, 0, int16_t(r.x() - region.x()), int16_t(r.y() - region.y()),
                                  uint16_t(r.width()), uint16_t(r.height()));
+        return;
+    }
+    if (const xcb_render_picture_t picture = rootBackground()) {
+        // The backdrop covers the display from its origin.
+        for (const QRect& r : area)
+            xcb_render_composite(x, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, composePicture,
+                                 int16_t(r.x() - region.x()), int16_t(r.y() - region.y()), 0, 0,
+                                 int16_t(r.x() - region.x()), int16_t(r.y() - region.y()), uint16_t(r.width()),
+                                 uint16_t(r.height()));
         return;
     }
     std::vector<xcb_rectangle_t> rects;

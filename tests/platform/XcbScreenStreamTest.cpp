@@ -269,73 +269,122 @@ const ExclusionCase kExclusionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamExclusion, ::testing::ValuesIn(kExclusionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A wallpaper as desktops set it: a pixmap tiled on the root window and
-// named by _XROOTPMAP_ID. Removed again at the end, as the display is shared.
-class RootWallpaper {
+// The root window's background, set the three ways desktops set it: a
+// tiled pixmap named by _XROOTPMAP_ID (wallpaper setters), the same pixmap
+// with no name (a window manager's own background setting), or a colour.
+// Put back to a plain colour at the end, as the display is shared.
+enum class RootBackgroundKind { namedPixmap, pixmap, colour };
+
+class RootBackground {
 public:
     static constexpr int kTile = 64;
     static constexpr uint32_t kLight = 0x3080c0;
     static constexpr uint32_t kDark = 0x102030;
+    static constexpr uint32_t kColour = 0x705030;
 
-    explicit RootWallpaper(TestClient& client) : m_client(client) {
+    RootBackground(TestClient& client, RootBackgroundKind kind) : m_client(client), m_kind(kind) {
         xcb_connection_t* c = client.connection();
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         m_root = screen->root;
-        m_pixmap = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, m_pixmap, m_root, kTile, kTile);
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, m_pixmap, XCB_GC_FOREGROUND, &kLight);
-        const xcb_rectangle_t whole{0, 0, kTile, kTile};
-        xcb_poly_fill_rectangle(c, m_pixmap, gc, 1, &whole);
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &kDark);
-        const xcb_rectangle_t quarters[] = {{0, 0, kTile / 2, kTile / 2}, {kTile / 2, kTile / 2, kTile / 2, kTile / 2}};
-        xcb_poly_fill_rectangle(c, m_pixmap, gc, 2, quarters);
-        xcb_free_gc(c, gc);
-        xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXMAP, &m_pixmap);
+        if (kind == RootBackgroundKind::colour) {
+            xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXEL, &kColour);
+        } else {
+            m_pixmap = xcb_generate_id(c);
+            xcb_create_pixmap(c, screen->root_depth, m_pixmap, m_root, kTile, kTile);
+            const xcb_gcontext_t gc = xcb_generate_id(c);
+            xcb_create_gc(c, gc, m_pixmap, XCB_GC_FOREGROUND, &kLight);
+            const xcb_rectangle_t whole{0, 0, kTile, kTile};
+            xcb_poly_fill_rectangle(c, m_pixmap, gc, 1, &whole);
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &kDark);
+            const xcb_rectangle_t quarters[] = {{0, 0, kTile / 2, kTile / 2},
+                                                {kTile / 2, kTile / 2, kTile / 2, kTile / 2}};
+            xcb_poly_fill_rectangle(c, m_pixmap, gc, 2, quarters);
+            xcb_free_gc(c, gc);
+            xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXMAP, &m_pixmap);
+            if (kind == RootBackgroundKind::namedPixmap)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_root, client.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP,
+                                    32, 1, &m_pixmap);
+        }
         xcb_clear_area(c, 0, m_root, 0, 0, 0, 0);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_root, client.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
-                            &m_pixmap);
         client.sync();
     }
-    ~RootWallpaper() {
+    ~RootBackground() {
         xcb_connection_t* c = m_client.connection();
         xcb_delete_property(c, m_root, m_client.atom("_XROOTPMAP_ID"));
-        const uint32_t none = XCB_BACK_PIXMAP_NONE;
-        xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXMAP, &none);
+        const uint32_t black = 0;
+        xcb_change_window_attributes(c, m_root, XCB_CW_BACK_PIXEL, &black);
         xcb_clear_area(c, 0, m_root, 0, 0, 0, 0);
-        xcb_free_pixmap(c, m_pixmap);
+        if (m_pixmap)
+            xcb_free_pixmap(c, m_pixmap);
         m_client.sync();
     }
 
-    // The wallpaper's colour at a root position.
-    static uint32_t at(int x, int y) { return ((x % kTile < kTile / 2) == (y % kTile < kTile / 2)) ? kDark : kLight; }
+    // The background's colour at a root position.
+    uint32_t at(int x, int y) const {
+        if (m_kind == RootBackgroundKind::colour)
+            return kColour;
+        return ((x % kTile < kTile / 2) == (y % kTile < kTile / 2)) ? kDark : kLight;
+    }
 
 private:
     TestClient& m_client;
+    RootBackgroundKind m_kind;
     xcb_window_t m_root = 0;
     xcb_pixmap_t m_pixmap = 0;
 };
 
-TEST_F(XcbScreenStreamTest, UnderAnOwnWindowOverTheBareDesktopTheWallpaperShows) {
-    RootWallpaper wallpaper(*other);
+struct RootBackgroundCase {
+    const char* name;
+    RootBackgroundKind kind;
+};
+
+class XcbScreenStreamBackground : public XcbScreenStreamTest,
+                                  public ::testing::WithParamInterface<RootBackgroundCase> {};
+
+TEST_P(XcbScreenStreamBackground, UnderAnOwnWindowOverTheBareDesktopTheRootBackgroundShows) {
+    const RootBackground background(*other, GetParam().kind);
     otherWindow(QRect(200, 200, 400, 300), kGreen);
     // Half over the other window, half over the bare desktop.
     ownWindow(QRect(500, 300, 400, 200), kRed);
     start(ScreenCaptureFilter::display(displayID, {qint64(getpid())}), config(1920, 1080));
     const VideoFrame frame = freshFrame();
+    ASSERT_NE(frame.planes[0].data, nullptr);
     EXPECT_EQ(rgbAt(frame, 550, 350), kGreen) << "the other window under ours";
-    for (const QPoint p : {QPoint(650, 350), QPoint(700, 420), QPoint(880, 490), QPoint(620, 310)})
-        EXPECT_EQ(rgbAt(frame, p.x(), p.y()), RootWallpaper::at(p.x(), p.y())) << p.x() << "," << p.y();
-    EXPECT_EQ(rgbAt(frame, 1000, 600), RootWallpaper::at(1000, 600)) << "the bare desktop itself";
+    for (const QPoint p : {QPoint(650, 350), QPoint(700, 420), QPoint(880, 490), QPoint(620, 310), QPoint(899, 499)})
+        EXPECT_EQ(rgbAt(frame, p.x(), p.y()), background.at(p.x(), p.y())) << p.x() << "," << p.y();
+    EXPECT_EQ(rgbAt(frame, 1000, 600), background.at(1000, 600)) << "the bare desktop itself";
+    // Clicks on the bare desktop still reach the root window (a window
+    // manager's desktop menu), not anything the capture put there.
+    other->movePointer(700, 420);
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> pointer(
+        xcb_query_pointer_reply(other->connection(), xcb_query_pointer(other->connection(), other->root()), nullptr),
+        &free);
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->child, ownWindows.front());
+    other->movePointer(1100, 700);
+    pointer.reset(
+        xcb_query_pointer_reply(other->connection(), xcb_query_pointer(other->connection(), other->root()), nullptr));
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->child, xcb_window_t(XCB_WINDOW_NONE)) << "the bare desktop is the root's";
 }
 
-// An own window over the bare desktop (the server's own root pattern) and,
-// on its left, over another program's window. Only what its bounding shape
-// keeps counts as hidden: there the desktop cannot be known and shows black.
+const RootBackgroundCase kRootBackgroundCases[] = {
+    {"WallpaperNamedOnTheRoot", RootBackgroundKind::namedPixmap},
+    {"RootBackgroundPixmap", RootBackgroundKind::pixmap},
+    {"RootBackgroundColour", RootBackgroundKind::colour},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, XcbScreenStreamBackground, ::testing::ValuesIn(kRootBackgroundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An own window over the bare desktop and, on its left, over another
+// program's window. Only what its bounding shape keeps counts as hidden:
+// there the root's background shows, which here differs from what was
+// drawn on the root, so the hidden part can be told.
 struct ShapeCase {
     const char* name;
     std::optional<std::vector<QRect>> shape;  // window pixels; none: never shaped
-    QRect blackOnDesktop;                     // root pixels; empty: none
+    QRect backgroundOnDesktop;                // root pixels; empty: none
 };
 
 class XcbScreenStreamShape : public XcbScreenStreamTest, public ::testing::WithParamInterface<ShapeCase> {};
@@ -346,6 +395,15 @@ TEST_P(XcbScreenStreamShape, OnlyTheShapeOfAnOwnWindowIsHidden) {
     otherWindow(QRect(200, 200, 400, 300), kGreen);
     const xcb_window_t window = ownWindow(own, kRed);
     ours->unmap(window);
+    const RootBackground background(*other, RootBackgroundKind::colour);
+    // Drawn on the root over its background, where no window covers it.
+    const uint32_t drawn = 0x404040;
+    const xcb_gcontext_t gc = xcb_generate_id(other->connection());
+    xcb_create_gc(other->connection(), gc, other->root(), XCB_GC_FOREGROUND, &drawn);
+    const xcb_rectangle_t everywhere{0, 0, 1920, 1080};
+    xcb_poly_fill_rectangle(other->connection(), other->root(), gc, 1, &everywhere);
+    xcb_free_gc(other->connection(), gc);
+    other->sync();
     start(ScreenCaptureFilter::display(displayID, {qint64(getpid())}), config(1920, 1080));
     const VideoFrame without = freshFrame();
     ASSERT_NE(without.planes[0].data, nullptr);
@@ -370,7 +428,8 @@ TEST_P(XcbScreenStreamShape, OnlyTheShapeOfAnOwnWindowIsHidden) {
     int differing = 0;
     for (int y = 0; y < 1080; ++y)
         for (int x = 0; x < 1920; ++x) {
-            const uint32_t expected = c.blackOnDesktop.contains(x, y) ? 0u : before[size_t(y) * 1920 + size_t(x)];
+            const uint32_t expected = c.backgroundOnDesktop.contains(x, y) ? RootBackground::kColour
+                                                                           : before[size_t(y) * 1920 + size_t(x)];
             if (rgbAt(with, x, y) != expected && ++differing <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << rgbAt(with, x, y) << " not "
                               << expected;
