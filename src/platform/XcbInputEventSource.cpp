@@ -512,6 +512,16 @@ void XcbInputEventSource::deliverMouseDown(std::uint64_t generation, MouseButton
     if (!d->monitoring || generation != d->generation)
         return;
     const xcb::ScreenLayout* layout = d->currentLayout();
+    if (rootPosition && layout) {
+        // The query in flight may have been answered before the move that
+        // led to this press: its answer would put the pointer back for a
+        // sample. The press's place is newer; the next sample asks afresh.
+        if (d->pointerQuery) {
+            xcb_discard_reply(d->query->get(), d->pointerQuery->sequence);
+            d->pointerQuery.reset();
+        }
+        d->lastPointer = *rootPosition;
+    }
     emit mouseDown(button, rootPosition && layout ? std::optional(locationOf(*rootPosition, *layout)) : std::nullopt);
 }
 

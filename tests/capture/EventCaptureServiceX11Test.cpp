@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 using namespace rendivo;
@@ -95,19 +96,53 @@ TEST_F(EventCaptureServiceX11Test, AClickIsRecordedWithItsNormalisedPositionAndM
     EXPECT_DOUBLE_EQ(events().mouseSamples.back().y, 0.5);
 }
 
-TEST_F(EventCaptureServiceX11Test, AClickRightAfterAMoveIsRecordedWhereThePressWas) {
+// How a pointer is moved just before a press: by a device (XTest motion, as
+// a mouse moves it) or warped by a program (as xdotool's mousemove does).
+enum class PointerMove { motion, warp };
+
+struct MoveAndClickCase {
+    const char* name;
+    PointerMove move;
+};
+
+class EventCaptureServiceX11MoveAndClick : public EventCaptureServiceX11Test,
+                                           public ::testing::WithParamInterface<MoveAndClickCase> {};
+
+TEST_P(EventCaptureServiceX11MoveAndClick, AClickRightAfterAMoveIsRecordedWhereThePressWas) {
     display.movePointer(200, 350);
     service->start(false);
     // Long enough for several samples at the old place.
     QTest::qWait(200);
-    // The move and the press reach the server within a millisecond.
-    display.movePointer(700, 350);
-    display.click(1);
+    // The move and the press go out together, with no wait between them.
+    xcb_connection_t* c = display.connection();
+    if (GetParam().move == PointerMove::motion)
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, display.root(), 700, 350, 0);
+    else
+        xcb_warp_pointer(c, XCB_NONE, display.root(), 0, 0, 0, 0, 700, 350);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    display.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kWaitMs));
     // Root x 700 is 600 points into the 800-wide window.
     EXPECT_DOUBLE_EQ(events().clicks.front().x, 0.75);
     EXPECT_DOUBLE_EQ(events().clicks.front().y, 0.5);
+    // The samples taken after the press never put the pointer back where
+    // it was before the move, not even for one sample.
+    QTest::qWait(150);
+    const auto& samples = events().mouseSamples;
+    const auto atPress = std::find_if(samples.begin(), samples.end(), [](const MouseSample& m) { return m.x == 0.75; });
+    ASSERT_NE(atPress, samples.end());
+    for (auto later = atPress; later != samples.end(); ++later)
+        EXPECT_DOUBLE_EQ(later->x, 0.75) << "sample " << (later - samples.begin()) << " of " << samples.size();
 }
+
+const MoveAndClickCase kMoveAndClickCases[] = {
+    {"MovedByTheDevice", PointerMove::motion},
+    {"WarpedByAProgram", PointerMove::warp},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventCaptureServiceX11MoveAndClick, ::testing::ValuesIn(kMoveAndClickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EventCaptureServiceX11Test, KeysAreRecordedWithTheirLinuxLabels) {
     service->start(input->keyboardCaptureAllowed());
