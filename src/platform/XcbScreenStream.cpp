@@ -968,7 +968,15 @@ xcb_render_picture_t XcbScreenStream::Impl::rootBackground() {
                           int16_t(region.y()), uint16_t(region.width()), uint16_t(region.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, connection->screen()->root_visual,
                           XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_composite_redirect_window(x, window, XCB_COMPOSITE_REDIRECT_MANUAL);
+        // A compositing manager that redirects every window itself refuses
+        // this; the window must then never be mapped, or it would show.
+        if (Reply<xcb_generic_error_t> refused(xcb_request_check(
+                x, xcb_composite_redirect_window_checked(x, window, XCB_COMPOSITE_REDIRECT_MANUAL)));
+            refused) {
+            qCWarning(rendivo::log::capture, "The desktop's background cannot be read: redirection refused");
+            xcb_destroy_window(x, window);
+            return 0;
+        }
         // Ours, and no window a person could pick as a source.
         const uint32_t pid = uint32_t(::getpid());
         xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
