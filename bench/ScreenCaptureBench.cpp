@@ -7,8 +7,9 @@
 // Needs DISPLAY. RENDIVO_BENCH_SECONDS sets the length (default 20).
 // `ScreenCaptureBench --animate[=light|heavy|tutorial]` does no benchmark: it
 // keeps drawing on the screen of DISPLAY until it is stopped, so that both
-// captures see the same picture: "light" (the default) moves a bar and
-// rewrites a line-sized block 60 times a second, the full-motion scene;
+// captures see the same picture: "light" (the default) moves a bar (in a new
+// colour at each pass, so that the screen never settles) and rewrites a
+// line-sized block 60 times a second, the full-motion scene;
 // "heavy" also paints 24 random blocks all over the screen in every frame,
 // which no real-time encoder on two cores keeps up with; "tutorial" is a
 // still desktop with a terminal in which text is typed at 10 characters a
@@ -212,9 +213,12 @@ int animate(bool heavy) {
                                     uint16_t(40 + random() % 200), uint16_t(40 + random() % 200)};
             xcb_poly_fill_rectangle(c, w, gc, 1, &r);
         }
-        // A bar sweeping across the screen.
-        const uint32_t white = 0xffffff;
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &white);
+        // A bar sweeping across the screen, in another colour at each pass:
+        // a single colour would leave the screen all of it, and still, after
+        // the first pass.
+        const int pass = frame * 12 / s->width_in_pixels;
+        const uint32_t barColours[] = {0xffffff, 0x3060c0, 0xc04030, 0x30a050};
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &barColours[pass % 4]);
         const xcb_rectangle_t bar{int16_t((frame * 12) % s->width_in_pixels), 0, 24, s->height_in_pixels};
         xcb_poly_fill_rectangle(c, w, gc, 1, &bar);
         // A line of "text" rewritten in every frame.

@@ -5,13 +5,14 @@
 // the same run, the bare work for the same frames: av_seek_frame to the key
 // frame before, decoding up to the frame, the conversion to BGRA and one
 // FrameRenderer::render (for the drag: decoding the next frame, converting
-// and rendering it).
+// and rendering it), on a decoder with as many threads as the player's.
 //
 // The take is written once into --take=DIR (kept for later runs).
 // Run pinned to two cores, in a release build:
-//   taskset -c 0,1 build-rel/bench/ScrubLatencyBench --take=/tmp/rendivo-scrub-take
+//   taskset -c 2,3 build-rel/bench/ScrubLatencyBench --take=/tmp/rendivo-scrub-take
 // Goals: median and 95th percentile of the random seeks within 1.2 × the
-// bare work; a drag step within 1.2 × one frame's decode and render.
+// bare work; a drag step's median within 1.2 × one frame's decode and
+// render, and its 95th percentile within a frame at 30 fps (33 ms).
 
 #include "BenchTools.h"
 #include "platform/FfmpegAudioFileReader.h"
@@ -67,6 +68,8 @@ public:
         m_codec = makeCodecContext(codec);
         check(avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream]->codecpar),
               "avcodec_parameters_to_context");
+        // As many threads as the player's track decoder uses.
+        m_codec->thread_count = 0;
         check(avcodec_open2(m_codec.get(), codec, nullptr), "avcodec_open2");
         m_timeBase = m_format->streams[m_stream]->time_base;
     }
@@ -246,5 +249,7 @@ int main(int argc, char** argv) {
     report("  track decoder alone", decoderRandom, bareRandom);
     report("drag steps (120)", playerDrag, bareDrag);
     report("  track decoder alone", decoderDrag, bareDrag);
+    std::printf("goals: drag step median ratio %.2f (goal <= 1.2), p95 %.2f ms (goal <= 33)\n",
+                percentile(playerDrag, 0.5) / percentile(bareDrag, 0.5), percentile(playerDrag, 0.95));
     return 0;
 }

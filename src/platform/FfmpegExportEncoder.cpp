@@ -1,5 +1,6 @@
 #include "platform/FfmpegExportEncoder.h"
 
+#include "platform/Bt709Conversion.h"
 #include "platform/EncoderThreads.h"
 #include "platform/FfmpegUtil.h"
 
@@ -52,7 +53,15 @@ struct FfmpegExportEncoder::Impl {
     // sends the end of the stream and drains it.
     void encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
     void encodeAudioFrames(bool flush);
+    void sendVideo(std::int64_t index);
 };
+
+void FfmpegExportEncoder::Impl::sendVideo(std::int64_t index) {
+    videoFrame->pts = index;
+    encode(video.get(), videoStream, videoFrame.get());
+    if (++framesWritten == 8)
+        affinity.restore();  // the workers start asynchronously
+}
 
 void FfmpegExportEncoder::Impl::openVideo() {
     const bool hevc = settings.codec == ExportCodec::hevc;
@@ -209,6 +218,16 @@ void FfmpegExportEncoder::writeVideo(const QImage& frame, std::int64_t index) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32 &&
         image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    check(av_frame_make_writable(d->videoFrame.get()), "av_frame_make_writable");
+    AVFrame* out = d->videoFrame.get();
+    if (image.width() == d->settings.width && image.height() == d->settings.height) {
+        // Same size: a plain colour conversion, without the scaler's general path.
+        bgraToBt709Planar(image.constBits(), static_cast<int>(image.bytesPerLine()), image.width(), image.height(),
+                          PlanarPicture{out->data[0], out->data[1], out->data[2], out->linesize[0], out->linesize[1],
+                                        out->linesize[2]});
+        d->sendVideo(index);
+        return;
+    }
     if (d->scalerWidth != image.width() || d->scalerHeight != image.height()) {
         d->scaler = makeSwsContext(image.width(), image.height(), AV_PIX_FMT_BGRA, d->settings.width,
                                    d->settings.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC);
@@ -217,14 +236,10 @@ void FfmpegExportEncoder::writeVideo(const QImage& frame, std::int64_t index) {
         d->scalerWidth = image.width();
         d->scalerHeight = image.height();
     }
-    check(av_frame_make_writable(d->videoFrame.get()), "av_frame_make_writable");
     const std::uint8_t* source[1] = {image.constBits()};
     const int stride[1] = {static_cast<int>(image.bytesPerLine())};
-    sws_scale(d->scaler.get(), source, stride, 0, image.height(), d->videoFrame->data, d->videoFrame->linesize);
-    d->videoFrame->pts = index;
-    d->encode(d->video.get(), d->videoStream, d->videoFrame.get());
-    if (++d->framesWritten == 8)
-        d->affinity.restore();  // the workers start asynchronously
+    sws_scale(d->scaler.get(), source, stride, 0, image.height(), out->data, out->linesize);
+    d->sendVideo(index);
 }
 
 void FfmpegExportEncoder::writeAudio(const float* samples, int frameCount) {

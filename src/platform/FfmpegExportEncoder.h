@@ -1,9 +1,10 @@
 #pragma once
 
 // The export encoder on FFmpeg: libx264 (High profile, preset medium, CRF 18)
-// or libx265 (preset fast, CRF 22, tagged hvc1) fed yuv420p made by libswscale
-// and tagged BT.709, the native AAC encoder at 48 kHz stereo and 192 kb/s,
-// and the MP4 muxer with "+faststart" so that the index comes first.
+// or libx265 (preset fast, CRF 22, tagged hvc1) fed yuv420p tagged BT.709
+// (converted directly at the output size, scaled by libswscale otherwise),
+// the native AAC encoder at 48 kHz stereo and 192 kb/s, and the MP4 muxer
+// with "+faststart" so that the index comes first.
 // One thread at a time.
 
 #include "platform/ExportEncoder.h"

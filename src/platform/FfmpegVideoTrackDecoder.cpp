@@ -187,7 +187,18 @@ VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent() {
         scalerFormat = frame->format;
     }
     const std::int64_t ns = av_rescale_q(pts, stream->time_base, AVRational{1, MediaTime::kNanoseconds});
-    VideoFrame picture = VideoFrame::allocate(PixelFormat::BGRA, outputSize.width(), outputSize.height(), ns);
+    // The last picture's memory is written over when nobody holds it any
+    // more: a fresh zeroed picture per frame costs more than its conversion.
+    VideoFrame picture;
+    if (output.isValid() && output.storage.use_count() == 1 && output.width == outputSize.width() &&
+        output.height == outputSize.height()) {
+        picture = output;
+        picture.presentationTimeNs = ns;
+    } else {
+        picture = VideoFrame::allocate(PixelFormat::BGRA, outputSize.width(), outputSize.height(), ns);
+    }
+    output = {};
+    outputPts = AV_NOPTS_VALUE;
     std::uint8_t* planes[4] = {picture.planes[0].data, nullptr, nullptr, nullptr};
     int strides[4] = {picture.planes[0].stride, 0, 0, 0};
     check(sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");

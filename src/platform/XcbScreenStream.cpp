@@ -32,6 +32,23 @@ namespace rendivo {
 
 namespace {
 
+// Idle ticks read a picture to compare about this often a second.
+constexpr int kChecksPerSecond = 5;
+
+// FNV-1a over 64-bit words: cheap, and any changed pixel changes it.
+uint64_t pictureChecksum(const uint8_t* data, std::size_t bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
 template <typename T>
 using Reply = xcb::Reply<T>;
 
@@ -159,6 +176,15 @@ struct XcbScreenStream::Impl {
     bool changed = true;  // drawn into, or the cursor's shape changed, since the last picture
     std::optional<std::pair<int, int>> lastPointer;
     HostTimeNs lastPictureNs = 0;
+    // A notification the server or the connection lost would leave the
+    // damage non-empty and silent, and the picture frozen. So the damage is
+    // emptied at every picture, and every few idle ticks a picture is read
+    // anyway and compared (by checksum) with the one read at the check
+    // before: a difference is delivered as a change.
+    int idleTicksSinceCheck = 0;
+    std::optional<uint64_t> checkedChecksum;  // none after a picture taken for a change
+    bool keepalivePicture = false;  // this tick's picture is the once-a-second one of a still screen
+    std::atomic<bool> dropDamageEvents{false};
 
     // Render formats.
     xcb_render_pictformat_t argbFormat = 0;
@@ -253,6 +279,7 @@ struct XcbScreenStream::Impl {
     void scanEvents(std::optional<uint32_t> changesSince);
     void watchChanges();
     bool isIdleTick(HostTimeNs now);
+    bool isCheckTick();
     bool excludedWindowChanged();
     void tearDown();
 };
@@ -294,6 +321,8 @@ void XcbScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, St
     d->started = true;
     d->thread = std::thread([impl = d.get()] { impl->run(); });
 }
+
+void XcbScreenStream::loseDamageNotifications() { d->dropDamageEvents.store(true); }
 
 std::optional<Error> XcbScreenStream::stop() {
     {
@@ -525,12 +554,28 @@ bool XcbScreenStream::Impl::isIdleTick(HostTimeNs now) {
     const bool windowGone = windowLost || windowUnmapped;
     if (!changed && !pointerMoved && now - lastPictureNs < kNanosecondsPerSecond && !windowGone)
         return true;
-    if (changed)
-        xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
+    // Emptied even when no notification came: one that was lost leaves the
+    // damage non-empty, and the server reports nothing more until it is empty.
+    xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
+    keepalivePicture = !changed && !pointerMoved && !windowGone;
     changed = false;
     lastPointer = pointer;
     lastPictureNs = now;
+    idleTicksSinceCheck = 0;
+    if (!keepalivePicture)
+        checkedChecksum.reset();
     return false;
+}
+
+// Called on an idle tick: true when this one reads a picture to compare.
+bool XcbScreenStream::Impl::isCheckTick() {
+    const int every = std::max(1, configuration.frameRate / kChecksPerSecond);
+    if (++idleTicksSinceCheck < every)
+        return false;
+    idleTicksSinceCheck = 0;
+    // Drawing from now on marks a later tick, even after a lost notification.
+    xcb_damage_subtract(connection->get(), damage, XCB_NONE, XCB_NONE);
+    return true;
 }
 
 void XcbScreenStream::Impl::tearDown() {
@@ -556,6 +601,8 @@ void XcbScreenStream::Impl::scanEvents(std::optional<uint32_t> changesSince) {
                 changedTopLevels.push_back(shaped);
             continue;
         }
+        if (hasDamage && type == damageEventBase + XCB_DAMAGE_NOTIFY && dropDamageEvents.load())
+            continue;
         if ((hasDamage && type == damageEventBase + XCB_DAMAGE_NOTIFY) ||
             (xfixesEventBase && type == xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY)) {
             changed = true;
@@ -621,7 +668,7 @@ void XcbScreenStream::Impl::run() {
         }
 
         scanEvents(std::nullopt);
-        if (isIdleTick(now)) {
+        const auto deliverIdle = [&] {
             {
                 std::lock_guard lock(statsMutex);
                 ++stats.idleTicks;
@@ -631,6 +678,11 @@ void XcbScreenStream::Impl::run() {
             idle.frame.presentationTimeNs = now;
             FrameHandler handler = onFrame;
             queue->async([handler, idle]() mutable { handler(std::move(idle)); });
+        };
+        const bool idleTick = isIdleTick(now);
+        const bool checking = idleTick && isCheckTick();
+        if (idleTick && !checking) {
+            deliverIdle();
             continue;
         }
 
@@ -657,6 +709,27 @@ void XcbScreenStream::Impl::run() {
             changed = true;
             pool->release(index);
             continue;
+        }
+        const std::size_t pictureBytes = std::size_t(configuration.width) * std::size_t(configuration.height) * 4;
+        if (!checking && keepalivePicture)
+            checkedChecksum = pictureChecksum(buffer.data, pictureBytes);  // the next check compares with it
+        if (checking) {
+            const uint64_t sum = pictureChecksum(buffer.data, pictureBytes);
+            const bool same = checkedChecksum == sum;
+            const bool missed = checkedChecksum && !same;
+            checkedChecksum = sum;
+            if (same) {
+                pool->release(index);
+                deliverIdle();
+                continue;
+            }
+            // A change no notification told of, or the first check since the
+            // last picture (whose checksum is not known): deliver it.
+            lastPictureNs = now;
+            if (missed) {
+                std::lock_guard lock(statsMutex);
+                ++stats.missedChanges;
+            }
         }
 
         ScreenFrame delivered;

@@ -27,7 +27,10 @@ namespace rendivo {
 // area (the root window, composed windows included, or the captured window)
 // and the pointer neither moved nor changed shape delivers an idle frame,
 // without reading anything; a complete frame still comes at least every
-// second, so that the track's end and its fragments follow the clock.
+// second, so that the track's end and its fragments follow the clock. A few
+// times a second an idle tick reads the picture anyway and compares its
+// checksum with the one before, so that a lost notification never freezes
+// the picture.
 //
 // Frames are paced on CLOCK_MONOTONIC at the configured rate and stamped with
 // the time they were really read (a tick that wakes late is still taken; only
@@ -52,8 +55,13 @@ public:
         int64_t lateTicks = 0;         // ticks skipped because capture fell behind
         int64_t composedFrames = 0;    // frames composed without the excluded windows
         int64_t retakenFrames = 0;     // frames taken again because an excluded window changed meanwhile
+        int64_t missedChanges = 0;     // changes no DAMAGE notification told of, found by a check
     };
     Statistics statistics() const;
+
+    // From now on drops every DAMAGE notification as it arrives, as a server
+    // or connection that loses them would: the picture must still follow.
+    void loseDamageNotifications();
 
 private:
     struct Impl;

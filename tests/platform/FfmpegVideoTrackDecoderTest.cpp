@@ -72,6 +72,33 @@ TEST_P(DecoderByCodec, ForwardReadsAfterOneSeekDoNotSeekAgain) {
     EXPECT_EQ(decoder.statistics().seeks, 2);
 }
 
+// The decoder writes its next picture into the last one's memory only when
+// nobody holds that picture any more.
+TEST_P(DecoderByCodec, APictureStillHeldIsNeverWrittenOver) {
+    TempDir dir;
+    FfmpegVideoTrackDecoder decoder(writeNumberedMovie(dir, GetParam()));
+    const VideoFrame held = decoder.frameAt(MediaTime{10, kRate});
+    const std::uint8_t* heldMemory = held.planes[0].data;
+    for (int frame = 11; frame <= 14; ++frame) {
+        const VideoFrame next = decoder.frameAt(MediaTime{frame, kRate});
+        EXPECT_NE(next.planes[0].data, heldMemory);
+        EXPECT_EQ(frameNumberOf(next), frame);
+    }
+    EXPECT_EQ(frameNumberOf(held), 10);
+    EXPECT_EQ(held.presentationTimeNs, std::int64_t(10) * 1'000'000'000 / kRate);
+
+    // Let go of every picture: the next one reuses the memory and is whole.
+    const std::uint8_t* lastMemory = nullptr;
+    {
+        const VideoFrame last = decoder.frameAt(MediaTime{15, kRate});
+        lastMemory = last.planes[0].data;
+    }
+    const VideoFrame reused = decoder.frameAt(MediaTime{16, kRate});
+    EXPECT_EQ(reused.planes[0].data, lastMemory);
+    EXPECT_EQ(frameNumberOf(reused), 16);
+    EXPECT_EQ(reused.presentationTimeNs, std::int64_t(16) * 1'000'000'000 / kRate);
+}
+
 TEST_P(DecoderByCodec, TolerantReadsStayWithinTheirTolerance) {
     TempDir dir;
     FfmpegVideoTrackDecoder decoder(writeNumberedMovie(dir, GetParam()));

@@ -678,6 +678,25 @@ TEST_F(XcbScreenStreamTest, AStillScreenGivesIdleTicksAndAPictureEverySecond) {
     EXPECT_EQ(stream->statistics().idleTicks, idle);
 }
 
+// With every DAMAGE notification lost, windows drawn on a still pointer
+// still reach the frames: idle ticks read and compare the picture a few
+// times a second, and the damage is emptied so that nothing stays silent.
+TEST_F(XcbScreenStreamTest, LostDamageNotificationsNeverFreezeThePicture) {
+    start(ScreenCaptureFilter::display(displayID), config(640, 360, 30));
+    ASSERT_TRUE(collector.waitForFrames(1));
+    stream->loseDamageNotifications();
+    std::this_thread::sleep_for(300ms);
+    const uint32_t colours[] = {kRed, kGreen, 0x0000ff, kRed, kGreen, 0x0000ff};
+    for (uint32_t colour : colours) {
+        // 640x360 of a 1920x1080 display: the window covers (100, 100) to (200, 200).
+        otherWindow(QRect(300, 300, 300, 300), colour);
+        other->sync();
+        ASSERT_TRUE(waitFor([&] { return rgbAt(collector.last(), 150, 150) == colour; }, 10s))
+            << std::hex << colour << " never reached a frame";
+    }
+    EXPECT_GE(stream->statistics().missedChanges, 1) << "found by the checks, not only by the picture every second";
+}
+
 // A window drawn, or the pointer moved, gives complete frames again.
 TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     start(ScreenCaptureFilter::display(displayID), config(1920, 1080, 30));
