@@ -43,7 +43,15 @@ void checkShapes(const TfliteInterpreter& interpreter, const QString& path, int 
 }
 
 std::unique_ptr<TfliteInterpreter> interpreterFor(const QString& path, const HandModelOptions& options) {
-    return std::make_unique<TfliteInterpreter>(TfliteModel::load(path), options.threads);
+    try {
+        return std::make_unique<TfliteInterpreter>(TfliteModel::load(path), options.threads);
+    } catch (const Error& error) {
+        // The reader's words, with the file they are about.
+        if (error.errorDescription().contains(path))
+            throw;
+        throw Error(error.errorDomain(), error.errorCode(),
+                    QStringLiteral("%1: %2").arg(path, error.errorDescription()));
+    }
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ constexpr std::array<JointLandmark, 14> kJointLandmarks{{
 TfliteHandPoseDetector::TfliteHandPoseDetector(const QString& modelFolder, HandModelOptions options) {
     for (const QString& path : TfliteHandModelRunner::modelPaths(modelFolder, options.variant)) {
         if (!QFileInfo(path).isFile()) {
-            m_availability = {false, QStringLiteral("the hand model %1 is missing").arg(path)};
+            m_availability = {false, QStringLiteral("Hand model file %1 is missing").arg(path)};
             return;
         }
     }
@@ -91,8 +91,7 @@ TfliteHandPoseDetector::TfliteHandPoseDetector(const QString& modelFolder, HandM
         m_availability = {true, {}};
     } catch (const std::exception& error) {
         m_runner.reset();
-        m_availability = {false, QStringLiteral("the hand models in %1 cannot be used: %2")
-                                     .arg(modelFolder, QString::fromUtf8(error.what()))};
+        m_availability = {false, QStringLiteral("Hand models cannot be used: %1").arg(QString::fromUtf8(error.what()))};
     }
 }
 
@@ -109,6 +108,8 @@ TfliteHandPoseDetector::TfliteHandPoseDetector(std::unique_ptr<HandModelRunner> 
 TfliteHandPoseDetector::~TfliteHandPoseDetector() = default;
 
 HandPoseAvailability TfliteHandPoseDetector::availability() const { return m_availability; }
+
+QString TfliteHandPoseDetector::defaultModelFolder() { return QStringLiteral(RENDIVO_HAND_MODEL_DIR); }
 
 HandPoseDetectorFactory TfliteHandPoseDetector::factory(QString modelFolder, HandModelOptions options) {
     return [modelFolder = std::move(modelFolder), options]() -> std::unique_ptr<HandPoseDetector> {

@@ -31,6 +31,8 @@ public:
     // Throws Error for a frame that is not BGRA or a model that fails.
     HandJoints detect(const VideoFrame& frame) override;
 
+    // The folder this build was told to install the models in.
+    static QString defaultModelFolder();
     // Detectors over the models in `modelFolder`, each loading its own interpreters.
     static HandPoseDetectorFactory factory(QString modelFolder, HandModelOptions options = {});
 
