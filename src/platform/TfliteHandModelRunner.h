@@ -15,7 +15,9 @@ class TfliteInterpreter;
 enum class HandModelVariant { full, lite };
 
 struct HandModelOptions {
-    HandModelVariant variant = HandModelVariant::full;
+    // Lite by default: on two cores the full models miss the frame budget
+    // (bench/HandDetectorBench.cpp).
+    HandModelVariant variant = HandModelVariant::lite;
     int threads = 1;  // 1 or 2; 2 only where the process may use more than two cores
 };
 

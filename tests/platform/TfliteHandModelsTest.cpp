@@ -57,7 +57,8 @@ TEST(TfliteHandModelFilesTest, MissingModelIsNamedInTheReason) {
     ASSERT_TRUE(empty.isValid());
     TfliteHandPoseDetector detector(empty.path());
     EXPECT_FALSE(detector.availability().isAvailable);
-    EXPECT_TRUE(detector.availability().reason.contains(empty.path() + QStringLiteral("/palm_detection_full.tflite")))
+    const QString palmModel = TfliteHandModelRunner::modelPaths(empty.path(), HandModelOptions{}.variant)[0];
+    EXPECT_TRUE(detector.availability().reason.contains(palmModel))
         << detector.availability().reason.toStdString();
     EXPECT_TRUE(detector.detect(VideoFrame::allocate(PixelFormat::BGRA, 64, 64)).empty());
 }
@@ -75,7 +76,7 @@ TEST_F(TfliteHandModelsTest, CorruptModelLeavesTheDetectorUnavailableWithTheRead
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(source.read(source.size() / 2));
     cut.close();
-    TfliteHandPoseDetector detector(folder.path());
+    TfliteHandPoseDetector detector(folder.path(), {HandModelVariant::full, 1});
     EXPECT_FALSE(detector.availability().isAvailable);
     EXPECT_TRUE(detector.availability().reason.contains(copies[1])) << detector.availability().reason.toStdString();
 }
