@@ -255,7 +255,6 @@ std::shared_ptr<const TfliteModel> TfliteModel::load(const QString& path) {
 std::shared_ptr<const TfliteModel> TfliteModel::fromBytes(QByteArray bytes) {
     std::shared_ptr<TfliteModel> model(new TfliteModel);
     model->m_bytes = std::move(bytes);
-    model->m_bytes.detach();  // the tensors point into it
     try {
         model->parse(reinterpret_cast<const std::uint8_t*>(model->m_bytes.constData()), std::size_t(model->m_bytes.size()));
     } catch (const ParseFailure& failure) {

@@ -73,6 +73,8 @@ public:
     // a truncated or corrupt file is refused, and so is an operator the
     // interpreter does not run ("unsupported operator TANH").
     static std::shared_ptr<const TfliteModel> load(const QString& path);
+    // The bytes are shared, not copied: data wrapped with QByteArray::fromRawData
+    // must outlive the model.
     static std::shared_ptr<const TfliteModel> fromBytes(QByteArray bytes);
 
     ~TfliteModel();
@@ -94,7 +96,7 @@ private:
     void parse(const std::uint8_t* data, std::size_t size);
 
     std::unique_ptr<QFile> m_file;  // kept open while mapped
-    QByteArray m_bytes;             // the model's own copy when made from bytes
+    QByteArray m_bytes;             // the model's bytes when made from bytes
     std::vector<Tensor> m_tensors;
     std::vector<Operator> m_operators;
     std::vector<int> m_inputs;
