@@ -18,7 +18,7 @@
 #include "platform/LinuxDesktopServices.h"
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
-#include "platform/NullHandPoseDetector.h"
+#include "platform/TfliteHandPoseDetector.h"
 #include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
 #include "platform/WorkPools.h"
@@ -96,9 +96,10 @@ int main(int argc, char* argv[]) {
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);
-    // No hand-pose detector is packaged for Linux yet: the chain runs on one
-    // that sees no hand, and the screens offer no hand controls, saying why.
-    const HandPoseDetectorFactory handPoseDetectors = NullHandPoseDetector::factory();
+    // Each tracker loads its own detector; without the models the screens
+    // offer no hand controls and say why.
+    const HandPoseDetectorFactory handPoseDetectors =
+        TfliteHandPoseDetector::factory(TfliteHandPoseDetector::defaultModelFolder());
     HandControlsAvailability handControls;
     handControls.findFrom(handPoseDetectors);
     const auto makeBar = [&keyboardLayout,

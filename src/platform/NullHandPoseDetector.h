@@ -4,8 +4,8 @@
 
 namespace rendivo {
 
-// No hand-pose detector is packaged for Linux: this one is unavailable and
-// sees no hand in any frame.
+// A detector that is unavailable and sees no hand in any frame: for a chain
+// that must run without one.
 class NullHandPoseDetector final : public HandPoseDetector {
 public:
     HandPoseAvailability availability() const override {
