@@ -215,6 +215,22 @@ TEST(TeleprompterViewCard, ThePresenterViewDarkensTheCardAndTheBar) {
     EXPECT_DOUBLE_EQ(h.card->bar()->materialOpacity(), 0.9);
 }
 
+TEST(TeleprompterViewCard, AResizedCardIsFilledToItsNewEdges) {
+    CardHarness h(scriptOf(kShortScript));
+    (void)h.card->grab();
+    h.card->resize(700, 500);
+    const QImage card = h.card->grab().toImage();
+    const qreal dpr = card.devicePixelRatio();
+    ASSERT_EQ(card.size(), QSize(700, 500) * dpr);
+    // Below the old bottom edge, away from the text, the marker and the strip.
+    const QColor fill = card.pixelColor(QPoint(8, 470) * dpr);
+    EXPECT_GT(fill.alphaF(), 0.9);
+    EXPECT_EQ(fill.rgb(), card.pixelColor(QPoint(8, 250) * dpr).rgb());
+    // The new corners lie outside the rounded card; the old one is now inside it.
+    EXPECT_EQ(card.pixelColor(QPoint(699, 499) * dpr).alpha(), 0);
+    EXPECT_GT(card.pixelColor(QPoint(616, 436) * dpr).alphaF(), 0.9);
+}
+
 TEST(TeleprompterViewCard, EditingSwapsThePromptForTheEditorBelowTheBar) {
     CardHarness h(scriptOf(kShortScript));
     ASSERT_NE(qobject_cast<PromptAreaView*>(h.card->content()), nullptr);
