@@ -273,13 +273,16 @@ void PromptContentView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(0, -offset);
-    painter.setPen(m_style.presenterView ? QColor(Qt::white) : RendivoPalette::primaryText(this));
+    const QColor ink = m_style.presenterView ? QColor(Qt::white) : RendivoPalette::primaryText(this);
     for (std::size_t index = 0; index < m_rows.size() && index < m_column.rowFrames.size(); ++index) {
         const Row& row = *m_rows[index];
         const QRectF& frame = m_column.rowFrames[index];
         if (!row.layout || !frame.intersects(visible))
             continue;
-        painter.setOpacity(row.opacity);
+        // The row's opacity goes into the pen, not the painter: text under a
+        // painter opacity leaves the raster engine's fast glyph path and
+        // costs several times as much, at every frame of the scroll.
+        painter.setPen(RendivoPalette::withOpacity(ink, ink.alphaF() * row.opacity));
         row.layout->draw(&painter, frame.topLeft());
     }
 }
