@@ -283,7 +283,9 @@ void PromptContentView::paintEvent(QPaintEvent* event) {
         // painter opacity leaves the raster engine's fast glyph path and
         // costs several times as much, at every frame of the scroll.
         painter.setPen(RendivoPalette::withOpacity(ink, ink.alphaF() * row.opacity));
-        row.layout->draw(&painter, frame.topLeft());
+        // A paragraph is often taller than the view: only its lines in the
+        // repainted area are drawn.
+        row.layout->draw(&painter, frame.topLeft(), {}, visible);
     }
 }
 

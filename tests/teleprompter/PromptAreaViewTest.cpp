@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace rendivo;
@@ -202,6 +203,35 @@ TEST(PromptAreaViewLooks, ThePresenterViewAndTheHighlight) {
         QTest::qWait(350);  // the spring settles within 0.3 s, without overshoot
         EXPECT_DOUBLE_EQ(zoom->look().scale, 1.05);
         EXPECT_DOUBLE_EQ(camera->look().scale, 1.0);
+    }
+}
+
+// A paragraph taller than the view is drawn line by line where it shows:
+// wherever it is scrolled to, its lines fill the view from top to bottom.
+TEST(PromptAreaViewLooks, AParagraphTallerThanTheViewShowsWhereverItIsScrolledTo) {
+    CardHarness h(scriptOf(QStringLiteral("steady words ").repeated(300)));
+    PromptContentView* content = areaOf(h)->content();
+    const double height = content->height();
+    const QRectF paragraph = h.model.blockFrames().at(0);
+    ASSERT_GT(paragraph.height(), 3 * height);
+    // Whether any pixel of the rows [top, bottom) of the view differs
+    // plainly from the background left of the column.
+    const auto inked = [](const QImage& image, int top, int bottom) {
+        const qreal dpr = image.devicePixelRatio();
+        for (int y = int(top * dpr); y < int(bottom * dpr); ++y) {
+            const QColor background = image.pixelColor(1, y);
+            for (int x = 0; x < image.width(); ++x)
+                if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 60)
+                    return true;
+        }
+        return false;
+    };
+    for (const double middle : {paragraph.center().y(), paragraph.bottom() - height / 2}) {
+        h.model.scroll(middle - height / 2 - h.model.scrollOffset());
+        const QImage view = content->grab().toImage();
+        const int quarter = int(height / 4);
+        EXPECT_TRUE(inked(view, 0, quarter)) << middle;
+        EXPECT_TRUE(inked(view, 3 * quarter, int(height))) << middle;
     }
 }
 
