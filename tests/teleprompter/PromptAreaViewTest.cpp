@@ -91,6 +91,33 @@ TEST(PromptAreaViewReports, ScrollingRepaintsButReportsAndLaysOutNothing) {
     EXPECT_EQ(laidOut.count(), 0);
 }
 
+// The column moves by whole device pixels: steps of a fraction of a pixel
+// move it once they add up to one, and the pills with it.
+TEST(PromptAreaViewReports, FractionsOfAPixelAddUpToAMove) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    PromptContentView* content = areaOf(h)->content();
+    const qreal pixel = 1 / content->devicePixelRatioF();
+    CuePillView* pill = pillsOf(h).front();
+    const QRectF frame = h.model.blockFrames().at(1);
+    ASSERT_TRUE(h.model.blocks()[1].scriptCue().has_value());
+    const QRect start = pill->geometry();
+    const auto placeAt = [&](double offset) {
+        const QRect row = frame.translated(0, -offset).toAlignedRect();
+        return row.adjusted(-CuePillView::kOverhang, -CuePillView::kOverhang, CuePillView::kOverhang,
+                            CuePillView::kOverhang);
+    };
+    EXPECT_EQ(start, placeAt(0));
+    h.model.scroll(0.3 * pixel);
+    EXPECT_EQ(pill->geometry(), start);
+    h.model.scroll(0.3 * pixel);  // 0.6: nearer the next pixel
+    EXPECT_EQ(pill->geometry(), placeAt(pixel));
+    for (int step = 0; step < 10; ++step)
+        h.model.scroll(0.3 * pixel);  // 3.6
+    EXPECT_EQ(pill->geometry(), placeAt(4 * pixel));
+    h.model.scroll(-3.6 * pixel);
+    EXPECT_EQ(pill->geometry(), start);
+}
+
 TEST(PromptAreaViewReports, ResizingReportsTheNewHeightAndFrames) {
     CardHarness h(scriptOf(kEveryCueScript));
     const QRectF before = h.model.blockFrames().at(0);
