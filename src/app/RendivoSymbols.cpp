@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <array>
@@ -162,6 +163,17 @@ QIcon RendivoSymbols::icon(const QString& symbol) {
 }
 
 QPixmap RendivoSymbols::pixmap(const QString& symbol, int side, const QColor& color, qreal devicePixelRatio) {
+    // Screens ask for their symbols at every paint, some sixty times a
+    // second while something under them moves; drawing one means looking up
+    // the theme and parsing an SVG.
+    const QString key = QStringLiteral("rendivo.symbol:%1:%2:%3:%4")
+                            .arg(symbol)
+                            .arg(side)
+                            .arg(quint64(color.rgba64()), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const int pixels = std::max(1, qRound(side * devicePixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -181,6 +193,7 @@ QPixmap RendivoSymbols::pixmap(const QString& symbol, int side, const QColor& co
     }
     QPixmap result = QPixmap::fromImage(std::move(image));
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 

@@ -54,8 +54,12 @@ PromptContentView::PromptContentView(TeleprompterModel& model, QWidget* parent)
     });
     connect(&m_model, &TeleprompterModel::scriptChanged, this, &PromptContentView::scriptChanged);
     connect(&m_model, &TeleprompterModel::scrollOffsetChanged, this, [this] {
-        placePills();
         followReadingLine(true);
+        // At reading speeds the text moves by less than a pixel per frame:
+        // a frame that would draw the same pixels is not drawn.
+        if (paintedOffset() == m_placedOffset)
+            return;
+        placePills();
         update();
     });
     connect(&m_model, &TeleprompterModel::blockFramesChanged, this, [this] { followReadingLine(true); });
@@ -117,7 +121,7 @@ void PromptContentView::rebuildRows() {
                 // Rows are blocks in order: only this row's place is repainted.
                 const std::size_t index = std::size_t(raw->block);
                 update(index < m_column.rowFrames.size()
-                           ? m_column.rowFrames[index].translated(0, -m_model.scrollOffset()).toAlignedRect()
+                           ? m_column.rowFrames[index].translated(0, -paintedOffset()).toAlignedRect()
                            : rect());
             });
         }
@@ -216,8 +220,14 @@ void PromptContentView::layOut() {
     update();
 }
 
+double PromptContentView::paintedOffset() const {
+    const qreal ratio = devicePixelRatioF();
+    return std::round(m_model.scrollOffset() * ratio) / ratio;
+}
+
 void PromptContentView::placePills() {
-    const double offset = m_model.scrollOffset();
+    const double offset = paintedOffset();
+    m_placedOffset = offset;
     for (std::size_t index = 0; index < m_rows.size() && index < m_column.rowFrames.size(); ++index) {
         CuePillView* pill = m_rows[index]->pill;
         if (!pill)
@@ -268,19 +278,25 @@ void PromptContentView::followReadingLine(bool animate) {
 }
 
 void PromptContentView::paintEvent(QPaintEvent* event) {
-    const double offset = m_model.scrollOffset();
+    // Moved by whole device pixels, as glyphs are placed anyway.
+    const double offset = paintedOffset();
     const QRectF visible = QRectF(event->rect()).translated(0, offset);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(0, -offset);
-    painter.setPen(m_style.presenterView ? QColor(Qt::white) : RendivoPalette::primaryText(this));
+    const QColor ink = m_style.presenterView ? QColor(Qt::white) : RendivoPalette::primaryText(this);
     for (std::size_t index = 0; index < m_rows.size() && index < m_column.rowFrames.size(); ++index) {
         const Row& row = *m_rows[index];
         const QRectF& frame = m_column.rowFrames[index];
         if (!row.layout || !frame.intersects(visible))
             continue;
-        painter.setOpacity(row.opacity);
-        row.layout->draw(&painter, frame.topLeft());
+        // The row's opacity goes into the pen, not the painter: text under a
+        // painter opacity leaves the raster engine's fast glyph path and
+        // costs several times as much, at every frame of the scroll.
+        painter.setPen(RendivoPalette::withOpacity(ink, ink.alphaF() * row.opacity));
+        // A paragraph is often taller than the view: only its lines in the
+        // repainted area are drawn.
+        row.layout->draw(&painter, frame.topLeft(), {}, visible);
     }
 }
 

@@ -60,6 +60,9 @@ private:
     // Measures (laying out what is stale), places and reports.
     void layOut();
     double measure(Row& row, double innerWidth, int& laidOut);
+    // The scroll offset the column is drawn at: the model's, to the
+    // nearest device pixel.
+    double paintedOffset() const;
     void placePills();
     void followReadingLine(bool animate);
     qreal dimmedOpacity() const;
@@ -72,6 +75,9 @@ private:
     std::optional<double> m_reportedHeight;
     std::optional<double> m_reportedColumnHeight;
     std::map<int, QRectF> m_reportedFrames;
+    // The painted offset the pills were last placed at, each placing
+    // followed by a repaint; none before the first.
+    std::optional<double> m_placedOffset;
 };
 
 }  // namespace rendivo

@@ -7,6 +7,7 @@
 #include "teleprompter/TeleprompterModel.h"
 
 #include <QAbstractButton>
+#include <QChildEvent>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -122,6 +123,70 @@ private:
     bool m_circle = false;
 };
 
+// The bar's fade. The bar lies over the moving text, so it is composed
+// again at every frame of the scroll, and Qt's opacity effect would render
+// the bar and all its controls anew each time. This one keeps that
+// rendering until something reaches the bar or one of its controls (any
+// event but a paint: every change of their look follows one) or the bar
+// says it shows a new state.
+class BarFadeEffect : public QGraphicsOpacityEffect {
+public:
+    explicit BarFadeEffect(QWidget* bar) : QGraphicsOpacityEffect(bar) {
+        bar->installEventFilter(this);
+        for (QWidget* control : bar->findChildren<QWidget*>())
+            control->installEventFilter(this);
+    }
+
+    void invalidate() { m_rendering = QPixmap(); }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (opacity() <= 0)
+            return;
+        const qreal ratio = painter->device()->devicePixelRatio();
+        if (m_rendering.isNull() || m_transform != painter->worldTransform() || m_ratio != ratio) {
+            m_rendering = renderBar();
+            m_transform = painter->worldTransform();
+            m_ratio = ratio;
+        }
+        if (m_rendering.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(opacity());
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(m_offset, m_rendering);
+        painter->restore();
+    }
+
+    void sourceChanged(ChangeFlags) override { invalidate(); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (m_inRender || event->type() == QEvent::Paint)
+            return false;
+        invalidate();
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* control = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                control->installEventFilter(this);
+        return false;
+    }
+
+private:
+    QPixmap renderBar() {
+        // Rendering sends the bar's own events (paints and more) that must
+        // not throw away what they are making.
+        m_inRender = true;
+        QPixmap rendering = sourcePixmap(Qt::DeviceCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        m_inRender = false;
+        return rendering;
+    }
+
+    QPixmap m_rendering;
+    QPoint m_offset;
+    QTransform m_transform;
+    qreal m_ratio = 0;
+    bool m_inRender = false;
+};
+
 BarButton* symbolButton(const char* name, const QString& symbol, const QString& help, QWidget* parent,
                         QSize size = QSize(kSide, kSide)) {
     auto* button = new BarButton(help, size, parent);
@@ -203,7 +268,7 @@ TeleprompterBarView::TeleprompterBarView(TeleprompterModel& model, TeleprompterB
     connect(m_settings, &QAbstractButton::clicked, this, &TeleprompterBarView::settingsClicked);
     row->addWidget(m_settings);
 
-    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity = new BarFadeEffect(this);
     m_opacity->setOpacity(1.0);
     setGraphicsEffect(m_opacity);
     m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
@@ -252,6 +317,7 @@ void TeleprompterBarView::followModel() {
     m_edit->setChecked(m_model.isEditing());
     m_presenter->update();
     m_edit->update();
+    static_cast<BarFadeEffect*>(m_opacity)->invalidate();
     update();
 }
 

@@ -13,7 +13,10 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QShortcut>
+
+#include <cmath>
 
 namespace rendivo {
 
@@ -28,8 +31,45 @@ QPainterPath cardShape(const QRectF& rect) {
     return path;
 }
 
+}  // namespace
+
+// A drawing over the whole card kept as an image and drawn again only when
+// the card's size, its screen's pixel ratio or the drawing's colour changes:
+// the card is repainted under the moving text at every frame, and filling
+// or stroking its rounded shape each time costs more than the text.
+class TeleprompterView::CardLayer {
+public:
+    template <typename Draw>
+    void paint(QWidget& widget, const QColor& colour, const QRegion& region, QPainter::CompositionMode mode,
+               Draw draw) {
+        const qreal ratio = widget.devicePixelRatioF();
+        if (m_image.isNull() || m_logicalSize != widget.size() || m_ratio != ratio || m_colour != colour) {
+            m_logicalSize = widget.size();
+            m_ratio = ratio;
+            m_colour = colour;
+            m_image = QImage(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_image.setDevicePixelRatio(ratio);
+            m_image.fill(Qt::transparent);
+            QPainter painter(&m_image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter, QRectF(widget.rect()), colour);
+        }
+        QPainter painter(&widget);
+        painter.setCompositionMode(mode);
+        for (const QRect& part : region)
+            painter.drawImage(QRectF(part), m_image,
+                              QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
+
+private:
+    QImage m_image;
+    QSize m_logicalSize;
+    qreal m_ratio = 0;
+    QColor m_colour;
+};
+
 // The hairline inside the card's edge, laid over everything in it.
-class CardBorder : public QWidget {
+class TeleprompterView::CardBorder : public QWidget {
 public:
     explicit CardBorder(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -37,17 +77,24 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(RendivoPalette::hairline(this), 1));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF inside = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(inside, TeleprompterView::kCornerRadius - 0.5, TeleprompterView::kCornerRadius - 0.5);
+    void paintEvent(QPaintEvent* event) override {
+        // The line lies in the rounded corners and along the edges: only
+        // those parts of what is repainted are drawn again.
+        const int band = int(std::ceil(TeleprompterView::kCornerRadius)) + 1;
+        const QRegion edges = QRegion(rect()) - QRegion(rect().adjusted(2, band, -2, -band));
+        m_line.paint(*this, RendivoPalette::hairline(this), event->region() & edges,
+                     QPainter::CompositionMode_SourceOver, [](QPainter& painter, const QRectF& card, const QColor& hairline) {
+                         painter.setPen(QPen(hairline, 1));
+                         painter.setBrush(Qt::NoBrush);
+                         const QRectF inside = card.adjusted(0.5, 0.5, -0.5, -0.5);
+                         painter.drawRoundedRect(inside, TeleprompterView::kCornerRadius - 0.5,
+                                                 TeleprompterView::kCornerRadius - 0.5);
+                     });
     }
-};
 
-}  // namespace
+private:
+    CardLayer m_line;
+};
 
 const QStringList& TeleprompterView::cueTemplates() { return scriptCueTemplates(); }
 
@@ -57,7 +104,8 @@ TeleprompterView::TeleprompterView(TeleprompterModel& model, TimeSource& time, s
       m_model(model),
       m_onClose(std::move(onClose)),
       m_onSettingsChanged(std::move(onSettingsChanged)),
-      m_seenScript(model.script()) {
+      m_seenScript(model.script()),
+      m_surface(std::make_unique<CardLayer>()) {
     setObjectName(QStringLiteral("teleprompterCard"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(tr("Teleprompter"));
@@ -156,13 +204,12 @@ QColor TeleprompterView::cardFill() const {
     return RendivoPalette::withOpacity(RendivoPalette::background(this), kFill);
 }
 
-void TeleprompterView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillPath(cardShape(QRectF(rect())), cardFill());
+void TeleprompterView::paintEvent(QPaintEvent* event) {
+    // Copied, not blended: outside the rounded shape the window stays clear.
+    m_surface->paint(*this, cardFill(), event->region(), QPainter::CompositionMode_Source,
+                     [](QPainter& painter, const QRectF& card, const QColor& fill) {
+                         painter.fillPath(cardShape(card), fill);
+                     });
 }
 
 void TeleprompterView::resizeEvent(QResizeEvent* event) {

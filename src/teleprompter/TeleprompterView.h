@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace rendivo {
 
@@ -63,6 +64,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    class CardLayer;
+    class CardBorder;
+
     void buildContent();
     void placeChildren();
     void scriptChanged();
@@ -79,6 +83,7 @@ private:
     bool m_shownOnce = false;
     bool m_showSettings = false;
     QPointer<TeleprompterSettingsPopover> m_popover;
+    std::unique_ptr<CardLayer> m_surface;
 };
 
 }  // namespace rendivo

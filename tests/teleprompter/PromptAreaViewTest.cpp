@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace rendivo;
@@ -88,6 +89,33 @@ TEST(PromptAreaViewReports, ScrollingRepaintsButReportsAndLaysOutNothing) {
     EXPECT_EQ(frames.count(), 0);
     EXPECT_EQ(heights.count(), 0);
     EXPECT_EQ(laidOut.count(), 0);
+}
+
+// The column moves by whole device pixels: steps of a fraction of a pixel
+// move it once they add up to one, and the pills with it.
+TEST(PromptAreaViewReports, FractionsOfAPixelAddUpToAMove) {
+    CardHarness h(scriptOf(kEveryCueScript));
+    PromptContentView* content = areaOf(h)->content();
+    const qreal pixel = 1 / content->devicePixelRatioF();
+    CuePillView* pill = pillsOf(h).front();
+    const QRectF frame = h.model.blockFrames().at(1);
+    ASSERT_TRUE(h.model.blocks()[1].scriptCue().has_value());
+    const QRect start = pill->geometry();
+    const auto placeAt = [&](double offset) {
+        const QRect row = frame.translated(0, -offset).toAlignedRect();
+        return row.adjusted(-CuePillView::kOverhang, -CuePillView::kOverhang, CuePillView::kOverhang,
+                            CuePillView::kOverhang);
+    };
+    EXPECT_EQ(start, placeAt(0));
+    h.model.scroll(0.3 * pixel);
+    EXPECT_EQ(pill->geometry(), start);
+    h.model.scroll(0.3 * pixel);  // 0.6: nearer the next pixel
+    EXPECT_EQ(pill->geometry(), placeAt(pixel));
+    for (int step = 0; step < 10; ++step)
+        h.model.scroll(0.3 * pixel);  // 3.6
+    EXPECT_EQ(pill->geometry(), placeAt(4 * pixel));
+    h.model.scroll(-3.6 * pixel);
+    EXPECT_EQ(pill->geometry(), start);
 }
 
 TEST(PromptAreaViewReports, ResizingReportsTheNewHeightAndFrames) {
@@ -202,6 +230,35 @@ TEST(PromptAreaViewLooks, ThePresenterViewAndTheHighlight) {
         QTest::qWait(350);  // the spring settles within 0.3 s, without overshoot
         EXPECT_DOUBLE_EQ(zoom->look().scale, 1.05);
         EXPECT_DOUBLE_EQ(camera->look().scale, 1.0);
+    }
+}
+
+// A paragraph taller than the view is drawn line by line where it shows:
+// wherever it is scrolled to, its lines fill the view from top to bottom.
+TEST(PromptAreaViewLooks, AParagraphTallerThanTheViewShowsWhereverItIsScrolledTo) {
+    CardHarness h(scriptOf(QStringLiteral("steady words ").repeated(300)));
+    PromptContentView* content = areaOf(h)->content();
+    const double height = content->height();
+    const QRectF paragraph = h.model.blockFrames().at(0);
+    ASSERT_GT(paragraph.height(), 3 * height);
+    // Whether any pixel of the rows [top, bottom) of the view differs
+    // plainly from the background left of the column.
+    const auto inked = [](const QImage& image, int top, int bottom) {
+        const qreal dpr = image.devicePixelRatio();
+        for (int y = int(top * dpr); y < int(bottom * dpr); ++y) {
+            const QColor background = image.pixelColor(1, y);
+            for (int x = 0; x < image.width(); ++x)
+                if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 60)
+                    return true;
+        }
+        return false;
+    };
+    for (const double middle : {paragraph.center().y(), paragraph.bottom() - height / 2}) {
+        h.model.scroll(middle - height / 2 - h.model.scrollOffset());
+        const QImage view = content->grab().toImage();
+        const int quarter = int(height / 4);
+        EXPECT_TRUE(inked(view, 0, quarter)) << middle;
+        EXPECT_TRUE(inked(view, 3 * quarter, int(height))) << middle;
     }
 }
 

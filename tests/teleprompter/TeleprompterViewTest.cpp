@@ -149,6 +149,44 @@ TEST(TeleprompterViewBar, AFadedBarStillTakesClicks) {
     EXPECT_FALSE(h.model.isScrolling());
 }
 
+// The bar is composed again under the moving text at every frame, from a
+// rendering kept until something happens to it: every change of a control
+// still shows, and the text moving leaves it as it was.
+TEST(TeleprompterViewBar, AFadedBarShowsEveryChangeOfItsControls) {
+    CardHarness h(scriptOf(kLongScript));
+    h.card->bar()->opacityEffect()->setOpacity(0.5);
+    // No focus ring anywhere to begin with (the window gave the first control the focus).
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    const auto barPixels = [&h] {
+        const QImage card = h.card->grab().toImage();
+        const qreal dpr = card.devicePixelRatio();
+        const QRect bar = h.card->bar()->geometry();
+        return card.copy(QRect(bar.topLeft() * dpr, bar.size() * dpr));
+    };
+    const QImage plain = barPixels();
+    h.model.scroll(40);  // the text stays below the bar
+    EXPECT_EQ(barPixels(), plain);
+
+    // A pressed button and its focus (events reaching a control).
+    auto* back = h.child<QAbstractButton>("backButton");
+    QTest::mousePress(back, Qt::LeftButton);
+    EXPECT_NE(barPixels(), plain);
+    QTest::mouseRelease(back, Qt::LeftButton);
+    h.model.reset();
+    EXPECT_TRUE(back->hasFocus());  // the click gave it the focus ring
+    EXPECT_NE(barPixels(), plain);
+    back->clearFocus();
+    EXPECT_EQ(barPixels(), plain);
+
+    // The speed slider following the model (no event reaches the bar).
+    h.model.editScript([](TeleprompterScript& s) { s.scrollSpeed = 3.0; });
+    const QImage fastest = barPixels();
+    EXPECT_NE(fastest, plain);
+    h.model.editScript([](TeleprompterScript& s) { s.scrollSpeed = 0.9; });
+    EXPECT_EQ(barPixels(), plain);
+}
+
 TEST(TeleprompterViewBar, TheControlsInOrderWithTheirHelpTexts) {
     CardHarness h(scriptOf(kShortScript));
     QStringList helps;
@@ -213,6 +251,22 @@ TEST(TeleprompterViewCard, ThePresenterViewDarkensTheCardAndTheBar) {
     EXPECT_TRUE(h.child<QAbstractButton>("presenterToggle")->isChecked());
     EXPECT_EQ(h.card->cardFill(), RendivoPalette::withOpacity(QColor(Qt::black), 0.94));
     EXPECT_DOUBLE_EQ(h.card->bar()->materialOpacity(), 0.9);
+}
+
+TEST(TeleprompterViewCard, AResizedCardIsFilledToItsNewEdges) {
+    CardHarness h(scriptOf(kShortScript));
+    (void)h.card->grab();
+    h.card->resize(700, 500);
+    const QImage card = h.card->grab().toImage();
+    const qreal dpr = card.devicePixelRatio();
+    ASSERT_EQ(card.size(), QSize(700, 500) * dpr);
+    // Below the old bottom edge, away from the text, the marker and the strip.
+    const QColor fill = card.pixelColor(QPoint(8, 470) * dpr);
+    EXPECT_GT(fill.alphaF(), 0.9);
+    EXPECT_EQ(fill.rgb(), card.pixelColor(QPoint(8, 250) * dpr).rgb());
+    // The new corners lie outside the rounded card; the old one is now inside it.
+    EXPECT_EQ(card.pixelColor(QPoint(699, 499) * dpr).alpha(), 0);
+    EXPECT_GT(card.pixelColor(QPoint(616, 436) * dpr).alphaF(), 0.9);
 }
 
 TEST(TeleprompterViewCard, EditingSwapsThePromptForTheEditorBelowTheBar) {
