@@ -1,3 +1,9 @@
+# Files compiled together in one unity group: a larger group instantiates
+# and instruments each shared template (the test framework's, Qt's) once for
+# more files; a smaller one leaves more groups to build side by side.
+set(RENDIVO_UNITY_GROUP_SIZE 16 CACHE STRING "Most library source files in one unity group")
+set(RENDIVO_TEST_UNITY_GROUP_SIZE 16 CACHE STRING "Most test source files in one unity group")
+
 # Precompiled headers. Most of a file's compile time here is spent in the
 # standard library, Qt and QCoro headers, parsed again for every file; each
 # target compiles the ones it can see once. The lists are what most files
@@ -118,7 +124,9 @@ function(rendivo_precompile_headers target)
   else()
     set(pic OFF)
   endif()
-  string(MD5 key "${headers}|${owner_links}|${pic}")
+  # So must the folder's compile options, which a folder may change.
+  get_directory_property(folder_options COMPILE_OPTIONS)
+  string(MD5 key "${headers}|${owner_links}|${pic}|${folder_options}")
   string(SUBSTRING ${key} 0 12 key)
   set(owner rendivo_pch_${key})
   if(NOT TARGET ${owner})
@@ -167,7 +175,7 @@ function(rendivo_add_library folder)
       target_link_libraries(rendivo_${folder} INTERFACE "$<LINK_ONLY:${lib}>")
     endforeach()
   endif()
-  _rendivo_unity_groups(rendivo_${folder} ${cpp_sources})
+  _rendivo_unity_groups(rendivo_${folder} ${RENDIVO_UNITY_GROUP_SIZE} ${cpp_sources})
   rendivo_precompile_headers(rendivo_${folder})
   # Each source file includes the meta-object code of its own header at its
   # end (moc_<name>.cpp), so that it compiles within the file's unity group,
@@ -178,15 +186,15 @@ function(rendivo_add_library folder)
   set_property(GLOBAL APPEND PROPERTY RENDIVO_LIBRARIES rendivo::${folder})
 endfunction()
 
-# _rendivo_unity_groups(<target> <source>...): compiles the target's files in
-# groups of up to eight (a unity build): each used template and inline
+# _rendivo_unity_groups(<target> <size> <source>...): compiles the target's files in
+# groups of up to <size> (a unity build): each used template and inline
 # function is then instantiated and instrumented once per group instead of
 # once per file, which nearly halves the compile time of a folder.
 # Names at file level (helpers in anonymous namespaces, static constants,
 # types) would collide within a group, so two files that declare the same
 # name at file level go into different groups; a file that defines macros
 # compiles alone.
-function(_rendivo_unity_groups target)
+function(_rendivo_unity_groups target group_size)
   set(ident "[A-Za-z_][A-Za-z0-9_]*")
   set(type_prefix "[A-Za-z_][A-Za-z0-9_:<>, *&]*")
   set(group_count 0)
@@ -220,7 +228,7 @@ function(_rendivo_unity_groups target)
         continue()
       endif()
       list(LENGTH group_${index}_files size)
-      if(size GREATER_EQUAL 8)
+      if(size GREATER_EQUAL group_size)
         continue()
       endif()
       set(clash FALSE)
@@ -259,7 +267,7 @@ endfunction()
 # _rendivo_test_program(<name> <folder> <serial> <libs> <sources>...)
 function(_rendivo_test_program name folder serial libs)
   add_executable(${name} ${ARGN})
-  _rendivo_unity_groups(${name} ${ARGN})
+  _rendivo_unity_groups(${name} ${RENDIVO_TEST_UNITY_GROUP_SIZE} ${ARGN})
   target_link_libraries(${name} PRIVATE ${libs} rendivo_test_support)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   rendivo_precompile_headers(${name} EXTRA ${RENDIVO_PCH_TEST})

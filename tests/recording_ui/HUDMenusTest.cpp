@@ -26,7 +26,7 @@ using namespace rendivo::test;
 
 namespace {
 
-RecordingScene scene(const QString& name, std::optional<HotKey> hotkey = std::nullopt) {
+RecordingScene hudScene(const QString& name, std::optional<HotKey> hotkey = std::nullopt) {
     RecordingScene made;
     made.name = name;
     made.hotkey = hotkey;
@@ -95,7 +95,7 @@ TEST_F(HUDMenusTest, WithoutScenesNeitherRowHasASceneMenu) {
 
 TEST_F(HUDMenusTest, SceneMenuFollowsTheActiveScene) {
     RecordingConfiguration configuration = TakeHarness::configuration();
-    configuration.scenes = {scene(QStringLiteral("Intro")), scene(QStringLiteral("Demo"), kDemoKey)};
+    configuration.scenes = {hudScene(QStringLiteral("Intro")), hudScene(QStringLiteral("Demo"), kDemoKey)};
     ASSERT_TRUE(startBar(configuration));
     RecordingCoordinator& c = *take.coordinator;
     // A director that has not applied a scene yet, as at the start of a take.
@@ -146,7 +146,7 @@ TEST_F(HUDMenusTest, TheSceneLabelIsCutOnlyPastItsWidth) {
     const QStringList names{QStringLiteral("Screen"), QStringLiteral("Camera"), QStringLiteral("Intro"),
                             QStringLiteral("Demo"), QStringLiteral("Q&A with the whole product team")};
     for (const QString& name : names)
-        configuration.scenes.push_back(scene(name));
+        configuration.scenes.push_back(hudScene(name));
     ASSERT_TRUE(startBar(configuration));
     RecordingCoordinator& c = *take.coordinator;
     c.setSceneDirector(take.parts.presentation.makeSceneSwitcher(configuration.scenes, c));
@@ -165,7 +165,7 @@ TEST_F(HUDMenusTest, TheSceneLabelIsCutOnlyPastItsWidth) {
 
 TEST_F(HUDMenusTest, SceneNamesShowAmpersandsAsThemselves) {
     RecordingConfiguration configuration = TakeHarness::configuration();
-    configuration.scenes = {scene(QStringLiteral("Q&A"))};
+    configuration.scenes = {hudScene(QStringLiteral("Q&A"))};
     ASSERT_TRUE(startBar(configuration));
     const QList<QAction*> items = sceneItems();
     ASSERT_EQ(items.size(), 1);
