@@ -23,8 +23,8 @@ HandCalibrationSheet::HandCalibrationSheet(const std::optional<QString>& cameraD
         auto* title = new QLabel(QStringLiteral("Hand Calibration"), this);
         FormLook::setTextRole(*title, FormLook::TextRole::headline);
         layout->addWidget(title);
-        auto* message = new QLabel(QStringLiteral("Calibrating hand controls needs hand tracking, which is not "
-                                                  "available on this system yet. Nothing is changed."),
+        auto* message = new QLabel(QStringLiteral("Calibrating hand controls is not available on this system "
+                                                  "yet; hand controls use the whole camera picture. Nothing is changed."),
                                    this);
         message->setObjectName(QStringLiteral("handCalibrationMessage"));
         message->setWordWrap(true);

@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "app/RunningApp.h"
+#include "platform/TfliteHandPoseDetector.h"
 #include "recording_ui/NewRecordingView.h"
 #include "support/AsyncTestSupport.h"
 
@@ -31,7 +32,11 @@ std::optional<QPoint> handSettingsButtonIn(QSize size) {
     fixture.parts.content.setScreens({shareableScreen(1, QStringLiteral("Screen"), QRectF(QPointF(), size))});
     fixture.build();
     RouteScreens screens;
-    screens.newRecording = [](AppModel& model) { return new NewRecordingView(model, HandControlsSupport::unavailable()); };
+    // Laid out as the application lays it out: whether hand controls are
+    // offered changes the row the button sits in.
+    const HandControlsSupport support = HandControlsSupport::of(
+        TfliteHandPoseDetector(TfliteHandPoseDetector::defaultModelFolder()).availability());
+    screens.newRecording = [support](AppModel& model) { return new NewRecordingView(model, support); };
     MainWindow window(*fixture.model, fixture.desktop, std::move(screens));
     window.resize(size);
     window.show();
