@@ -62,7 +62,7 @@ TEST(TfliteHalfToFloat, KeepsNaNWithItsSign) {
 // A convolution whose FLOAT16 filter comes through DEQUANTIZE, then ADD of a
 // per-channel constant: the layout the hand models use.
 struct ConvAddModel {
-    TestModelSpec spec;
+    TestModelLayout layout;
     std::vector<float> input;
     std::vector<float> expected;
 };
@@ -92,7 +92,7 @@ ConvAddModel convThenAdd(int fusedActivation = 3) {
         halves.push_back(half);
     }
     const std::vector<float> bias{0.5f, -0.25f, 1.0f}, offset{0.125f, 1.5f, -0.75f};
-    m.spec.tensors = {
+    m.layout.tensors = {
         {inShape, kFloat32, {}, QStringLiteral("image")},
         {filterShape, kFloat16, halfBytes(halves), QStringLiteral("filter_half")},
         {filterShape, kFloat32, {}, QStringLiteral("filter")},
@@ -101,13 +101,13 @@ ConvAddModel convThenAdd(int fusedActivation = 3) {
         {{3}, kFloat32, floatBytes(offset), QStringLiteral("offset")},
         {{1, 5, 4, 3}, kFloat32, {}, QStringLiteral("Identity")},
     };
-    m.spec.operators = {
+    m.layout.operators = {
         {code::dequantize, {1}, {2}, 0, {}},
         {code::conv2d, {0, 2, 3}, {4}, options::conv2d, {{0, 1, 0}, {1, 4, 1}, {2, 4, 1}, {3, 1, 0}}},
         {code::add, {4, 5}, {6}, options::add, {{0, 1, fusedActivation}}},
     };
-    m.spec.inputs = {0};
-    m.spec.outputs = {6};
+    m.layout.inputs = {0};
+    m.layout.outputs = {6};
     NaiveConv c;
     c.inShape = inShape;
     c.filterShape = filterShape;
@@ -126,7 +126,7 @@ void runConvAdd(const std::shared_ptr<const TfliteModel>& model, const std::vect
 
 TEST(TfliteModelReader, LoadsAndRunsItsOwnConvolutionThenAddModel) {
     const ConvAddModel m = convThenAdd();
-    const auto model = TfliteModel::fromBytes(writeTestModel(m.spec));
+    const auto model = TfliteModel::fromBytes(writeTestModel(m.layout));
     EXPECT_EQ(model->operatorCounts(),
               (std::map<QString, int>{{QStringLiteral("ADD"), 1}, {QStringLiteral("CONV_2D"), 1}, {QStringLiteral("DEQUANTIZE"), 1}}));
     TfliteInterpreter interpreter(model);
@@ -145,7 +145,7 @@ TEST(TfliteModelReader, LoadsAFileMappedFromDisk) {
     const QString path = dir.filePath(QStringLiteral("conv_add.tflite"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(writeTestModel(convThenAdd().spec));
+    file.write(writeTestModel(convThenAdd().layout));
     file.close();
     EXPECT_EQ(TfliteModel::load(path)->operators().size(), 3u);
 }
@@ -161,7 +161,7 @@ TEST(TfliteModelReader, NamesTheMissingFile) {
 }
 
 TEST(TfliteModelReader, RefusesEveryTruncatedCopy) {
-    const QByteArray bytes = writeTestModel(convThenAdd().spec);
+    const QByteArray bytes = writeTestModel(convThenAdd().layout);
     for (qsizetype size = 0; size < bytes.size(); ++size) {
         // A copy of its own, so that AddressSanitizer sees a read past its end.
         EXPECT_THROW(TfliteModel::fromBytes(QByteArray(bytes.constData(), size)), Error) << "cut at " << size;
@@ -170,7 +170,7 @@ TEST(TfliteModelReader, RefusesEveryTruncatedCopy) {
 
 TEST(TfliteModelReader, RefusesOrRunsCopiesWithFlippedBytes) {
     const ConvAddModel m = convThenAdd();
-    const QByteArray bytes = writeTestModel(m.spec);
+    const QByteArray bytes = writeTestModel(m.layout);
     std::mt19937 engine(58);
     int refused = 0, ran = 0;
     for (int copy = 0; copy < 1000; ++copy) {
@@ -191,13 +191,13 @@ TEST(TfliteModelReader, RefusesOrRunsCopiesWithFlippedBytes) {
 }
 
 TEST(TfliteModelReader, RefusesAnOperatorItDoesNotRunByName) {
-    TestModelSpec spec;
-    spec.tensors = {{{1, 4}, kFloat32, {}, QStringLiteral("in")}, {{1, 4}, kFloat32, {}, QStringLiteral("out")}};
-    spec.operators = {{code::tanh, {0}, {1}, 0, {}}};
-    spec.inputs = {0};
-    spec.outputs = {1};
+    TestModelLayout layout;
+    layout.tensors = {{{1, 4}, kFloat32, {}, QStringLiteral("in")}, {{1, 4}, kFloat32, {}, QStringLiteral("out")}};
+    layout.operators = {{code::tanh, {0}, {1}, 0, {}}};
+    layout.inputs = {0};
+    layout.outputs = {1};
     try {
-        TfliteModel::fromBytes(writeTestModel(spec));
+        TfliteModel::fromBytes(writeTestModel(layout));
         FAIL() << "TANH was accepted";
     } catch (const Error& error) {
         EXPECT_TRUE(error.errorDescription().contains(QStringLiteral("unsupported operator TANH"))) << error.what();
@@ -206,7 +206,7 @@ TEST(TfliteModelReader, RefusesAnOperatorItDoesNotRunByName) {
 
 TEST(TfliteModelReader, RefusesAFusedActivationItDoesNotRun) {
     try {
-        TfliteModel::fromBytes(writeTestModel(convThenAdd(4).spec));
+        TfliteModel::fromBytes(writeTestModel(convThenAdd(4).layout));
         FAIL() << "a fused TANH was accepted";
     } catch (const Error& error) {
         EXPECT_TRUE(error.errorDescription().contains(QStringLiteral("TANH"))) << error.what();
@@ -215,8 +215,8 @@ TEST(TfliteModelReader, RefusesAFusedActivationItDoesNotRun) {
 
 TEST(TfliteModelReader, RefusesADeclaredShapeTheOperatorDoesNotGive) {
     ConvAddModel m = convThenAdd();
-    m.spec.tensors[6].shape = {1, 5, 4, 4};
-    const auto model = TfliteModel::fromBytes(writeTestModel(m.spec));
+    m.layout.tensors[6].shape = {1, 5, 4, 4};
+    const auto model = TfliteModel::fromBytes(writeTestModel(m.layout));
     try {
         TfliteInterpreter interpreter(model);
         FAIL() << "a wrong output shape was accepted";

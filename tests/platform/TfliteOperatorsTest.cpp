@@ -17,7 +17,7 @@ namespace {
 
 // One operator in a model of its own, its inputs, and the answer computed directly.
 struct SingleOpModel {
-    TestModelSpec spec;
+    TestModelLayout layout;
     std::vector<std::vector<float>> inputs;
     std::vector<float> expected;
 };
@@ -63,17 +63,17 @@ SingleOpModel convModel(NaiveConv c, ActivationBounds act, bool withBias, int de
     const std::vector<float> bias = withBias ? randomValues(std::size_t(outC), 2.0f, 13) : std::vector<float>{};
     std::vector<int> outShape;
     m.expected = naiveConv(c, m.inputs[0], filter, bias, outShape);
-    m.spec.tensors = {{c.inShape, kFloat32, {}, QStringLiteral("in")},
+    m.layout.tensors = {{c.inShape, kFloat32, {}, QStringLiteral("in")},
                       {c.filterShape, kFloat32, floatBytes(filter), QStringLiteral("filter")}};
     std::vector<int> opInputs{0, 1};
     if (withBias) {
-        m.spec.tensors.push_back({{outC}, kFloat32, floatBytes(bias), QStringLiteral("bias")});
+        m.layout.tensors.push_back({{outC}, kFloat32, floatBytes(bias), QStringLiteral("bias")});
         opInputs.push_back(2);
     } else {
         opInputs.push_back(-1);
     }
-    m.spec.tensors.push_back({outShape, kFloat32, {}, QStringLiteral("out")});
-    const int out = int(m.spec.tensors.size()) - 1;
+    m.layout.tensors.push_back({outShape, kFloat32, {}, QStringLiteral("out")});
+    const int out = int(m.layout.tensors.size()) - 1;
     TestOperator op;
     op.inputs = opInputs;
     op.outputs = {out};
@@ -89,9 +89,9 @@ SingleOpModel convModel(NaiveConv c, ActivationBounds act, bool withBias, int de
         op.options = {{0, 1, padding}, {1, 4, c.strideW}, {2, 4, c.strideH}, {3, 1, act.code},
                       {4, 4, c.dilationW}, {5, 4, c.dilationH}};
     }
-    m.spec.operators = {op};
-    m.spec.inputs = {0};
-    m.spec.outputs = {out};
+    m.layout.operators = {op};
+    m.layout.inputs = {0};
+    m.layout.outputs = {out};
     return m;
 }
 
@@ -113,16 +113,16 @@ SingleOpModel plainModel(TestOperator op, std::vector<std::vector<int>> inShapes
                          std::vector<int> outShape) {
     SingleOpModel m;
     for (std::size_t i = 0; i < inShapes.size(); ++i) {
-        m.spec.tensors.push_back({inShapes[i], kFloat32, {}, QStringLiteral("in%1").arg(i)});
-        m.spec.inputs.push_back(int(i));
+        m.layout.tensors.push_back({inShapes[i], kFloat32, {}, QStringLiteral("in%1").arg(i)});
+        m.layout.inputs.push_back(int(i));
         m.inputs.push_back(randomValues(countOf(inShapes[i]), 3.0f, 21 + unsigned(i)));
     }
     for (TestTensor& constant : constants)
-        m.spec.tensors.push_back(std::move(constant));
-    m.spec.tensors.push_back({outShape, kFloat32, {}, QStringLiteral("out")});
-    op.outputs = {int(m.spec.tensors.size()) - 1};
-    m.spec.operators = {op};
-    m.spec.outputs = op.outputs;
+        m.layout.tensors.push_back(std::move(constant));
+    m.layout.tensors.push_back({outShape, kFloat32, {}, QStringLiteral("out")});
+    op.outputs = {int(m.layout.tensors.size()) - 1};
+    m.layout.operators = {op};
+    m.layout.outputs = op.outputs;
     return m;
 }
 
@@ -351,7 +351,7 @@ class TfliteOperatorTest : public ::testing::TestWithParam<OperatorCase> {};
 
 TEST_P(TfliteOperatorTest, MatchesDirectComputationWithEveryKernelAndThreadCount) {
     const SingleOpModel m = GetParam().make();
-    const auto model = TfliteModel::fromBytes(writeTestModel(m.spec));
+    const auto model = TfliteModel::fromBytes(writeTestModel(m.layout));
     const struct {
         const char* name;
         TfliteInterpreter::Kernels kernels;

@@ -144,13 +144,13 @@ QByteArray halfBytes(const std::vector<std::uint16_t>& values) {
     return QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * 2));
 }
 
-QByteArray writeTestModel(const TestModelSpec& spec) {
+QByteArray writeTestModel(const TestModelLayout& layout) {
     using W = TestFlatWriter;
     W w;
     std::vector<int> codes;  // builtin code of each operator code entry
     std::vector<int> buffers{w.table({})};
     std::vector<int> tensors;
-    for (const TestTensor& t : spec.tensors) {
+    for (const TestTensor& t : layout.tensors) {
         int buffer = 0;
         if (!t.data.isEmpty()) {
             buffers.push_back(w.table({W::ref(0, w.bytes(t.data, 1))}));
@@ -160,7 +160,7 @@ QByteArray writeTestModel(const TestModelSpec& spec) {
                                    W::ref(3, w.string(t.name))}));
     }
     std::vector<int> operators;
-    for (const TestOperator& op : spec.operators) {
+    for (const TestOperator& op : layout.operators) {
         auto found = std::find(codes.begin(), codes.end(), op.builtin);
         if (found == codes.end())
             found = codes.insert(codes.end(), op.builtin);
@@ -178,8 +178,8 @@ QByteArray writeTestModel(const TestModelSpec& spec) {
     std::vector<int> codeTables;
     for (const int builtin : codes)
         codeTables.push_back(w.table({W::scalar(0, 1, std::min(builtin, 127)), W::scalar(2, 4, 1), W::scalar(3, 4, builtin)}));
-    const int subgraph = w.table({W::ref(0, w.tables(tensors)), W::ref(1, w.ints(spec.inputs)),
-                                  W::ref(2, w.ints(spec.outputs)), W::ref(3, w.tables(operators)),
+    const int subgraph = w.table({W::ref(0, w.tables(tensors)), W::ref(1, w.ints(layout.inputs)),
+                                  W::ref(2, w.ints(layout.outputs)), W::ref(3, w.tables(operators)),
                                   W::ref(4, w.string(QStringLiteral("main")))});
     const int model = w.table({W::scalar(0, 4, 3), W::ref(1, w.tables(codeTables)), W::ref(2, w.tables({subgraph})),
                                W::ref(3, w.string(QStringLiteral("written by the tests"))),

@@ -66,14 +66,14 @@ struct TestOperator {
     std::vector<TestOption> options;
 };
 
-struct TestModelSpec {
+struct TestModelLayout {
     std::vector<TestTensor> tensors;
     std::vector<TestOperator> operators;
     std::vector<int> inputs;
     std::vector<int> outputs;
 };
 
-QByteArray writeTestModel(const TestModelSpec& spec);
+QByteArray writeTestModel(const TestModelLayout& layout);
 
 QByteArray floatBytes(const std::vector<float>& values);
 QByteArray intBytes(const std::vector<int>& values);
