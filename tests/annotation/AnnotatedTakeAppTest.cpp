@@ -85,18 +85,28 @@ TEST_F(AnnotatedTakeAppTest, AStrokeDrawnInAnnotateModeIsSavedWithTheTake) {
     // The bar's mode chip: the bar sits centred at the bottom of the
     // display, the chip after the timer; the overlay lets the click through.
     clickAtRoot(849, 990);
-    RunningApp::settle(1500);
-    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("overlay-annotate")).isEmpty());
     // Without a compositing manager the overlay shows the screen without our
     // windows under its marks: here the bare black desktop, with the palette
-    // the only thing near the top.
-    const QImage annotating = grabScreen(app.display().connection(), app.display().root());
-    ASSERT_FALSE(annotating.isNull());
+    // the only thing near the top. A loaded machine may take a while to
+    // show it, so the screen is read until the palette is there.
     QRect palette;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < annotating.width(); ++x)
-            if ((annotating.pixel(x, y) & 0xffffff) != 0)
-                palette |= QRect(x, y, 1, 1);
+    bool grabbed = false;
+    const auto findPalette = [&] {
+        const QImage annotating = grabScreen(app.display().connection(), app.display().root());
+        grabbed = !annotating.isNull();
+        palette = QRect();
+        for (int y = 0; grabbed && y < 120; ++y)
+            for (int x = 0; x < annotating.width(); ++x)
+                if ((annotating.pixel(x, y) & 0xffffff) != 0)
+                    palette |= QRect(x, y, 1, 1);
+        return !palette.isEmpty();
+    };
+    RunningApp::waitFor(findPalette, 30000);
+    // Once it shows, a moment for it to finish painting before it is measured.
+    RunningApp::settle(300);
+    findPalette();
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("overlay-annotate")).isEmpty());
+    ASSERT_TRUE(grabbed);
     ASSERT_FALSE(palette.isEmpty());
     EXPECT_NEAR(palette.center().x() + 0.5, 960, 2);
     EXPECT_NEAR(palette.top(), 14, 2);
