@@ -1,5 +1,3 @@
-#include "platform/XcbScreenStream.h"
-
 // The stream's own thread: it owns the connection and everything made over
 // it (the grab, the damage watch), paces the ticks, reads the events, and
 // hands frames to the delivery queue. start and stop run on the owner's
@@ -7,6 +5,8 @@
 // statistics and loseDamageNotifications may be called from any thread. A
 // failure on the stream's thread (the connection lost, the captured window
 // gone) is logged and handed to the stop handler once; the thread then ends.
+
+#include "platform/XcbScreenStream.h"
 
 #include "model/LogCategories.h"
 #include "platform/SerialQueue.h"
