@@ -195,6 +195,9 @@ struct TfliteInterpreter::Impl {
         std::size_t rows = 0, depth = 0;  // fully connected
         // Elementwise with broadcasting.
         std::vector<std::size_t> stridesA, stridesB;
+        // Set where the second operand repeats along the last dimension alone
+        // (per-channel PRELU alphas) or matches the first: the plain loops apply.
+        std::size_t period = 0;
         // Pad, resize, mean, concatenation.
         std::vector<int> before;
         std::vector<bool> reduced;
@@ -507,6 +510,13 @@ TfliteInterpreter::Impl::Step TfliteInterpreter::Impl::prepareStep(const TfliteM
         expectShape(*shape);
         step.stridesA = broadcastStrides(a.shape, *shape);
         step.stridesB = broadcastStrides(b.shape, *shape);
+        if (a.shape == *shape && b.shape == *shape) {
+            step.period = out.elements;
+        } else if (op.op == TfliteOp::prelu && !shape->empty() && b.elements == std::size_t(shape->back()) &&
+                   std::count(step.stridesB.begin(), step.stridesB.end(), 0u) + 1 == std::ptrdiff_t(shape->size()) &&
+                   step.stridesB.back() == 1) {
+            step.period = b.elements;
+        }
         break;
     }
     case TfliteOp::logistic:
@@ -702,6 +712,10 @@ void TfliteInterpreter::Impl::run(Step& step) {
         const float* a = in(step.inputs[0]);
         const float* b = in(step.inputs[1]);
         const float lo = step.lo, hi = step.hi;
+        if (step.period == out.elements) {
+            tk::add(a, b, out.elements, output, lo, hi);
+            break;
+        }
         forEachBroadcast(out.shape, step.stridesA, step.stridesB,
                          [&](std::size_t o, std::size_t ia, std::size_t ib) { output[o] = std::clamp(a[ia] + b[ib], lo, hi); });
         break;
@@ -709,6 +723,10 @@ void TfliteInterpreter::Impl::run(Step& step) {
     case TfliteOp::prelu: {
         const float* a = in(step.inputs[0]);
         const float* alpha = in(step.inputs[1]);
+        if (step.period > 0) {
+            tk::prelu(a, out.elements, alpha, step.period, output);
+            break;
+        }
         forEachBroadcast(out.shape, step.stridesA, step.stridesB, [&](std::size_t o, std::size_t ia, std::size_t ib) {
             const float x = a[ia];
             output[o] = x < 0.0f ? x * alpha[ib] : x;
