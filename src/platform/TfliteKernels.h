@@ -7,14 +7,16 @@
 // the benchmark can time the convolution's matrix product on its own.
 namespace rendivo::tflite_kernels {
 
-// Output channels per packed weight panel of the matrix product.
+// Output channels per packed weight panel of the matrix product (a last
+// remainder of at most half of it gets a panel of half the width).
 inline constexpr std::size_t kPanelWidth = 16;
-// Rows of the output computed together by the matrix product.
-inline constexpr std::size_t kBlockRows = 4;
+// Rows of the output computed together by the matrix product: with two
+// vectors of eight per row, twelve sums stay in registers.
+inline constexpr std::size_t kBlockRows = 6;
 
 // Weights laid out as [outputs][depth] (TFLite's OHWI filters and
-// fully-connected weights), packed into panels of kPanelWidth outputs,
-// [panel][depth][kPanelWidth], zero beyond the last output.
+// fully-connected weights), packed once into panels of kPanelWidth outputs,
+// [panel][depth][width], zero beyond the last output.
 std::vector<float> packWeights(const float* weights, std::size_t outputs, std::size_t depth);
 
 // c[rows × outputs] = clamp(a[rows × depth] (row stride lda) × weights + bias, lo, hi).
@@ -44,6 +46,13 @@ void im2col(const ConvShape& s, const float* image, std::size_t first, std::size
 // Output rows [firstRow, endRow) counted over batch × outH.
 void depthwise(const ConvShape& s, const float* input, const float* filter, const float* bias, float* output,
                int firstRow, int endRow, float lo, float hi);
+
+// output = input < 0 ? input × alpha : input, alpha repeating every `channels`
+// elements; `count` a multiple of `channels`.
+void prelu(const float* input, std::size_t count, const float* alpha, std::size_t channels, float* output);
+
+// output = clamp(a + b, lo, hi), element by element over operands of one shape.
+void add(const float* a, const float* b, std::size_t count, float* output, float lo, float hi);
 
 // Plain direct loops with double accumulation, the yardstick of the fast ones.
 void referenceConv(const ConvShape& s, const float* input, const float* filter, const float* bias, float* output,

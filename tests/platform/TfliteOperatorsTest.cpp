@@ -151,15 +151,23 @@ SingleOpModel addModel(std::vector<int> a, std::vector<int> b, std::vector<int> 
     return m;
 }
 
-SingleOpModel preluModel() {
-    const std::vector<float> alpha = randomValues(5, 1.0f, 31);
+// Alphas of `alphaShape`, broadcast over a 1 × 3 × 4 × 5 input: per channel,
+// or along another dimension, which takes the general broadcasting path.
+SingleOpModel preluModel(std::vector<int> alphaShape) {
+    const std::vector<int> in{1, 3, 4, 5};
+    const std::vector<float> alpha = randomValues(countOf(alphaShape), 1.0f, 31);
     TestOperator op{code::prelu, {0, 1}, {}, 0, {}};
-    SingleOpModel m = plainModel(op, {{1, 3, 4, 5}}, {{{1, 1, 5}, kFloat32, floatBytes(alpha), QStringLiteral("alpha")}},
-                                 {1, 3, 4, 5});
-    for (std::size_t i = 0; i < m.inputs[0].size(); ++i) {
-        const float x = m.inputs[0][i];
-        m.expected.push_back(x >= 0 ? x : x * alpha[i % 5]);
-    }
+    SingleOpModel m =
+        plainModel(op, {in}, {{alphaShape, kFloat32, floatBytes(alpha), QStringLiteral("alpha")}}, in);
+    std::vector<int> alpha4 = alphaShape;
+    while (alpha4.size() < 4)
+        alpha4.insert(alpha4.begin(), 1);
+    for (int h = 0; h < in[1]; ++h)
+        for (int w = 0; w < in[2]; ++w)
+            for (int c = 0; c < in[3]; ++c) {
+                const float x = at4(m.inputs[0], in, 0, h, w, c);
+                m.expected.push_back(x >= 0 ? x : x * at4(alpha, alpha4, 0, h, w, c));
+            }
     return m;
 }
 
@@ -313,19 +321,26 @@ const OperatorCase kOperatorCases[] = {
     {"ConvSameStride2EvenKernel", [] { return convModel(conv({2, 8, 9, 3}, {5, 2, 4, 3}, 2, 1, true), kNoActivation, true); }},
     {"ConvDilated", [] { return convModel(conv({1, 9, 9, 2}, {3, 3, 3, 2}, 1, 2, true), kNoActivation, true); }},
     {"ConvPointwiseWideOutput", [] { return convModel(conv({1, 5, 7, 9}, {37, 1, 1, 9}, 1, 1, true), kNoActivation, true); }},
+    {"ConvPointwiseHalfPanel", [] { return convModel(conv({1, 5, 7, 9}, {24, 1, 1, 9}, 1, 1, true), kNoActivation, true); }},
     {"ConvWithoutBias", [] { return convModel(conv({1, 5, 5, 4}, {3, 3, 3, 4}, 1, 1, false), kNoActivation, false); }},
     {"ConvRelu", [] { return convModel(conv({1, 6, 6, 3}, {4, 3, 3, 3}, 1, 1, true), kRelu, true); }},
     {"ConvReluN1To1", [] { return convModel(conv({1, 6, 6, 3}, {4, 3, 3, 3}, 1, 1, true), kReluN1To1, true); }},
     {"ConvRelu6", [] { return convModel(conv({1, 6, 6, 3}, {4, 3, 3, 3}, 1, 1, true), kRelu6, true); }},
     {"DepthwiseMultiplier1Same", [] { return convModel(conv({1, 7, 6, 5}, {1, 3, 3, 5}, 1, 1, true, true), kRelu6, true, 1); }},
     {"DepthwiseMultiplier1ValidStride2", [] { return convModel(conv({1, 9, 9, 4}, {1, 5, 5, 4}, 2, 1, false, true), kNoActivation, true, 1); }},
+    // Channels in every block width the fast kernel sums together (32, 24, 8,
+    // then one at a time), with windows whole inside the input and cut by it.
+    {"DepthwiseManyChannels5x5", [] { return convModel(conv({1, 8, 9, 61}, {1, 5, 5, 61}, 1, 1, true, true), kNoActivation, true, 1); }},
+    {"DepthwiseManyChannels3x3Stride2", [] { return convModel(conv({1, 7, 8, 40}, {1, 3, 3, 40}, 2, 1, true, true), kRelu, true, 1); }},
+    {"DepthwiseDilated", [] { return convModel(conv({1, 9, 9, 24}, {1, 3, 3, 24}, 1, 2, true, true), kNoActivation, true, 1); }},
     {"DepthwiseMultiplier2", [] { return convModel(conv({1, 6, 5, 3}, {1, 3, 3, 6}, 1, 1, true, true), kRelu, true, 2); }},
     {"DepthwiseMultiplierInferred", [] { return convModel(conv({1, 6, 5, 3}, {1, 3, 3, 6}, 2, 2, true, true), kNoActivation, false, 0); }},
     {"AddSameShape", [] { return addModel({1, 3, 4, 5}, {1, 3, 4, 5}, {1, 3, 4, 5}, kNoActivation); }},
     {"AddPerChannel", [] { return addModel({1, 3, 4, 5}, {5}, {1, 3, 4, 5}, kRelu); }},
     {"AddScalar", [] { return addModel({1}, {1, 3, 4, 5}, {1, 3, 4, 5}, kRelu6); }},
     {"AddBothBroadcast", [] { return addModel({1, 3, 1, 5}, {2, 1, 4, 1}, {2, 3, 4, 5}, kReluN1To1); }},
-    {"PreluPerChannel", preluModel},
+    {"PreluPerChannel", [] { return preluModel({1, 1, 5}); }},
+    {"PreluPerRow", [] { return preluModel({3, 1, 1}); }},
     {"MaxPoolSame", [] { return maxPoolModel(true, 3, 2); }},
     {"MaxPoolValid", [] { return maxPoolModel(false, 2, 2); }},
     {"Pad", padModel},
