@@ -1,20 +1,15 @@
 #include "capture/SystemAudioCaptureService.h"
 
-#include "capture/QueuedStop.h"
+#include "capture/CaptureServiceCore.h"
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
-#include "capture/SharedCallback.h"
-#include "capture/StateQueue.h"
 #include "platform/SerialQueue.h"
 
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"
 
-#include <QFile>
-
 #include <qcoro/qcorofuture.h>
 
-#include <atomic>
 #include <mutex>
 
 namespace rendivo {
@@ -27,57 +22,42 @@ constexpr int kMaxPendingBlocks = 400;
 
 }  // namespace
 
-// The service's state, released by the last state-queue job that holds it
-// (on a pool thread). The source's handlers use it without owning it: the
-// source is stopped before the state can go.
-struct SystemAudioCaptureService::Core : std::enable_shared_from_this<Core> {
-    Core(std::shared_ptr<AudioSource> s, QString path, RecordingClock& c, MovieWriterFactory f)
-        : source(std::move(s)),
-          outputPath(std::move(path)),
-          clock(c),
-          writerFactory(std::move(f)),
-          stateQueue(QStringLiteral("com.rendivo.capture.systemaudio.state")),
-          queue(QString::fromLatin1(kQueueLabel)) {}
+// The system audio's own part of the service's state (see
+// CaptureServiceCore). Its stream may run ahead of the take (`listen`), and
+// a loss ends the stream rather than being told once.
+struct SystemAudioCaptureService::Core : CaptureServiceCore, std::enable_shared_from_this<Core> {
+    using CaptureServiceCore::CaptureServiceCore;
 
-    const std::shared_ptr<AudioSource> source;
-    const QString outputPath;
-    RecordingClock& clock;
-    const MovieWriterFactory writerFactory;
-    StateQueue stateQueue;
+    std::shared_ptr<AudioSource> source;  // set before the state is shared
 
     SharedCallback<const ErrorInfo&> onStreamFailure;
-    SharedCallback<> onWriteFailure;
-
-    // Held while a block uses the clock the owner lent; set by the destructor.
-    std::mutex gate;
-    bool detached = false;
-    // Cleared by cancel and the destructor: later blocks are not written.
-    std::atomic<bool> accepting{true};
 
     // State queue only.
     bool startAllowed = true;
 
-    std::mutex stateLock;
+    // Under stateLock.
     std::shared_ptr<AudioSource> stream;  // the running stream
     std::shared_ptr<SampleWriter> writer;
 
-    std::atomic<int> pendingBlocks{0};
-    std::atomic<int> overflowedBlocks{0};
-
     // Last: destroyed first, so that queued blocks still find every member.
-    SerialQueue queue;
+    SerialQueue queue{QString::fromLatin1(kQueueLabel)};
 
     void listen();
     // Opens and starts the source with this core's handlers; throws what the source throws.
     void startStream();
-    void start();
-    bool stop();
-    void cancel();
+    void startTake();
+    void stopDevice() override;
+    std::shared_ptr<SampleWriter> trackWriter() override {
+        std::lock_guard lock(stateLock);
+        return writer;
+    }
+    void clearCallbacks() override { onStreamFailure.clear(); }
+    SerialQueue& captureQueue() override { return queue; }
     void handleBlock(AudioBlock block);
     void handleLost(const AudioSource* lost, const ErrorInfo& error);
 };
 
-void SystemAudioCaptureService::Core::start() {
+void SystemAudioCaptureService::Core::startTake() {
     {
         std::lock_guard lock(gate);
         if (detached || !accepting)
@@ -88,12 +68,7 @@ void SystemAudioCaptureService::Core::start() {
             Error(QStringLiteral("SystemAudio"), 2, QStringLiteral("System audio capture was already stopped.")));
     startAllowed = false;
 
-    const QString label = QStringLiteral("systemAudio");
-    auto made = writerFactory
-                    ? std::make_shared<SampleWriter>(outputPath, SampleWriter::Kind::audio(), label, 2.0, writerFactory)
-                    : std::make_shared<SampleWriter>(outputPath, SampleWriter::Kind::audio(), label, 2.0);
-    // The writer's error is not passed on: the coordinator only needs to know.
-    made->setOnFailure([forward = onWriteFailure.forwarder()](std::optional<ErrorInfo>) { forward(); });
+    const auto made = makeWriter(SampleWriter::Kind::audio(), QStringLiteral("systemAudio"));
     bool listening = false;
     {
         std::lock_guard lock(stateLock);
@@ -138,13 +113,8 @@ void SystemAudioCaptureService::Core::startStream() {
     const AudioSource* started = source.get();
     AudioSourceHandlers handlers;
     handlers.onBlock = [this](AudioBlock block) {
-        if (pendingBlocks.fetch_add(1) >= kMaxPendingBlocks) {
-            pendingBlocks.fetch_sub(1);
-            if (overflowedBlocks.fetch_add(1) % 500 == 0)
-                qCWarning(log::capture, "System audio queue is full; dropping blocks");
-            return;
-        }
-        queue.async([this, block = std::move(block)]() mutable { handleBlock(std::move(block)); });
+        if (admitSample(kMaxPendingBlocks, true))
+            queue.async([this, block = std::move(block)]() mutable { handleBlock(std::move(block)); });
     };
     handlers.onLost = [this, started](const ErrorInfo& error) {
         queue.async([this, started, error] { handleLost(started, error); });
@@ -158,24 +128,13 @@ void SystemAudioCaptureService::Core::startStream() {
 }
 
 void SystemAudioCaptureService::Core::handleBlock(AudioBlock block) {
-    pendingBlocks.fetch_sub(1);
+    sampleTaken();
     if (!accepting)
         return;
-    std::optional<MediaTime> mediaTime;
-    {
-        std::lock_guard lock(gate);
-        if (detached)
-            return;
-        mediaTime = clock.lock().mediaTime(block.presentationTimeNs);
-    }
+    const std::optional<MediaTime> mediaTime = mediaTimeAt(block.presentationTimeNs);
     if (!mediaTime)
         return;
-    std::shared_ptr<SampleWriter> current;
-    {
-        std::lock_guard lock(stateLock);
-        current = writer;
-    }
-    if (current)
+    if (const auto current = trackWriter())
         current->append(MediaSample(std::move(block)), *mediaTime);
 }
 
@@ -202,61 +161,30 @@ void SystemAudioCaptureService::Core::handleLost(const AudioSource* lost, const 
     onStreamFailure(error);
 }
 
-bool SystemAudioCaptureService::Core::stop() {
+void SystemAudioCaptureService::Core::stopDevice() {
     startAllowed = false;
     // A loss the stream reported before the stop was asked for is still told.
     queue.sync([] {});
     // Harmless when the stream was lost, cancelled or never started.
     source->stop();
-    {
-        std::lock_guard lock(stateLock);
-        stream.reset();
-    }
-    // Blocks the source queued before it stopped run first.
-    queue.sync([] {});
-    std::shared_ptr<SampleWriter> current;
-    {
-        std::lock_guard lock(stateLock);
-        current = writer;
-    }
-    return finishTrackFile(current.get(), outputPath);
-}
-
-void SystemAudioCaptureService::Core::cancel() {
-    startAllowed = false;
-    source->stop();
-    std::shared_ptr<SampleWriter> current;
-    {
-        std::lock_guard lock(stateLock);
-        stream.reset();
-        current = writer;
-    }
-    if (current)
-        current->cancel();
+    std::lock_guard lock(stateLock);
+    stream.reset();
 }
 
 SystemAudioCaptureService::SystemAudioCaptureService(std::shared_ptr<AudioSource> source, QString outputPath,
                                                      RecordingClock& clock, MovieWriterFactory writerFactory)
-    : m_outputPath(outputPath),
-      m_core(std::make_shared<Core>(std::move(source), std::move(outputPath), clock, std::move(writerFactory))) {}
-
-SystemAudioCaptureService::~SystemAudioCaptureService() {
-    m_core->accepting = false;
-    {
-        std::lock_guard lock(m_core->gate);
-        m_core->detached = true;
-    }
-    m_core->onStreamFailure.clear();
-    m_core->onWriteFailure.clear();
-    m_core->stateQueue.post([core = m_core] { core->cancel(); });
+    : SystemAudioCaptureService(
+          std::make_shared<Core>(CaptureServiceCore::Track{kQueueLabel, log::capture, "System audio"}, outputPath,
+                                 clock, std::move(writerFactory)),
+          outputPath) {
+    m_core->source = std::move(source);
 }
+
+SystemAudioCaptureService::SystemAudioCaptureService(std::shared_ptr<Core> core, QString outputPath)
+    : CaptureService(core), m_outputPath(std::move(outputPath)), m_core(std::move(core)) {}
 
 void SystemAudioCaptureService::setOnStreamFailure(std::function<void(const ErrorInfo&)> callback) {
     m_core->onStreamFailure.set(std::move(callback));
-}
-
-void SystemAudioCaptureService::setOnWriteFailure(std::function<void()> callback) {
-    m_core->onWriteFailure.set(std::move(callback));
 }
 
 void SystemAudioCaptureService::listen() {
@@ -264,26 +192,12 @@ void SystemAudioCaptureService::listen() {
 }
 
 QCoro::Task<> SystemAudioCaptureService::start() {
-    QFuture<void> starting = m_core->stateQueue.submit([core = m_core] { core->start(); });
+    QFuture<void> starting = m_core->stateQueue.submit([core = m_core] { core->startTake(); });
     co_await starting;
 }
 
 void SystemAudioCaptureService::startBlocking() {
-    m_core->stateQueue.submit([core = m_core] { core->start(); }).waitForFinished();
-}
-
-QCoro::Task<bool> SystemAudioCaptureService::stop() {
-    QFuture<bool> stopping = m_core->stateQueue.submit([core = m_core] { return core->stop(); });
-    co_return co_await stopping;
-}
-
-bool SystemAudioCaptureService::stopBlocking() {
-    return m_core->stateQueue.submit([core = m_core] { return core->stop(); }).result();
-}
-
-void SystemAudioCaptureService::cancel() {
-    m_core->accepting = false;
-    m_core->stateQueue.post([core = m_core] { core->cancel(); });
+    m_core->stateQueue.submit([core = m_core] { core->startTake(); }).waitForFinished();
 }
 
 }  // namespace rendivo

@@ -1,6 +1,7 @@
 #pragma once
 
 
+#include "capture/CaptureService.h"
 #include "model/Error.h"
 #include "platform/AudioSource.h"
 #include "platform/MovieWriter.h"
@@ -14,7 +15,6 @@
 namespace rendivo {
 
 class RecordingClock;
-class SampleWriter;
 
 // Records what the machine plays into the take's "systemAudio.mov": one audio
 // source (the monitor of the default output), every block stamped with the
@@ -26,34 +26,23 @@ class SampleWriter;
 // cancelled when its start is abandoned. Blocks and loss reports are handled
 // on the serial queue "com.rendivo.capture.systemaudio".
 //
-// One owner: start, stop, cancel and the destruction change the service's
-// state (the stream and the writer) only on its state queue, one after the
-// other in the order asked for, whichever thread asks and whatever is under
-// way. `cancel` and the destructor return at once; from then on no block is
-// written, the stream is stopped and the writer cancelled on the state
-// queue. A start after a stop or cancel, or one still waiting at the
-// destruction, starts nothing. Once the destructor has returned no callback
-// runs and the clock is not used.
+// Its state has one owner, the state queue of CaptureServiceCore; a start
+// still waiting at the destruction starts nothing as well.
 //
 // A failure of this track never ends the take: it is reported through the
 // callbacks, which are called on a capture or pool thread and must hand
 // their work to the main thread.
-class SystemAudioCaptureService {
+class SystemAudioCaptureService : public CaptureService {
 public:
-    static constexpr const char* kQueueLabel = "com.rendivo.capture.systemaudio";
-
     // `writerFactory`: the platform movie writer; empty for the FFmpeg one.
     SystemAudioCaptureService(std::shared_ptr<AudioSource> source, QString outputPath, RecordingClock& clock,
                               MovieWriterFactory writerFactory = {});
-    ~SystemAudioCaptureService();
 
-    SystemAudioCaptureService(const SystemAudioCaptureService&) = delete;
-    SystemAudioCaptureService& operator=(const SystemAudioCaptureService&) = delete;
+    // The capture queue; its state queue has ".state" added.
+    static constexpr const char* kQueueLabel = "com.rendivo.capture.systemaudio";
 
     // Told with the source's error when the running stream stops by itself.
     void setOnStreamFailure(std::function<void(const ErrorInfo&)> callback);
-    // Told once when the track file cannot be written any more.
-    void setOnWriteFailure(std::function<void()> callback);
 
     // Starts the stream ahead of `start`, on the state queue, and returns at
     // once. An output that idles hands a new listener its first sound only
@@ -69,20 +58,12 @@ public:
     // stream cannot start.
     QCoro::Task<> start();
     void startBlocking();
-    // Stops the stream, lets every block already queued be handled and
-    // finishes the file: true when "systemAudio.mov" holds samples and stays.
-    // Never throws; a file without samples is removed. The blocking form
-    // must not run on the capture queue.
-    QCoro::Task<bool> stop();
-    bool stopBlocking();
-    // Returns at once: no later block is written, and the stream is stopped
-    // and the writer cancelled on the state queue. Removes nothing.
-    void cancel();
 
     const QString& outputPath() const { return m_outputPath; }
 
 private:
     struct Core;
+    SystemAudioCaptureService(std::shared_ptr<Core> core, QString outputPath);
 
     const QString m_outputPath;
     std::shared_ptr<Core> m_core;

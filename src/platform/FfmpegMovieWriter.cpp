@@ -3,10 +3,10 @@
 #include "model/LogCategories.h"
 #include "platform/CpuCount.h"
 #include "platform/EncoderThreads.h"
+#include "platform/FfmpegAudioFrameFeed.h"
 #include "platform/FfmpegUtil.h"
 
 extern "C" {
-#include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 }
@@ -30,11 +30,6 @@ namespace {
 
 using namespace rendivo::ffmpeg;
 
-struct AudioFifoDeleter {
-    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
-};
-using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
-
 // Video timestamps are kept at 90 kHz: fine enough that capture jitter never
 // makes two frames share a tick, coarse enough for every QuickTime reader.
 constexpr AVRational kVideoTimeBase{1, 90000};
@@ -54,16 +49,8 @@ int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
     return std::max(kMinimumVideoQueue, std::min((track.frameRate + 1) / 2, byMemory));
 }
 
-// Largest silence inserted in one go when audio resumes after dropped blocks;
-// longer gaps are bridged by moving the timeline instead of encoding silence.
-constexpr std::int64_t kMaxSilenceSeconds = 30;
-
 AVPixelFormat pixelFormatOf(PixelFormat format) {
     return format == PixelFormat::NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
-}
-
-AVSampleFormat sampleFormatOf(SampleFormat format) {
-    return format == SampleFormat::Int16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
 }
 
 QString toQString(const char* text) { return QString::fromUtf8(text); }
@@ -113,16 +100,7 @@ struct FfmpegMovieWriter::Impl {
     WorkerAffinityKeeper affinity;
 
     // Encoder-thread state: audio.
-    SwrContextPtr resampler;
-    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
-    int resamplerRate = 0;
-    int resamplerChannels = 0;
-    AudioFifoPtr fifo;
-    FramePtr audioFrame;
-    std::int64_t fifoEndPts = AV_NOPTS_VALUE;  // position (output samples) just after the fifo's last sample
-    std::int64_t skipSamples = 0;               // output samples still to discard at the start
-    std::vector<std::uint8_t*> convertPlanes;
-    std::vector<std::uint8_t> convertBuffer;
+    std::unique_ptr<FfmpegAudioFrameFeed> audio;
 
     void fail(const Error& error) {
         std::lock_guard lock(mutex);
@@ -150,12 +128,6 @@ struct FfmpegMovieWriter::Impl {
     void run();
     void encode(const MediaSample& sample);
     void encodeVideo(const VideoFrame& frame);
-    void encodeAudio(const AudioBlock& block);
-    void pushSilence(std::int64_t samples);
-    // Encodes every whole frame in the fifo; with `flushAll` also the rest,
-    // as a short frame when `last` (the encoder allows one at the very end)
-    // or padded with silence to a whole frame otherwise.
-    void encodeFifo(bool flushAll, bool last = false);
     void sendFrame(AVFrame* frame);
     // Half a second (never more than the fragment interval) in `timeBase`.
     std::int64_t earlyCutTicks(AVRational timeBase) const {
@@ -272,11 +244,7 @@ void FfmpegMovieWriter::Impl::openAudioEncoder(const AudioTrack& settings) {
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check(avcodec_open2(c, encoder, nullptr), "avcodec_open2");
-
-    fifo.reset(av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, std::max(c->frame_size, 1024) * 4));
-    if (!fifo)
-        throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_alloc"));
-    audioFrame = makeFrame();
+    audio = std::make_unique<FfmpegAudioFrameFeed>(*c, [this](AVFrame* frame) { sendFrame(frame); });
 }
 
 bool FfmpegMovieWriter::addTrack(const TrackSettings& settings) {
@@ -473,7 +441,7 @@ void FfmpegMovieWriter::Impl::encode(const MediaSample& sample) {
     if (const auto* frame = std::get_if<VideoFrame>(&sample))
         encodeVideo(*frame);
     else
-        encodeAudio(std::get<AudioBlock>(sample));
+        audio->push(std::get<AudioBlock>(sample));
 }
 
 void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
@@ -524,109 +492,6 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
         affinity.restore();
 }
 
-void FfmpegMovieWriter::Impl::pushSilence(std::int64_t samples) {
-    const int channels = codec->ch_layout.nb_channels;
-    const int chunk = 4096;
-    std::vector<float> zeros(chunk, 0.0f);
-    std::vector<void*> planes(channels, zeros.data());
-    while (samples > 0) {
-        const int n = static_cast<int>(std::min<std::int64_t>(samples, chunk));
-        if (av_audio_fifo_write(fifo.get(), planes.data(), n) < n)
-            throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_write"));
-        samples -= n;
-        fifoEndPts += n;
-        encodeFifo(false);
-    }
-}
-
-void FfmpegMovieWriter::Impl::encodeAudio(const AudioBlock& block) {
-    const int outRate = codec->sample_rate;
-    const AVSampleFormat inFormat = sampleFormatOf(block.format);
-    if (!resampler || inFormat != resamplerFormat || block.sampleRate != resamplerRate ||
-        block.channels != resamplerChannels) {
-        AVChannelLayout inLayout{};
-        av_channel_layout_default(&inLayout, block.channels);
-        resampler = makeSwrContext(codec->ch_layout, codec->sample_fmt, outRate, inLayout, inFormat, block.sampleRate);
-        av_channel_layout_uninit(&inLayout);
-        resamplerFormat = inFormat;
-        resamplerRate = block.sampleRate;
-        resamplerChannels = block.channels;
-    }
-
-    const std::int64_t blockPts = av_rescale_q_rnd(block.presentationTimeNs, kNanosecondTimeBase, AVRational{1, outRate},
-                                                   static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-    if (fifoEndPts == AV_NOPTS_VALUE) {
-        // The encoder's priming delay puts its first packet `initial_padding`
-        // samples before the first input sample; audio earlier than that
-        // would need negative times, so it is skipped.
-        fifoEndPts = blockPts;
-        if (blockPts < codec->initial_padding) {
-            skipSamples = codec->initial_padding - blockPts;
-            fifoEndPts = codec->initial_padding;
-        }
-    } else if (blockPts > fifoEndPts + outRate / 10) {
-        // Blocks were dropped before this one: fill the hole with silence so
-        // the track stays continuous, or jump when the hole is very long.
-        const std::int64_t gap = blockPts - fifoEndPts;
-        if (gap <= kMaxSilenceSeconds * outRate) {
-            pushSilence(gap);
-        } else {
-            encodeFifo(true);
-            fifoEndPts = blockPts;
-        }
-    }
-
-    const int outCapacity = swr_get_out_samples(resampler.get(), block.frameCount);
-    check(outCapacity, "swr_get_out_samples");
-    const int channels = codec->ch_layout.nb_channels;
-    const std::size_t planeBytes = static_cast<std::size_t>(outCapacity) * sizeof(float);
-    convertBuffer.resize(planeBytes * channels + 64);
-    convertPlanes.resize(channels);
-    for (int c = 0; c < channels; ++c)
-        convertPlanes[c] = convertBuffer.data() + planeBytes * c;
-    const std::uint8_t* in[1] = {block.data};
-    const int converted = check(swr_convert(resampler.get(), convertPlanes.data(), outCapacity, in, block.frameCount),
-                                "swr_convert");
-    int offset = 0;
-    if (skipSamples > 0) {
-        offset = static_cast<int>(std::min<std::int64_t>(skipSamples, converted));
-        skipSamples -= offset;
-    }
-    if (converted - offset > 0) {
-        std::vector<void*> planes(channels);
-        for (int c = 0; c < channels; ++c)
-            planes[c] = convertPlanes[c] + static_cast<std::size_t>(offset) * sizeof(float);
-        if (av_audio_fifo_write(fifo.get(), planes.data(), converted - offset) < converted - offset)
-            throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_write"));
-        fifoEndPts += converted - offset;
-    }
-    encodeFifo(false);
-}
-
-void FfmpegMovieWriter::Impl::encodeFifo(bool flushAll, bool last) {
-    const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
-    const bool smallLast = codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-    for (;;) {
-        const int available = av_audio_fifo_size(fifo.get());
-        if (available <= 0 || (available < frameSize && !flushAll))
-            return;
-        const int take = std::min(available, frameSize);
-        av_frame_unref(audioFrame.get());
-        audioFrame->format = codec->sample_fmt;
-        audioFrame->sample_rate = codec->sample_rate;
-        check(av_channel_layout_copy(&audioFrame->ch_layout, &codec->ch_layout), "av_channel_layout_copy");
-        audioFrame->nb_samples = (take < frameSize && !(smallLast && last)) ? frameSize : take;
-        check(av_frame_get_buffer(audioFrame.get(), 0), "av_frame_get_buffer");
-        if (audioFrame->nb_samples > take)
-            av_samples_set_silence(audioFrame->extended_data, take, audioFrame->nb_samples - take,
-                                   codec->ch_layout.nb_channels, codec->sample_fmt);
-        if (av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(audioFrame->extended_data), take) < take)
-            throw makeError(AVERROR_BUG, QStringLiteral("av_audio_fifo_read"));
-        audioFrame->pts = fifoEndPts - available;
-        sendFrame(audioFrame.get());
-    }
-}
-
 // One receive loop for normal frames and for the drain (a null frame).
 void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
     if (!frame)
@@ -659,29 +524,8 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
 
 void FfmpegMovieWriter::Impl::complete() {
     try {
-        if (fifo && fifoEndPts != AV_NOPTS_VALUE) {
-            if (resampler) {
-                // What the resampler still holds belongs at the end of the track.
-                const int pending = swr_get_out_samples(resampler.get(), 0);
-                if (pending > 0) {
-                    const int channels = codec->ch_layout.nb_channels;
-                    const std::size_t planeBytes = static_cast<std::size_t>(pending) * sizeof(float);
-                    convertBuffer.resize(planeBytes * channels + 64);
-                    convertPlanes.resize(channels);
-                    for (int c = 0; c < channels; ++c)
-                        convertPlanes[c] = convertBuffer.data() + planeBytes * c;
-                    const int flushed =
-                        check(swr_convert(resampler.get(), convertPlanes.data(), pending, nullptr, 0), "swr_convert");
-                    if (flushed > 0 && skipSamples == 0) {
-                        if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(convertPlanes.data()), flushed) <
-                            flushed)
-                            throw makeError(AVERROR(ENOMEM), QStringLiteral("av_audio_fifo_write"));
-                        fifoEndPts += flushed;
-                    }
-                }
-            }
-            encodeFifo(true, true);
-        }
+        if (audio)
+            audio->finish();
         sendFrame(nullptr);
         trailerAttempted = true;
         check(av_write_trailer(format.get()), "av_write_trailer");
