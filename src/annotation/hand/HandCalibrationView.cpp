@@ -195,7 +195,9 @@ HandCalibrationView::HandCalibrationView(std::unique_ptr<HandCalibrationModel> m
     m_prompt->setFont(rendivoFont(RendivoTextStyle::headline, QApplication::font()));
     m_prompt->setAlignment(Qt::AlignCenter);
     m_prompt->setWordWrap(true);
-    m_prompt->setMaximumWidth(kPromptMaxWidth);
+    // A wrapped label in a fixed-size column takes no height for its
+    // second line unless told its width; refresh sets the height that fits.
+    m_prompt->setFixedWidth(kPromptMaxWidth);
     column->addWidget(m_prompt, 0, Qt::AlignHCenter);
 
     m_preview = new HandCalibrationPreview(*m_model, this);
@@ -301,6 +303,7 @@ void HandCalibrationView::refresh() {
     const HandCalibrationModel& model = *m_model;
     const bool done = model.step() == HandCalibrationModel::Step::done;
     m_prompt->setText(model.prompt());
+    m_prompt->setFixedHeight(m_prompt->heightForWidth(kPromptMaxWidth));
     const int captured = static_cast<int>(model.captured().size());
     for (int i = 0; i < m_dots.size(); ++i) {
         QColor color = i < captured ? kMarkerGreen : RendivoPalette::secondaryText(this);
