@@ -4,6 +4,7 @@
 #include "annotation/UndoGestureBadge.h"
 #include "annotation/WhiteboardInputBridge.h"
 #include "annotation/hand/HandAnnotationInput.h"
+#include "annotation/hand/HandCalibrationView.h"
 #include "annotation/hand/HandTrackingService.h"
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
@@ -19,6 +20,7 @@
 #include "platform/LinuxDeviceDiscovery.h"
 #include "platform/LinuxPermissionProbe.h"
 #include "platform/TfliteHandPoseDetector.h"
+#include "platform/V4l2CameraSource.h"
 #include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
 #include "platform/WorkPools.h"
@@ -173,9 +175,14 @@ int main(int argc, char* argv[]) {
 
     RouteScreens screens;
     screens.home = [&desktop](AppModel& m) -> QWidget* { return new HomeView(m, desktop); };
-    screens.newRecording = [&desktop, &keyboardLayout, &handControls](AppModel& appModel) {
+    screens.newRecording = [&desktop, &keyboardLayout, &handControls, &recording,
+                            handPoseDetectors](AppModel& appModel) {
         auto* view = new NewRecordingView(appModel, handControls.support(),
                                           SceneSetupSheet::factory(desktop, keyboardLayout.keyNamer()));
+        view->setHandCalibrationFactory(HandCalibrationView::factory(
+            {[](const std::optional<QString>& id) { return V4l2CameraSource::lookup(id); },
+             recording.makeCameraSource, handPoseDetectors},
+            desktop));
         QObject::connect(&handControls, &HandControlsAvailability::changed, view,
                          &NewRecordingView::setHandControlsSupport);
         return view;

@@ -50,6 +50,13 @@ std::optional<Homography> Homography::from(const std::vector<QPointF>& source, c
     for (int c = 0; c < 8; ++c)
         h.m[size_t(c)] = a[c][8] / a[c][c];
     h.m[8] = 1;
+    // Three collinear points can still give a solvable system, whose
+    // solution then collapses the plane; such a map is no homography.
+    const auto& m = h.m;
+    const double determinant = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                               m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (!(std::abs(determinant) > 1e-9))
+        return std::nullopt;
     return h;
 }
 

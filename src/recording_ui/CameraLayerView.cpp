@@ -63,6 +63,20 @@ void CameraLayerView::setShape(Shape shape) {
     update();
 }
 
+void CameraLayerView::setGravity(Gravity gravity) {
+    if (gravity == m_gravity)
+        return;
+    m_gravity = gravity;
+    update();
+}
+
+void CameraLayerView::setMirrored(bool mirrored) {
+    if (mirrored == m_mirrored)
+        return;
+    m_mirrored = mirrored;
+    update();
+}
+
 void CameraLayerView::setOpacity(double opacity) {
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (opacity == m_opacity)
@@ -101,6 +115,14 @@ QRectF CameraLayerView::croppedSource(const QSizeF& source, const QSizeF& box) {
     return QRectF(QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2), used);
 }
 
+QRectF CameraLayerView::fittedTarget(const QSizeF& source, const QSizeF& box) {
+    if (source.isEmpty() || box.isEmpty())
+        return {};
+    const double scale = std::min(box.width() / source.width(), box.height() / source.height());
+    const QSizeF used(source.width() * scale, source.height() * scale);
+    return QRectF(QPointF((box.width() - used.width()) / 2, (box.height() - used.height()) / 2), used);
+}
+
 void CameraLayerView::paintEvent(QPaintEvent*) {
     if (m_picture.isNull() || m_opacity <= 0)
         return;
@@ -114,7 +136,15 @@ void CameraLayerView::paintEvent(QPaintEvent*) {
         circle.addEllipse(box);
         painter.setClipPath(circle);
     }
-    painter.drawImage(box, m_picture, croppedSource(QSizeF(m_picture.size()), box.size()));
+    if (m_mirrored) {
+        painter.translate(box.width(), 0);
+        painter.scale(-1, 1);
+    }
+    const QSizeF source(m_picture.size());
+    if (m_gravity == Gravity::fit)
+        painter.drawImage(fittedTarget(source, box.size()), m_picture);
+    else
+        painter.drawImage(box, m_picture, croppedSource(source, box.size()));
 }
 
 }  // namespace rendivo

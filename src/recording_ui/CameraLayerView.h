@@ -10,7 +10,8 @@ namespace rendivo {
 
 // Shows the newest picture of a camera preview feed that its owner keeps
 // (the take's feed for the recording bar's thumbnail): the picture fills
-// the whole box, cropped to its aspect, drawn in a rectangle or a circle
+// the whole box, cropped to its aspect (or, fitted, whole inside it),
+// optionally mirrored left to right, drawn in a rectangle or a circle
 // at the given opacity, and repainted as pictures arrive. Without a feed or
 // before the first picture it draws nothing. The feed's life is its
 // owner's; the view forgets it when it goes. GUI thread.
@@ -18,6 +19,7 @@ class CameraLayerView : public QWidget {
     Q_OBJECT
 public:
     enum class Shape { rectangle, circle };
+    enum class Gravity { fill, fit };
 
     explicit CameraLayerView(QWidget* parent = nullptr);
 
@@ -27,6 +29,11 @@ public:
 
     Shape shape() const { return m_shape; }
     void setShape(Shape shape);
+    Gravity gravity() const { return m_gravity; }
+    void setGravity(Gravity gravity);
+    // Mirrored left to right as the presenter sees themselves.
+    bool isMirrored() const { return m_mirrored; }
+    void setMirrored(bool mirrored);
     double opacity() const { return m_opacity; }
     void setOpacity(double opacity);
 
@@ -41,6 +48,9 @@ public:
     // The part of a `source`-sized picture that fills a `box` without
     // distortion: the largest centred rectangle of the box's aspect.
     static QRectF croppedSource(const QSizeF& source, const QSizeF& box);
+    // Where a `source`-sized picture lies fitted whole inside a `box`,
+    // centred, without distortion.
+    static QRectF fittedTarget(const QSizeF& source, const QSizeF& box);
     // A copy of a BGRA frame as an image; null for other formats or a bad frame.
     static QImage imageOf(const VideoFrame& frame);
 
@@ -58,6 +68,8 @@ private:
     QPointer<CameraPreviewFeed> m_feed;
     QMetaObject::Connection m_connection;
     Shape m_shape = Shape::rectangle;
+    Gravity m_gravity = Gravity::fill;
+    bool m_mirrored = false;
     double m_opacity = 1.0;
     QImage m_picture;
     bool m_clickable = false;

@@ -7,8 +7,11 @@
 #include "recording_ui/HandCalibrationSheet.h"
 #include "recording_ui/HandControlsModel.h"
 #include "recording_ui/HandSettingsPopover.h"
+#include "model/LogCategories.h"
+#include "platform/DetachedTask.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -125,6 +128,10 @@ HandControlsRow::~HandControlsRow() {
         m_sheet->disconnect();
         delete m_sheet;
     }
+    if (m_view) {
+        m_view->disconnect();
+        delete m_view.data();
+    }
     m_popover->disconnect();
     delete m_popover;
 }
@@ -161,6 +168,11 @@ void HandControlsRow::showPopover(bool shown) {
         m_popover->hide();
 }
 
+void HandControlsRow::setCameraHandOver(std::function<QCoro::Task<>()> release, std::function<void()> giveBack) {
+    m_releaseCamera = std::move(release);
+    m_giveBackCamera = std::move(giveBack);
+}
+
 void HandControlsRow::showCalibration(bool shown) {
     if (!shown) {
         if (m_sheet) {
@@ -170,13 +182,58 @@ void HandControlsRow::showCalibration(bool shown) {
             sheet->hide();
             sheet->deleteLater();
         }
+        if (QDialog* view = m_view.data()) {
+            m_view = nullptr;
+            view->disconnect(this);
+            view->hide();
+            view->deleteLater();
+        }
+        if (std::exchange(m_cameraLent, false) && m_giveBackCamera)
+            m_giveBackCamera();
         return;
     }
-    if (m_sheet)
+    if (m_sheet || m_view || m_openingView)
         return;
-    m_sheet = new HandCalibrationSheet(m_hands.calibrationCameraID(), window());
+    const std::optional<QString> cameraID = m_hands.calibrationCameraID();
+    if (m_calibrationFactory && m_hands.isSupported() && cameraID) {
+        runDetached(openCalibrationView(*cameraID), log::app(), "Opening the hand calibration");
+        return;
+    }
+    m_sheet = new HandCalibrationSheet(cameraID, window());
     connect(m_sheet, &HandCalibrationSheet::calibrationFinished, &m_hands, &HandControlsModel::finishCalibration);
     m_sheet->open();
+}
+
+QCoro::Task<> HandControlsRow::openCalibrationView(QString deviceID) {
+    const QPointer<HandControlsRow> self(this);
+    m_openingView = true;
+    m_cameraLent = true;
+    if (m_releaseCamera) {
+        // The camera streams to one user at a time.
+        QCoro::Task<> released = m_releaseCamera();
+        co_await released;
+    }
+    if (!self)
+        co_return;
+    m_openingView = false;
+    if (!m_hands.showCalibration()) {
+        // Closed while the camera was being freed.
+        if (std::exchange(m_cameraLent, false) && m_giveBackCamera)
+            m_giveBackCamera();
+        co_return;
+    }
+    QPointer<HandControlsModel> hands(&m_hands);
+    m_view = m_calibrationFactory(
+        deviceID,
+        [hands](const std::optional<HandCalibration>& calibration) {
+            if (hands)
+                hands->finishCalibration(calibration);
+        },
+        window());
+    if (m_view)
+        m_view->open();
+    else
+        m_hands.finishCalibration(std::nullopt);
 }
 
 }  // namespace rendivo

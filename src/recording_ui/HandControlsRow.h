@@ -1,10 +1,16 @@
 #pragma once
 
+#include "recording_ui/HandCalibrationSheetFactory.h"
 #include "recording_ui/HandControlsModel.h"
+
+#include <QPointer>
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QPushButton;
@@ -22,7 +28,10 @@ class RendivoSegmentedControl;
 // that opens the calibration sheet) and the "Hand Settings" button that
 // toggles the popover hanging from it. It owns the hand-controls model and
 // presents the popover and the calibration sheet while the model says they
-// are shown. GUI thread.
+// are shown: the calibration screen of the factory while hand controls are
+// supported, else the stand-in sheet. The calibration screen runs the
+// camera itself, so the camera's other user on the screen is asked to let
+// it go first and given it back once the sheet has closed. GUI thread.
 class HandControlsRow : public QWidget {
     Q_OBJECT
 public:
@@ -34,11 +43,19 @@ public:
     HandSettingsPopover* popover() const { return m_popover; }
     // The shown calibration sheet; null while none is.
     HandCalibrationSheet* calibrationSheet() const { return m_sheet; }
+    // The shown calibration screen of the factory; null while none is.
+    QDialog* calibrationView() const { return m_view; }
+
+    void setCalibrationSheetFactory(HandCalibrationSheetFactory factory) { m_calibrationFactory = std::move(factory); }
+    // `release` ends once the camera is free for the calibration screen;
+    // `giveBack` is called when that screen has closed.
+    void setCameraHandOver(std::function<QCoro::Task<>()> release, std::function<void()> giveBack);
 
 private:
     void refresh();
     void showPopover(bool shown);
     void showCalibration(bool shown);
+    QCoro::Task<> openCalibrationView(QString deviceID);
 
     std::unique_ptr<HandControlsModel> m_model;
     HandControlsModel& m_hands;
@@ -48,6 +65,12 @@ private:
     RendivoIconButtonLabel* m_settings = nullptr;
     HandSettingsPopover* m_popover = nullptr;
     HandCalibrationSheet* m_sheet = nullptr;
+    HandCalibrationSheetFactory m_calibrationFactory;
+    std::function<QCoro::Task<>()> m_releaseCamera;
+    std::function<void()> m_giveBackCamera;
+    QPointer<QDialog> m_view;
+    bool m_openingView = false;
+    bool m_cameraLent = false;
 };
 
 // A status: a filled 6 × 6 dot of its colour and the text in the caption

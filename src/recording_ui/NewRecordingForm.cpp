@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -86,6 +87,14 @@ protected:
     }
 };
 
+// The preview lets its camera go for the calibration screen.
+QCoro::Task<> releasePreview(QPointer<CameraPreviewView> preview) {
+    if (preview) {
+        QCoro::Task<> released = preview->suspend();
+        co_await released;
+    }
+}
+
 }  // namespace
 
 NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWidget* parent,
@@ -121,6 +130,12 @@ NewRecordingForm::NewRecordingForm(AppModel& app, NewRecordingModel& setup, QWid
     m_handControls = new HandControlsRow(m_setup, m_app.settings(), m_app.platform().recording.timeSource, hands,
                                          m_handControlsRow);
     m_handControlsRow->addControl(m_handControls);
+    const QPointer<CameraPreviewView> preview(m_preview);
+    m_handControls->setCameraHandOver([preview] { return releasePreview(preview); },
+                                      [preview] {
+                                          if (preview)
+                                              preview->resume();
+                                      });
     m_handControlsRow->show();
     buildAudioGroup(column);
     buildPresetRow(column);

@@ -73,6 +73,12 @@ void NewRecordingView::setHandControlsSupport(const HandControlsSupport& hands) 
         m_form->handControls()->model().setSupport(hands);
 }
 
+void NewRecordingView::setHandCalibrationFactory(HandCalibrationSheetFactory factory) {
+    m_handCalibration = std::move(factory);
+    if (m_form)
+        m_form->handControls()->setCalibrationSheetFactory(m_handCalibration);
+}
+
 void NewRecordingView::prepareSetup() {
     if (m_setup)
         return;
@@ -80,6 +86,7 @@ void NewRecordingView::prepareSetup() {
                                                   NewRecordingModel::servicesOf(m_app));
     m_form = new NewRecordingForm(m_app, *m_setup, m_stack, m_hands);
     m_form->setSceneSetupFactory(m_sceneSetup);
+    m_form->handControls()->setCalibrationSheetFactory(m_handCalibration);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
     runDetached(m_setup->load(), log::app(), "Listing the capture sources");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording_ui/HandCalibrationSheetFactory.h"
 #include "recording_ui/HandControlsSupport.h"
 #include "recording_ui/SceneSetupSheetFactory.h"
 
@@ -34,6 +35,9 @@ public:
 
     // The support once it is known (the screen may be up before the detector answers).
     void setHandControlsSupport(const HandControlsSupport& hands);
+    // How the hand-controls row opens the calibration screen; without it
+    // the row shows its stand-in sheet.
+    void setHandCalibrationFactory(HandCalibrationSheetFactory factory);
 
     NewRecordingModel* setup() const { return m_setup.get(); }
     NewRecordingForm* form() const { return m_form; }
@@ -45,6 +49,7 @@ private:
     AppModel& m_app;
     HandControlsSupport m_hands;
     SceneSetupSheetFactory m_sceneSetup;
+    HandCalibrationSheetFactory m_handCalibration;
     std::unique_ptr<NewRecordingModel> m_setup;
     QStackedWidget* m_stack = nullptr;
     NewRecordingForm* m_form = nullptr;

@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                   unitSquare(),
                   std::array<double, 9>{-2.5, 0, 1.75, 0, -2.5, 1.75, 0, 0, 1}},
         SolveCase{"threeCollinear", {{0, 0}, {0.5, 0.5}, {1, 1}, {0, 1}}, unitSquare(), std::nullopt},
+        // Solvable, but only by a map that flattens the plane.
+        SolveCase{"threeCollinearFirst", {{0.2, 0.5}, {0.5, 0.5}, {0.8, 0.5}, {0.5, 0.2}}, unitSquare(), std::nullopt},
         SolveCase{"repeatedPoint", {{0.2, 0.2}, {0.2, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, unitSquare(), std::nullopt},
         SolveCase{"threePairs", {{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}}, std::nullopt},
         SolveCase{"fivePairs", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}},

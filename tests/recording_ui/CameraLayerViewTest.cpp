@@ -113,6 +113,34 @@ TEST_F(CameraLayerViewTest, PictureFillsTheBoxCroppedToItsShape) {
     EXPECT_TRUE(near(image.pixel(19, 20), kInside));
 }
 
+TEST_F(CameraLayerViewTest, FittedPictureIsWholeAndMirroredSwapsItsSides) {
+    // Left half red, right half blue.
+    constexpr QRgb kLeft = 0xffc00000;
+    constexpr QRgb kRight = 0xff0000c0;
+    VideoFrame frame = VideoFrame::allocate(PixelFormat::BGRA, 20, 10);
+    for (int y = 0; y < 10; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.planes[0].data + y * frame.planes[0].stride);
+        for (int x = 0; x < 20; ++x)
+            row[x] = x < 10 ? kLeft : kRight;
+    }
+    view.setFeed(&feed);
+    ASSERT_TRUE(deliver(frame));
+    view.setGravity(CameraLayerView::Gravity::fit);
+    // A square box: the 2:1 picture sits whole in its middle band.
+    view.resize(40, 40);
+    QImage image = drawn(view);
+    EXPECT_EQ(qAlpha(image.pixel(20, 5)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(20, 34)), 0);
+    EXPECT_TRUE(near(image.pixel(2, 20), kLeft));
+    EXPECT_TRUE(near(image.pixel(37, 20), kRight));
+
+    view.setMirrored(true);
+    image = drawn(view);
+    EXPECT_TRUE(near(image.pixel(2, 20), kRight));
+    EXPECT_TRUE(near(image.pixel(37, 20), kLeft));
+    EXPECT_EQ(qAlpha(image.pixel(20, 5)), 0);
+}
+
 TEST_F(CameraLayerViewTest, CircleLeavesTheCornersEmptyAndOpacityDims) {
     view.setFeed(&feed);
     ASSERT_TRUE(deliver(framedPicture()));

@@ -4,10 +4,12 @@
 // wait, the per-camera calibrations, the popover's sections, and the row on
 // a system without hand tracking, told by the detector after the screen is up.
 
+#include "CameraDouble.h"
 #include "FormFixture.h"
 
 #include "app/RendivoSegment.h"
 #include "app/RendivoSegmentedControl.h"
+#include "recording_ui/CameraPreviewView.h"
 #include "recording_ui/FormGroup.h"
 #include "recording_ui/HandCalibrationSheet.h"
 #include "recording_ui/HandControlsRow.h"
@@ -22,6 +24,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -383,5 +389,69 @@ TEST_P(HandControlsFromDetector, TheRowFollowsTheDetectorsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Detectors, HandControlsFromDetector, ::testing::ValuesIn(detectorCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(HandCalibrationScreen, TakesTheCameraFromThePreviewAndGivesItBackAfterStoringTheResult) {
+    CameraDoubles doubles;  // outlives the form, whose preview stops its camera last
+    HandFixture fixture;
+    doubles.exclusive = true;  // as a V4L2 device: one streaming user at a time
+    fixture.app.parts.cameraSource = doubles.factory();
+    fixture.showWith(true, HandControlMode::pointer, QStringLiteral("a"));
+    ASSERT_TRUE(processEventsUntil([&] { return doubles.newest() && doubles.newest()->isStreaming(); },
+                                   std::chrono::seconds(10)));
+
+    // A screen that opens its own camera on the same device as it is made.
+    std::shared_ptr<ScriptedCamera> calibrationCamera;
+    HandCalibrationFinish finish;
+    QPointer<QDialog> made;
+    QString madeFor;
+    fixture.row().setCalibrationSheetFactory(
+        [&](const QString& deviceID, HandCalibrationFinish onFinish, QWidget* parent) -> QDialog* {
+            madeFor = deviceID;
+            calibrationCamera = std::dynamic_pointer_cast<ScriptedCamera>(doubles.factory()(deviceID));
+            calibrationCamera->configure();
+            calibrationCamera->start({});  // refused while the preview still streams
+            finish = std::move(onFinish);
+            made = new QDialog(parent);
+            return made;
+        });
+    fixture.notCalibrated().click();
+    ASSERT_TRUE(processEventsUntil([&] { return made && made->isVisible(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(madeFor, QStringLiteral("a"));
+    EXPECT_EQ(fixture.row().calibrationSheet(), nullptr);
+    EXPECT_EQ(fixture.row().calibrationView(), made.data());
+    const QStringList opened = {QStringLiteral("configure a"), QStringLiteral("start a"), QStringLiteral("stop a"),
+                                QStringLiteral("configure a"), QStringLiteral("start a")};
+    EXPECT_EQ(doubles.calls(), opened);
+    EXPECT_FALSE(fixture.form->preview()->isCapturing());
+
+    // The screen stops its camera, then finishes with a calibration.
+    HandCalibration calibration;
+    calibration.deviceID = QStringLiteral("a");
+    calibration.cameraPoints = {{0.7, 0.7}, {0.3, 0.7}, {0.3, 0.3}, {0.7, 0.3}};
+    calibration.createdAt = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    calibrationCamera->stop();
+    finish(calibration);
+    EXPECT_EQ(fixture.row().calibrationView(), nullptr);
+    EXPECT_EQ(fixture.shownStatus(), QStringLiteral("Ready"));
+    AppSettings reread(fixture.app.store);
+    ASSERT_EQ(reread.data().handCalibrations.count(QStringLiteral("a")), 1u);
+    const QJsonObject stored = reread.data().handCalibrations.at(QStringLiteral("a")).toJson().toObject();
+    EXPECT_EQ(stored.value(QStringLiteral("deviceID")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(stored.value(QStringLiteral("cameraPoints")).toArray(),
+              QJsonArray({QJsonArray{0.7, 0.7}, QJsonArray{0.3, 0.7}, QJsonArray{0.3, 0.3}, QJsonArray{0.7, 0.3}}));
+    // Seconds since 2001-01-01.
+    EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("createdAt")).toDouble(), 1'800'000'000.0 - 978'307'200.0);
+
+    // The screen still shows: the preview has its camera again.
+    ASSERT_TRUE(processEventsUntil([&] { return doubles.calls().size() == 8; }, std::chrono::seconds(10)));
+    EXPECT_EQ(doubles.calls().mid(5), (QStringList{QStringLiteral("stop a"), QStringLiteral("configure a"),
+                                                   QStringLiteral("start a")}));
+    ASSERT_TRUE(processEventsUntil([&] { return fixture.form->preview()->isCapturing(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(doubles.newest()->isStreaming());
+}
 
 }  // namespace
