@@ -41,14 +41,26 @@ struct FfmpegVideoTrackDecoder::Impl {
     bool demuxEnded = false;
     bool decoderEnded = false;
 
-    // The converted picture of `current`, reused while it stays current.
+    // One conversion from the decoded frames to BGRA pictures of one size;
+    // made again when the frames' size or format or the wanted size changes.
+    struct Scaler {
+        SwsContextPtr context;
+        int width = 0;
+        int height = 0;
+        int format = AV_PIX_FMT_NONE;
+        QSize bounds;
+        QSize outputSize;
+    };
+
+    // The converted picture of `current`, reused while it stays current and
+    // the same size is asked for.
     VideoFrame output;
     std::int64_t outputPts = AV_NOPTS_VALUE;
-    SwsContextPtr scaler;
-    int scalerWidth = 0;
-    int scalerHeight = 0;
-    int scalerFormat = AV_PIX_FMT_NONE;
-    QSize outputSize;
+    QSize outputBounds;
+    // Plain reads and fitted reads alternate (a zoom starting and ending):
+    // each keeps its own conversion.
+    Scaler plainScaler;
+    Scaler fittedScaler;
 
     static std::int64_t ptsOf(const AVFrame* frame) {
         return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
@@ -71,8 +83,9 @@ struct FfmpegVideoTrackDecoder::Impl {
     void seek(std::int64_t target);
     bool needsSeek(std::int64_t target) const;
     void advance(std::int64_t target, MediaTime time, double tolerance);
-    VideoFrame convertCurrent();
-    VideoFrame read(MediaTime time, double tolerance);
+    SwsContext* scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize);
+    VideoFrame convertCurrent(QSize bounds);
+    VideoFrame read(MediaTime time, double tolerance, QSize bounds = {});
 };
 
 bool FfmpegVideoTrackDecoder::Impl::decodeNext(AVFrame* frame) {
@@ -173,19 +186,37 @@ void FfmpegVideoTrackDecoder::Impl::advance(std::int64_t target, MediaTime time,
         throw makeError(AVERROR_INVALIDDATA, QStringLiteral("no frame decodes in %1").arg(QFileInfo(path).fileName()));
 }
 
-VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent() {
+SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize) {
+    Scaler& scaler = bounds.isEmpty() ? plainScaler : fittedScaler;
+    if (!scaler.context || scaler.width != frame->width || scaler.height != frame->height ||
+        scaler.format != frame->format || scaler.bounds != bounds) {
+        const QSize natural(frame->width, frame->height);
+        QSize size = fittedWithin(natural, options.maxOutputSize);
+        if (!bounds.isEmpty())
+            size = fittedWithin(size, bounds);
+        // A shrink averages every source pixel it covers, as a smooth shrink
+        // of the full picture would; same-size conversions keep the filter
+        // they always had.
+        const int flags = size == natural ? SWS_BILINEAR : SWS_AREA;
+        scaler.context = makeSwsContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                        size.width(), size.height(), AV_PIX_FMT_BGRA, flags);
+        scaler.width = frame->width;
+        scaler.height = frame->height;
+        scaler.format = frame->format;
+        scaler.bounds = bounds;
+        scaler.outputSize = size;
+    }
+    outputSize = scaler.outputSize;
+    return scaler.context.get();
+}
+
+VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent(QSize bounds) {
     const AVFrame* frame = current.get();
     const std::int64_t pts = currentPts();
-    if (outputPts == pts && output.isValid())
+    if (outputPts == pts && outputBounds == bounds && output.isValid())
         return output;
-    if (!scaler || scalerWidth != frame->width || scalerHeight != frame->height || scalerFormat != frame->format) {
-        outputSize = fittedWithin(QSize(frame->width, frame->height), options.maxOutputSize);
-        scaler = makeSwsContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                outputSize.width(), outputSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR);
-        scalerWidth = frame->width;
-        scalerHeight = frame->height;
-        scalerFormat = frame->format;
-    }
+    QSize outputSize;
+    SwsContext* scaler = scalerFor(frame, bounds, outputSize);
     const std::int64_t ns = av_rescale_q(pts, stream->time_base, AVRational{1, MediaTime::kNanoseconds});
     // The last picture's memory is written over when nobody holds it any
     // more: a fresh zeroed picture per frame costs more than its conversion.
@@ -201,18 +232,19 @@ VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent() {
     outputPts = AV_NOPTS_VALUE;
     std::uint8_t* planes[4] = {picture.planes[0].data, nullptr, nullptr, nullptr};
     int strides[4] = {picture.planes[0].stride, 0, 0, 0};
-    check(sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");
+    check(sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");
     output = picture;
     outputPts = pts;
+    outputBounds = bounds;
     return output;
 }
 
-VideoFrame FfmpegVideoTrackDecoder::Impl::read(MediaTime time, double tolerance) {
+VideoFrame FfmpegVideoTrackDecoder::Impl::read(MediaTime time, double tolerance, QSize bounds) {
     const std::int64_t target = ticksAtOrBefore(time);
     if (needsSeek(target))
         seek(target);
     advance(target, time, tolerance);
-    return convertCurrent();
+    return convertCurrent(bounds);
 }
 
 FfmpegVideoTrackDecoder::FfmpegVideoTrackDecoder(const QString& path, const Options& options)
@@ -250,6 +282,10 @@ VideoTrackDecoderFactory FfmpegVideoTrackDecoder::factory(const Options& options
 }
 
 VideoFrame FfmpegVideoTrackDecoder::frameAt(MediaTime fileTime) { return d->read(fileTime, 0); }
+
+VideoFrame FfmpegVideoTrackDecoder::fittedFrameAt(MediaTime fileTime, QSize bounds) {
+    return d->read(fileTime, 0, bounds.isEmpty() ? QSize() : bounds);
+}
 
 VideoFrame FfmpegVideoTrackDecoder::frameNear(MediaTime fileTime, double toleranceSeconds) {
     return d->read(fileTime, std::isnan(toleranceSeconds) ? 0.0 : std::max(toleranceSeconds, 0.0));

@@ -32,6 +32,7 @@ public:
     static VideoTrackDecoderFactory factory(const Options& options = {});
 
     VideoFrame frameAt(MediaTime fileTime) override;
+    VideoFrame fittedFrameAt(MediaTime fileTime, QSize bounds) override;
     VideoFrame frameNear(MediaTime fileTime, double toleranceSeconds) override;
     QSize naturalSize() const override;
     Statistics statistics() const override;

@@ -32,6 +32,14 @@ public:
     // when none lies that near. An infinite tolerance takes the first frame
     // decoded after the seek.
     virtual VideoFrame frameNear(MediaTime fileTime, double toleranceSeconds) = 0;
+    // As frameAt, shrunk to fit within `bounds` keeping its aspect when it is
+    // larger: a caller that draws the whole picture at that size saves its
+    // own shrink of the full picture. A decoder that does not scale gives the
+    // natural size, which callers must draw like any other.
+    virtual VideoFrame fittedFrameAt(MediaTime fileTime, QSize bounds) {
+        (void)bounds;
+        return frameAt(fileTime);
+    }
 
     // The coded picture size; output frames have it unless scaled down.
     virtual QSize naturalSize() const = 0;

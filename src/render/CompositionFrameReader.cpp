@@ -31,6 +31,14 @@ VideoTrackDecoder* CompositionFrameReader::decoder(const QString& file) {
 }
 
 QImage CompositionFrameReader::frame(std::int32_t trackID, MediaTime time, double toleranceSeconds) {
+    return read(trackID, time, toleranceSeconds, {});
+}
+
+QImage CompositionFrameReader::fittedFrame(std::int32_t trackID, MediaTime time, QSize bounds) {
+    return read(trackID, time, 0, bounds);
+}
+
+QImage CompositionFrameReader::read(std::int32_t trackID, MediaTime time, double toleranceSeconds, QSize bounds) {
     if (!m_composition)
         return {};
     // Before a track's first frame (a capture stamps its first frame a few
@@ -46,7 +54,8 @@ QImage CompositionFrameReader::frame(std::int32_t trackID, MediaTime time, doubl
         return {};
     try {
         const VideoFrame decoded = toleranceSeconds > 0 ? source->frameNear(location->fileTime, toleranceSeconds)
-                                                        : source->frameAt(location->fileTime);
+                                   : bounds.isEmpty()   ? source->frameAt(location->fileTime)
+                                                        : source->fittedFrameAt(location->fileTime, bounds);
         return imageOf(decoded);
     } catch (const std::exception& error) {
         if (m_failures == DecodeFailures::raise)

@@ -31,10 +31,14 @@ public:
     // where the track is empty (an empty range, after its pieces) or its
     // file does not decode; a file that failed to open is not tried again.
     QImage frame(std::int32_t trackID, MediaTime time, double toleranceSeconds = 0);
+    // The exact frame shrunk to fit within `bounds` when it is larger (see
+    // VideoTrackDecoder::fittedFrameAt); otherwise as frame().
+    QImage fittedFrame(std::int32_t trackID, MediaTime time, QSize bounds);
 
     const Composition& composition() const { return *m_composition; }
 
 private:
+    QImage read(std::int32_t trackID, MediaTime time, double toleranceSeconds, QSize bounds);
     VideoTrackDecoder* decoder(const QString& file);
 
     std::shared_ptr<const Composition> m_composition;

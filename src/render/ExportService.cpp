@@ -57,13 +57,10 @@ public:
     std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
     VideoRenderContext& renderContext() override { return *m_buffers; }
     const QImage* sourceFrame(std::int32_t trackID) override {
-        try {
-            return &(m_frames[trackID] = m_reader->frame(trackID, m_time));
-        } catch (...) {
-            if (!m_failure)
-                m_failure = std::current_exception();
-            return nullptr;
-        }
+        return kept(trackID, [&] { return m_reader->frame(trackID, m_time); });
+    }
+    const QImage* fittedSourceFrame(std::int32_t trackID, QSize bounds) override {
+        return kept(trackID, [&] { return m_reader->fittedFrame(trackID, m_time, bounds); });
     }
     void finish(QImage composed) override {
         if (m_failure)
@@ -77,6 +74,17 @@ public:
     }
 
 private:
+    template <typename Read>
+    const QImage* kept(std::int32_t trackID, Read read) {
+        try {
+            return &(m_frames[trackID] = read());
+        } catch (...) {
+            if (!m_failure)
+                m_failure = std::current_exception();
+            return nullptr;
+        }
+    }
+
     MediaTime m_time;
     std::shared_ptr<const VideoCompositionInstruction> m_instruction;
     std::shared_ptr<ImageRenderContext> m_buffers;

@@ -187,6 +187,11 @@ std::optional<FrameRenderer::AnnotationPicture> FrameRenderer::renderAnnotations
 
 FrameRenderer::FrameRenderer(std::unique_ptr<FrameLayers> layers) : m_layers(std::move(layers)) {}
 
+bool FrameRenderer::showsWholeScreen(const RenderPlan& plan, double zoomTime) {
+    // A scale below 1 (or not a number) shows the whole picture.
+    return !(plan.zoom.value(zoomTime).scale > 1);
+}
+
 void FrameRenderer::render(const QImage* screen, const QImage* camera, const QImage* whiteboard,
                            std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
                            QImage& destination) noexcept {

@@ -51,6 +51,10 @@ public:
 
     OverlaySprites& sprites() { return m_sprites; }
 
+    // Whether the frame at `zoomTime` shows the whole screen, uncropped by
+    // the zoom (the time render() reads the zoom at).
+    static bool showsWholeScreen(const RenderPlan& plan, double zoomTime);
+
     // The warm yellow of the cursor highlight and the pale yellow of click
     // ripples, shared by every renderer.
     static const QColor& highlightColor();

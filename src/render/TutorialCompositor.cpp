@@ -14,9 +14,10 @@ struct TutorialCompositor::Renderer {
         : renderer(layers ? std::move(layers) : std::make_unique<StandardFrameLayers>()) {}
 
     // A source that fails to give its picture leaves that picture out.
-    static const QImage* source(VideoCompositionRequest& request, std::int32_t trackID) {
+    static const QImage* source(VideoCompositionRequest& request, std::int32_t trackID, QSize bounds = {}) {
         try {
-            const QImage* image = request.sourceFrame(trackID);
+            const QImage* image =
+                bounds.isEmpty() ? request.sourceFrame(trackID) : request.fittedSourceFrame(trackID, bounds);
             return image && !image->isNull() ? image : nullptr;
         } catch (const std::exception& error) {
             qCWarning(log::playback, "No source frame of track %d: %s", int(trackID), error.what());
@@ -39,10 +40,14 @@ struct TutorialCompositor::Renderer {
         // Read in place: the instruction is immutable and shared by every
         // frame, and a plan holds every mouse and pointer sample of the take.
         const RenderPlan& plan = ours->plan();
-        const QImage* screen = source(request, plan.screenTrackID);
+        const double outputTime = request.compositionTime().seconds();
+        // Unzoomed, the whole screen is drawn at most at the output size: the
+        // decoder's own conversion pass shrinks it, and no second pass over
+        // the full picture is needed.
+        const QSize screenBounds = FrameRenderer::showsWholeScreen(plan, outputTime) ? buffer->size() : QSize();
+        const QImage* screen = source(request, plan.screenTrackID, screenBounds);
         const QImage* camera = plan.cameraTrackID ? source(request, *plan.cameraTrackID) : nullptr;
         const QImage* whiteboard = plan.whiteboardTrackID ? source(request, *plan.whiteboardTrackID) : nullptr;
-        const double outputTime = request.compositionTime().seconds();
         const double sourceTime = plan.timeline.cuts().empty() ? outputTime : plan.timeline.sourceTime(outputTime);
         renderer.render(screen, camera, whiteboard, outputTime, plan, sourceTime, *buffer);
         request.finish(std::move(*buffer));

@@ -53,6 +53,13 @@ public:
     // The picture of a source track at the composition time; null or a null
     // image where the track has none.
     virtual const QImage* sourceFrame(std::int32_t trackID) = 0;
+    // As sourceFrame, shrunk to fit within `bounds` keeping its aspect where
+    // the request's decoders can: for a picture drawn whole at that size.
+    // The compositor draws whatever size comes back.
+    virtual const QImage* fittedSourceFrame(std::int32_t trackID, QSize bounds) {
+        (void)bounds;
+        return sourceFrame(trackID);
+    }
 
     virtual void finish(QImage composed) = 0;
     virtual void finish(CompositorError error) = 0;

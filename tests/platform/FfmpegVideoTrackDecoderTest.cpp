@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ QString writeNumberedMovie(const TempDir& dir, VideoCodec codec) {
 
 // The frame at or before `ns`: floor(ns × 30 / 1e9), exactly.
 int frameAtOrBefore(std::int64_t ns) { return static_cast<int>(ns * kRate / 1'000'000'000); }
+
+// A BGRA frame copied into an image of its own.
+QImage copiedDecodedPicture(const VideoFrame& frame) {
+    return QImage(frame.planes[0].data, frame.width, frame.height, frame.planes[0].stride,
+                  QImage::Format_ARGB32_Premultiplied)
+        .copy();
+}
 
 class DecoderByCodec : public ::testing::TestWithParam<VideoCodec> {};
 
@@ -173,6 +181,47 @@ TEST(FfmpegVideoTrackDecoder, ScalesDownWithinTheAskedSize) {
         if (c.expected.width() >= 100) {
             EXPECT_EQ(frameNumberOf(frame), 5);
         }
+    }
+}
+
+// A whole screen drawn at the output size is shrunk in the decoder's own
+// conversion: the fitted picture must be the whole frame averaged as a
+// smooth shrink would, and plain reads of the same frame must stay whole.
+TEST(FfmpegVideoTrackDecoder, FittedReadsShrinkTheWholePictureAndPlainReadsStayWhole) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    writeMovie(path, MovieLayout{QSize(640, 360), kRate, 0, 1, VideoCodec::HEVC, PixelFormat::BGRA});
+    FfmpegVideoTrackDecoder decoder(path);
+    struct Case {
+        int frame;
+        QSize bounds;
+        QSize expected;
+    };
+    for (const Case c : {Case{3, QSize(320, 180), QSize(320, 180)}, Case{4, QSize(480, 480), QSize(480, 270)},
+                         Case{4, QSize(300, 180), QSize(300, 169)}, Case{9, QSize(1280, 720), QSize(640, 360)},
+                         Case{10, QSize(), QSize(640, 360)}, Case{11, QSize(0, 180), QSize(640, 360)},
+                         Case{12, QSize(320, 180), QSize(320, 180)}}) {
+        SCOPED_TRACE(c.frame);
+        const VideoFrame fitted = decoder.fittedFrameAt(MediaTime{c.frame, kRate}, c.bounds);
+        ASSERT_EQ(QSize(fitted.width, fitted.height), c.expected);
+        EXPECT_EQ(frameNumberOf(fitted), c.frame);
+        EXPECT_NEAR(double(fitted.presentationTimeNs), double(c.frame) * 1e9 / kRate, 1000);
+        const QImage shrunkByFitting = copiedDecodedPicture(fitted);
+
+        const VideoFrame plain = decoder.frameAt(MediaTime{c.frame, kRate});
+        ASSERT_EQ(QSize(plain.width, plain.height), QSize(640, 360));
+        EXPECT_EQ(frameNumberOf(plain), c.frame);
+        const QImage shrunkAfter =
+            copiedDecodedPicture(plain).scaled(c.expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        long long total = 0;
+        for (int y = 0; y < c.expected.height(); ++y)
+            for (int x = 0; x < c.expected.width(); ++x) {
+                const QRgb a = shrunkByFitting.pixel(x, y);
+                const QRgb b = shrunkAfter.pixel(x, y);
+                ASSERT_EQ(qAlpha(a), 255) << x << "," << y;
+                total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LT(double(total) / (c.expected.width() * c.expected.height() * 3), 3.0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -260,6 +261,50 @@ TEST(FrameRendererTest, ShrunkScreenIsFilteredAndLiesOverBlack) {
     const QImage clearSmall = filled(1280, 720, Qt::transparent);
     renderer.render(&clearSmall, nullptr, nullptr, 0.0, planWith(SourceFitBackground::dark), 0, out);
     EXPECT_EQ(countPixels(out, qRgba(0, 0, 0, 0)), 1920 * 1080);
+}
+
+// An unzoomed export hands the renderer a screen its decoder already shrank
+// to the fitted size: the frame must come out as from the full picture, in
+// the same place over the same letterbox.
+TEST(FrameRendererTest, ScreenShrunkBeforehandDrawsLikeTheFullScreen) {
+    struct Case {
+        const char* name;
+        QSize screen;
+        SourceFitBackground background;
+    };
+    for (const Case c : {Case{"same aspect", QSize(2560, 1440), SourceFitBackground::dark},
+                         Case{"narrower, dark bars", QSize(1440, 1080), SourceFitBackground::dark},
+                         Case{"narrower, blurred bars", QSize(1600, 1200), SourceFitBackground::blurred},
+                         Case{"odd fitted width", QSize(1366, 1000), SourceFitBackground::dark}}) {
+        SCOPED_TRACE(c.name);
+        const QSize output(640, 360);
+        const QImage full = pattern(c.screen.width(), c.screen.height());
+        // Rounded, as the decoder sizes a fitted picture.
+        const double scale = std::min(double(output.width()) / c.screen.width(),
+                                      double(output.height()) / c.screen.height());
+        const QSize fitted(int(std::lround(c.screen.width() * scale)), int(std::lround(c.screen.height() * scale)));
+        const QImage shrunk = full.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        FrameRenderer renderer;
+        QImage fromFull = destination(output.width(), output.height());
+        QImage fromShrunk = destination(output.width(), output.height());
+        renderer.render(&full, nullptr, nullptr, 0.0, planWith(c.background), 0, fromFull);
+        renderer.render(&shrunk, nullptr, nullptr, 0.0, planWith(c.background), 0, fromShrunk);
+        long long total = 0;
+        int largest = 0;
+        for (int y = 0; y < output.height(); ++y)
+            for (int x = 0; x < output.width(); ++x) {
+                const QRgb a = fromFull.pixel(x, y);
+                const QRgb b = fromShrunk.pixel(x, y);
+                ASSERT_EQ(qAlpha(b), 255) << x << "," << y;
+                for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                    total += std::abs(d);
+                    largest = std::max(largest, std::abs(d));
+                }
+            }
+        EXPECT_LT(double(total) / (output.width() * output.height() * 3), 2.0);
+        // Only the half-covered pixels at an edge may differ much.
+        EXPECT_LE(largest, 130);
+    }
 }
 
 TEST(FrameRendererTest, WithoutAScreenTheBaseIsBlackAndEveryLayerRuns) {

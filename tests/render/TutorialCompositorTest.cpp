@@ -63,6 +63,7 @@ public:
     VideoRenderContext* context = nullptr;  // the image context when null
     std::chrono::milliseconds sourceDelay{0};
     std::vector<std::int32_t> asked;
+    std::map<std::int32_t, QSize> fittedBounds;  // tracks asked for a fitted picture
 
     MediaTime compositionTime() const override { return m_time; }
     std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
@@ -78,6 +79,10 @@ public:
             m_frames[trackID] = grey;
         }
         return &m_frames[trackID];
+    }
+    const QImage* fittedSourceFrame(std::int32_t trackID, QSize bounds) override {
+        fittedBounds[trackID] = bounds;
+        return sourceFrame(trackID);
     }
     void finish(QImage composed) override { m_answers->add({m_index, std::move(composed), threadName()}); }
     void finish(CompositorError error) override { m_answers->add({m_index, error, threadName()}); }
@@ -236,6 +241,38 @@ TEST(TutorialCompositorTest, SourceFramesAreFetchedOnlyForTheTracksThePlanHas) {
         compositor.startRequest(request);
         ASSERT_TRUE(waitUntil([&] { return answers->count() == 1; }));
         EXPECT_EQ(request->asked, full ? (std::vector<std::int32_t>{1, 2, 5}) : std::vector<std::int32_t>{1});
+    }
+}
+
+// The whole screen is drawn at most at the output size, so the compositor
+// asks for it already shrunk to the output; a zoomed frame crops the screen
+// and needs all of its pixels.
+TEST(TutorialCompositorTest, OnlyUnzoomedFramesAskForTheScreenFittedToTheOutput) {
+    RenderPlan plan;
+    plan.outputSize = QSizeF(320, 180);
+    plan.cameraTrackID = BuiltComposition::kCameraTrackID;
+    plan.zoom.appendKeyframe(0, NormalizedPoint{0.5, 0.5}, 1);
+    plan.zoom.appendKeyframe(2, NormalizedPoint{0.5, 0.5}, 1);
+    plan.zoom.appendKeyframe(3, NormalizedPoint{0.3, 0.4}, 2);
+    plan.zoom.appendKeyframe(5, NormalizedPoint{0.3, 0.4}, 2);
+    plan.zoom.appendKeyframe(6, NormalizedPoint{0.5, 0.5}, 1);
+    const auto instruction = std::make_shared<TutorialCompositionInstruction>(
+        CompositionTimeRange{MediaTime{0, 600}, MediaTime{600 * 10, 600}}, plan);
+    struct Case {
+        double seconds;
+        bool fitted;
+    };
+    for (const Case c : {Case{1, true}, Case{2.5, false}, Case{4, false}, Case{5.99, false}, Case{7, true}}) {
+        auto answers = std::make_shared<Answers>();
+        TutorialCompositor compositor;
+        auto request = std::make_shared<TestRequest>(0, c.seconds, instruction, answers, QSize(640, 360));
+        compositor.startRequest(request);
+        ASSERT_TRUE(waitUntil([&] { return answers->count() == 1; }));
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(request->asked, (std::vector<std::int32_t>{1, 2}));
+        const std::map<std::int32_t, QSize> expected =
+            c.fitted ? std::map<std::int32_t, QSize>{{1, QSize(640, 360)}} : std::map<std::int32_t, QSize>{};
+        EXPECT_EQ(request->fittedBounds, expected) << "the camera is cropped, never fitted whole";
     }
 }
 
