@@ -7,6 +7,7 @@
 
 class QPainter;
 class QPainterPath;
+class QPixmap;
 
 namespace rendivo {
 
@@ -21,5 +22,8 @@ void paintRendivoShape(QPainter& painter, const QRectF& rect, qreal radius, cons
                        const std::optional<QColor>& border = std::nullopt);
 // `from` at t = 0, `to` at t = 1, each channel (alpha included) linearly.
 QColor mixColors(const QColor& from, const QColor& to, qreal t);
+// A filled, antialiased circle `side` points across on a transparent pixmap
+// for a label (a status dot), sharp at `devicePixelRatio`.
+QPixmap rendivoDotPixmap(const QColor& color, int side, qreal devicePixelRatio);
 
 }  // namespace rendivo

@@ -1,5 +1,6 @@
 #include "editor_ui/AudioMetersView.h"
 
+#include "app/RendivoPainting.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
@@ -33,18 +34,6 @@ QPainterPath capsule(const QRectF& rect) {
     const qreal radius = rect.height() / 2;
     path.addRoundedRect(rect, radius, radius);
     return path;
-}
-
-QPixmap dotPixmap(const QColor& color, qreal ratio) {
-    QPixmap pixmap(QSize(kDotSide, kDotSide) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, kDotSide, kDotSide));
-    return pixmap;
 }
 
 }  // namespace
@@ -171,7 +160,7 @@ void AudioMetersView::showReadings() {
         row.dot->setAccessibleName(meterRowLabel(which) + QStringLiteral(": ") + clipping);
         const QColor dot = row.reading.clipping ? kMeterRed
                                                 : RendivoPalette::withOpacity(RendivoPalette::primaryText(this), 0.08);
-        row.dot->setPixmap(dotPixmap(dot, devicePixelRatioF()));
+        row.dot->setPixmap(rendivoDotPixmap(dot, kDotSide, devicePixelRatioF()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "recording_ui/HandControlsRow.h"
 
 #include "app/RendivoIconButtonLabel.h"
+#include "app/RendivoPainting.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSegmentedControl.h"
 #include "app/RendivoTextStyle.h"
@@ -25,18 +26,6 @@ namespace {
 
 constexpr int kDotSide = 6;
 
-QPixmap dotPixmap(const QColor& color, qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(kDotSide, kDotSide) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, kDotSide, kDotSide));
-    return pixmap;
-}
-
 }  // namespace
 
 HandStatusLabel::HandStatusLabel(QWidget* parent) : QWidget(parent) {
@@ -59,7 +48,7 @@ HandStatusLabel::HandStatusLabel(QWidget* parent) : QWidget(parent) {
 void HandStatusLabel::setStatus(const QString& text, const QColor& color) {
     m_text->setText(text);
     m_color = color;
-    m_dot->setPixmap(dotPixmap(color, devicePixelRatioF()));
+    m_dot->setPixmap(rendivoDotPixmap(color, kDotSide, devicePixelRatioF()));
     setAccessibleName(text);
 }
 

@@ -1,6 +1,7 @@
 #include "annotation/hand/HandCalibrationModel.h"
 #include "annotation/hand/HandCalibrationSession.h"
 #include "platform/FakeDesktopServices.h"
+#include "HandSighting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@ namespace {
 // (0.855 s judged, 0.9 s kept) fall on known frames.
 constexpr double kCalibrationFrameStep = 1.0 / 32;
 
-HandObservation calibrationSighting(double t, QPointF tip, double confidence = 0.9) {
-    HandObservation observation = HandObservation::empty(t);
-    observation.indexTip = tip;
-    observation.confidence = confidence;
-    return observation;
-}
-
 // A model with no camera behind it: observations are handed in by the test.
 struct DwellFixture {
     FakeDesktopServices desktop;
@@ -37,7 +31,7 @@ struct DwellFixture {
     template <class Where>
     void hold(double start, int first, int last, Where at, std::vector<double>* progress = nullptr) {
         for (int i = first; i <= last; ++i) {
-            model.handleObservation(calibrationSighting(start + i * kCalibrationFrameStep, at(i)));
+            model.handleObservation(test::handSighting(start + i * kCalibrationFrameStep, at(i)));
             if (progress)
                 progress->push_back(model.dwellProgress());
         }
@@ -101,7 +95,7 @@ TEST(HandCalibrationDwellArc, AnUnusableFrameClearsFingertipSamplesAndArc) {
     f.hold(2.0, 0, 15, [](int) { return QPointF(0.5, 0.5); });
     ASSERT_GT(f.model.dwellProgress(), 0);
     const std::vector<HandObservation> unusable = {
-        calibrationSighting(3.0, QPointF(0.5, 0.5), 0.49),
+        test::handSighting(3.0, QPointF(0.5, 0.5), 0.49),
         HandObservation::empty(3.0),
     };
     for (const HandObservation& observation : unusable) {
@@ -125,7 +119,7 @@ TEST(HandCalibrationCorners, RedoStepsBackAndCaptureNowTakesTheShownFingertip) {
     EXPECT_FALSE(f.model.canCaptureNow());
     f.model.captureNow();
     EXPECT_TRUE(f.model.captured().empty());
-    f.model.handleObservation(calibrationSighting(9.9, QPointF(0.7, 0.7)));
+    f.model.handleObservation(test::handSighting(9.9, QPointF(0.7, 0.7)));
     f.model.captureNow();
     ASSERT_EQ(f.model.captured().size(), 1u);
     EXPECT_EQ(f.model.captured()[0], QPointF(0.7, 0.7));
@@ -144,7 +138,7 @@ TEST(HandCalibrationCorners, RedoStepsBackAndCaptureNowTakesTheShownFingertip) {
 
     // At done nothing more is captured, and observations show no fingertip.
     f.model.capture(QPointF(0.1, 0.1), 22);
-    f.model.handleObservation(calibrationSighting(30, QPointF(0.5, 0.5)));
+    f.model.handleObservation(test::handSighting(30, QPointF(0.5, 0.5)));
     EXPECT_EQ(f.model.captured().size(), 4u);
     EXPECT_FALSE(f.model.fingertip());
     EXPECT_EQ(f.beeps(), 4);

@@ -7,6 +7,7 @@
 #include "recording_ui/CameraLayerView.h"
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
+#include "HandSighting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@ using namespace rendivo;
 using namespace std::chrono_literals;
 
 namespace {
-
-HandObservation sheetSighting(double t, QPointF tip, double confidence = 0.9) {
-    HandObservation observation = HandObservation::empty(t);
-    observation.indexTip = tip;
-    observation.confidence = confidence;
-    return observation;
-}
 
 // The sheet over a generated camera (frames handed in by the test) or over
 // no camera at all, with a detector that sees no hand.
@@ -107,7 +101,7 @@ TEST(HandCalibrationSheet, PreviewShowsTheCameraMirroredWithTheMarkerWhereTheFin
     EXPECT_NEAR(qBlue(preview.pixel(430, 165)), 14, 8);
 
     // A fingertip at camera (0.25, 0.75): mirrored to the right, near the top.
-    f.model().handleObservation(sheetSighting(60, QPointF(0.25, 0.75)));
+    f.model().handleObservation(test::handSighting(60, QPointF(0.25, 0.75)));
     QCoreApplication::processEvents();
     preview = f.previewPicture();
     const QPointF centre = HandCalibrationPreview::markerCentre(QPointF(0.25, 0.75), QSizeF(440, 330));
@@ -120,7 +114,7 @@ TEST(HandCalibrationSheet, PreviewShowsTheCameraMirroredWithTheMarkerWhereTheFin
     // The dwell arc grows from the top clockwise: a quarter lies right of the top.
     const QImage beforeArc = preview;
     for (int i = 1; i <= 8; ++i)
-        f.model().handleObservation(sheetSighting(60 + i / 32.0, QPointF(0.25, 0.75)));
+        f.model().handleObservation(test::handSighting(60 + i / 32.0, QPointF(0.25, 0.75)));
     ASSERT_NEAR(f.model().dwellProgress(), 0.28, 0.01);
     QCoreApplication::processEvents();
     preview = f.previewPicture();
@@ -145,7 +139,7 @@ TEST(HandCalibrationSheet, CaptureNowOnSpaceAndRedoFollowTheCorners) {
     const QString prompts[] = {QStringLiteral("Now the TOP-RIGHT corner"), QStringLiteral("Now the BOTTOM-RIGHT corner"),
                                QStringLiteral("And the BOTTOM-LEFT corner"), QStringLiteral("Calibration complete")};
     for (int i = 0; i < 4; ++i) {
-        f.model().handleObservation(sheetSighting(f.now - 0.1, corners[i]));
+        f.model().handleObservation(test::handSighting(f.now - 0.1, corners[i]));
         ASSERT_TRUE(f.view->captureButton()->isEnabled());
         QTest::keyClick(f.view.get(), Qt::Key_Space);
         EXPECT_EQ(f.model().captured().size(), std::size_t(i + 1));

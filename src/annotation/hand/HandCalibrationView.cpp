@@ -1,6 +1,7 @@
 #include "annotation/hand/HandCalibrationView.h"
 
 #include "annotation/hand/HandCalibrationModel.h"
+#include "app/RendivoPainting.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
@@ -36,18 +37,6 @@ constexpr qreal kTargetSide = 22;
 constexpr int kCornerDotSide = 9;
 const QColor kMarkerGreen(52, 199, 89);
 const QColor kTargetOrange(255, 149, 0);
-
-QPixmap cornerDot(const QColor& color, qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(kCornerDotSide, kCornerDotSide) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, kCornerDotSide, kCornerDotSide));
-    return pixmap;
-}
 
 // The target of the corner asked for: a scope, a ring with four ticks
 // through it and a centre point, in semibold strokes.
@@ -309,7 +298,7 @@ void HandCalibrationView::refresh() {
         QColor color = i < captured ? kMarkerGreen : RendivoPalette::secondaryText(this);
         if (i >= captured)
             color.setAlphaF(0.3);
-        m_dots[i]->setPixmap(cornerDot(color, devicePixelRatioF()));
+        m_dots[i]->setPixmap(rendivoDotPixmap(color, kCornerDotSide, devicePixelRatioF()));
     }
     m_status->setText(done ? QStringLiteral("All four corners captured")
                            : QStringLiteral("Hold still for a moment to capture"));
