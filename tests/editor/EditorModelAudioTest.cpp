@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "platform/WorkPools.h"
+#include "support/HeldPool.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -42,7 +44,7 @@ protected:
 
     // The waveform loads run on the pool and resume on this thread.
     void finishWaveformLoads() {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForWorkPools();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
@@ -263,8 +265,10 @@ TEST_F(EditorModelAudioTest, ClosingWhileTheWaveformsLoadDropsThem) {
     open(projectWithMicrophoneWaveform(steadyVoice(0.05f, 1.0f)));
     QSignalSpy waveforms(model.get(), &EditorModel::waveformsChanged);
     QSignalSpy issues(model.get(), &EditorModel::audioIssuesChanged);
+    HeldPool held(workPool(WorkPool::waveform));  // else a cached load may be taken over before close()
     model->loadWaveforms();
     model->close();
+    held.release();
     finishWaveformLoads();
     EXPECT_TRUE(model->waveforms().empty());
     EXPECT_TRUE(model->audioIssues().empty());
@@ -274,16 +278,20 @@ TEST_F(EditorModelAudioTest, ClosingWhileTheWaveformsLoadDropsThem) {
 
 TEST_F(EditorModelAudioTest, AModelDestroyedWhileTheWaveformsLoadIsLeftAlone) {
     open(projectWithMicrophoneWaveform(steadyVoice(0.05f, 1.0f)));
+    HeldPool held(workPool(WorkPool::waveform));
     model->loadWaveforms();
     model.reset();
+    held.release();
     finishWaveformLoads();  // under ASan: the load must not touch the model
 }
 
 TEST_F(EditorModelAudioTest, ANewerLoadSupersedesTheFirst) {
     open(projectWithMicrophoneWaveform(steadyVoice(0.05f, 1.0f)));
     QSignalSpy waveforms(model.get(), &EditorModel::waveformsChanged);
+    HeldPool held(workPool(WorkPool::waveform));
     model->loadWaveforms();
     model->loadWaveforms();
+    held.release();
     ASSERT_TRUE(eventually([&] { return model->waveforms().count(mic) == 1; }));
     finishWaveformLoads();
     EXPECT_EQ(waveforms.count(), 1);

@@ -13,14 +13,14 @@
 #include "editor_ui/MasterGroup.h"
 #include "editor_ui/RangeGroup.h"
 #include "model/GainText.h"
+#include "platform/WorkPools.h"
+#include "support/HeldPool.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRunnable>
-#include <QSemaphore>
 #include <QSlider>
 #include <QThreadPool>
 
@@ -316,33 +316,13 @@ TEST_F(AudioInspectorFixture, SystemAudioAloneCannotDuck) {
     EXPECT_EQ(inspector->meters()->rows(), (std::vector<MeterRow>{MeterRow::systemAudio, MeterRow::master}));
 }
 
-// Blocks every thread of the global pool until released, so that work
-// queued after it (the waveform loads) waits.
-class HeldPool {
-public:
-    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount()) {
-        for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([this] { m_release.acquire(); }, 1);
-    }
-    ~HeldPool() { release(); }
-    void release() {
-        m_release.release(m_threads - m_released);
-        m_released = m_threads;
-    }
-
-private:
-    int m_threads;
-    int m_released = 0;
-    QSemaphore m_release;
-};
-
 TEST_F(AudioInspectorFixture, DuckingWaitsForTheMicrophoneWaveform) {
     open(writeAudioTake({}));
     std::unique_ptr<HeldPool> held;
     // The waveform loads start right after the composition is built.
     QObject::connect(model.get(), &EditorModel::builtChanged, model.get(), [&] {
         if (!held)
-            held = std::make_unique<HeldPool>();
+            held = std::make_unique<HeldPool>(workPool(WorkPool::waveform));
     });
     QCoro::waitFor(model->load());
     ASSERT_TRUE(model->isReady());
@@ -359,7 +339,7 @@ TEST_F(AudioInspectorFixture, DuckingWaitsForTheMicrophoneWaveform) {
     EXPECT_TRUE(system.duckingBox()->isEnabled());
     EXPECT_TRUE(group(kInspectorMic).levelButton()->isEnabled());
     EXPECT_EQ(system.duckingNoteLabel()->text(), duckingNote(false, model->mixPlan(), false));
-    QThreadPool::globalInstance()->waitForDone();
+    waitForWorkPools();
 }
 
 TEST_F(AudioInspectorFixture, DuckingSectionsPreviewAndConversion) {
