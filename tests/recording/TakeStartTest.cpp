@@ -12,7 +12,7 @@
 #include "platform/FakeAudioSource.h"
 
 #include "support/LogCapture.h"
-#include "support/TickGapMeter.h"
+#include "support/GuiTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@
 using namespace rendivo;
 using rendivo::test::LogCapture;
 using rendivo::test::TakeHarness;
-using rendivo::test::TickGapMeter;
+using rendivo::test::GuiTurnCount;
+using rendivo::test::GuiTurns;
 
 namespace {
 
@@ -50,10 +51,21 @@ private:
 };
 
 // Devices that take long to open, as a camera waking up or a sound server
-// that is slow to answer; they count the opens begun and the starts.
+// that is slow to answer; they count the opens begun and the starts. With
+// `guiTurns`, an open also lasts until the GUI thread has turned meanwhile,
+// and notes when it never did: the window was held while the device opened.
 struct SlowDeviceLog {
     std::atomic<int> opening{0};
     std::atomic<int> started{0};
+    std::shared_ptr<const GuiTurnCount> guiTurns;
+    std::atomic<bool> heldTheWindow{false};
+
+    void open(int delayMs) {
+        ++opening;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        if (guiTurns && !guiTurns->waitForTurns())
+            heldTheWindow = true;
+    }
 };
 
 class SlowCamera : public CameraSource {
@@ -62,8 +74,7 @@ public:
         : m_inner(std::move(inner)), m_delayMs(delayMs), m_log(std::move(log)) {}
     void setRequestedSize(QSize size) override { m_inner->setRequestedSize(size); }
     bool configure() override {
-        ++m_log->opening;
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        m_log->open(m_delayMs);
         return m_inner->configure();
     }
     QString deviceName() const override { return m_inner->deviceName(); }
@@ -89,8 +100,7 @@ public:
         m_inner = std::make_shared<FakeAudioSource>(options);
     }
     bool open() override {
-        ++m_log->opening;
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        m_log->open(m_delayMs);
         return m_inner->open();
     }
     QString deviceName() const override { return m_inner->deviceName(); }
@@ -131,12 +141,13 @@ RecordingConfiguration withCameraAndMicrophone() {
 TEST(TakeStart, SlowDevicesOpenWhileTheWindowGoesOn) {
     TakeHarness take;
     const auto log = std::make_shared<SlowDeviceLog>();
-    constexpr int kOpenMs = 300;
-    addSlowDevices(take, kOpenMs, log);
-    TickGapMeter meter;
+    const GuiTurns guiTurns;
+    log->guiTurns = guiTurns.count();
+    addSlowDevices(take, 300, log);
     take.start(withCameraAndMicrophone());
 
-    EXPECT_LT(meter.largestGapMs(), kOpenMs);
+    EXPECT_EQ(log->opening.load(), 2);
+    EXPECT_FALSE(log->heldTheWindow.load());
     ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
     EXPECT_NE(take.coordinator->cameraService(), nullptr);
     EXPECT_NE(take.coordinator->microphoneService(), nullptr);

@@ -11,10 +11,13 @@
 #include "recording/HeadlessAnnotationSession.h"
 #include "recording/FinalSave.h"
 #include "recording/TakeThumbnail.h"
-#include "support/TickGapMeter.h"
+#include "support/GuiTurns.h"
 
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 #include <QImageReader>
 #include <QJsonArray>
@@ -348,8 +351,8 @@ INSTANTIATE_TEST_SUITE_P(TakeStop, TakeStopSidecars, ::testing::ValuesIn(kSideca
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A long take's events take a good part of a second to write: with the
-// write queue held that long by an earlier write, the stop still lets a
-// 50 ms timer tick on time, and the final save still finds the whole file.
+// write queue held that long by an earlier write, the stop still lets the
+// window handle its events, and the final save still finds the whole file.
 TEST(TakeStop, TheEventsFileIsWrittenWhileTheWindowGoesOn) {
     TakeHarness take;
     ASSERT_TRUE(take.startRecording());
@@ -359,11 +362,17 @@ TEST(TakeStop, TheEventsFileIsWrittenWhileTheWindowGoesOn) {
     session->hidePointer();  // one pointer sample, which joins the events
     ASSERT_TRUE(take.pumpUntil([&] { return !take.parts.writers->appendedTimes().empty(); }));
 
-    static constexpr int kHeldMs = 400;
-    EventCaptureService::writeQueue().async([] { std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs)); });
-    rendivo::test::TickGapMeter meter;
+    // The earlier write lasts until the window has turned while it was held:
+    // a stop that waited for the queue on the GUI thread would never let it.
+    const rendivo::test::GuiTurns guiTurns;
+    const auto heldTheWindow = std::make_shared<std::atomic<bool>>(false);
+    EventCaptureService::writeQueue().async([turns = guiTurns.count(), heldTheWindow] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (!turns->waitForTurns())
+            *heldTheWindow = true;
+    });
     ASSERT_TRUE(stopAndWait(take));
-    EXPECT_LT(meter.largestGapMs(), kHeldMs);
+    EXPECT_FALSE(heldTheWindow->load());
 
     const QJsonObject media = TakeHarness::readProject(folder).value(QStringLiteral("media")).toObject();
     EXPECT_EQ(media.value(QStringLiteral("events")).toString(), QStringLiteral("events.json"));
