@@ -1,25 +1,24 @@
 #include "platform/FakeAudioOutput.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace rendivo {
 
-void FakeAudioOutput::setServerDelay(std::chrono::milliseconds delay) {
+void FakeAudioOutput::setServerWait(std::function<void()> wait) {
     std::lock_guard lock(m_mutex);
-    m_serverDelay = delay;
+    m_serverWait = wait ? std::make_shared<const std::function<void()>>(std::move(wait)) : nullptr;
 }
 
 // Outside the lock, so that the played position can be read meanwhile, as
 // with a real server.
 void FakeAudioOutput::waitForServer() const {
-    std::chrono::milliseconds delay;
+    std::shared_ptr<const std::function<void()>> wait;
     {
         std::lock_guard lock(m_mutex);
-        delay = m_serverDelay;
+        wait = m_serverWait;
     }
-    if (delay.count() > 0)
-        std::this_thread::sleep_for(delay);
+    if (wait)
+        (*wait)();
 }
 
 bool FakeAudioOutput::open() {

@@ -2,7 +2,8 @@
 
 #include "platform/AudioOutput.h"
 
-#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -31,8 +32,9 @@ public:
     // Moves the played position (seconds since the last flush), as the
     // speakers would; it never passes what was written.
     void setPlayedSeconds(double seconds);
-    // How long `open`, `setPlaying` and `flush` take from now on.
-    void setServerDelay(std::chrono::milliseconds delay);
+    // What `open`, `setPlaying` and `flush` wait for from now on, as a slow
+    // server would make them (nothing by default).
+    void setServerWait(std::function<void()> wait);
 
     // Interleaved samples written since the last flush.
     std::vector<float> written() const;
@@ -43,7 +45,7 @@ private:
     void waitForServer() const;
 
     mutable std::mutex m_mutex;
-    std::chrono::milliseconds m_serverDelay{0};
+    std::shared_ptr<const std::function<void()>> m_serverWait;
     bool m_opens;
     int m_capacityFrames;
     bool m_open = false;

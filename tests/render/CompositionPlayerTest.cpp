@@ -7,15 +7,15 @@
 #include "platform/PulseTestServer.h"
 #include "projectfixture/ProjectFixture.h"
 #include "render/CompositionBuilder.h"
+#include "support/GuiTurns.h"
 #include "support/TempDir.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -299,39 +299,40 @@ TEST_F(CompositionPlayerTest, SeekTaskResumesWithTheSeekResult) {
 // Takes its time over opening each file, as a slow disk would.
 class SlowOpeningAudioReader final : public AudioFileReader {
 public:
-    explicit SlowOpeningAudioReader(std::chrono::milliseconds delay) : m_delay(delay) {}
+    explicit SlowOpeningAudioReader(std::function<void()> wait) : m_wait(std::move(wait)) {}
     std::unique_ptr<AudioFileStream> open(const QString& path, const AudioReadFormat& format) const override {
-        std::this_thread::sleep_for(m_delay);
+        m_wait();
         return m_reader.open(path, format);
     }
 
 private:
-    std::chrono::milliseconds m_delay;
+    std::function<void()> m_wait;
     FfmpegAudioFileReader m_reader;
 };
 
 TEST_F(CompositionPlayerTest, NoCallWaitsOnASlowSoundServerOrOnTheMixing) {
     load(3);
-    constexpr auto kSlow = std::chrono::milliseconds(300);
+    // The slow server and the slow disk each last until the GUI thread has
+    // turned meanwhile: a call that waited for them on the GUI thread (or
+    // for the mixing thread that waits for them) would never let it.
+    // Slow only while the calls are made: the player's own teardown is not
+    // what this measures.
+    const GuiTurns guiTurns;
+    const auto heldTheThread = std::make_shared<std::atomic<bool>>(false);
+    const auto slow = std::make_shared<std::atomic<bool>>(true);
+    const std::function<void()> slowWait = [turns = guiTurns.count(), heldTheThread, slow] {
+        if (!slow->load())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!turns->waitForTurns())
+            *heldTheThread = true;
+    };
     auto output = std::make_unique<FakeAudioOutput>();
-    output->setServerDelay(kSlow);
+    output->setServerWait(slowWait);
     FakeAudioOutput* sound = output.get();
-    auto player = makePlayer(std::move(output), nullptr, std::make_shared<SlowOpeningAudioReader>(kSlow));
+    auto player = makePlayer(std::move(output), nullptr, std::make_shared<SlowOpeningAudioReader>(slowWait));
     // Sound only: drawing frames is work of the GUI thread that this does not measure.
     player->replaceCurrentItem(PlayerItem{built.composition, nullptr, std::nullopt});
-
-    // A 50 ms beat on the GUI thread: the longest gap between two beats
-    // shows how long any call below held the thread.
-    constexpr int kBeatMs = 50;
-    QTimer beat;
-    beat.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer sinceBeat;
-    qint64 longestGapMs = 0;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, sinceBeat.restart());
-    });
-    sinceBeat.start();
-    beat.start(kBeatMs);
 
     AudioMix muted;
     muted.inputParameters.push_back(
@@ -349,13 +350,11 @@ TEST_F(CompositionPlayerTest, NoCallWaitsOnASlowSoundServerOrOnTheMixing) {
     };
     for (const auto& call : calls) {
         call();
-        QTest::qWait(2 * kBeatMs);
+        QTest::qWait(100);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sound->flushCount() > 0; }, 10000)) << "the slow output was used";
-    beat.stop();
-    // A call that waited for the server or the mixing thread would hold the
-    // thread for the whole slow wait; a loaded machine's jitter stays below it.
-    EXPECT_LT(longestGapMs, kSlow.count());
+    *slow = false;
+    EXPECT_FALSE(heldTheThread->load());
 }
 
 }  // namespace
