@@ -320,12 +320,15 @@ TEST_F(CompositionPlayerTest, NoCallWaitsOnASlowSoundServerOrOnTheMixing) {
     const GuiTurns guiTurns;
     const auto heldTheThread = std::make_shared<std::atomic<bool>>(false);
     const auto slow = std::make_shared<std::atomic<bool>>(true);
-    const std::function<void()> slowWait = [turns = guiTurns.count(), heldTheThread, slow] {
+    const auto waiting = std::make_shared<std::atomic<int>>(0);
+    const std::function<void()> slowWait = [turns = guiTurns.count(), heldTheThread, slow, waiting] {
         if (!slow->load())
             return;
+        ++*waiting;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (!turns->waitForTurns())
             *heldTheThread = true;
+        --*waiting;
     };
     auto output = std::make_unique<FakeAudioOutput>();
     output->setServerWait(slowWait);
@@ -354,6 +357,7 @@ TEST_F(CompositionPlayerTest, NoCallWaitsOnASlowSoundServerOrOnTheMixing) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sound->flushCount() > 0; }, 10000)) << "the slow output was used";
     *slow = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting->load() == 0; }, 30000));
     EXPECT_FALSE(heldTheThread->load());
 }
 
