@@ -193,7 +193,8 @@ endfunction()
 # Names at file level (helpers in anonymous namespaces, static constants,
 # types) would collide within a group, so two files that declare the same
 # name at file level go into different groups; a file that defines macros
-# compiles alone.
+# compiles alone. `PrintTo` is the test framework's printer, always an
+# overload for a type of the file's own, so it never collides.
 function(_rendivo_unity_groups target group_size)
   set(ident "[A-Za-z_][A-Za-z0-9_]*")
   set(type_prefix "[A-Za-z_][A-Za-z0-9_:<>, *&]*")
@@ -221,6 +222,7 @@ function(_rendivo_unity_groups target group_size)
       continue()
     endif()
     list(REMOVE_DUPLICATES names)
+    list(REMOVE_ITEM names PrintTo)
     # The first group with room and none of the file's names.
     set(chosen "")
     foreach(index RANGE ${group_count})
