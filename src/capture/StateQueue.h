@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QFuture>
-#include <QPromise>
+#include "platform/QueuedFuture.h"
+
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
-#include <type_traits>
-#include <utility>
 
 namespace rendivo {
 
@@ -38,22 +35,7 @@ public:
     // QCoro can await on the GUI thread or a caller can wait for.
     template <class Job>
     auto submit(Job job) -> QFuture<std::invoke_result_t<Job&>> {
-        using Result = std::invoke_result_t<Job&>;
-        auto promise = std::make_shared<QPromise<Result>>();
-        QFuture<Result> future = promise->future();
-        promise->start();
-        post([promise, job = std::move(job)]() mutable {
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    job();
-                else
-                    promise->addResult(job());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-        return future;
+        return queuedFuture([this](std::function<void()> run) { post(std::move(run)); }, std::move(job));
     }
 
 private:

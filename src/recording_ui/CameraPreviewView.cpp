@@ -2,10 +2,11 @@
 
 #include "app/AppModel.h"
 #include "platform/CameraPreviewScaler.h"
-#include "platform/Completion.h"
+#include "platform/QueuedFuture.h"
 #include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -164,11 +165,7 @@ QCoro::Task<> CameraPreviewView::suspend() {
     if (m_stopsQueued.load() == 0)
         co_return;
     // Behind every stop queued so far.
-    Completion<bool> stopped;
-    m_queue->async([stopped] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [stopped] { stopped.set(true); },
-                                  Qt::QueuedConnection);
-    });
+    QFuture<void> stopped = submitTo(*m_queue, [] {});
     co_await stopped;
 }
 

@@ -2,13 +2,11 @@
 
 #include "annotation/hand/HandTrackingService.h"
 #include "model/RendivoError.h"
-#include "platform/Completion.h"
+#include "platform/QueuedFuture.h"
 #include "platform/SerialQueue.h"
 #include "recording/CameraPreviewFeed.h"
 
-#include <QCoreApplication>
-
-#include <exception>
+#include <QCoro/QCoroFuture>
 
 namespace rendivo {
 
@@ -18,23 +16,6 @@ struct HandCalibrationSession::Camera {
 };
 
 namespace {
-
-// Runs `job` on `queue` and hands its outcome (an exception or none) back
-// on the GUI thread.
-Completion<std::exception_ptr> onQueue(SerialQueue& queue, std::function<void()> job) {
-    Completion<std::exception_ptr> done;
-    queue.async([done, job = std::move(job)] {
-        std::exception_ptr failure;
-        try {
-            job();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done, failure] { done.set(failure); },
-                                  Qt::QueuedConnection);
-    });
-    return done;
-}
 
 void openCamera(HandCalibrationSession::Services& services, std::shared_ptr<CameraSource>& running,
                 const std::optional<QString>& deviceID, CameraSourceHandlers handlers) {
@@ -87,20 +68,18 @@ QCoro::Task<> HandCalibrationSession::start(std::optional<QString> deviceID) {
         tracker->submit(frame, static_cast<double>(frame.presentationTimeNs) / 1e9);
         output(frame);
     };
-    const Completion<std::exception_ptr> started =
-        onQueue(*m_queue, [camera = m_camera, deviceID = std::move(deviceID), handlers = std::move(handlers)] {
+    QFuture<void> started =
+        submitTo(*m_queue, [camera = m_camera, deviceID = std::move(deviceID), handlers = std::move(handlers)] {
             if (camera->source)
                 std::exchange(camera->source, nullptr)->stop();
             openCamera(camera->services, camera->source, deviceID, handlers);
         });
-    const std::exception_ptr failure = co_await started;
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await started;  // rethrows what opening threw
 }
 
 QCoro::Task<> HandCalibrationSession::stop() {
     m_tracker->stop();
-    const Completion<std::exception_ptr> stopped = onQueue(*m_queue, [camera = m_camera] {
+    QFuture<void> stopped = submitTo(*m_queue, [camera = m_camera] {
         if (camera->source)
             std::exchange(camera->source, nullptr)->stop();
     });
