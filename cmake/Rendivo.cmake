@@ -67,8 +67,7 @@ endfunction()
 # precompile, and most folders need the same few sets. The compiler uses a
 # precompiled header only where the macros it depends on agree, so the owner
 # defines no macro its users lack: it links only the Qt modules of the set,
-# and for the test headers, which change with every Qt module a program
-# links, exactly the program's modules.
+# and for the test programs the test support, which every one of them links.
 function(rendivo_precompile_headers target)
   cmake_parse_arguments(ARG "" "REUSE_FROM" "EXTRA" ${ARGN})
   if(ARG_REUSE_FROM)
@@ -92,28 +91,27 @@ function(rendivo_precompile_headers target)
   endif()
   list(APPEND headers ${ARG_EXTRA})
   if("<QTest>" IN_LIST headers)
-    foreach(module Gui Widgets Svg Concurrent DBus Network Test)
-      if(Qt6::${module} IN_LIST links)
-        list(APPEND owner_links Qt6::${module})
+    # The test support's interface gives every test program the same
+    # modules and macros (tests/CMakeLists.txt): one header serves them all.
+    set(owner_links rendivo_test_support)
+  else()
+    # Libraries whose interface defines macros the headers test (the
+    # pkg-config ones pass -D flags such as -D_REENTRANT).
+    foreach(lib GTest::gtest GTest::gmock benchmark::benchmark)
+      if(${lib} IN_LIST links)
+        list(APPEND owner_links ${lib})
+      endif()
+    endforeach()
+    foreach(lib IN LISTS links)
+      if(lib MATCHES "^PkgConfig::" AND TARGET ${lib})
+        get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+        get_target_property(definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
+        if(options OR definitions)
+          list(APPEND owner_links ${lib})
+        endif()
       endif()
     endforeach()
   endif()
-  # Libraries whose interface defines macros the headers test (the
-  # pkg-config ones pass -D flags such as -D_REENTRANT).
-  foreach(lib GTest::gtest GTest::gmock benchmark::benchmark)
-    if(${lib} IN_LIST links)
-      list(APPEND owner_links ${lib})
-    endif()
-  endforeach()
-  foreach(lib IN LISTS links)
-    if(lib MATCHES "^PkgConfig::" AND TARGET ${lib})
-      get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
-      get_target_property(definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
-      if(options OR definitions)
-        list(APPEND owner_links ${lib})
-      endif()
-    endif()
-  endforeach()
   list(REMOVE_DUPLICATES owner_links)
   list(SORT owner_links)
   # Position-independent code must agree too.
