@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <variant>
 
 namespace rendivo {
 
@@ -51,7 +52,8 @@ public:
         : m_time(time), m_instruction(std::move(instruction)), m_buffers(std::move(buffers)),
           m_reader(std::move(reader)) {}
 
-    std::future<QImage> result() { return m_promise.get_future(); }
+    using Picture = std::variant<QImage, Yuv420Frame>;
+    std::future<Picture> result() { return m_promise.get_future(); }
 
     MediaTime compositionTime() const override { return m_time; }
     std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
@@ -62,18 +64,31 @@ public:
     const QImage* fittedSourceFrame(std::int32_t trackID, QSize bounds) override {
         return kept(trackID, [&] { return m_reader->fittedFrame(trackID, m_time, bounds); });
     }
-    void finish(QImage composed) override {
-        if (m_failure)
-            m_promise.set_exception(m_failure);
-        else
-            m_promise.set_value(std::move(composed));
+    const Yuv420Frame* fittedPlanarSourceFrame(std::int32_t trackID, QSize bounds) override {
+        try {
+            m_planar = m_reader->fittedPlanarFrame(trackID, m_time, bounds);
+        } catch (...) {
+            if (!m_failure)
+                m_failure = std::current_exception();
+            return nullptr;
+        }
+        return m_planar ? &*m_planar : nullptr;
     }
+    void finish(QImage composed) override { settle(Picture(std::move(composed))); }
+    void finish(Yuv420Frame composed) override { settle(Picture(std::move(composed))); }
     void finish(CompositorError error) override {
         m_promise.set_exception(std::make_exception_ptr(
             Error(QStringLiteral("Compositor"), int(error), QStringLiteral("A frame could not be drawn."))));
     }
 
 private:
+    void settle(Picture composed) {
+        if (m_failure)
+            m_promise.set_exception(m_failure);
+        else
+            m_promise.set_value(std::move(composed));
+    }
+
     template <typename Read>
     const QImage* kept(std::int32_t trackID, Read read) {
         try {
@@ -90,8 +105,9 @@ private:
     std::shared_ptr<ImageRenderContext> m_buffers;
     std::shared_ptr<CompositionFrameReader> m_reader;
     std::map<std::int32_t, QImage> m_frames;
+    std::optional<Yuv420Frame> m_planar;
     std::exception_ptr m_failure;
-    std::promise<QImage> m_promise;
+    std::promise<Picture> m_promise;
 };
 
 double hostClock() {
@@ -279,7 +295,10 @@ void ExportService::run(Job& job) {
         TutorialCompositor compositor;
         auto reader =
             std::make_shared<CompositionFrameReader>(built.composition, m_deps.decoders, DecodeFailures::raise);
-        auto buffers = std::make_shared<ImageRenderContext>(QSize(width, height), 4);
+        // Frames are composed in the encoder's own format where it takes it.
+        auto buffers = std::make_shared<ImageRenderContext>(
+            QSize(width, height), 4,
+            encoder->takesPlanarFrames() ? ImageRenderContext::Planar::yes : ImageRenderContext::Planar::no);
         std::shared_ptr<const VideoCompositionInstruction> instruction =
             composition.instructions.empty() ? nullptr : composition.instructions.front();
         std::optional<AudioMixer> mixer;
@@ -307,19 +326,23 @@ void ExportService::run(Job& job) {
             const double time = std::min(summary.outputStart + double(index) / summary.fps, last);
             auto frame = std::make_shared<ExportFrameRequest>(MediaTime::fromSeconds(time), instruction, buffers,
                                                               reader);
-            std::future<QImage> drawn = frame->result();
+            std::future<ExportFrameRequest::Picture> drawn = frame->result();
             compositor.startRequest(std::move(frame));
             return drawn;
         };
-        std::future<QImage> pending = frameCount > 0 ? request(0) : std::future<QImage>();
+        std::future<ExportFrameRequest::Picture> pending =
+            frameCount > 0 ? request(0) : std::future<ExportFrameRequest::Picture>();
         double lastReport = -1;
         for (std::int64_t index = 0; index < frameCount; ++index) {
             if (job.isCancelled())
                 throw RendivoError::exportCancelled();
-            const QImage picture = pending.get();
+            const ExportFrameRequest::Picture picture = pending.get();
             if (index + 1 < frameCount)
                 pending = request(index + 1);
-            encoder->writeVideo(picture, index);
+            if (const auto* planar = std::get_if<Yuv420Frame>(&picture))
+                encoder->writePlanarVideo(*planar, index);
+            else
+                encoder->writeVideo(std::get<QImage>(picture), index);
             writeAudioUntil(std::min(audioTotal, (index + 1) * AudioMixer::kSampleRate / summary.fps));
             const double now = m_deps.clock();
             if (job.progress && (lastReport < 0 || now - lastReport >= kProgressInterval)) {
