@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -41,6 +42,8 @@ namespace rendivo {
 namespace {
 
 constexpr int kMaxNameBytes = 255;
+// Frames the compositor draws ahead of the encoder; each holds one picture.
+constexpr std::ptrdiff_t kExportFramesAhead = 3;
 
 // One frame of the export: its sources decoded on the compositor's thread,
 // the drawn picture handed back through a promise. A source that fails to
@@ -297,7 +300,7 @@ void ExportService::run(Job& job) {
             std::make_shared<CompositionFrameReader>(built.composition, m_deps.decoders, DecodeFailures::raise);
         // Frames are composed in the encoder's own format where it takes it.
         auto buffers = std::make_shared<ImageRenderContext>(
-            QSize(width, height), 4,
+            QSize(width, height), kExportFramesAhead + 2,
             encoder->takesPlanarFrames() ? ImageRenderContext::Planar::yes : ImageRenderContext::Planar::no);
         std::shared_ptr<const VideoCompositionInstruction> instruction =
             composition.instructions.empty() ? nullptr : composition.instructions.front();
@@ -321,7 +324,10 @@ void ExportService::run(Job& job) {
             }
         };
 
-        // The next frame is drawn while the current one is encoded.
+        // A few frames are drawn ahead while the encoder works: the
+        // compositor's frames differ in cost (a zoom, a camera bubble), and
+        // with a single frame ahead the encoder's threads would wait out
+        // every costly one.
         auto request = [&](std::int64_t index) {
             const double time = std::min(summary.outputStart + double(index) / summary.fps, last);
             auto frame = std::make_shared<ExportFrameRequest>(MediaTime::fromSeconds(time), instruction, buffers,
@@ -330,15 +336,20 @@ void ExportService::run(Job& job) {
             compositor.startRequest(std::move(frame));
             return drawn;
         };
-        std::future<ExportFrameRequest::Picture> pending =
-            frameCount > 0 ? request(0) : std::future<ExportFrameRequest::Picture>();
+        std::deque<std::future<ExportFrameRequest::Picture>> pending;
+        std::int64_t requested = 0;
+        const auto requestAhead = [&] {
+            while (requested < frameCount && std::ssize(pending) < kExportFramesAhead)
+                pending.push_back(request(requested++));
+        };
+        requestAhead();
         double lastReport = -1;
         for (std::int64_t index = 0; index < frameCount; ++index) {
             if (job.isCancelled())
                 throw RendivoError::exportCancelled();
-            const ExportFrameRequest::Picture picture = pending.get();
-            if (index + 1 < frameCount)
-                pending = request(index + 1);
+            const ExportFrameRequest::Picture picture = pending.front().get();
+            pending.pop_front();
+            requestAhead();
             if (const auto* planar = std::get_if<Yuv420Frame>(&picture))
                 encoder->writePlanarVideo(*planar, index);
             else
