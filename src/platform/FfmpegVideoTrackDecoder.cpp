@@ -214,8 +214,10 @@ SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize
         const QSize size = fittedSize(frame, bounds);
         // A shrink averages every source pixel it covers, as a smooth shrink
         // of the full picture would; same-size conversions keep the filter
-        // they always had.
-        const int flags = size == natural ? SWS_BILINEAR : SWS_AREA;
+        // they always had. The scaler's shrinking path to BGRA rounds its
+        // chroma unevenly (a grey comes out two steps green and darker)
+        // unless it interpolates chroma at full width.
+        const int flags = size == natural ? SWS_BILINEAR : SWS_AREA | SWS_FULL_CHR_H_INT;
         scaler.context = makeSwsContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                         size.width(), size.height(), AV_PIX_FMT_BGRA, flags);
         // Our takes are written in BT.709; the scaler would read every

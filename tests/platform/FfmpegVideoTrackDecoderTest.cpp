@@ -267,6 +267,26 @@ TEST_P(DecoderByCodec, PlanarReadsMatchTheBgraReadConverted) {
     }
 }
 
+// The take's pictures are grey: a shrunk read must keep them grey, as the
+// read at the natural size does, not tint them.
+TEST(FfmpegVideoTrackDecoder, ShrunkReadsKeepGreysGrey) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    writeMovie(path, MovieLayout{QSize(640, 360), kRate, 0, 0.5, VideoCodec::HEVC, PixelFormat::BGRA});
+    FfmpegVideoTrackDecoder decoder(path);
+    for (const QSize bounds : {QSize(), QSize(320, 180), QSize(500, 300)}) {
+        SCOPED_TRACE(bounds.width());
+        const QImage picture = copiedDecodedPicture(decoder.fittedFrameAt(MediaTime{3, kRate}, bounds));
+        int worst = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qGreen(p)), std::abs(qBlue(p) - qGreen(p))});
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
 TEST(FfmpegVideoTrackDecoder, FilesWithoutDecodableVideoFailToOpen) {
     TempDir dir;
     const QString tone = dir.filePath(QStringLiteral("microphone.mov"));
