@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace rendivo {
 
@@ -65,16 +66,35 @@ inline int redDifferenceOf(int r, int g, int b) { return kVr * r + kVg * g + kVb
 
 inline std::uint8_t clampedByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
-// The first and one past the last pixel of a row with any coverage; first
-// == end when the row is clear.
+// The first and one past the last pixel of a row with any coverage; for a
+// clear row, `width` and 0.
+// Most rows of a layer picture are clear: eight pixels are tested at once.
+bool clearOctet(const std::uint8_t* pixels) {
+    std::uint64_t words[4];
+    std::memcpy(words, pixels, sizeof words);
+    return (words[0] | words[1] | words[2] | words[3]) == 0;
+}
+
 void coveredSpan(const std::uint8_t* row, int width, int& first, int& end) {
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
+    const auto clear = [row](int x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+        return pixel == 0;
+    };
     int x = 0;
-    while (x < width && pixels[x] == 0)
+    while (x + 8 <= width && clearOctet(row + 4 * x))
+        x += 8;
+    while (x < width && clear(x))
         ++x;
     first = x;
+    if (x == width) {
+        end = 0;  // so that the span of a row pair is its covered row's
+        return;
+    }
     int last = width;
-    while (last > x && pixels[last - 1] == 0)
+    while (last - 8 >= x && clearOctet(row + 4 * (last - 8)))
+        last -= 8;
+    while (last > x && clear(last - 1))
         --last;
     end = last;
 }
