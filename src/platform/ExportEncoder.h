@@ -5,6 +5,7 @@
 // hands its drawn frames and mixed sound to.
 
 #include "model/EditEnumerations.h"
+#include "platform/Yuv420Frame.h"
 
 #include <QImage>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace rendivo {
 
@@ -35,6 +37,16 @@ public:
     // The picture at frame `index` (time index / fps), in order. Any size:
     // it is scaled to the settings' size. Throws on failure.
     virtual void writeVideo(const QImage& frame, std::int64_t index) = 0;
+    // Whether this encoder takes 4:2:0 pictures through writePlanarVideo, so
+    // that an export may compose frames in them.
+    virtual bool takesPlanarFrames() const { return false; }
+    // The picture at frame `index`, in 4:2:0 BT.709 limited range at the
+    // settings' size; only where takesPlanarFrames(). Throws on failure.
+    virtual void writePlanarVideo(const Yuv420Frame& frame, std::int64_t index) {
+        (void)frame;
+        (void)index;
+        throw std::logic_error("this encoder takes BGRA pictures only");
+    }
     // `frameCount` interleaved stereo frames following the last ones written.
     virtual void writeAudio(const float* samples, int frameCount) = 0;
     // Drains the encoders and writes the trailer; the file is complete after it.

@@ -35,6 +35,7 @@ struct FfmpegExportEncoder::Impl {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     FramePtr videoFrame;
+    FramePtr planarFrame;  // lends a composed 4:2:0 picture to the encoder
     FramePtr audioFrame;
     PacketPtr packet;
     SwsContextPtr scaler;
@@ -54,11 +55,16 @@ struct FfmpegExportEncoder::Impl {
     void encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
     void encodeAudioFrames(bool flush);
     void sendVideo(std::int64_t index);
+    void sendVideo(AVFrame* frame, std::int64_t index);
 };
 
 void FfmpegExportEncoder::Impl::sendVideo(std::int64_t index) {
-    videoFrame->pts = index;
-    encode(video.get(), videoStream, videoFrame.get());
+    sendVideo(videoFrame.get(), index);
+}
+
+void FfmpegExportEncoder::Impl::sendVideo(AVFrame* frame, std::int64_t index) {
+    frame->pts = index;
+    encode(video.get(), videoStream, frame);
     if (++framesWritten == 8)
         affinity.restore();  // the workers start asynchronously
 }
@@ -240,6 +246,41 @@ void FfmpegExportEncoder::writeVideo(const QImage& frame, std::int64_t index) {
     const int stride[1] = {static_cast<int>(image.bytesPerLine())};
     sws_scale(d->scaler.get(), source, stride, 0, image.height(), out->data, out->linesize);
     d->sendVideo(index);
+}
+
+void FfmpegExportEncoder::writePlanarVideo(const Yuv420Frame& frame, std::int64_t index) {
+    if (!frame.isValid() || frame.width != d->settings.width || frame.height != d->settings.height)
+        throw makeError(AVERROR(EINVAL), QStringLiteral("a %1x%2 picture for a %3x%4 movie")
+                                             .arg(frame.width)
+                                             .arg(frame.height)
+                                             .arg(d->settings.width)
+                                             .arg(d->settings.height));
+    if (!d->planarFrame)
+        d->planarFrame = makeFrame();
+    AVFrame* out = d->planarFrame.get();
+    av_frame_unref(out);
+    out->format = AV_PIX_FMT_YUV420P;
+    out->width = frame.width;
+    out->height = frame.height;
+    out->data[0] = frame.planes.y;
+    out->data[1] = frame.planes.u;
+    out->data[2] = frame.planes.v;
+    out->linesize[0] = frame.planes.yStride;
+    out->linesize[1] = frame.planes.uStride;
+    out->linesize[2] = frame.planes.vStride;
+    // A counted reference to the picture's memory: the encoder keeps it as
+    // long as it needs instead of copying the picture when it is sent.
+    auto* owner = new std::shared_ptr<void>(frame.storage);
+    out->buf[0] = av_buffer_create(
+        frame.planes.y, static_cast<std::size_t>(frame.planes.yStride) * static_cast<std::size_t>(frame.height),
+        [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<void>*>(opaque); }, owner,
+        AV_BUFFER_FLAG_READONLY);
+    if (!out->buf[0]) {
+        delete owner;
+        throw makeError(AVERROR(ENOMEM), QStringLiteral("av_buffer_create"));
+    }
+    d->sendVideo(out, index);
+    av_frame_unref(out);
 }
 
 void FfmpegExportEncoder::writeAudio(const float* samples, int frameCount) {

@@ -37,6 +37,8 @@ public:
 
     void open(const QString& path, const ExportEncoderSettings& settings) override;
     void writeVideo(const QImage& frame, std::int64_t index) override;
+    bool takesPlanarFrames() const override { return true; }
+    void writePlanarVideo(const Yuv420Frame& frame, std::int64_t index) override;
     void writeAudio(const float* samples, int frameCount) override;
     void finish() override;
 

@@ -3,12 +3,17 @@
 #include "platform/FfmpegUtil.h"
 #include "platform/VideoFrameReader.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace rendivo {
 
@@ -48,6 +53,7 @@ struct FfmpegVideoTrackDecoder::Impl {
         int width = 0;
         int height = 0;
         int format = AV_PIX_FMT_NONE;
+        int colorspace = AVCOL_SPC_UNSPECIFIED;
         QSize bounds;
         QSize outputSize;
     };
@@ -61,6 +67,12 @@ struct FfmpegVideoTrackDecoder::Impl {
     // each keeps its own conversion.
     Scaler plainScaler;
     Scaler fittedScaler;
+    // The 4:2:0 picture of `current` for an export that composes in it.
+    Scaler planarScaler;
+    Yuv420Frame planarOutput;
+    bool planarOwned = false;  // our memory, not a reference to a decoded picture
+    std::int64_t planarPts = AV_NOPTS_VALUE;
+    QSize planarBounds;
 
     static std::int64_t ptsOf(const AVFrame* frame) {
         return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
@@ -83,8 +95,11 @@ struct FfmpegVideoTrackDecoder::Impl {
     void seek(std::int64_t target);
     bool needsSeek(std::int64_t target) const;
     void advance(std::int64_t target, MediaTime time, double tolerance);
+    QSize fittedSize(const AVFrame* frame, QSize bounds) const;
     SwsContext* scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize);
     VideoFrame convertCurrent(QSize bounds);
+    std::optional<Yuv420Frame> convertCurrentPlanar(QSize bounds);
+    void seekAndAdvance(MediaTime time, double tolerance);
     VideoFrame read(MediaTime time, double tolerance, QSize bounds = {});
 };
 
@@ -186,23 +201,36 @@ void FfmpegVideoTrackDecoder::Impl::advance(std::int64_t target, MediaTime time,
         throw makeError(AVERROR_INVALIDDATA, QStringLiteral("no frame decodes in %1").arg(QFileInfo(path).fileName()));
 }
 
+QSize FfmpegVideoTrackDecoder::Impl::fittedSize(const AVFrame* frame, QSize bounds) const {
+    QSize size = fittedWithin(QSize(frame->width, frame->height), options.maxOutputSize);
+    return bounds.isEmpty() ? size : fittedWithin(size, bounds);
+}
+
 SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize) {
     Scaler& scaler = bounds.isEmpty() ? plainScaler : fittedScaler;
     if (!scaler.context || scaler.width != frame->width || scaler.height != frame->height ||
-        scaler.format != frame->format || scaler.bounds != bounds) {
+        scaler.format != frame->format || scaler.colorspace != frame->colorspace || scaler.bounds != bounds) {
         const QSize natural(frame->width, frame->height);
-        QSize size = fittedWithin(natural, options.maxOutputSize);
-        if (!bounds.isEmpty())
-            size = fittedWithin(size, bounds);
+        const QSize size = fittedSize(frame, bounds);
         // A shrink averages every source pixel it covers, as a smooth shrink
         // of the full picture would; same-size conversions keep the filter
-        // they always had.
-        const int flags = size == natural ? SWS_BILINEAR : SWS_AREA;
+        // they always had. The scaler's shrinking path to BGRA rounds its
+        // chroma unevenly (a grey comes out two steps green and darker)
+        // unless it interpolates chroma at full width.
+        const int flags = size == natural ? SWS_BILINEAR : SWS_AREA | SWS_FULL_CHR_H_INT;
         scaler.context = makeSwsContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                         size.width(), size.height(), AV_PIX_FMT_BGRA, flags);
+        // Our takes are written in BT.709; the scaler would read every
+        // picture with BT.601's matrix unless told, shifting the hues.
+        if (frame->colorspace == AVCOL_SPC_BT709) {
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(scaler.context.get(), bt709, frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                     bt709, 1, 0, 1 << 16, 1 << 16);
+        }
         scaler.width = frame->width;
         scaler.height = frame->height;
         scaler.format = frame->format;
+        scaler.colorspace = frame->colorspace;
         scaler.bounds = bounds;
         scaler.outputSize = size;
     }
@@ -239,11 +267,80 @@ VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent(QSize bounds) {
     return output;
 }
 
-VideoFrame FfmpegVideoTrackDecoder::Impl::read(MediaTime time, double tolerance, QSize bounds) {
+std::optional<Yuv420Frame> FfmpegVideoTrackDecoder::Impl::convertCurrentPlanar(QSize bounds) {
+    const AVFrame* frame = current.get();
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    // Only pictures already in the output's colour space pass without a
+    // matrix: anything else goes the BGRA way, which converts it.
+    if (frame->colorspace != AVCOL_SPC_BT709 || frame->color_range == AVCOL_RANGE_JPEG ||
+        !sws_isSupportedInput(format))
+        return std::nullopt;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_RGB) || descriptor->nb_components < 3)
+        return std::nullopt;
+    const std::int64_t pts = currentPts();
+    if (planarPts == pts && planarBounds == bounds && planarOutput.isValid())
+        return planarOutput;
+    const QSize natural(frame->width, frame->height);
+    const QSize size = fittedSize(frame, bounds);
+    planarPts = AV_NOPTS_VALUE;
+    if (format == AV_PIX_FMT_YUV420P && size == natural) {
+        // Already the output's format and size: the decoded picture itself,
+        // kept alive by a reference of its own.
+        AVFrame* reference = av_frame_clone(frame);
+        if (!reference)
+            throw std::bad_alloc();
+        Yuv420Frame picture;
+        picture.width = frame->width;
+        picture.height = frame->height;
+        picture.planes = PlanarPicture{reference->data[0],     reference->data[1],     reference->data[2],
+                                       reference->linesize[0], reference->linesize[1], reference->linesize[2]};
+        picture.storage = std::shared_ptr<void>(reference, [](void* p) {
+            auto* f = static_cast<AVFrame*>(p);
+            av_frame_free(&f);
+        });
+        planarOutput = picture;
+        planarOwned = false;
+    } else {
+        Scaler& scaler = planarScaler;
+        if (!scaler.context || scaler.width != frame->width || scaler.height != frame->height ||
+            scaler.format != frame->format || scaler.bounds != bounds) {
+            scaler.context = makeSwsContext(frame->width, frame->height, format, size.width(), size.height(),
+                                            AV_PIX_FMT_YUV420P, size == natural ? SWS_BILINEAR : SWS_AREA);
+            scaler.width = frame->width;
+            scaler.height = frame->height;
+            scaler.format = frame->format;
+            scaler.bounds = bounds;
+            scaler.outputSize = size;
+        }
+        // Written over when nobody holds the last one any more.
+        Yuv420Frame picture = planarOutput.isValid() && planarOutput.storage.use_count() == 1 &&
+                                      planarOutput.width == size.width() && planarOutput.height == size.height() &&
+                                      planarOwned
+                                  ? planarOutput
+                                  : Yuv420Frame::allocate(size.width(), size.height());
+        planarOutput = {};
+        std::uint8_t* planes[4] = {picture.planes.y, picture.planes.u, picture.planes.v, nullptr};
+        int strides[4] = {picture.planes.yStride, picture.planes.uStride, picture.planes.vStride, 0};
+        check(sws_scale(scaler.context.get(), frame->data, frame->linesize, 0, frame->height, planes, strides),
+              "sws_scale");
+        planarOutput = picture;
+        planarOwned = true;
+    }
+    planarPts = pts;
+    planarBounds = bounds;
+    return planarOutput;
+}
+
+void FfmpegVideoTrackDecoder::Impl::seekAndAdvance(MediaTime time, double tolerance) {
     const std::int64_t target = ticksAtOrBefore(time);
     if (needsSeek(target))
         seek(target);
     advance(target, time, tolerance);
+}
+
+VideoFrame FfmpegVideoTrackDecoder::Impl::read(MediaTime time, double tolerance, QSize bounds) {
+    seekAndAdvance(time, tolerance);
     return convertCurrent(bounds);
 }
 
@@ -289,6 +386,11 @@ VideoFrame FfmpegVideoTrackDecoder::fittedFrameAt(MediaTime fileTime, QSize boun
 
 VideoFrame FfmpegVideoTrackDecoder::frameNear(MediaTime fileTime, double toleranceSeconds) {
     return d->read(fileTime, std::isnan(toleranceSeconds) ? 0.0 : std::max(toleranceSeconds, 0.0));
+}
+
+std::optional<Yuv420Frame> FfmpegVideoTrackDecoder::fittedPlanarFrameAt(MediaTime fileTime, QSize bounds) {
+    d->seekAndAdvance(fileTime, 0);
+    return d->convertCurrentPlanar(bounds.isEmpty() ? QSize() : bounds);
 }
 
 QSize FfmpegVideoTrackDecoder::naturalSize() const {

@@ -34,6 +34,7 @@ public:
     VideoFrame frameAt(MediaTime fileTime) override;
     VideoFrame fittedFrameAt(MediaTime fileTime, QSize bounds) override;
     VideoFrame frameNear(MediaTime fileTime, double toleranceSeconds) override;
+    std::optional<Yuv420Frame> fittedPlanarFrameAt(MediaTime fileTime, QSize bounds) override;
     QSize naturalSize() const override;
     Statistics statistics() const override;
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/MediaSample.h"
+#include "platform/Yuv420Frame.h"
 
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rendivo {
 
@@ -39,6 +41,16 @@ public:
     virtual VideoFrame fittedFrameAt(MediaTime fileTime, QSize bounds) {
         (void)bounds;
         return frameAt(fileTime);
+    }
+
+    // As fittedFrameAt, in 4:2:0 BT.709 limited range straight from the
+    // decoded picture (no trip through BGRA). None when the track's pictures
+    // are in another colour space or the decoder does not convert: the
+    // caller reads the BGRA picture instead.
+    virtual std::optional<Yuv420Frame> fittedPlanarFrameAt(MediaTime fileTime, QSize bounds) {
+        (void)fileTime;
+        (void)bounds;
+        return std::nullopt;
     }
 
     // The coded picture size; output frames have it unless scaled down.

@@ -38,9 +38,9 @@ QImage CompositionFrameReader::fittedFrame(std::int32_t trackID, MediaTime time,
     return read(trackID, time, 0, bounds);
 }
 
-QImage CompositionFrameReader::read(std::int32_t trackID, MediaTime time, double toleranceSeconds, QSize bounds) {
+std::optional<CompositionFrameReader::Located> CompositionFrameReader::locate(std::int32_t trackID, MediaTime time) {
     if (!m_composition)
-        return {};
+        return std::nullopt;
     // Before a track's first frame (a capture stamps its first frame a few
     // milliseconds into the take) the picture is that first frame, as after
     // its end the last one stays: never a black gap at the start.
@@ -48,22 +48,45 @@ QImage CompositionFrameReader::read(std::int32_t trackID, MediaTime time, double
         time = range->start;
     const auto location = m_composition->lookup(trackID, time);
     if (!location || location->file.isEmpty())
-        return {};
+        return std::nullopt;
     VideoTrackDecoder* source = decoder(location->file);
     if (!source)
-        return {};
+        return std::nullopt;
+    return Located{source, location->file, location->fileTime};
+}
+
+template <typename Decode>
+auto CompositionFrameReader::decoded(const Located& where, Decode decode) -> decltype(decode()) {
     try {
-        const VideoFrame decoded = toleranceSeconds > 0 ? source->frameNear(location->fileTime, toleranceSeconds)
-                                   : bounds.isEmpty()   ? source->frameAt(location->fileTime)
-                                                        : source->fittedFrameAt(location->fileTime, bounds);
-        return imageOf(decoded);
+        return decode();
     } catch (const std::exception& error) {
         if (m_failures == DecodeFailures::raise)
-            throw undecodableFile(location->file, errorInfo(error).description);
-        qCWarning(log::playback, "No frame of %s at %.3f s: %s", qUtf8Printable(location->file),
-                  location->fileTime.seconds(), error.what());
+            throw undecodableFile(where.file, errorInfo(error).description);
+        qCWarning(log::playback, "No frame of %s at %.3f s: %s", qUtf8Printable(where.file), where.fileTime.seconds(),
+                  error.what());
         return {};
     }
+}
+
+QImage CompositionFrameReader::read(std::int32_t trackID, MediaTime time, double toleranceSeconds, QSize bounds) {
+    const std::optional<Located> where = locate(trackID, time);
+    if (!where)
+        return {};
+    return decoded(*where, [&] {
+        VideoTrackDecoder* source = where->decoder;
+        const VideoFrame frame = toleranceSeconds > 0 ? source->frameNear(where->fileTime, toleranceSeconds)
+                                 : bounds.isEmpty()   ? source->frameAt(where->fileTime)
+                                                      : source->fittedFrameAt(where->fileTime, bounds);
+        return imageOf(frame);
+    });
+}
+
+std::optional<Yuv420Frame> CompositionFrameReader::fittedPlanarFrame(std::int32_t trackID, MediaTime time,
+                                                                     QSize bounds) {
+    const std::optional<Located> where = locate(trackID, time);
+    if (!where)
+        return std::nullopt;
+    return decoded(*where, [&] { return where->decoder->fittedPlanarFrameAt(where->fileTime, bounds); });
 }
 
 QImage imageOf(const VideoFrame& frame) {

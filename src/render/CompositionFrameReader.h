@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace rendivo {
@@ -34,11 +35,22 @@ public:
     // The exact frame shrunk to fit within `bounds` when it is larger (see
     // VideoTrackDecoder::fittedFrameAt); otherwise as frame().
     QImage fittedFrame(std::int32_t trackID, MediaTime time, QSize bounds);
+    // As fittedFrame in 4:2:0 (VideoTrackDecoder::fittedPlanarFrameAt); none
+    // where fittedFrame would give a null image or the decoder cannot.
+    std::optional<Yuv420Frame> fittedPlanarFrame(std::int32_t trackID, MediaTime time, QSize bounds);
 
     const Composition& composition() const { return *m_composition; }
 
 private:
     QImage read(std::int32_t trackID, MediaTime time, double toleranceSeconds, QSize bounds);
+    struct Located {
+        VideoTrackDecoder* decoder = nullptr;
+        QString file;
+        MediaTime fileTime;
+    };
+    std::optional<Located> locate(std::int32_t trackID, MediaTime time);
+    template <typename Decode>
+    auto decoded(const Located& where, Decode decode) -> decltype(decode());
     VideoTrackDecoder* decoder(const QString& file);
 
     std::shared_ptr<const Composition> m_composition;

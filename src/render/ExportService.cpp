@@ -31,15 +31,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <variant>
 
 namespace rendivo {
 
 namespace {
 
 constexpr int kMaxNameBytes = 255;
+// Frames the compositor draws ahead of the encoder; each holds one picture.
+constexpr std::ptrdiff_t kExportFramesAhead = 3;
 
 // One frame of the export: its sources decoded on the compositor's thread,
 // the drawn picture handed back through a promise. A source that fails to
@@ -51,7 +55,8 @@ public:
         : m_time(time), m_instruction(std::move(instruction)), m_buffers(std::move(buffers)),
           m_reader(std::move(reader)) {}
 
-    std::future<QImage> result() { return m_promise.get_future(); }
+    using Picture = std::variant<QImage, Yuv420Frame>;
+    std::future<Picture> result() { return m_promise.get_future(); }
 
     MediaTime compositionTime() const override { return m_time; }
     std::shared_ptr<const VideoCompositionInstruction> instruction() const override { return m_instruction; }
@@ -62,18 +67,31 @@ public:
     const QImage* fittedSourceFrame(std::int32_t trackID, QSize bounds) override {
         return kept(trackID, [&] { return m_reader->fittedFrame(trackID, m_time, bounds); });
     }
-    void finish(QImage composed) override {
-        if (m_failure)
-            m_promise.set_exception(m_failure);
-        else
-            m_promise.set_value(std::move(composed));
+    const Yuv420Frame* fittedPlanarSourceFrame(std::int32_t trackID, QSize bounds) override {
+        try {
+            m_planar = m_reader->fittedPlanarFrame(trackID, m_time, bounds);
+        } catch (...) {
+            if (!m_failure)
+                m_failure = std::current_exception();
+            return nullptr;
+        }
+        return m_planar ? &*m_planar : nullptr;
     }
+    void finish(QImage composed) override { settle(Picture(std::move(composed))); }
+    void finish(Yuv420Frame composed) override { settle(Picture(std::move(composed))); }
     void finish(CompositorError error) override {
         m_promise.set_exception(std::make_exception_ptr(
             Error(QStringLiteral("Compositor"), int(error), QStringLiteral("A frame could not be drawn."))));
     }
 
 private:
+    void settle(Picture composed) {
+        if (m_failure)
+            m_promise.set_exception(m_failure);
+        else
+            m_promise.set_value(std::move(composed));
+    }
+
     template <typename Read>
     const QImage* kept(std::int32_t trackID, Read read) {
         try {
@@ -90,8 +108,9 @@ private:
     std::shared_ptr<ImageRenderContext> m_buffers;
     std::shared_ptr<CompositionFrameReader> m_reader;
     std::map<std::int32_t, QImage> m_frames;
+    std::optional<Yuv420Frame> m_planar;
     std::exception_ptr m_failure;
-    std::promise<QImage> m_promise;
+    std::promise<Picture> m_promise;
 };
 
 double hostClock() {
@@ -279,7 +298,10 @@ void ExportService::run(Job& job) {
         TutorialCompositor compositor;
         auto reader =
             std::make_shared<CompositionFrameReader>(built.composition, m_deps.decoders, DecodeFailures::raise);
-        auto buffers = std::make_shared<ImageRenderContext>(QSize(width, height), 4);
+        // Frames are composed in the encoder's own format where it takes it.
+        auto buffers = std::make_shared<ImageRenderContext>(
+            QSize(width, height), kExportFramesAhead + 2,
+            encoder->takesPlanarFrames() ? ImageRenderContext::Planar::yes : ImageRenderContext::Planar::no);
         std::shared_ptr<const VideoCompositionInstruction> instruction =
             composition.instructions.empty() ? nullptr : composition.instructions.front();
         std::optional<AudioMixer> mixer;
@@ -302,24 +324,36 @@ void ExportService::run(Job& job) {
             }
         };
 
-        // The next frame is drawn while the current one is encoded.
+        // A few frames are drawn ahead while the encoder works: the
+        // compositor's frames differ in cost (a zoom, a camera bubble), and
+        // with a single frame ahead the encoder's threads would wait out
+        // every costly one.
         auto request = [&](std::int64_t index) {
             const double time = std::min(summary.outputStart + double(index) / summary.fps, last);
             auto frame = std::make_shared<ExportFrameRequest>(MediaTime::fromSeconds(time), instruction, buffers,
                                                               reader);
-            std::future<QImage> drawn = frame->result();
+            std::future<ExportFrameRequest::Picture> drawn = frame->result();
             compositor.startRequest(std::move(frame));
             return drawn;
         };
-        std::future<QImage> pending = frameCount > 0 ? request(0) : std::future<QImage>();
+        std::deque<std::future<ExportFrameRequest::Picture>> pending;
+        std::int64_t requested = 0;
+        const auto requestAhead = [&] {
+            while (requested < frameCount && std::ssize(pending) < kExportFramesAhead)
+                pending.push_back(request(requested++));
+        };
+        requestAhead();
         double lastReport = -1;
         for (std::int64_t index = 0; index < frameCount; ++index) {
             if (job.isCancelled())
                 throw RendivoError::exportCancelled();
-            const QImage picture = pending.get();
-            if (index + 1 < frameCount)
-                pending = request(index + 1);
-            encoder->writeVideo(picture, index);
+            const ExportFrameRequest::Picture picture = pending.front().get();
+            pending.pop_front();
+            requestAhead();
+            if (const auto* planar = std::get_if<Yuv420Frame>(&picture))
+                encoder->writePlanarVideo(*planar, index);
+            else
+                encoder->writeVideo(std::get<QImage>(picture), index);
             writeAudioUntil(std::min(audioTotal, (index + 1) * AudioMixer::kSampleRate / summary.fps));
             const double now = m_deps.clock();
             if (job.progress && (lastReport < 0 || now - lastReport >= kProgressInterval)) {

@@ -75,6 +75,46 @@ void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRec
     painter.drawImage(topLeft, part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+// The colour of the bars beside a screen narrower than the output.
+QColor darkBackground() { return QColor::fromRgbF(0.07f, 0.07f, 0.08f); }
+
+// Where the whole screen lies on the output at its own size, when it lies
+// there as drawScreen would put it without scaling (an integer corner);
+// none otherwise.
+struct ScreenPlace {
+    QRect rect;
+    bool fills = false;
+};
+std::optional<ScreenPlace> unscaledPlace(QSizeF screen, QSizeF output) {
+    const double W = output.width(), H = output.height();
+    const double sw = screen.width(), sh = screen.height();
+    if (!(sw > 0 && sh > 0 && W > 0 && H > 0))
+        return std::nullopt;
+    const QRectF fit = aspectFitRect(screen, output);
+    const bool fills = std::abs(fit.width() - W) < 1 && std::abs(fit.height() - H) < 1;
+    const double cw = fills ? sw : sw / (fit.width() / W);
+    const double ch = fills ? sh : sh / (fit.height() / H);
+    const double sx = W / cw, sy = H / ch;
+    const QPointF corner((cw - sw) / 2 * sx, (ch - sh) / 2 * sy);
+    if (sx != 1 || sy != 1 || corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
+        return std::nullopt;
+    return ScreenPlace{QRect(corner.toPoint(), screen.toSize()), fills};
+}
+
+void clearRows(QImage& image, const QRect& area) {
+    const QRect clipped = area.intersected(image.rect());
+    if (clipped.isEmpty())
+        return;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + clipped.left(), clipped.width(), QRgb(0));
+}
+
+void copyPlane(const std::uint8_t* from, int fromStride, std::uint8_t* to, int toStride, int width, int rows) {
+    for (int y = 0; y < rows; ++y)
+        std::copy_n(from + static_cast<std::ptrdiff_t>(y) * fromStride, width,
+                    to + static_cast<std::ptrdiff_t>(y) * toStride);
+}
+
 double clampedOpacity(double opacity) {
     return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
 }
@@ -234,6 +274,79 @@ void FrameRenderer::render(const QImage* screen, const QImage* camera, const QIm
     }
 }
 
+bool FrameRenderer::drawsPlanar(QSize screenSize, QSize outputSize, const RenderPlan& plan, double zoomTime) {
+    if (!showsWholeScreen(plan, zoomTime))
+        return false;
+    const std::optional<ScreenPlace> place = unscaledPlace(QSizeF(screenSize), QSizeF(outputSize));
+    if (!place)
+        return false;
+    if (!place->fills && plan.sourceSettings.background == SourceFitBackground::blurred)
+        return false;
+    // Chroma covers 2 × 2 blocks: a block may not hold both screen and bar.
+    const QRect& r = place->rect;
+    const auto whole = [](int start, int length, int total) {
+        return start % 2 == 0 && (length % 2 == 0 || start + length == total);
+    };
+    return whole(r.x(), r.width(), outputSize.width()) && whole(r.y(), r.height(), outputSize.height());
+}
+
+bool FrameRenderer::renderPlanar(const Yuv420Frame& screen, const QImage* camera, const QImage* whiteboard,
+                                 std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
+                                 Yuv420Frame& destination) noexcept {
+    if (!screen.isValid() || !destination.isValid())
+        return false;
+    const QSize outputSize(destination.width, destination.height);
+    const QSize screenSize(screen.width, screen.height);
+    if (!drawsPlanar(screenSize, outputSize, plan, outputTime.value_or(sourceTime)))
+        return false;
+    try {
+        if (m_overlay.size() != outputSize) {
+            m_overlay = QImage(outputSize, QImage::Format_ARGB32_Premultiplied);
+            if (m_overlay.isNull())
+                return false;
+            m_overlay.fill(Qt::transparent);
+            m_overlayDrawn = QRect();
+        }
+    } catch (...) {
+        return false;
+    }
+    const QRect place = unscaledPlace(QSizeF(screenSize), QSizeF(outputSize))->rect;
+    const PlanarPicture& to = destination.planes;
+    const PlanarPicture& from = screen.planes;
+    const int cx = place.x() / 2, cy = place.y() / 2;
+    copyPlane(from.y, from.yStride, to.y + static_cast<std::ptrdiff_t>(place.y()) * to.yStride + place.x(),
+              to.yStride, place.width(), place.height());
+    copyPlane(from.u, from.uStride, to.u + static_cast<std::ptrdiff_t>(cy) * to.uStride + cx, to.uStride,
+              screen.chromaWidth(), screen.chromaHeight());
+    copyPlane(from.v, from.vStride, to.v + static_cast<std::ptrdiff_t>(cy) * to.vStride + cx, to.vStride,
+              screen.chromaWidth(), screen.chromaHeight());
+    const QColor dark = darkBackground();
+    const Bt709Value bar = bt709Of(qRed(dark.rgb()), qGreen(dark.rgb()), qBlue(dark.rgb()));
+    const int W = outputSize.width(), H = outputSize.height();
+    const int right = place.x() + place.width(), bottom = place.y() + place.height();
+    fillBt709Planar(to, 0, 0, W, place.y(), bar);
+    fillBt709Planar(to, 0, bottom, W, H, bar);
+    fillBt709Planar(to, 0, place.y(), place.x(), bottom, bar);
+    fillBt709Planar(to, right, place.y(), W, bottom, bar);
+
+    FrameGeometry geometry;
+    geometry.width = W;
+    geometry.height = H;
+    geometry.zw = 1;
+    geometry.x0 = 0;
+    geometry.y0 = 0;
+    geometry.contentBox = QRectF(double(place.x()) / W, double(place.y()) / H, double(place.width()) / W,
+                                 double(place.height()) / H);
+    clearRows(m_overlay, m_overlayDrawn);
+    drawLayers(camera, whiteboard, plan, sourceTime, geometry, m_overlay);
+    const CoveredBox covered = blendPremultipliedOverBt709(m_overlay.constBits(),
+                                                           static_cast<int>(m_overlay.bytesPerLine()), W, H, to);
+    m_overlayDrawn = covered.isEmpty()
+        ? QRect()
+        : QRect(QPoint(covered.left, covered.top), QPoint(covered.right - 1, covered.bottom - 1));
+    return true;
+}
+
 void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, FrameGeometry& geometry, QImage& target) {
     const QImage screen = thirtyTwoBit(frame.format()) ? frame : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double W = geometry.width;
@@ -279,7 +392,7 @@ void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, Fram
                                              (crop.y() - offsetY) / k};
         m_blur.fill(screen, std::max(8.0, 0.02 * sw), mapping, target, covered);
     } else {
-        fillOutside(target, covered, QColor::fromRgbF(0.07f, 0.07f, 0.08f));
+        fillOutside(target, covered, darkBackground());
     }
 
     QPainter painter(&target);

@@ -24,6 +24,7 @@
 
 #include "model/LiveAnnotationItem.h"
 #include "model/NormalizedPoint.h"
+#include "platform/Yuv420Frame.h"
 
 #include <QColor>
 #include <QImage>
@@ -48,6 +49,20 @@ public:
     void render(const QImage* screen, const QImage* camera, const QImage* whiteboard,
                 std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
                 QImage& destination) noexcept;
+
+    // The same frame as render() in the encoder's 4:2:0 format, from a
+    // 4:2:0 screen picture: the screen and the dark bars are written in
+    // place and only the layers are drawn in BGRA, on a transparent picture
+    // blended over it where they cover anything. Returns false, drawing
+    // nothing, for a frame that needs the BGRA path (see drawsPlanar).
+    bool renderPlanar(const Yuv420Frame& screen, const QImage* camera, const QImage* whiteboard,
+                      std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
+                      Yuv420Frame& destination) noexcept;
+    // Whether a `screenSize` picture makes a planar frame of `outputSize` at
+    // `zoomTime`: the whole screen shown, at exactly that size, at an even
+    // place that keeps chroma blocks whole, over the dark background or
+    // filling the frame; not zoomed, scaled or over the blurred background.
+    static bool drawsPlanar(QSize screenSize, QSize outputSize, const RenderPlan& plan, double zoomTime);
 
     OverlaySprites& sprites() { return m_sprites; }
 
@@ -91,6 +106,8 @@ private:
     OverlaySprites m_sprites;
     LetterboxBlur m_blur;
     QImage m_working;  // for destinations that are not 32-bit
+    QImage m_overlay;  // the layers of a planar frame, transparent outside m_overlayDrawn
+    QRect m_overlayDrawn;
     QImage m_annotationContext;  // null until a frame draws annotations or a pointer
     QRect m_annotationArea;      // what the last use drew into it
 };

@@ -240,6 +240,16 @@ void StandardFrameLayers::clickRipples(LayerFrame& frame) {
     }
 }
 
+double StandardFrameLayers::webcamPictureHeight(const RenderPlan& plan, double sourceTime, double outputHeight) {
+    double size = plan.webcam.size;
+    for (const WebcamLayoutSample& sample : plan.events.webcamLayouts) {
+        if (!(sample.t <= sourceTime))
+            break;
+        size = sample.layout.size;
+    }
+    return std::max(24.0, size * outputHeight);
+}
+
 void StandardFrameLayers::webcam(LayerFrame& frame) {
     const RenderPlan& plan = frame.plan;
     const WebcamSettings& settings = plan.webcam;
@@ -249,12 +259,10 @@ void StandardFrameLayers::webcam(LayerFrame& frame) {
         return;
 
     Corner corner = settings.corner;
-    double size = settings.size;
     for (const WebcamLayoutSample& sample : plan.events.webcamLayouts) {
         if (!(sample.t <= t))
             break;
         corner = sample.layout.corner;
-        size = sample.layout.size;
     }
 
     const QImage& camera = *frame.camera;
@@ -264,7 +272,7 @@ void StandardFrameLayers::webcam(LayerFrame& frame) {
         return;
     const double W = frame.geometry.width;
     const double H = frame.geometry.height;
-    const double height = std::max(24.0, size * H);
+    const double height = webcamPictureHeight(plan, t, H);
     const double aspect = settings.shape == WebcamShape::roundedRectangle ? std::min(1.6, cw / ch) : 1.0;
     const double pictureWidth = std::round(height * aspect);
     const double pictureHeight = std::round(height);

@@ -17,6 +17,7 @@
 namespace rendivo {
 
 struct CaptionSegment;
+struct RenderPlan;
 struct KeyEvent;
 struct TextBadgeStyle;
 
@@ -30,6 +31,10 @@ public:
     void sceneDip(LayerFrame& frame) override;
     void keyBadge(LayerFrame& frame) override;
     void captionBadge(LayerFrame& frame) override;
+
+    // The height in output pixels of the webcam picture at `sourceTime` on
+    // an output `outputHeight` high, whether or not it is shown.
+    static double webcamPictureHeight(const RenderPlan& plan, double sourceTime, double outputHeight);
 
     // The badge styles for an output of `width` × `height` pixels.
     static TextBadgeStyle captionStyle(double fontScale, double width, double height);

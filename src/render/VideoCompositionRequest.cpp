@@ -31,4 +31,21 @@ std::optional<QImage> ImageRenderContext::newPixelBuffer() {
         [](void* p) { delete static_cast<Buffer*>(p); }, owner);
 }
 
+std::optional<Yuv420Frame> ImageRenderContext::newPlanarBuffer() {
+    if (m_planar == Planar::no || m_size.isEmpty())
+        return std::nullopt;
+    for (const Yuv420Frame& pooled : m_planarPool) {
+        if (pooled.storage.use_count() == 1)
+            return pooled;
+    }
+    try {
+        Yuv420Frame frame = Yuv420Frame::allocate(m_size.width(), m_size.height());
+        if (static_cast<int>(m_planarPool.size()) < m_capacity)
+            m_planarPool.push_back(frame);
+        return frame;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace rendivo

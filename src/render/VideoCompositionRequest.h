@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MediaSample.h"
+#include "platform/Yuv420Frame.h"
 #include "render/CompositorError.h"
 #include "render/VideoComposition.h"
 
@@ -20,6 +21,9 @@ public:
     virtual ~VideoRenderContext() = default;
     // A new buffer of the render size, or none when the pool has none to give.
     virtual std::optional<QImage> newPixelBuffer() = 0;
+    // A 4:2:0 picture of the render size for a frame composed in the
+    // encoder's format; none where the destination takes BGRA only.
+    virtual std::optional<Yuv420Frame> newPlanarBuffer() { return std::nullopt; }
 };
 
 // Hands out 32-bit BGRA pictures of one size. With a capacity it keeps that
@@ -29,15 +33,21 @@ public:
 // on any thread.
 class ImageRenderContext final : public VideoRenderContext {
 public:
-    explicit ImageRenderContext(QSize size, int capacity = 0) : m_size(size), m_capacity(capacity) {}
+    enum class Planar { no, yes };
+    explicit ImageRenderContext(QSize size, int capacity = 0, Planar planar = Planar::no)
+        : m_size(size), m_capacity(capacity), m_planar(planar) {}
     std::optional<QImage> newPixelBuffer() override;
+    // With Planar::yes, pooled like the BGRA buffers.
+    std::optional<Yuv420Frame> newPlanarBuffer() override;
 
 private:
     using Buffer = std::shared_ptr<std::vector<uchar>>;
 
     QSize m_size;
     int m_capacity;
+    Planar m_planar;
     std::vector<Buffer> m_pool;
+    std::vector<Yuv420Frame> m_planarPool;
 };
 
 // One frame to compose, made by whoever plays or exports the composition.
@@ -60,8 +70,22 @@ public:
         (void)bounds;
         return sourceFrame(trackID);
     }
+    // As fittedSourceFrame in 4:2:0 (see VideoTrackDecoder::
+    // fittedPlanarFrameAt): null where the track's decoder cannot give it,
+    // and the compositor then reads the BGRA picture.
+    virtual const Yuv420Frame* fittedPlanarSourceFrame(std::int32_t trackID, QSize bounds) {
+        (void)trackID;
+        (void)bounds;
+        return nullptr;
+    }
 
     virtual void finish(QImage composed) = 0;
+    // A frame composed in a buffer of newPlanarBuffer(); only requests whose
+    // context gives such buffers are finished this way.
+    virtual void finish(Yuv420Frame composed) {
+        (void)composed;
+        finish(CompositorError::noOutputBuffer);
+    }
     virtual void finish(CompositorError error) = 0;
 };
 

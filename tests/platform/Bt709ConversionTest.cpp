@@ -107,3 +107,45 @@ TEST(Bt709Conversion, AgreesWithTheScalerOnSmoothPictures) {
 
 }  // namespace
 }  // namespace rendivo
+
+namespace rendivo {
+namespace {
+
+// One opaque pixel on a clear layer, wherever it lies in the row (before,
+// inside and after the runs of clear pixels skipped at once, at odd
+// widths): the box holds its pixel pair and row pair, the pixel takes the
+// colour's value and every other luma sample keeps the picture's.
+TEST(Bt709LayerBlend, OneCoveredPixelAnywhereIsFoundAndBlended) {
+    struct Case {
+        int width, height, x, y;
+    };
+    for (const Case c : {Case{21, 5, 0, 0}, Case{21, 5, 20, 4}, Case{21, 5, 9, 2}, Case{33, 3, 31, 1},
+                         Case{8, 2, 7, 1}, Case{1, 1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+        QImage layer(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        layer.setPixel(c.x, c.y, qRgb(200, 40, 90));
+        PlanarBuffers picture(c.width, c.height);
+        std::fill(picture.y.begin(), picture.y.end(), std::uint8_t(77));
+        std::fill(picture.u.begin(), picture.u.end(), std::uint8_t(128));
+        std::fill(picture.v.begin(), picture.v.end(), std::uint8_t(128));
+        const CoveredBox box = blendPremultipliedOverBt709(layer.constBits(), int(layer.bytesPerLine()), c.width,
+                                                           c.height, picture.picture);
+        EXPECT_EQ(box.left, c.x & ~1);
+        EXPECT_EQ(box.right, c.x + 1);
+        EXPECT_EQ(box.top, c.y & ~1);
+        EXPECT_EQ(box.bottom, std::min(c.height, (c.y & ~1) + 2));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(picture.y[std::size_t(y) * c.width + x], x == c.x && y == c.y ? bt709Of(200, 40, 90).y : 77)
+                    << x << "," << y;
+    }
+    QImage clear(16, 4, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    PlanarBuffers untouched(16, 4);
+    EXPECT_TRUE(blendPremultipliedOverBt709(clear.constBits(), int(clear.bytesPerLine()), 16, 4, untouched.picture)
+                    .isEmpty());
+}
+
+}  // namespace
+}  // namespace rendivo

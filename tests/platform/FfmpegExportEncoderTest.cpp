@@ -1,4 +1,5 @@
 #include "platform/FfmpegExportEncoder.h"
+#include "platform/FfmpegVideoTrackDecoder.h"
 
 #include "MovieProbe.h"
 #include "support/TempDir.h"
@@ -75,6 +76,35 @@ const CodecCase kCodecCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, FfmpegExportEncoderTest, testing::ValuesIn(kCodecCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A composed 4:2:0 picture goes to the encoder as it is, each frame its own
+// (the picture is released at once after the call, as an export does); a
+// picture of another size than the movie's is refused.
+TEST(FfmpegExportEncoderPlanarTest, PlanarPicturesAreEncodedAsGiven) {
+    test::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/planar.mp4");
+    FfmpegExportEncoder encoder;
+    encoder.open(path, ExportEncoderSettings{ExportCodec::h264, 320, 180, 30, false});
+    ASSERT_TRUE(encoder.takesPlanarFrames());
+    const auto lumaOf = [](int index) { return 40 + 15 * (index % 12); };
+    for (int i = 0; i < 24; ++i) {
+        Yuv420Frame picture = Yuv420Frame::allocate(320, 180);
+        fillBt709Planar(picture.planes, 0, 0, 320, 180, Bt709Value{std::uint8_t(lumaOf(i)), 100, 150});
+        encoder.writePlanarVideo(picture, i);
+    }
+    EXPECT_THROW(encoder.writePlanarVideo(Yuv420Frame::allocate(322, 180), 24), std::exception);
+    encoder.finish();
+
+    FfmpegVideoTrackDecoder decoder(path);
+    for (int i : {0, 5, 11, 23}) {
+        SCOPED_TRACE(i);
+        const std::optional<Yuv420Frame> decoded = decoder.fittedPlanarFrameAt(MediaTime{i, 30}, QSize(320, 180));
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_NEAR(decoded->planes.y[90 * decoded->planes.yStride + 160], lumaOf(i), 2);
+        EXPECT_NEAR(decoded->planes.u[45 * decoded->planes.uStride + 80], 100, 2);
+        EXPECT_NEAR(decoded->planes.v[45 * decoded->planes.vStride + 80], 150, 2);
+    }
+}
 
 TEST(FfmpegExportEncoderFailureTest, UnwritableFolderThrows) {
     FfmpegExportEncoder encoder;

@@ -1,4 +1,5 @@
 #include "platform/FfmpegVideoTrackDecoder.h"
+#include "platform/Bt709Conversion.h"
 #include "platform/FfmpegMovieWriter.h"
 #include "projectfixture/ProjectFixture.h"
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -222,6 +224,66 @@ TEST(FfmpegVideoTrackDecoder, FittedReadsShrinkTheWholePictureAndPlainReadsStayW
                 total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
             }
         EXPECT_LT(double(total) / (c.expected.width() * c.expected.height() * 3), 3.0);
+    }
+}
+
+// An export composing in 4:2:0 reads the screen that way: the same frame,
+// at the same fitted size, as the BGRA read converted; a picture still held
+// keeps its pixels while later frames are read (the decoded picture itself
+// is lent out when no shrink is needed).
+TEST_P(DecoderByCodec, PlanarReadsMatchTheBgraReadConverted) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    writeMovie(path, MovieLayout{QSize(640, 360), kRate, 0, 1, GetParam(), PixelFormat::BGRA});
+    FfmpegVideoTrackDecoder decoder(path);
+    struct Case {
+        int frame;
+        QSize bounds;
+        QSize expected;
+    };
+    for (const Case c : {Case{3, QSize(640, 360), QSize(640, 360)}, Case{4, QSize(320, 180), QSize(320, 180)},
+                         Case{5, QSize(1280, 720), QSize(640, 360)}, Case{6, QSize(300, 180), QSize(300, 169)}}) {
+        SCOPED_TRACE(c.frame);
+        const std::optional<Yuv420Frame> planar = decoder.fittedPlanarFrameAt(MediaTime{c.frame, kRate}, c.bounds);
+        ASSERT_TRUE(planar.has_value());
+        ASSERT_EQ(QSize(planar->width, planar->height), c.expected);
+        const std::vector<std::uint8_t> held(planar->planes.y,
+                                             planar->planes.y + std::ptrdiff_t(planar->planes.yStride) * planar->height);
+
+        const VideoFrame bgra = decoder.fittedFrameAt(MediaTime{c.frame, kRate}, c.bounds);
+        ASSERT_EQ(QSize(bgra.width, bgra.height), c.expected);
+        Yuv420Frame converted = Yuv420Frame::allocate(bgra.width, bgra.height);
+        bgraToBt709Planar(bgra.planes[0].data, bgra.planes[0].stride, bgra.width, bgra.height, converted.planes);
+        long long total = 0;
+        for (int y = 0; y < planar->height; ++y)
+            for (int x = 0; x < planar->width; ++x)
+                total += std::abs(planar->planes.y[y * planar->planes.yStride + x] -
+                                  converted.planes.y[y * converted.planes.yStride + x]);
+        EXPECT_LT(double(total) / (planar->width * planar->height), 1.5);
+
+        for (int later = c.frame + 1; later < c.frame + 4; ++later)
+            decoder.fittedPlanarFrameAt(MediaTime{later, kRate}, c.bounds);
+        EXPECT_TRUE(std::equal(held.begin(), held.end(), planar->planes.y));
+    }
+}
+
+// The take's pictures are grey: a shrunk read must keep them grey, as the
+// read at the natural size does, not tint them.
+TEST(FfmpegVideoTrackDecoder, ShrunkReadsKeepGreysGrey) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    writeMovie(path, MovieLayout{QSize(640, 360), kRate, 0, 0.5, VideoCodec::HEVC, PixelFormat::BGRA});
+    FfmpegVideoTrackDecoder decoder(path);
+    for (const QSize bounds : {QSize(), QSize(320, 180), QSize(500, 300)}) {
+        SCOPED_TRACE(bounds.width());
+        const QImage picture = copiedDecodedPicture(decoder.fittedFrameAt(MediaTime{3, kRate}, bounds));
+        int worst = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qGreen(p)), std::abs(qBlue(p) - qGreen(p))});
+            }
+        EXPECT_LE(worst, 1);
     }
 }
 

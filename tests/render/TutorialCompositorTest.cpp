@@ -4,6 +4,7 @@
 #include "projectfixture/ProjectFixture.h"
 #include "render/CompositionBuilder.h"
 #include "render/CompositionFrameReader.h"
+#include "render/OverlaySprites.h"
 #include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 
@@ -246,11 +247,14 @@ TEST(TutorialCompositorTest, SourceFramesAreFetchedOnlyForTheTracksThePlanHas) {
 
 // The whole screen is drawn at most at the output size, so the compositor
 // asks for it already shrunk to the output; a zoomed frame crops the screen
-// and needs all of its pixels.
+// and needs all of its pixels. The camera is asked for at the webcam
+// picture's height only, whatever its width, so that its crop keeps the
+// picture's size.
 TEST(TutorialCompositorTest, OnlyUnzoomedFramesAskForTheScreenFittedToTheOutput) {
     RenderPlan plan;
     plan.outputSize = QSizeF(320, 180);
     plan.cameraTrackID = BuiltComposition::kCameraTrackID;
+    plan.webcam.size = 0.25;
     plan.zoom.appendKeyframe(0, NormalizedPoint{0.5, 0.5}, 1);
     plan.zoom.appendKeyframe(2, NormalizedPoint{0.5, 0.5}, 1);
     plan.zoom.appendKeyframe(3, NormalizedPoint{0.3, 0.4}, 2);
@@ -270,9 +274,10 @@ TEST(TutorialCompositorTest, OnlyUnzoomedFramesAskForTheScreenFittedToTheOutput)
         ASSERT_TRUE(waitUntil([&] { return answers->count() == 1; }));
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(request->asked, (std::vector<std::int32_t>{1, 2}));
-        const std::map<std::int32_t, QSize> expected =
-            c.fitted ? std::map<std::int32_t, QSize>{{1, QSize(640, 360)}} : std::map<std::int32_t, QSize>{};
-        EXPECT_EQ(request->fittedBounds, expected) << "the camera is cropped, never fitted whole";
+        std::map<std::int32_t, QSize> expected{{2, QSize(OverlaySprites::kLargestSide, 90)}};
+        if (c.fitted)
+            expected[1] = QSize(640, 360);
+        EXPECT_EQ(request->fittedBounds, expected);
     }
 }
 
