@@ -11,6 +11,7 @@
 #include "recording/TakePreparation.h"
 #include "platform/FakeAudioSource.h"
 
+#include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TickGapMeter.h"
 
@@ -32,7 +33,7 @@ using rendivo::test::TickGapMeter;
 
 namespace {
 
-constexpr std::int64_t kSecond = TakeHarness::kSecond;
+using rendivo::test::kSecondNs;
 
 // A permission check that waits until the test lets it answer.
 class WaitingGate : public PermissionGate {
@@ -361,8 +362,8 @@ TEST(TakeStart, TheCountdownStepsOneSecondApartAndRecordingBeginsAfterTheSettle)
     ASSERT_EQ(steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(steps[i].state, expected[i]) << i;
-    EXPECT_EQ(steps[2].atNs - steps[1].atNs, kSecond);
-    EXPECT_EQ(steps[3].atNs - steps[2].atNs, kSecond);
+    EXPECT_EQ(steps[2].atNs - steps[1].atNs, kSecondNs);
+    EXPECT_EQ(steps[3].atNs - steps[2].atNs, kSecondNs);
     // The streams' starts took no manual time: recording follows 0.65 s later.
     EXPECT_EQ(steps[4].atNs - steps[3].atNs, 650'000'000);
     EXPECT_EQ(steps[1].atNs, start);
@@ -403,8 +404,8 @@ const AbandonCase kAbandonCases[] = {
     {"CancelDuringTheSettle",
      [](TakeHarness& take) { take.addSystemAudio(); },
      [](TakeHarness& take) {
-         take.advance(kSecond);
-         take.advance(kSecond);
+         take.advance(kSecondNs);
+         take.advance(kSecondNs);
          ASSERT_TRUE(take.waitForSettle());
          take.advance(300'000'000);
          take.coordinator->cancelCountdown();
@@ -424,8 +425,8 @@ const AbandonCase kAbandonCases[] = {
          take.parts.screen.setStartFailure(Error(QStringLiteral("XcbScreenStream"), 3, QStringLiteral("no shm")));
      },
      [](TakeHarness& take) {
-         take.advance(kSecond);
-         take.advance(kSecond);
+         take.advance(kSecondNs);
+         take.advance(kSecondNs);
      },
      "", RendivoError::Case::captureStartFailed, false},
     {"GateRefuses",
@@ -546,8 +547,8 @@ TEST(TakeStart, ASecondStartDuringATakeChangesNothing) {
     take.parts.permissions.answer();
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::countdown); }));
     refusedStart();  // counting down
-    take.advance(kSecond);
-    take.advance(kSecond);
+    take.advance(kSecondNs);
+    take.advance(kSecondNs);
     ASSERT_TRUE(take.waitForSettle());
     take.advance(650'000'000);
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
