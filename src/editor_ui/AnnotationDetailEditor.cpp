@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kSwatchSide = 16;
 constexpr qreal kSwatchRing = 2;
-constexpr int kRowSpacing = 6;
+constexpr int kEditorRowSpacing = 6;
 constexpr int kMoveRowSpacing = 4;
 constexpr int kStepSymbolSide = 10;
 constexpr qreal kPlateRadius = 8;
@@ -85,7 +85,7 @@ AnnotationDetailEditor::AnnotationDetailEditor(EditorModel& editor, const LiveAn
     column->setSpacing(kSpacing);
 
     auto* colors = new QHBoxLayout;
-    colors->setSpacing(kRowSpacing);
+    colors->setSpacing(kEditorRowSpacing);
     for (std::size_t i = 0; i < AnnotationPresets::colorPresets.size(); ++i) {
         const auto& preset = AnnotationPresets::colorPresets[i];
         auto* swatch = new ColorSwatch(preset, this);

@@ -19,7 +19,7 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kRowSpacing = 6;
+constexpr int kItemRowSpacing = 6;
 constexpr int kRowVerticalPadding = 2;
 constexpr int kRowSidePadding = 4;
 constexpr qreal kRowRadius = 5;
@@ -40,7 +40,7 @@ AnnotationItemRow::AnnotationItemRow(const LiveAnnotationItem& item, const std::
     setObjectName(QStringLiteral("annotationRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kRowSidePadding, kRowVerticalPadding, kRowSidePadding, kRowVerticalPadding);
-    row->setSpacing(kRowSpacing);
+    row->setSpacing(kItemRowSpacing);
     m_symbol = new QLabel(this);
     m_symbol->setFixedSize(kSymbolSide, kSymbolSide);
     row->addWidget(m_symbol);
@@ -53,7 +53,7 @@ AnnotationItemRow::AnnotationItemRow(const LiveAnnotationItem& item, const std::
     // A tool button sizes itself to its own text; this one takes its label row's size.
     inside->setSizeConstraint(QLayout::SetMinimumSize);
     inside->setContentsMargins(2, 0, 2, 0);
-    inside->setSpacing(kRowSpacing);
+    inside->setSpacing(kItemRowSpacing);
     const QFont caption = rendivoFont(RendivoTextStyle::caption, font());
     m_time = makeStyledLabel(QString(), RendivoTextStyle::caption, RendivoPalette::primaryText(this), m_select);
     m_time->setFont(equalDigitsFont(caption));

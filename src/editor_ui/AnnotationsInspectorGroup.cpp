@@ -29,8 +29,6 @@ constexpr int kRowsSpacing = 2;
 constexpr int kPointerRowSpacing = 8;
 constexpr int kHeadingTopPadding = 4;
 constexpr int kClearRowSpacing = 6;
-constexpr int kSmallSymbolSide = 12;
-constexpr int kMiniSymbolSide = 10;
 
 QString pointerLabel(const PointerStyle& style) { return AnnotationPresets::pointerStyleLabel(style); }
 

@@ -11,9 +11,7 @@ namespace rendivo {
 
 namespace {
 
-using Role = TimelinePaint::Role;
-
-TimelinePaint lanePaint(Role role, double opacity = 1) { return TimelinePaint{role, opacity, {}}; }
+TimelinePaint lanePaint(PaintRole role, double opacity = 1) { return TimelinePaint{role, opacity, {}}; }
 
 }  // namespace
 
@@ -131,27 +129,27 @@ AudioLaneLayout AudioLaneLayout::make(const AudioLaneInputs& in, const TimelineS
     layout.accessibleName = audioLaneAccessibleName(in.track);
     layout.silenced = in.silenced();
     layout.emphasised = in.emphasised();
-    layout.background = in.selected ? lanePaint(Role::accent, 0.10) : lanePaint(Role::primary, 0.045);
+    layout.background = in.selected ? lanePaint(PaintRole::accent, 0.10) : lanePaint(PaintRole::primary, 0.045);
     if (in.selected)
-        layout.border = lanePaint(Role::accent, 0.45);
+        layout.border = lanePaint(PaintRole::accent, 0.45);
 
     if (!in.collapsed) {
         if (columns)
             waveformBars(*columns, w, h, layout.peaks, layout.rms);
-        const Role ink = in.selected ? Role::accent : Role::primary;
+        const PaintRole ink = in.selected ? PaintRole::accent : PaintRole::primary;
         const double f = layout.silenced ? kSilencedWaveform : 1.0;
         layout.peakPaint = lanePaint(ink, 0.22 * f);
         layout.rmsPaint = lanePaint(ink, 0.42 * f);
 
         for (const TimelineCut& cut : in.cuts.cuts()) {
             const double left = g.x(cut.start);
-            const Role role = cut.kind == TimelineCut::Kind::retake ? Role::red : Role::orange;
+            const PaintRole role = cut.kind == TimelineCut::Kind::retake ? PaintRole::red : PaintRole::orange;
             layout.cuts.push_back(
                 {QRectF(left, 0, std::max(g.x(cut.end) - left, kMinimumCutWidth), h), lanePaint(role, 0.6)});
         }
         const double trimStartX = g.x(in.trim.start);
         const double trimEndX = g.x(in.trim.end);
-        const TimelinePaint shade = lanePaint(Role::black, 0.4);
+        const TimelinePaint shade = lanePaint(PaintRole::black, 0.4);
         layout.trimShades.push_back({QRectF(0, 0, std::max(trimStartX, 0.0), h), shade});
         layout.trimShades.push_back({QRectF(trimEndX, 0, std::max(w - trimEndX, 0.0), h), shade});
         if (in.selectedRange) {
@@ -159,7 +157,7 @@ AudioLaneLayout AudioLaneLayout::make(const AudioLaneInputs& in, const TimelineS
             layout.selection = Fill{QRectF(left, 0, std::max(g.x(in.selectedRange->upper) - left,
                                                              kMinimumSelectionWidth),
                                            h),
-                                    lanePaint(Role::accent, 0.14)};
+                                    lanePaint(PaintRole::accent, 0.14)};
         }
     }
 
@@ -169,16 +167,16 @@ AudioLaneLayout AudioLaneLayout::make(const AudioLaneInputs& in, const TimelineS
         if (in.track == AudioTrack::systemAudio && in.duckingEnabled && in.duckingEnvelope &&
             !in.duckingEnvelope->isEmpty())
             layout.ducking = Stroke{envelopeLine(envelope.adding(*in.duckingEnvelope), g),
-                                    lanePaint(Role::orange, emphasised ? 0.70 : 0.40), 1};
+                                    lanePaint(PaintRole::orange, emphasised ? 0.70 : 0.40), 1};
         layout.guide = QLineF(0, g.guideY(), w, g.guideY());
-        layout.guidePaint = lanePaint(Role::primary, emphasised ? 0.12 : 0.06);
+        layout.guidePaint = lanePaint(PaintRole::primary, emphasised ? 0.12 : 0.06);
         Stroke line{envelopeLine(envelope, g), {}, emphasised ? 1.5 : 1.0};
         if (layout.silenced)
-            line.paint = lanePaint(Role::secondary, emphasised ? 0.5 : 0.3);
+            line.paint = lanePaint(PaintRole::secondary, emphasised ? 0.5 : 0.3);
         else
-            line.paint = emphasised ? lanePaint(Role::accent) : lanePaint(Role::primary, 0.45);
+            line.paint = emphasised ? lanePaint(PaintRole::accent) : lanePaint(PaintRole::primary, 0.45);
         layout.envelope = std::move(line);
-        layout.handleBorder = layout.silenced ? lanePaint(Role::secondary, 0.5) : lanePaint(Role::accent);
+        layout.handleBorder = layout.silenced ? lanePaint(PaintRole::secondary, 0.5) : lanePaint(PaintRole::accent);
         layout.handles.reserve(in.keyframes.size());
         for (const AudioGainKeyframe& keyframe : in.keyframes)
             layout.handles.push_back({keyframe.id, keyframe.time, keyframe.gainDB,
@@ -194,14 +192,14 @@ AudioLaneLayout AudioLaneLayout::make(const AudioLaneInputs& in, const TimelineS
     header.expanded = !in.collapsed;
     header.collapseTooltip = in.collapsed ? QStringLiteral("Expand lane") : QStringLiteral("Collapse lane");
     header.name = in.track == AudioTrack::microphone ? QStringLiteral("Mic") : QStringLiteral("System");
-    header.namePaint = in.selected ? lanePaint(Role::accent) : lanePaint(Role::secondary);
+    header.namePaint = in.selected ? lanePaint(PaintRole::accent) : lanePaint(PaintRole::secondary);
     if (in.solo && *in.solo == in.track) {
         header.state = QStringLiteral("solo");
-        header.statePaint = lanePaint(Role::orange);
+        header.statePaint = lanePaint(PaintRole::orange);
         header.stateBold = true;
     } else if (layout.silenced) {
         header.state = QStringLiteral("muted");
-        header.statePaint = lanePaint(Role::tertiary);
+        header.statePaint = lanePaint(PaintRole::tertiary);
     }
     header.ducking = in.track == AudioTrack::systemAudio && in.duckingEnabled && !in.collapsed;
     header.busy = !in.hasWaveform && !in.collapsed;

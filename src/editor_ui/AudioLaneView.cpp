@@ -23,14 +23,12 @@ namespace rendivo {
 
 namespace {
 
-using Role = TimelinePaint::Role;
-
 constexpr double kHeaderSidePadding = 5;
 constexpr double kHeaderTopExpanded = 3;
 constexpr double kHeaderTopCollapsed = 2;
 constexpr double kHeaderSpacing = 4;
 constexpr int kCollapseSide = 10;
-constexpr int kChevronSide = 7;
+constexpr int kLaneChevronSide = 7;
 constexpr int kNamePixels = 9;
 constexpr int kBadgePixels = 8;
 
@@ -71,7 +69,7 @@ LaneHeaderPlacement placeLaneHeader(const AudioLaneLayout::Header& header, const
     if (header.state)
         add(*header.state, laneHeaderFont(base, kBadgePixels, header.stateBold), header.statePaint);
     if (header.ducking)
-        add(QStringLiteral("ducking"), laneHeaderFont(base, kBadgePixels, false), {Role::tertiary, 1, {}});
+        add(QStringLiteral("ducking"), laneHeaderFont(base, kBadgePixels, false), {PaintRole::tertiary, 1, {}});
     placed.busy = QPoint(int(x), int(middle - AudioLaneView::kBusyDiameter / 2.0));
     return placed;
 }
@@ -105,7 +103,7 @@ AudioLaneView::AudioLaneView(EditorModel& editor, AudioTrack track, AudioLanesVi
     m_collapse->setObjectName(QStringLiteral("collapseLane"));
     m_collapse->setAutoRaise(true);
     m_collapse->setFixedSize(kCollapseSide, kCollapseSide);
-    m_collapse->setIconSize(QSize(kChevronSide, kChevronSide));
+    m_collapse->setIconSize(QSize(kLaneChevronSide, kLaneChevronSide));
     m_collapse->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     connect(m_collapse, &QToolButton::clicked, this, [this] { m_editor.toggleLaneCollapsed(m_track); });
 
@@ -158,7 +156,7 @@ void AudioLaneView::refresh() {
     m_collapse->move(header.collapse.topLeft());
     m_collapse->setToolTip(current.header.collapseTooltip);
     m_collapse->setAccessibleName(current.header.collapseTooltip);
-    QPixmap chevron = RendivoSymbols::pixmap(QStringLiteral("chevron.right"), kChevronSide,
+    QPixmap chevron = RendivoSymbols::pixmap(QStringLiteral("chevron.right"), kLaneChevronSide,
                                              RendivoPalette::tertiaryText(this), devicePixelRatioF());
     if (current.header.expanded)
         chevron = chevron.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
@@ -222,7 +220,7 @@ void AudioLaneView::paintLayout(QPainter& painter, const AudioLaneLayout& layout
         // Bordered inside: the stroke's outer edge is the handle's edge.
         const double border = AudioLaneLayout::kHandleBorderWidth;
         painter.setPen(QPen(color(layout.handleBorder), border));
-        painter.setBrush(color({Role::windowBackground, 1, {}}));
+        painter.setBrush(color({PaintRole::windowBackground, 1, {}}));
         for (const AudioLaneLayout::Handle& handle : layout.handles) {
             const double radius = (handle.diameter - border) / 2;
             painter.drawEllipse(handle.centre, radius, radius);

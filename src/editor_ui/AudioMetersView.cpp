@@ -18,7 +18,7 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kRowSpacing = 5;
+constexpr int kMeterRowSpacing = 5;
 constexpr int kBottomSpace = 4;
 constexpr int kColumnSpacing = 8;
 constexpr int kTextWidth = 44;
@@ -77,7 +77,7 @@ AudioMetersView::AudioMetersView(EditorModel& editor, QWidget* parent) : QWidget
     setObjectName(QStringLiteral("audioMeters"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, kBottomSpace);
-    m_column->setSpacing(kRowSpacing);
+    m_column->setSpacing(kMeterRowSpacing);
     connect(&editor, &EditorModel::builtChanged, this, &AudioMetersView::rebuildRows);
     connect(&editor, &EditorModel::currentTimeChanged, this, &AudioMetersView::playheadMoved);
     connect(&editor, &EditorModel::mixPlanChanged, this, &AudioMetersView::showReadings);

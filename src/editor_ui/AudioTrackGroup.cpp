@@ -40,7 +40,7 @@ QList<RendivoSegmentedControl::Option> enumOptions(const auto& values) {
     return options;
 }
 
-RendivoSegmentedControl* makeChoice(const QString& name, const QList<RendivoSegmentedControl::Option>& options,
+RendivoSegmentedControl* makeSegmentedChoice(const QString& name, const QList<RendivoSegmentedControl::Option>& options,
                                     QWidget* parent) {
     auto* control = new RendivoSegmentedControl(parent);
     control->setAccessibleName(name);
@@ -162,14 +162,14 @@ void AudioTrackGroup::buildDucking(QVBoxLayout* column) {
     QList<RendivoSegmentedControl::Option> amounts;
     for (double amount : kDuckAmountsDB)
         amounts.append({QVariant(amount), formatGainDB(0, amount), {}});
-    m_duckAmount = makeChoice(QStringLiteral("Duck amount"), amounts, m_duckControls);
+    m_duckAmount = makeSegmentedChoice(QStringLiteral("Duck amount"), amounts, m_duckControls);
     amountLabel->setBuddy(m_duckAmount);
     controls->addWidget(amountLabel);
     controls->addWidget(m_duckAmount);
 
     auto* timing = new AudioWrappingRow(kChoiceRowSpacing, m_duckControls);
-    m_duckAttack = makeChoice(QStringLiteral("Attack"), enumOptions<DuckAttack>(allDuckAttacks), timing);
-    m_duckRelease = makeChoice(QStringLiteral("Release"), enumOptions<DuckRelease>(allDuckReleases), timing);
+    m_duckAttack = makeSegmentedChoice(QStringLiteral("Attack"), enumOptions<DuckAttack>(allDuckAttacks), timing);
+    m_duckRelease = makeSegmentedChoice(QStringLiteral("Release"), enumOptions<DuckRelease>(allDuckReleases), timing);
     timing->addWidget(m_duckAttack);
     timing->addWidget(m_duckRelease);
     controls->addWidget(timing);

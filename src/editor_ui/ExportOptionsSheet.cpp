@@ -21,10 +21,10 @@ namespace rendivo {
 namespace {
 
 constexpr int kPadding = 20;
-constexpr int kRowSpacing = 16;
+constexpr int kFormRowSpacing = 16;
 
 template <typename T>
-QComboBox* makeChoice(const QString& label, const QList<std::pair<T, QString>>& choices, QWidget* parent) {
+QComboBox* makeComboChoice(const QString& label, const QList<std::pair<T, QString>>& choices, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setAccessibleName(label);
     for (const auto& [value, title] : choices)
@@ -54,21 +54,21 @@ ExportOptionsSheet::ExportOptionsSheet(EditorModel& editor, AppModel& app, SaveD
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(kRowSpacing);
+    layout->setSpacing(kFormRowSpacing);
     auto* title = new QLabel(QStringLiteral("Export"), this);
     title->setFont(inspectorTitleFont(font()));
     layout->addWidget(title);
 
     auto* form = new QFormLayout;
-    form->setVerticalSpacing(kRowSpacing);
-    m_codec = makeChoice<ExportCodec>(QStringLiteral("Codec"),
+    form->setVerticalSpacing(kFormRowSpacing);
+    m_codec = makeComboChoice<ExportCodec>(QStringLiteral("Codec"),
                                       {{ExportCodec::h264, QStringLiteral("H.264 (most compatible)")},
                                        {ExportCodec::hevc, QStringLiteral("HEVC (smaller)")}},
                                       this);
-    m_resolution = makeChoice<ExportResolution>(
+    m_resolution = makeComboChoice<ExportResolution>(
         QStringLiteral("Resolution"),
         {{ExportResolution::p1080, QStringLiteral("1080p")}, {ExportResolution::source, QStringLiteral("Source")}}, this);
-    m_frameRate = makeChoice<ExportFrameRate>(QStringLiteral("Frame rate"),
+    m_frameRate = makeComboChoice<ExportFrameRate>(QStringLiteral("Frame rate"),
                                               {{ExportFrameRate::source, QStringLiteral("Source")},
                                                {ExportFrameRate::fps30, QStringLiteral("30 fps")},
                                                {ExportFrameRate::fps60, QStringLiteral("60 fps")}},

@@ -40,6 +40,11 @@ QToolButton* makeTextButton(const QString& text, RendivoTextStyle style, QWidget
 // A plain-text label in `style` and `color`.
 QLabel* makeStyledLabel(const QString& text, RendivoTextStyle style, const QColor& color, QWidget* parent);
 
+// The symbol sides the inspector rows share: a small symbol on a button,
+// a mini one inside a list row.
+inline constexpr int kSmallSymbolSide = 12;
+inline constexpr int kMiniSymbolSide = 10;
+
 // A label showing `symbol` at `side` px in `color`.
 QLabel* makeSymbolLabel(const QString& symbol, int side, const QColor& color, QWidget* parent);
 

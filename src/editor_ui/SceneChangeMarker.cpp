@@ -11,7 +11,7 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kAnimationMs = 120;
+constexpr int kHoverAnimationMs = 120;
 constexpr double kLineWidth = 1;
 constexpr double kLineToLabel = 2;
 constexpr double kLabelPaddingX = 4;
@@ -22,7 +22,9 @@ constexpr double kFontPixels = 8;
 }  // namespace
 
 SceneChangeMarker::SceneChangeMarker(const SceneChangeEvent& change, int trackHeight, QWidget* parent)
-    : QAbstractButton(parent), m_trackHeight(trackHeight), m_hover(RendivoStateAnimation::followingHover(this, kAnimationMs)) {
+    : QAbstractButton(parent),
+      m_trackHeight(trackHeight),
+      m_hover(RendivoStateAnimation::followingHover(this, kHoverAnimationMs)) {
     setObjectName(QStringLiteral("sceneChangeMarker"));
     m_hover->setEasingCurve(QEasingCurve::InOutQuad);
     setCursor(Qt::PointingHandCursor);

@@ -17,7 +17,7 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kRowSpacing = 6;
+constexpr int kDetailsRowSpacing = 6;
 constexpr int kDetailsPadding = 12;
 constexpr int kDetailsSpacing = 10;
 
@@ -43,7 +43,7 @@ SourceChangeRow::SourceChangeRow(EditorModel& editor, const CaptureSourceChange&
     : QWidget(parent), m_editor(editor), m_change(change), m_dismiss(std::move(dismiss)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kRowSpacing);
+    column->setSpacing(kDetailsRowSpacing);
 
     auto* top = new QHBoxLayout;
     m_title = styledLabel(RendivoTextStyle::headline, RendivoPalette::primaryText(this), this);
@@ -61,7 +61,7 @@ SourceChangeRow::SourceChangeRow(EditorModel& editor, const CaptureSourceChange&
     column->addWidget(m_kind);
 
     auto* controls = new QHBoxLayout;
-    controls->setSpacing(kRowSpacing);
+    controls->setSpacing(kDetailsRowSpacing);
     m_name = new QLineEdit(this);
     m_name->setPlaceholderText(QStringLiteral("Display name"));
     m_name->setAccessibleName(QStringLiteral("Display name"));

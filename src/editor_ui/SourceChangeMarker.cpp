@@ -18,7 +18,7 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kAnimationMs = 120;
+constexpr int kActiveAnimationMs = 120;
 constexpr double kIconPixels = 7;
 constexpr double kIconToCount = 1;
 constexpr double kCountPadding = 3;
@@ -92,7 +92,7 @@ SourceChangeMarker::SourceChangeMarker(EditorModel& editor, const SourceMarkerCl
     : QAbstractButton(parent),
       m_editor(editor),
       m_trackHeight(trackHeight),
-      m_active(new RendivoStateAnimation(this, kAnimationMs)) {
+      m_active(new RendivoStateAnimation(this, kActiveAnimationMs)) {
     setObjectName(QStringLiteral("sourceChangeMarker"));
     m_active->setEasingCurve(QEasingCurve::InOutQuad);
     m_line = new SourceChangeLine(*m_active, parent);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kBannerSpacing = 10;
 constexpr int kBannerPadding = 2;
-constexpr int kSymbolSide = 16;
+constexpr int kBannerSymbolSide = 16;
 
 QToolButton* bannerButton(const QString& text, const QColor& color, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -81,7 +81,7 @@ SuggestionBanners::Banner SuggestionBanners::makeBanner(const QString& symbol,
     row->setSpacing(kBannerSpacing);
     auto* icon = new QLabel(banner.row);
     icon->setPixmap(
-        RendivoSymbols::pixmap(symbol, kSymbolSide, RendivoPalette::secondaryText(this), devicePixelRatioF()));
+        RendivoSymbols::pixmap(symbol, kBannerSymbolSide, RendivoPalette::secondaryText(this), devicePixelRatioF()));
     icon->setProperty("systemImage", symbol);
     row->addWidget(icon);
     banner.text = new QLabel(banner.row);

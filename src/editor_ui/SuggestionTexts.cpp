@@ -11,59 +11,57 @@ namespace rendivo {
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
-
 QString countedNoun(qsizetype n, const QString& singular) {
     return QString::number(n) + QLatin1Char(' ') + singular + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 }  // namespace
 
-QString suggestionGroupTitle(Kind kind) {
+QString suggestionGroupTitle(SuggestionKind kind) {
     switch (kind) {
-    case Kind::longPause: return QStringLiteral("Long pause");
-    case Kind::possibleRestart: return QStringLiteral("Possible restart");
-    case Kind::repeatedPhrase: return QStringLiteral("Repeated phrase");
-    case Kind::fillerWord: return QStringLiteral("Filler word");
-    case Kind::retakeAvailable: return QStringLiteral("Retake available");
-    case Kind::suggestedChapter: return QStringLiteral("Suggested chapter");
-    case Kind::suggestedZoom: return QStringLiteral("Suggested zoom");
-    case Kind::deadSection: return QStringLiteral("Possible dead section");
+    case SuggestionKind::longPause: return QStringLiteral("Long pause");
+    case SuggestionKind::possibleRestart: return QStringLiteral("Possible restart");
+    case SuggestionKind::repeatedPhrase: return QStringLiteral("Repeated phrase");
+    case SuggestionKind::fillerWord: return QStringLiteral("Filler word");
+    case SuggestionKind::retakeAvailable: return QStringLiteral("Retake available");
+    case SuggestionKind::suggestedChapter: return QStringLiteral("Suggested chapter");
+    case SuggestionKind::suggestedZoom: return QStringLiteral("Suggested zoom");
+    case SuggestionKind::deadSection: return QStringLiteral("Possible dead section");
     }
     return {};
 }
 
-QString suggestionPrimaryAction(Kind kind) {
+QString suggestionPrimaryAction(SuggestionKind kind) {
     switch (kind) {
-    case Kind::retakeAvailable: return QStringLiteral("Use new take");
-    case Kind::suggestedChapter: return QStringLiteral("Add chapter");
-    case Kind::suggestedZoom: return QStringLiteral("Add zoom");
-    case Kind::longPause:
-    case Kind::possibleRestart:
-    case Kind::repeatedPhrase:
-    case Kind::fillerWord:
-    case Kind::deadSection: return QStringLiteral("Remove");
+    case SuggestionKind::retakeAvailable: return QStringLiteral("Use new take");
+    case SuggestionKind::suggestedChapter: return QStringLiteral("Add chapter");
+    case SuggestionKind::suggestedZoom: return QStringLiteral("Add zoom");
+    case SuggestionKind::longPause:
+    case SuggestionKind::possibleRestart:
+    case SuggestionKind::repeatedPhrase:
+    case SuggestionKind::fillerWord:
+    case SuggestionKind::deadSection: return QStringLiteral("Remove");
     }
     return {};
 }
 
-QString suggestionBulkTitle(Kind kind, qsizetype pending) {
+QString suggestionBulkTitle(SuggestionKind kind, qsizetype pending) {
     return suggestionPrimaryAction(kind) + QStringLiteral(" all (") + QString::number(pending) + QLatin1Char(')');
 }
 
-QString suggestionBannerSymbol(Kind kind) {
+QString suggestionBannerSymbol(SuggestionKind kind) {
     switch (kind) {
-    case Kind::longPause: return QStringLiteral("pause.circle");
-    case Kind::suggestedChapter: return QStringLiteral("bookmark");
-    case Kind::retakeAvailable: return QStringLiteral("arrow.triangle.2.circlepath");
+    case SuggestionKind::longPause: return QStringLiteral("pause.circle");
+    case SuggestionKind::suggestedChapter: return QStringLiteral("bookmark");
+    case SuggestionKind::retakeAvailable: return QStringLiteral("arrow.triangle.2.circlepath");
     default: return {};
     }
 }
 
-std::optional<QString> suggestionBannerText(Kind kind, const std::vector<EditSuggestion>& pending) {
+std::optional<QString> suggestionBannerText(SuggestionKind kind, const std::vector<EditSuggestion>& pending) {
     const auto n = qsizetype(pending.size());
     switch (kind) {
-    case Kind::longPause: {
+    case SuggestionKind::longPause: {
         double total = 0;
         for (const EditSuggestion& s : pending) {
             const double length = s.end - s.start;
@@ -73,18 +71,18 @@ std::optional<QString> suggestionBannerText(Kind kind, const std::vector<EditSug
         }
         return countedNoun(n, QStringLiteral("possible pause")) + QStringLiteral(" · ") + formatTime(total);
     }
-    case Kind::suggestedChapter: return countedNoun(n, QStringLiteral("chapter suggestion"));
-    case Kind::retakeAvailable:
+    case SuggestionKind::suggestedChapter: return countedNoun(n, QStringLiteral("chapter suggestion"));
+    case SuggestionKind::retakeAvailable:
         return countedNoun(n, QStringLiteral("retake")) + QStringLiteral(" to decide — newer take suggested");
     default: return std::nullopt;
     }
 }
 
-QString suggestionBannerBulkTitle(Kind kind) {
+QString suggestionBannerBulkTitle(SuggestionKind kind) {
     switch (kind) {
-    case Kind::longPause: return QStringLiteral("Remove All");
-    case Kind::suggestedChapter: return QStringLiteral("Add All");
-    case Kind::retakeAvailable: return QStringLiteral("Use New Takes");
+    case SuggestionKind::longPause: return QStringLiteral("Remove All");
+    case SuggestionKind::suggestedChapter: return QStringLiteral("Add All");
+    case SuggestionKind::retakeAvailable: return QStringLiteral("Use New Takes");
     default: return {};
     }
 }

@@ -25,6 +25,9 @@ inline constexpr std::array<EditSuggestion::Kind, 8> suggestionGroupOrder{
 inline constexpr std::array<EditSuggestion::Kind, 3> suggestionBannerKinds{
     EditSuggestion::Kind::longPause, EditSuggestion::Kind::suggestedChapter, EditSuggestion::Kind::retakeAvailable};
 
+// The kind by the short name the suggestion views use.
+using SuggestionKind = EditSuggestion::Kind;
+
 QString suggestionGroupTitle(EditSuggestion::Kind kind);
 // What applying a suggestion of the kind is called ("Remove", "Add chapter", …).
 QString suggestionPrimaryAction(EditSuggestion::Kind kind);

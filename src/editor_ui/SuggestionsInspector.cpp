@@ -21,10 +21,8 @@ namespace rendivo {
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
-
 constexpr int kRowPadding = 6;
-constexpr int kRowSpacing = 4;
+constexpr int kSuggestionRowSpacing = 4;
 constexpr int kActionSpacing = 10;
 constexpr int kSpinnerSize = 16;
 constexpr double kPreviewPadding = 1.0;
@@ -58,7 +56,7 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-void applyAll(EditorModel& editor, Kind kind) {
+void applyAll(EditorModel& editor, SuggestionKind kind) {
     // The list is taken once: applying changes what is pending.
     const std::vector<EditSuggestion> pending = editor.pendingSuggestionsOfKind(kind);
     for (const EditSuggestion& suggestion : pending)
@@ -72,11 +70,11 @@ SuggestionRow::SuggestionRow(EditorModel& editor, const EditSuggestion& suggesti
     setObjectName(QStringLiteral("suggestionRow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, kRowPadding, 0, kRowPadding);
-    column->setSpacing(kRowSpacing);
+    column->setSpacing(kSuggestionRowSpacing);
 
     auto* titleLine = new QHBoxLayout;
     const QFont titleFont = rendivoFont(RendivoTextStyle::callout, font(), QFont::Medium);
-    if (suggestion.kind == Kind::suggestedChapter) {
+    if (suggestion.kind == SuggestionKind::suggestedChapter) {
         m_field = new QLineEdit(this);
         m_field->setPlaceholderText(QStringLiteral("Chapter title"));
         m_field->setAccessibleName(QStringLiteral("Chapter title"));
@@ -157,7 +155,7 @@ void SuggestionRow::setSuggestion(const EditSuggestion& suggestion) {
     m_detail->setText(suggestion.detail);
     m_detail->setVisible(!suggestion.detail.isEmpty());
     const bool applied = suggestion.status == EditSuggestion::Status::applied;
-    const bool retake = suggestion.kind == Kind::retakeAvailable;
+    const bool retake = suggestion.kind == SuggestionKind::retakeAvailable;
     m_applied->setVisible(applied);
     m_actions[1]->setVisible(applied);
     m_actions[2]->setVisible(!applied);
@@ -224,12 +222,12 @@ SuggestionsInspector::SuggestionsInspector(EditorModel& editor, QWidget* parent)
     showProject();
 }
 
-InspectorGroup* SuggestionsInspector::group(Kind kind) const {
+InspectorGroup* SuggestionsInspector::group(SuggestionKind kind) const {
     const auto found = m_groups.find(kind);
     return found == m_groups.end() ? nullptr : found->second.group;
 }
 
-QToolButton* SuggestionsInspector::bulkButton(Kind kind) const {
+QToolButton* SuggestionsInspector::bulkButton(SuggestionKind kind) const {
     const auto found = m_groups.find(kind);
     return found == m_groups.end() ? nullptr : found->second.bulk;
 }
@@ -246,7 +244,7 @@ SuggestionRow* SuggestionsInspector::row(QUuid id) const {
 void SuggestionsInspector::showProject() {
     const bool analyzing = m_editor.isAnalyzing();
     m_spinner->setVisible(analyzing);
-    std::map<Kind, std::vector<const EditSuggestion*>> byKind;
+    std::map<SuggestionKind, std::vector<const EditSuggestion*>> byKind;
     std::vector<const EditSuggestion*> ignored;
     for (const EditSuggestion& suggestion : m_editor.project().suggestions) {
         if (suggestion.status == EditSuggestion::Status::ignored)
@@ -254,7 +252,7 @@ void SuggestionsInspector::showProject() {
         else
             byKind[suggestion.kind].push_back(&suggestion);
     }
-    for (const Kind kind : suggestionGroupOrder) {
+    for (const SuggestionKind kind : suggestionGroupOrder) {
         const auto found = byKind.find(kind);
         showKind(kind, found == byKind.end() ? std::vector<const EditSuggestion*>{} : found->second);
     }
@@ -262,7 +260,7 @@ void SuggestionsInspector::showProject() {
     showIgnored(ignored);
 }
 
-int SuggestionsInspector::insertionIndex(Kind kind) const {
+int SuggestionsInspector::insertionIndex(SuggestionKind kind) const {
     // The header row and the empty state come first, then the groups in
     // the kinds' order (the map's order).
     int index = 2;
@@ -272,7 +270,7 @@ int SuggestionsInspector::insertionIndex(Kind kind) const {
     return index;
 }
 
-void SuggestionsInspector::showKind(Kind kind, const std::vector<const EditSuggestion*>& shown) {
+void SuggestionsInspector::showKind(SuggestionKind kind, const std::vector<const EditSuggestion*>& shown) {
     auto found = m_groups.find(kind);
     if (shown.empty()) {
         if (found != m_groups.end()) {

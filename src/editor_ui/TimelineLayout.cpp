@@ -15,8 +15,7 @@ namespace rendivo {
 
 namespace {
 
-using Role = TimelinePaint::Role;
-using Kind = TimelineLayout::Marker::Kind;
+using MarkerKind = TimelineLayout::Marker::Kind;
 
 constexpr double kZoomBandHeight = 8;
 constexpr double kZoomBandBelowMiddle = 18;
@@ -62,7 +61,7 @@ QString decisionText(RetakeMarker::Decision decision) {
     return QStringLiteral("Keeping both");
 }
 
-TimelinePaint paint(Role role, double opacity = 1) { return TimelinePaint{role, opacity, {}}; }
+TimelinePaint paint(PaintRole role, double opacity = 1) { return TimelinePaint{role, opacity, {}}; }
 
 // A band-high rectangle from x(a) at least `minimumWidth` wide.
 QRectF bandSpan(const TimelineScale& scale, double a, double b, double minimumWidth) {
@@ -81,7 +80,7 @@ void addBandLayers(TimelineLayout& layout, const TimelineInputs& in) {
         layout.zoomBands.push_back(
             {QRectF(start, middle + kZoomBandBelowMiddle - kZoomBandHeight / 2,
                     std::max(end - start, TimelineLayout::kMinimumRangeWidth), kZoomBandHeight),
-             segment.isManual ? paint(Role::primary, 0.55) : paint(Role::gray, 0.40)});
+             segment.isManual ? paint(PaintRole::primary, 0.55) : paint(PaintRole::gray, 0.40)});
     }
 
     layout.clicks.reserve(in.events->clicks.size());
@@ -93,7 +92,7 @@ void addBandLayers(TimelineLayout& layout, const TimelineInputs& in) {
         const bool retake = cut.kind == TimelineCut::Kind::retake;
         layout.removedRanges.push_back(
             {bandSpan(scale, cut.start, cut.end, TimelineLayout::kMinimumRangeWidth), cut.kind,
-             paint(retake ? Role::red : Role::orange),
+             paint(retake ? PaintRole::red : PaintRole::orange),
              cutLabel(cut.kind) + QStringLiteral(" removed: ") + formatTime(cut.start) + QStringLiteral(" – ") +
                  formatTime(cut.end)});
     }
@@ -105,9 +104,9 @@ void addBandLayers(TimelineLayout& layout, const TimelineInputs& in) {
             RetakeMarker::newTakeEnd(marker, project.retakes, project.chapters, project.duration);
         layout.retakeTints.push_back({bandSpan(scale, marker.sectionStart, marker.time,
                                                TimelineLayout::kMinimumRangeWidth),
-                                      paint(Role::red, 0.22)});
+                                      paint(PaintRole::red, 0.22)});
         layout.retakeTints.push_back(
-            {bandSpan(scale, marker.time, newTakeEnd, TimelineLayout::kMinimumRangeWidth), paint(Role::green, 0.18)});
+            {bandSpan(scale, marker.time, newTakeEnd, TimelineLayout::kMinimumRangeWidth), paint(PaintRole::green, 0.18)});
     }
 
     const double before = std::max(scale.x(in.trim.start) - scale.sidePadding, 0.0);
@@ -130,15 +129,15 @@ void addMarkers(TimelineLayout& layout, const TimelineInputs& in) {
 
     for (const Chapter& chapter : project.chapters) {
         TimelineLayout::Marker marker;
-        marker.kind = Kind::chapter;
+        marker.kind = MarkerKind::chapter;
         const double x = scale.x(chapter.time);
         marker.rect = QRectF(x - TimelineLayout::kChapterIconSide / 2, TimelineLayout::kChapterTop,
                              TimelineLayout::kChapterIconSide, TimelineLayout::kChapterIconSide);
         marker.lineRect = QRectF(x - TimelineLayout::kChapterLineWidth / 2, marker.rect.bottom() + kChapterIconToLine,
                                  TimelineLayout::kChapterLineWidth, TimelineLayout::kBandHeight);
         marker.symbol = QStringLiteral("bookmark.fill");
-        marker.paint = paint(Role::orange);
-        marker.linePaint = paint(Role::orange, 0.8);
+        marker.paint = paint(PaintRole::orange);
+        marker.linePaint = paint(PaintRole::orange, 0.8);
         marker.tooltip = chapter.title;
         marker.seekTime = chapter.time;
         layout.markers.push_back(std::move(marker));
@@ -148,13 +147,13 @@ void addMarkers(TimelineLayout& layout, const TimelineInputs& in) {
         const LiveAnnotationDocument& document = **in.annotations;
         for (const LiveAnnotationItem& item : document.items) {
             TimelineLayout::Marker marker;
-            marker.kind = Kind::annotationItem;
+            marker.kind = MarkerKind::annotationItem;
             marker.rect = QRectF(scale.x(item.t) - kAnnotationItemWidth / 2, TimelineLayout::kAnnotationTop,
                                  kAnnotationItemWidth, kAnnotationItemHeight);
             if (in.selectedAnnotationID && *in.selectedAnnotationID == item.id) {
-                marker.paint = paint(Role::accent);
+                marker.paint = paint(PaintRole::accent);
             } else {
-                marker.paint = paint(Role::custom, 0.85);
+                marker.paint = paint(PaintRole::custom, 0.85);
                 marker.paint.custom = QColor::fromRgbF(float(std::clamp(item.color.red, 0.0, 1.0)),
                                                        float(std::clamp(item.color.green, 0.0, 1.0)),
                                                        float(std::clamp(item.color.blue, 0.0, 1.0)));
@@ -166,11 +165,11 @@ void addMarkers(TimelineLayout& layout, const TimelineInputs& in) {
         }
         for (const LiveAnnotationClear& clear : document.clears) {
             TimelineLayout::Marker marker;
-            marker.kind = Kind::annotationClear;
+            marker.kind = MarkerKind::annotationClear;
             marker.rect = QRectF(scale.x(clear.t) - kAnnotationClearSide / 2, TimelineLayout::kAnnotationTop,
                                  kAnnotationClearSide, kAnnotationClearSide);
             marker.symbol = QStringLiteral("xmark");
-            marker.paint = paint(Role::secondary, 0.7);
+            marker.paint = paint(PaintRole::secondary, 0.7);
             marker.tooltip = formatTime(clear.t) + QStringLiteral("  annotations cleared");
             marker.seekTime = clear.t;
             layout.markers.push_back(std::move(marker));
@@ -186,24 +185,24 @@ void addMarkers(TimelineLayout& layout, const TimelineInputs& in) {
         marker.rect = belowBand(retake.time);
         marker.seekTime = retake.time;
         if (retake.kind == RetakeMarker::Kind::retake) {
-            marker.kind = Kind::retake;
+            marker.kind = MarkerKind::retake;
             marker.symbol = QStringLiteral("arrow.triangle.2.circlepath");
-            marker.paint = paint(Role::red);
+            marker.paint = paint(PaintRole::red);
             marker.tooltip = QStringLiteral("Retake (") + decisionText(retake.decision) + QStringLiteral(")");
         } else {
-            marker.kind = Kind::mistake;
+            marker.kind = MarkerKind::mistake;
             marker.symbol = QStringLiteral("exclamationmark.triangle.fill");
-            marker.paint = paint(Role::yellow);
+            marker.paint = paint(PaintRole::yellow);
             marker.tooltip = QStringLiteral("Mistake");
         }
         layout.markers.push_back(std::move(marker));
     }
     for (const ZoomMarker& zoom : project.zoomMarkers) {
         TimelineLayout::Marker marker;
-        marker.kind = Kind::zoom;
+        marker.kind = MarkerKind::zoom;
         marker.rect = belowBand(zoom.time);
         marker.symbol = QStringLiteral("plus.magnifyingglass");
-        marker.paint = paint(Role::primary);
+        marker.paint = paint(PaintRole::primary);
         marker.tooltip = QStringLiteral("Zoom marker");
         marker.seekTime = zoom.time;
         layout.markers.push_back(std::move(marker));
@@ -216,19 +215,19 @@ void addLegendAndReadout(TimelineLayout& layout, const TimelineInputs& in) {
     const auto item = [&](Swatch swatch, TimelinePaint color, const char* symbol, const char* label) {
         layout.legend.push_back({swatch, color, QString::fromUtf8(symbol), QString::fromUtf8(label)});
     };
-    item(Swatch::circle, paint(Role::yellow), "", "Click");
-    item(Swatch::circle, paint(Role::gray), "", "Auto zoom");
-    item(Swatch::circle, paint(Role::primary, 0.7), "", "Manual zoom");
-    item(Swatch::circle, paint(Role::orange), "", "Chapter");
+    item(Swatch::circle, paint(PaintRole::yellow), "", "Click");
+    item(Swatch::circle, paint(PaintRole::gray), "", "Auto zoom");
+    item(Swatch::circle, paint(PaintRole::primary, 0.7), "", "Manual zoom");
+    item(Swatch::circle, paint(PaintRole::orange), "", "Chapter");
     const std::size_t cuts = layout.cutTimeline.cuts().size();
     if (cuts > 0)
-        item(Swatch::circle, paint(Role::red), "", "Removed");
+        item(Swatch::circle, paint(PaintRole::red), "", "Removed");
     if (project.sources.size() >= 2)
-        item(Swatch::symbol, paint(Role::tertiary), "arrow.left.arrow.right", "Source change");
+        item(Swatch::symbol, paint(PaintRole::tertiary), "arrow.left.arrow.right", "Source change");
     if (in.annotations->has_value() && (!(*in.annotations)->items.empty() || !(*in.annotations)->clears.empty()))
-        item(Swatch::capsule, paint(Role::pink, 0.85), "", "Annotation");
+        item(Swatch::capsule, paint(PaintRole::pink, 0.85), "", "Annotation");
     if (!layout.sceneMarkers.empty())
-        item(Swatch::symbol, paint(Role::tertiary), "rectangle.3.group", "Scene");
+        item(Swatch::symbol, paint(PaintRole::tertiary), "rectangle.3.group", "Scene");
 
     if (in.selectedRange)
         layout.rangeReadout = QStringLiteral("Range: ") + formatTimeTenths(in.selectedRange->lower) +

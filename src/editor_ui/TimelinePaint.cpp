@@ -4,8 +4,6 @@
 
 namespace rendivo {
 
-using Role = TimelinePaint::Role;
-
 TimelineColors::TimelineColors(const QWidget& widget)
     : m_accent(RendivoPalette::accent(&widget)),
       m_primary(RendivoPalette::primaryText(&widget)),
@@ -22,19 +20,19 @@ QColor TimelineColors::operator()(const TimelinePaint& paint) const {
 
 QColor TimelineColors::base(const TimelinePaint& paint) const {
     switch (paint.role) {
-    case Role::accent: return m_accent;
-    case Role::primary: return m_primary;
-    case Role::secondary: return m_secondary;
-    case Role::tertiary: return m_tertiary;
-    case Role::windowBackground: return m_background;
-    case Role::orange: return m_orange;
-    case Role::red: return m_red;
-    case Role::green: return m_green;
-    case Role::yellow: return QColor(255, 204, 0);
-    case Role::gray: return QColor(142, 142, 147);
-    case Role::pink: return QColor(255, 45, 85);
-    case Role::black: return Qt::black;
-    case Role::custom: return paint.custom;
+    case PaintRole::accent: return m_accent;
+    case PaintRole::primary: return m_primary;
+    case PaintRole::secondary: return m_secondary;
+    case PaintRole::tertiary: return m_tertiary;
+    case PaintRole::windowBackground: return m_background;
+    case PaintRole::orange: return m_orange;
+    case PaintRole::red: return m_red;
+    case PaintRole::green: return m_green;
+    case PaintRole::yellow: return QColor(255, 204, 0);
+    case PaintRole::gray: return QColor(142, 142, 147);
+    case PaintRole::pink: return QColor(255, 45, 85);
+    case PaintRole::black: return Qt::black;
+    case PaintRole::custom: return paint.custom;
     }
     return m_primary;
 }

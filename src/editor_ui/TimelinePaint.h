@@ -31,6 +31,9 @@ struct TimelinePaint {
     bool operator==(const TimelinePaint&) const = default;
 };
 
+// The role by the short name the timeline and lane code use.
+using PaintRole = TimelinePaint::Role;
+
 // The colours of one paint: the roles resolved once against a widget's palette.
 class TimelineColors {
 public:

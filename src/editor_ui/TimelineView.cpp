@@ -23,8 +23,6 @@ namespace rendivo {
 
 namespace {
 
-using Role = TimelinePaint::Role;
-
 constexpr double kRulerFontPixels = 9;
 constexpr double kRulerMarkWidth = 1;
 constexpr double kRulerMarkHeight = 5;
@@ -64,27 +62,27 @@ void paintBand(QPainter& painter, const TimelineLayout& layout, const TimelineCo
     QPainterPath rounded;
     rounded.addRoundedRect(layout.band, TimelineLayout::kBandRadius, TimelineLayout::kBandRadius);
     painter.setClipPath(rounded, Qt::IntersectClip);
-    painter.fillPath(rounded, color({Role::accent, 0.18, {}}));
+    painter.fillPath(rounded, color({PaintRole::accent, 0.18, {}}));
 
     painter.setPen(Qt::NoPen);
     for (const TimelineLayout::Fill& band : layout.zoomBands) {
         painter.setBrush(color(band.paint));
         painter.drawRoundedRect(band.rect, kZoomBandRadius, kZoomBandRadius);
     }
-    painter.setBrush(color({Role::yellow, 0.9, {}}));
+    painter.setBrush(color({PaintRole::yellow, 0.9, {}}));
     for (const QRectF& click : layout.clicks)
         painter.drawEllipse(click);
     for (const TimelineLayout::RemovedRange& range : layout.removedRanges)
         CutStripes{color(range.paint)}.paint(painter, range.rect);
     for (const TimelineLayout::Fill& tint : layout.retakeTints)
         painter.fillRect(tint.rect, color(tint.paint));
-    const QColor outside = color({Role::black, 0.45, {}});
+    const QColor outside = color({PaintRole::black, 0.45, {}});
     for (const QRectF& block : layout.outsideTrim)
         painter.fillRect(block, outside);
     if (layout.selection) {
         const QRectF& s = *layout.selection;
-        painter.fillRect(s, color({Role::accent, 0.16, {}}));
-        const QColor edge = color({Role::accent, 0.70, {}});
+        painter.fillRect(s, color({PaintRole::accent, 0.16, {}}));
+        const QColor edge = color({PaintRole::accent, 0.70, {}});
         painter.fillRect(QRectF(s.left(), s.top(), kSelectionEdgeWidth, s.height()), edge);
         painter.fillRect(QRectF(s.right() - kSelectionEdgeWidth, s.top(), kSelectionEdgeWidth, s.height()), edge);
     }
@@ -98,8 +96,8 @@ void paintRuler(QPainter& painter, const TimelineLayout& layout, const TimelineC
     const QFontMetricsF metrics(font);
     const double labelTop = TimelineLayout::kRulerTopPadding;
     const double markTop = labelTop + metrics.height() + kRulerLabelToMark;
-    painter.setPen(color({Role::secondary, 1, {}}));
-    const QColor mark = color({Role::secondary, 0.5, {}});
+    painter.setPen(color({PaintRole::secondary, 1, {}}));
+    const QColor mark = color({PaintRole::secondary, 0.5, {}});
     for (const TimelineLayout::RulerTick& tick : layout.ruler) {
         painter.drawText(QPointF(tick.x, labelTop + metrics.ascent()), tick.label);
         painter.fillRect(QRectF(tick.x, markTop, kRulerMarkWidth, kRulerMarkHeight), mark);
@@ -123,8 +121,8 @@ void paintMarkers(QPainter& painter, const TimelineLayout& layout, const Timelin
 
 void paintHandlesAndPlayhead(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color,
                              SymbolPainter& symbols) {
-    const QColor fill = color({Role::primary, 0.85, {}});
-    const QColor chevron = color({Role::windowBackground, 1, {}});
+    const QColor fill = color({PaintRole::primary, 0.85, {}});
+    const QColor chevron = color({PaintRole::windowBackground, 1, {}});
     for (const TimelineLayout::Handle* handle : {&layout.trimStartHandle, &layout.trimEndHandle}) {
         painter.setBrush(fill);
         painter.drawRoundedRect(handle->rect, kHandleRadius, kHandleRadius);
@@ -132,7 +130,7 @@ void paintHandlesAndPlayhead(QPainter& painter, const TimelineLayout& layout, co
                          handle->rect.center().y() - kHandleSymbolSide / 2, kHandleSymbolSide, kHandleSymbolSide);
         symbols.draw(painter, handle->symbol, box, chevron);
     }
-    const QColor primary = color({Role::primary, 1, {}});
+    const QColor primary = color({PaintRole::primary, 1, {}});
     const QRectF& head = layout.playheadHead;
     painter.setBrush(primary);
     const QPointF triangle[] = {head.topLeft(), head.topRight(), QPointF(head.center().x(), head.bottom())};
@@ -149,7 +147,7 @@ void paintLegend(QPainter& painter, const TimelineLayout& layout, const Timeline
     const double bottom = layout.viewSize.height() - TimelineLayout::kLegendBottomPadding;
     const double baseline = bottom - metrics.descent();
     const double middle = bottom - metrics.height() / 2;
-    const QColor secondary = color({Role::secondary, 1, {}});
+    const QColor secondary = color({PaintRole::secondary, 1, {}});
 
     double x = padding;
     for (const TimelineLayout::LegendItem& item : layout.legend) {
@@ -186,7 +184,7 @@ void paintLegend(QPainter& painter, const TimelineLayout& layout, const Timeline
     painter.drawText(QPointF(right, baseline), layout.trimReadout);
     if (layout.rangeReadout) {
         right -= TimelineLayout::kLegendSpacing + metrics.horizontalAdvance(*layout.rangeReadout);
-        painter.setPen(color({Role::accent, 1, {}}));
+        painter.setPen(color({PaintRole::accent, 1, {}}));
         painter.drawText(QPointF(right, baseline), *layout.rangeReadout);
     }
 }
@@ -302,7 +300,7 @@ void TimelineView::paintLayout(QPainter& painter, const TimelineLayout& layout, 
     const TimelineColors color(colors);
     SymbolPainter symbols(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(QPointF(0, 0), layout.viewSize), color({Role::secondary, 0.06, {}}));
+    painter.fillRect(QRectF(QPointF(0, 0), layout.viewSize), color({PaintRole::secondary, 0.06, {}}));
     paintRuler(painter, layout, color, colors.font());
     paintBand(painter, layout, color);
     paintMarkers(painter, layout, color, symbols);

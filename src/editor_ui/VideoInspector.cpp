@@ -25,11 +25,9 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kGroupSpacing = 0;
+constexpr int kTabGroupSpacing = 0;
 constexpr int kRowSpacing = 6;
 constexpr int kListSpacing = 2;
-constexpr int kSmallSymbolSide = 12;
-constexpr int kMiniSymbolSide = 10;
 
 QString shapeTitle(const WebcamShape& shape) {
     return shape == WebcamShape::circle ? QStringLiteral("Circle") : QStringLiteral("Rounded");
@@ -105,7 +103,7 @@ VideoInspector::VideoInspector(EditorModel& editor, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("videoInspector"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kGroupSpacing);
+    column->setSpacing(kTabGroupSpacing);
     buildWebcam(column);
     buildCursor(column);
     buildZoom(column);

@@ -19,9 +19,9 @@ namespace rendivo {
 namespace {
 
 constexpr double kFontFactor = 0.65;
-constexpr double kInsetX = 14;
-constexpr double kInsetY = 6;
-constexpr double kGap = 8;
+constexpr double kPillInsetX = 14;
+constexpr double kPillInsetY = 6;
+constexpr double kPillGap = 8;
 constexpr double kHighlightAlpha = 0.9;
 constexpr double kPresenterFillAlpha = 0.7;
 constexpr double kFillAlpha = 0.15;
@@ -126,13 +126,13 @@ double CuePillView::pillHeight() const { return pillSize().height(); }
 
 QSizeF CuePillView::pillSize() const {
     const QFontMetricsF label(m_font, this);
-    double width = symbolSide() + kGap + label.horizontalAdvance(m_label);
+    double width = symbolSide() + kPillGap + label.horizontalAdvance(m_label);
     double height = std::max(symbolSide(), label.height());
     if (m_autoTriggerCues && triggers(m_cue.kind)) {
-        width += kGap + boltSide();
+        width += kPillGap + boltSide();
         height = std::max(height, boltSide());
     }
-    return {width + 2 * kInsetX, height + 2 * kInsetY};
+    return {width + 2 * kPillInsetX, height + 2 * kPillInsetY};
 }
 
 void CuePillView::paintEvent(QPaintEvent*) {
@@ -154,17 +154,17 @@ void CuePillView::paintEvent(QPaintEvent*) {
 
     const qreal dpr = devicePixelRatioF();
     const double side = symbolSide();
-    double cursor = pill.left() + kInsetX;
+    double cursor = pill.left() + kPillInsetX;
     const double middle = pill.center().y();
     painter.drawPixmap(QPointF(cursor, middle - side / 2),
                        RendivoSymbols::pixmap(now.symbol, int(side), now.content, dpr));
-    cursor += side + kGap;
+    cursor += side + kPillGap;
     const QFontMetricsF metrics(m_font, this);
     painter.setFont(m_font);
     painter.setPen(now.content);
     painter.drawText(QPointF(cursor, middle - metrics.height() / 2 + metrics.ascent()), m_label);
     if (now.bolt) {
-        cursor += metrics.horizontalAdvance(m_label) + kGap;
+        cursor += metrics.horizontalAdvance(m_label) + kPillGap;
         const double bolt = boltSide();
         painter.drawPixmap(QPointF(cursor, middle - bolt / 2),
                            RendivoSymbols::pixmap(QStringLiteral("bolt.fill"), int(bolt), now.content, dpr));

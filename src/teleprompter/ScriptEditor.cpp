@@ -16,7 +16,7 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kSpacing = 8;
+constexpr int kEditorSpacing = 8;
 constexpr int kRowSpacing = 6;
 constexpr int kFieldPadding = 8;
 constexpr qreal kFieldRadius = 10;
@@ -50,7 +50,7 @@ ScriptEditor::ScriptEditor(Binding text, const QStringList& cueTemplates, QWidge
     : QWidget(parent), m_text(std::move(text)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(kEditorSpacing);
 
     auto* field = new ScriptField(this);
     field->setMinimumHeight(kMinimumFieldHeight);

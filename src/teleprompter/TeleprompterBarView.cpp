@@ -24,9 +24,9 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kSpacing = 6;
-constexpr int kInsetX = 10;
-constexpr int kInsetY = 6;
+constexpr int kBarSpacing = 6;
+constexpr int kBarInsetX = 10;
+constexpr int kBarInsetY = 6;
 constexpr int kSide = 22;
 constexpr int kPlayWidth = 24;
 constexpr int kSymbolSide = 13;
@@ -202,8 +202,8 @@ TeleprompterBarView::TeleprompterBarView(TeleprompterModel& model, TeleprompterB
     : QWidget(parent), m_model(model), m_state(state), m_cornerRadius(cornerRadius) {
     setObjectName(QStringLiteral("controlsBar"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kBarInsetX, kBarInsetY, kBarInsetX, kBarInsetY);
+    row->setSpacing(kBarSpacing);
 
     auto* close = symbolButton("closeButton", QStringLiteral("xmark"), tr("Hide teleprompter"), this);
     close->setSymbol(QStringLiteral("xmark"), kCloseSymbolSide);

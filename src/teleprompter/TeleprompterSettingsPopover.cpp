@@ -20,10 +20,10 @@ namespace rendivo {
 
 namespace {
 
-constexpr int kSpacing = 12;
+constexpr int kColumnSpacing = 12;
 constexpr int kGroupSpacing = 4;
 constexpr int kInset = 14;
-constexpr int kGap = 4;
+constexpr int kAnchorGap = 4;
 // Transparency in thousandths, without steps a presenter could tell.
 constexpr double kOpacitySteps = 1000;
 constexpr double kMinOpacity = 0.35;
@@ -66,7 +66,7 @@ TeleprompterSettingsPopover::TeleprompterSettingsPopover(TeleprompterModel& mode
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kInset, kInset, kInset, kInset);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kColumnSpacing);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     m_opacity = labelledSlider(column, tr("Transparency"), "opacitySlider", this);
@@ -123,7 +123,7 @@ void TeleprompterSettingsPopover::followModel() {
 void TeleprompterSettingsPopover::open() {
     adjustSize();
     if (m_anchor) {
-        const QPoint below = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height() + kGap));
+        const QPoint below = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height() + kAnchorGap));
         QPoint place(below.x() - width() / 2, below.y());
         if (const QScreen* screen = m_anchor->screen()) {
             const QRect available = screen->availableGeometry();

@@ -1,6 +1,7 @@
 #include "analysis/ActivitySuggestionProvider.h"
 
 #include "SuggestionFixtures.h"
+#include "support/SuggestionNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace rendivo::testing;
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
+using rendivo::test::SuggestionKind;
 
 std::vector<MouseSample> samplesBetween(double from, double to, int count) {
     std::vector<MouseSample> samples;
@@ -44,7 +45,7 @@ TEST_P(DeadSections, LongSilenceWithoutInput) {
     ASSERT_EQ(made.size(), c.dead ? 1u : 0u);
     if (!c.dead)
         return;
-    EXPECT_EQ(made[0].kind, Kind::deadSection);
+    EXPECT_EQ(made[0].kind, SuggestionKind::deadSection);
     EXPECT_EQ(made[0].start, c.silence.start);
     EXPECT_EQ(made[0].end, c.silence.end);
     EXPECT_EQ(made[0].title, QStringLiteral("15 s with nothing happening"));
@@ -88,7 +89,7 @@ TEST_P(ClickClusters, ZoomSuggestions) {
     ASSERT_EQ(made.size(), c.clusters.size());
     for (std::size_t i = 0; i < made.size(); ++i) {
         const auto [first, last, count] = c.clusters[i];
-        EXPECT_EQ(made[i].kind, Kind::suggestedZoom);
+        EXPECT_EQ(made[i].kind, SuggestionKind::suggestedZoom);
         EXPECT_EQ(made[i].start, first);
         EXPECT_EQ(made[i].end, last);
         EXPECT_EQ(made[i].title, QString::number(count) + QStringLiteral(" clicks close together"));
@@ -142,8 +143,8 @@ TEST(ActivitySuggestionProvider, DeadSectionsComeBeforeZoomSuggestions) {
     context.events.clicks = {click(1), click(2), click(3)};
     const auto made = ActivitySuggestionProvider().suggestions(context);
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].kind, Kind::deadSection);
-    EXPECT_EQ(made[1].kind, Kind::suggestedZoom);
+    EXPECT_EQ(made[0].kind, SuggestionKind::deadSection);
+    EXPECT_EQ(made[1].kind, SuggestionKind::suggestedZoom);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using namespace rendivo::testing;
 
 namespace {
 
-std::vector<EditSuggestion> suggestionsFor(const SuggestionContext& context) {
+std::vector<EditSuggestion> chapterSuggestionsFor(const SuggestionContext& context) {
     return ChapterSuggestionProvider().suggestions(context);
 }
 
@@ -25,7 +25,7 @@ std::vector<double> timesOf(const std::vector<EditSuggestion>& list) {
 TEST(ChapterSuggestionProvider, ScriptCueGivesAChapterWithItsArgument) {
     SuggestionContext context;
     context.events.cueEvents = {chapterCue(30, QStringLiteral("Setup"))};
-    const auto made = suggestionsFor(context);
+    const auto made = chapterSuggestionsFor(context);
     ASSERT_EQ(made.size(), 1u);
     const EditSuggestion& s = made[0];
     EXPECT_EQ(s.kind, EditSuggestion::Kind::suggestedChapter);
@@ -53,7 +53,7 @@ TEST_P(ChapterCues, UsableTimesOnly) {
     context.events.cueEvents = GetParam().cues;
     for (double t : GetParam().chapterTimes)
         context.project.chapters.push_back(Chapter{QUuid::createUuid(), t, QStringLiteral("Existing")});
-    EXPECT_EQ(timesOf(suggestionsFor(context)), GetParam().expectedTimes);
+    EXPECT_EQ(timesOf(chapterSuggestionsFor(context)), GetParam().expectedTimes);
 }
 
 const auto kSetup = std::optional<QString>(QStringLiteral("Setup"));
@@ -86,7 +86,7 @@ TEST_P(SpokenTransitions, TitleFromTheFirstExpressionThatGivesOne) {
     const SpokenCase& c = GetParam();
     SuggestionContext context;
     setCaptions(context, {captionSegment(40, 44, c.text)});
-    const auto made = suggestionsFor(context);
+    const auto made = chapterSuggestionsFor(context);
     if (!c.title) {
         EXPECT_TRUE(made.empty());
         return;
@@ -122,7 +122,7 @@ TEST(ChapterSuggestionProvider, SpokenTransitionTooCloseToACueGivesNone) {
     // Five seconds after the cue: refused; the next segment is far enough.
     setCaptions(context, {captionSegment(35, 38, "Next up is the timeline."),
                           captionSegment(50, 53, "Let's move on to the export, first, the codec.")});
-    const auto made = suggestionsFor(context);
+    const auto made = chapterSuggestionsFor(context);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].title, QStringLiteral("Setup"));
     EXPECT_EQ(made[1].title, QStringLiteral("Export"));
@@ -133,7 +133,7 @@ TEST(ChapterSuggestionProvider, SourcesInOrderSharingTakenTimes) {
     context.events.cueEvents = {chapterCue(60, QStringLiteral("Wrap-up"))};
     setCaptions(context, {captionSegment(20, 24, "Moving on to the editor."), captionSegment(55, 58, "Turning to exports.")});
     context.events.toggles = {{25, ToggleEvent::Kind::whiteboard, true}, {45, ToggleEvent::Kind::whiteboard, true}};
-    const auto made = suggestionsFor(context);
+    const auto made = chapterSuggestionsFor(context);
     // The cue first; the spoken transition at 55 s is too close to it; the
     // whiteboard at 25 s is too close to the spoken one at 20 s.
     EXPECT_EQ(timesOf(made), (std::vector<double>{60, 20, 45}));
@@ -145,7 +145,7 @@ TEST(ChapterSuggestionProvider, WithoutCaptionsOrCuesOnlyWhiteboardOpenings) {
     context.events.toggles = {{1.0, K::whiteboard, true},  {5, K::whiteboard, true},   {8, K::whiteboard, false},
                               {12, K::whiteboard, true},   {20, K::camera, true},      {30, K::whiteboard, false},
                               {40, K::cursorHighlight, true}, {41, K::whiteboard, true}};
-    const auto made = suggestionsFor(context);
+    const auto made = chapterSuggestionsFor(context);
     EXPECT_EQ(timesOf(made), (std::vector<double>{5, 41}));
     for (const EditSuggestion& s : made) {
         EXPECT_EQ(s.title, QStringLiteral("Whiteboard"));

@@ -1,6 +1,7 @@
 #include "analysis/RetakeSuggestionProvider.h"
 
 #include "SuggestionFixtures.h"
+#include "support/SuggestionNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,13 @@ using namespace rendivo::testing;
 namespace {
 
 using Decision = RetakeMarker::Decision;
-using Status = EditSuggestion::Status;
+using rendivo::test::SuggestionStatus;
 
 struct RetakeCase {
     const char* name;
     RetakeMarker marker;
     bool made;
-    Status status;
+    SuggestionStatus status;
     const char* title;
     const char* detail;
 };
@@ -50,20 +51,20 @@ const RetakeMarker::Kind kRetake = RetakeMarker::Kind::retake;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetakeSuggestions,
     ::testing::Values(
-        RetakeCase{"halfSecondIsTooShort", retakeMarker(kRetake, 10.5, 10), false, Status::pending, "", ""},
-        RetakeCase{"overHalfASecond", retakeMarker(kRetake, 10.6, 10), true, Status::pending, "Retake from 0:10",
+        RetakeCase{"halfSecondIsTooShort", retakeMarker(kRetake, 10.5, 10), false, SuggestionStatus::pending, "", ""},
+        RetakeCase{"overHalfASecond", retakeMarker(kRetake, 10.6, 10), true, SuggestionStatus::pending, "Retake from 0:10",
                    "You pressed Retake at 0:10. Using the new take removes the 1 s before it."},
-        RetakeCase{"useNewTakeIsApplied", retakeMarker(kRetake, 20, 12.5, Decision::useNewTake), true, Status::applied,
+        RetakeCase{"useNewTakeIsApplied", retakeMarker(kRetake, 20, 12.5, Decision::useNewTake), true, SuggestionStatus::applied,
                    "Retake from 0:12", "You pressed Retake at 0:20. Using the new take removes the 8 s before it."},
         RetakeCase{"keepOriginalIsIgnored", retakeMarker(kRetake, 20, 17.5, Decision::keepOriginal), true,
-                   Status::ignored, "Retake from 0:17",
+                   SuggestionStatus::ignored, "Retake from 0:17",
                    // 2.5 rounds to even, as C's "%.0f" does.
                    "You pressed Retake at 0:20. Using the new take removes the 2 s before it."},
-        RetakeCase{"keepBothIsIgnored", retakeMarker(kRetake, 3725, 65, Decision::keepBoth), true, Status::ignored,
+        RetakeCase{"keepBothIsIgnored", retakeMarker(kRetake, 3725, 65, Decision::keepBoth), true, SuggestionStatus::ignored,
                    "Retake from 1:05", "You pressed Retake at 1:02:05. Using the new take removes the 3660 s before it."},
-        RetakeCase{"sectionAfterTheMark", retakeMarker(kRetake, 10, 12), false, Status::pending, "", ""},
+        RetakeCase{"sectionAfterTheMark", retakeMarker(kRetake, 10, 12), false, SuggestionStatus::pending, "", ""},
         RetakeCase{"mistakeBelongsToTheTranscriptRules", retakeMarker(RetakeMarker::Kind::mistake, 20, 10), false,
-                   Status::pending, "", ""}),
+                   SuggestionStatus::pending, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RetakeSuggestionProvider, MarkersInStoredOrder) {

@@ -1,6 +1,7 @@
 #include "analysis/SuggestionEngine.h"
 
 #include "SuggestionFixtures.h"
+#include "support/SuggestionNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ using namespace rendivo::testing;
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
-using Status = EditSuggestion::Status;
+using rendivo::test::SuggestionKind;
+using rendivo::test::SuggestionStatus;
 
 QStringList sourcesOf(const std::vector<EditSuggestion>& list) {
     QStringList sources;
@@ -49,15 +50,15 @@ SuggestionContext busyContext() {
 TEST(SuggestionEngine, OnlyTheNamedProvidersReplaceTheirPendingSuggestions) {
     const SuggestionContext context = busyContext();
     const std::vector<EditSuggestion> existing{
-        storedSuggestion(Kind::longPause, "pauses", 1, 2),
-        storedSuggestion(Kind::retakeAvailable, "retakes", 3, 4),
-        storedSuggestion(Kind::deadSection, "activity", 5, 25),
-        storedSuggestion(Kind::possibleRestart, "transcript", 30, 31),
-        storedSuggestion(Kind::suggestedChapter, "chapters", 32, 32),
-        storedSuggestion(Kind::fillerWord, "transcript", 33, 34, Status::applied),
-        storedSuggestion(Kind::suggestedChapter, "chapters", 35, 35, Status::ignored),
+        storedSuggestion(SuggestionKind::longPause, "pauses", 1, 2),
+        storedSuggestion(SuggestionKind::retakeAvailable, "retakes", 3, 4),
+        storedSuggestion(SuggestionKind::deadSection, "activity", 5, 25),
+        storedSuggestion(SuggestionKind::possibleRestart, "transcript", 30, 31),
+        storedSuggestion(SuggestionKind::suggestedChapter, "chapters", 32, 32),
+        storedSuggestion(SuggestionKind::fillerWord, "transcript", 33, 34, SuggestionStatus::applied),
+        storedSuggestion(SuggestionKind::suggestedChapter, "chapters", 35, 35, SuggestionStatus::ignored),
         // A source that names no provider is never replaced.
-        storedSuggestion(Kind::longPause, "unknown", 36, 37),
+        storedSuggestion(SuggestionKind::longPause, "unknown", 36, 37),
     };
     const auto result = SuggestionEngine::suggestions(existing, context, QSet<QString>{"transcript", "chapters"});
 
@@ -68,7 +69,7 @@ TEST(SuggestionEngine, OnlyTheNamedProvidersReplaceTheirPendingSuggestions) {
     // The stored ones, then the fresh restart at 100 s and the cue at 120 s.
     EXPECT_EQ(sourcesOf(result), QStringList({"pauses", "retakes", "activity", "transcript", "chapters", "unknown",
                                               "transcript", "chapters"}));
-    EXPECT_EQ(result[6].kind, Kind::possibleRestart);
+    EXPECT_EQ(result[6].kind, SuggestionKind::possibleRestart);
     EXPECT_EQ(result[7].start, 120);
 }
 
@@ -80,9 +81,9 @@ TEST(SuggestionEngine, WithoutASelectionEveryProviderRuns) {
 
 TEST(SuggestionEngine, AnEmptySelectionSortsTheExistingList) {
     const std::vector<EditSuggestion> existing{
-        storedSuggestion(Kind::longPause, "pauses", 9, 10),
-        storedSuggestion(Kind::fillerWord, "transcript", 2, 3),
-        storedSuggestion(Kind::longPause, "pauses", 5, 6),
+        storedSuggestion(SuggestionKind::longPause, "pauses", 9, 10),
+        storedSuggestion(SuggestionKind::fillerWord, "transcript", 2, 3),
+        storedSuggestion(SuggestionKind::longPause, "pauses", 5, 6),
     };
     const auto result = SuggestionEngine::suggestions(existing, busyContext(), QSet<QString>{});
     ASSERT_EQ(result.size(), 3u);
@@ -92,7 +93,7 @@ TEST(SuggestionEngine, AnEmptySelectionSortsTheExistingList) {
 }
 
 TEST(SuggestionEngine, NamesOfNoProviderAreIgnored) {
-    const std::vector<EditSuggestion> existing{storedSuggestion(Kind::longPause, "nonsense", 1, 2)};
+    const std::vector<EditSuggestion> existing{storedSuggestion(SuggestionKind::longPause, "nonsense", 1, 2)};
     const auto result = SuggestionEngine::suggestions(existing, busyContext(), QSet<QString>{"pauses", "nonsense"});
     EXPECT_EQ(sourcesOf(result), QStringList({"nonsense", "pauses"}));
 }
@@ -115,7 +116,7 @@ TEST_P(SuggestionEngineDuplicates, FreshNearDuplicatesOfKeptSuggestionsAreDroppe
     const auto result = SuggestionEngine::suggestions({c.stored}, context, QSet<QString>{"pauses"});
     EXPECT_EQ(holds(result, c.stored), c.storedStays);
     const bool freshAdded = std::any_of(result.begin(), result.end(), [&](const EditSuggestion& s) {
-        return s.id != c.stored.id && s.kind == Kind::longPause && s.start == c.silence.start && s.end == c.silence.end;
+        return s.id != c.stored.id && s.kind == SuggestionKind::longPause && s.start == c.silence.start && s.end == c.silence.end;
     });
     EXPECT_EQ(freshAdded, c.freshAdded);
 }
@@ -123,21 +124,21 @@ TEST_P(SuggestionEngineDuplicates, FreshNearDuplicatesOfKeptSuggestionsAreDroppe
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuggestionEngineDuplicates,
     ::testing::Values(
-        DuplicateCase{"ignoredWithinTolerance", storedSuggestion(Kind::longPause, "pauses", 10, 12, Status::ignored),
+        DuplicateCase{"ignoredWithinTolerance", storedSuggestion(SuggestionKind::longPause, "pauses", 10, 12, SuggestionStatus::ignored),
                       {10.3, 12.5}, true, false},
-        DuplicateCase{"appliedWithinTolerance", storedSuggestion(Kind::longPause, "pauses", 10, 12, Status::applied),
+        DuplicateCase{"appliedWithinTolerance", storedSuggestion(SuggestionKind::longPause, "pauses", 10, 12, SuggestionStatus::applied),
                       {9.5, 11}, true, false},
-        DuplicateCase{"pendingOfARanProviderIsReplaced", storedSuggestion(Kind::longPause, "pauses", 10, 12),
+        DuplicateCase{"pendingOfARanProviderIsReplaced", storedSuggestion(SuggestionKind::longPause, "pauses", 10, 12),
                       {10.8, 12}, false, true},
-        DuplicateCase{"startTolerance", storedSuggestion(Kind::longPause, "pauses", 10, 12, Status::ignored),
+        DuplicateCase{"startTolerance", storedSuggestion(SuggestionKind::longPause, "pauses", 10, 12, SuggestionStatus::ignored),
                       {10.75, 12}, true, true},
-        DuplicateCase{"endTolerance", storedSuggestion(Kind::longPause, "pauses", 10, 12, Status::ignored),
+        DuplicateCase{"endTolerance", storedSuggestion(SuggestionKind::longPause, "pauses", 10, 12, SuggestionStatus::ignored),
                       {10, 13.5}, true, true},
-        DuplicateCase{"otherKind", storedSuggestion(Kind::deadSection, "pauses", 10, 12, Status::ignored),
+        DuplicateCase{"otherKind", storedSuggestion(SuggestionKind::deadSection, "pauses", 10, 12, SuggestionStatus::ignored),
                       {10, 12}, true, true},
-        DuplicateCase{"otherSource", storedSuggestion(Kind::longPause, "activity", 10, 12, Status::ignored),
+        DuplicateCase{"otherSource", storedSuggestion(SuggestionKind::longPause, "activity", 10, 12, SuggestionStatus::ignored),
                       {10, 12}, true, true},
-        DuplicateCase{"pendingOfAProviderThatDidNotRunStays", storedSuggestion(Kind::longPause, "activity", 10, 12),
+        DuplicateCase{"pendingOfAProviderThatDidNotRunStays", storedSuggestion(SuggestionKind::longPause, "activity", 10, 12),
                       {10, 12}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -156,13 +157,13 @@ TEST(SuggestionEngine, EqualStartsKeepKeptBeforeFreshAndFreshInProviderOrder) {
     SuggestionContext context;
     context.silences = {{30, 50}};
     context.events.cueEvents = {chapterCue(30, QStringLiteral("Intro"))};
-    const EditSuggestion kept = storedSuggestion(Kind::suggestedZoom, "activity", 30, 31, Status::applied);
+    const EditSuggestion kept = storedSuggestion(SuggestionKind::suggestedZoom, "activity", 30, 31, SuggestionStatus::applied);
     const auto result = SuggestionEngine::suggestions({kept}, context);
     ASSERT_EQ(result.size(), 4u);
     EXPECT_EQ(result[0], kept);
-    EXPECT_EQ(result[1].kind, Kind::longPause);
-    EXPECT_EQ(result[2].kind, Kind::suggestedChapter);
-    EXPECT_EQ(result[3].kind, Kind::deadSection);
+    EXPECT_EQ(result[1].kind, SuggestionKind::longPause);
+    EXPECT_EQ(result[2].kind, SuggestionKind::suggestedChapter);
+    EXPECT_EQ(result[3].kind, SuggestionKind::deadSection);
 }
 
 TEST(SuggestionEngine, ConcurrentFirstUseGivesTheSameSuggestions) {
@@ -215,25 +216,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"onlyTrimmed", " --!? ", ""}, TextCase{"empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct WordsCase {
+struct TranscriptWordsCase {
     const char* name;
     const char* text;
     QStringList words;
 };
 
-class TranscriptWords : public ::testing::TestWithParam<WordsCase> {};
+class TranscriptWords : public ::testing::TestWithParam<TranscriptWordsCase> {};
 
 TEST_P(TranscriptWords, Words) { EXPECT_EQ(transcriptWords(QString::fromUtf8(GetParam().text)), GetParam().words); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TranscriptWords,
-    ::testing::Values(WordsCase{"apostropheAndDash", "Don't stop—now!", {"don", "t", "stop", "now"}},
-                      WordsCase{"accents", "Café déjà vu", {"café", "déjà", "vu"}},
-                      WordsCase{"combiningMarksStay", "Cafe\u0301 ok", {"cafe\u0301", "ok"}},
-                      WordsCase{"numbers", "Step 2: 10 apps", {"step", "2", "10", "apps"}},
-                      WordsCase{"otherScripts", "Привет, 世界", {"привет", "世界"}},
-                      WordsCase{"beyondBasicPlane", "𝒜b c", {"𝒜b", "c"}},
-                      WordsCase{"nothingButSeparators", " ,.— ", {}}, WordsCase{"empty", "", {}}),
+    ::testing::Values(TranscriptWordsCase{"apostropheAndDash", "Don't stop—now!", {"don", "t", "stop", "now"}},
+                      TranscriptWordsCase{"accents", "Café déjà vu", {"café", "déjà", "vu"}},
+                      TranscriptWordsCase{"combiningMarksStay", "Cafe\u0301 ok", {"cafe\u0301", "ok"}},
+                      TranscriptWordsCase{"numbers", "Step 2: 10 apps", {"step", "2", "10", "apps"}},
+                      TranscriptWordsCase{"otherScripts", "Привет, 世界", {"привет", "世界"}},
+                      TranscriptWordsCase{"beyondBasicPlane", "𝒜b c", {"𝒜b", "c"}},
+                      TranscriptWordsCase{"nothingButSeparators", " ,.— ", {}}, TranscriptWordsCase{"empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

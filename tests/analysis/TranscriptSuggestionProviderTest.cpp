@@ -1,6 +1,7 @@
 #include "analysis/TranscriptSuggestionProvider.h"
 
 #include "SuggestionFixtures.h"
+#include "support/SuggestionNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@ using namespace rendivo::testing;
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
+using rendivo::test::SuggestionKind;
 
-std::vector<EditSuggestion> ofKind(const std::vector<EditSuggestion>& list, Kind kind) {
+std::vector<EditSuggestion> ofKind(const std::vector<EditSuggestion>& list, SuggestionKind kind) {
     std::vector<EditSuggestion> found;
     std::copy_if(list.begin(), list.end(), std::back_inserter(found), [&](const auto& s) { return s.kind == kind; });
     return found;
@@ -59,7 +60,7 @@ class RestartPhrases : public ::testing::TestWithParam<SegmentsCase> {};
 TEST_P(RestartPhrases, CoverTheSegmentBeforeAndTheirOwn) {
     SuggestionContext context;
     setCaptions(context, GetParam().segments);
-    expectOne(ofKind(suggestionsFor(context), Kind::possibleRestart), GetParam().expected, 0.6);
+    expectOne(ofKind(suggestionsFor(context), SuggestionKind::possibleRestart), GetParam().expected, 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +84,7 @@ class RepeatedPhrases : public ::testing::TestWithParam<SegmentsCase> {};
 TEST_P(RepeatedPhrases, FirstAttemptUpToTheSecond) {
     SuggestionContext context;
     setCaptions(context, GetParam().segments);
-    expectOne(ofKind(suggestionsFor(context), Kind::repeatedPhrase), GetParam().expected, 0.5);
+    expectOne(ofKind(suggestionsFor(context), SuggestionKind::repeatedPhrase), GetParam().expected, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +137,7 @@ TEST_P(MarkedMistakes, FromTheSpokenSegmentOrSixSecondsBefore) {
                               captionSegment(14, 18, "Third part")});
     context.project.retakes = {retakeMarker(RetakeMarker::Kind::retake, c.markTime + 1, c.markTime - 5),
                                retakeMarker(RetakeMarker::Kind::mistake, c.markTime)};
-    expectOne(ofKind(suggestionsFor(context), Kind::possibleRestart), c.expected, 0.7);
+    expectOne(ofKind(suggestionsFor(context), SuggestionKind::possibleRestart), c.expected, 0.7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +163,7 @@ TEST_P(FillerWords, WithAMarginOnEachSide) {
     SuggestionContext context;
     // Words alone, without segments, are enough.
     setCaptions(context, {}, {timedWord("Okay", 3, 3.4), GetParam().word, timedWord("then", 6, 6.3)});
-    expectOne(ofKind(suggestionsFor(context), Kind::fillerWord), GetParam().expected, 0.55);
+    expectOne(ofKind(suggestionsFor(context), SuggestionKind::fillerWord), GetParam().expected, 0.55);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,12 +185,12 @@ TEST(TranscriptSuggestionProvider, RulesInOrderRestartsRepeatsMistakesFillers) {
     context.project.retakes = {retakeMarker(RetakeMarker::Kind::mistake, 30)};
     const auto made = suggestionsFor(context);
     ASSERT_EQ(made.size(), 4u);
-    EXPECT_EQ(made[0].kind, Kind::possibleRestart);
+    EXPECT_EQ(made[0].kind, SuggestionKind::possibleRestart);
     EXPECT_EQ(made[0].start, 5);  // the previous segment's start
-    EXPECT_EQ(made[1].kind, Kind::repeatedPhrase);
-    EXPECT_EQ(made[2].kind, Kind::possibleRestart);
+    EXPECT_EQ(made[1].kind, SuggestionKind::repeatedPhrase);
+    EXPECT_EQ(made[2].kind, SuggestionKind::possibleRestart);
     EXPECT_EQ(made[2].start, 20);
-    EXPECT_EQ(made[3].kind, Kind::fillerWord);
+    EXPECT_EQ(made[3].kind, SuggestionKind::fillerWord);
 }
 
 TEST(TranscriptSuggestionProvider, NothingWithoutCaptionsOrMistakes) {

@@ -3,6 +3,8 @@
 #include "recording/HeadlessAnnotationSession.h"
 #include "support/LogCapture.h"
 
+#include "InputEventName.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -15,7 +17,7 @@ using namespace rendivo;
 
 namespace {
 
-using Event = AnnotationInputEvent;
+using rendivo::test::Event;
 
 const QUuid kSourceA = QUuid::fromString(QStringLiteral("{6a4b5c1e-0000-4000-8000-00000000000a}"));
 const QUuid kSourceB = QUuid::fromString(QStringLiteral("{6a4b5c1e-0000-4000-8000-00000000000b}"));

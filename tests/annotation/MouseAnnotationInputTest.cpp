@@ -1,5 +1,7 @@
 #include "annotation/MouseAnnotationInput.h"
 
+#include "InputEventName.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -13,7 +15,7 @@ using namespace rendivo;
 
 namespace {
 
-using Event = AnnotationInputEvent;
+using rendivo::test::Event;
 
 class RecordingInputSink : public QObject, public AnnotationInputSink {
 public:

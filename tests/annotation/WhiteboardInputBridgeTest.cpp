@@ -8,6 +8,8 @@
 
 #include "support/LogCapture.h"
 
+#include "InputEventName.h"
+
 #include <gtest/gtest.h>
 
 #include <QtNumeric>
@@ -18,7 +20,7 @@ using namespace rendivo;
 
 namespace {
 
-using Event = AnnotationInputEvent;
+using rendivo::test::Event;
 
 // A 1600 × 1000 board of a take whose pointer style is the dot.
 class WhiteboardInputBridgeTest : public ::testing::Test {

@@ -15,7 +15,7 @@
 namespace rendivo::test {
 namespace {
 
-QStringList buttonTexts(QMessageBox* alert) {
+QStringList alertButtonTexts(QMessageBox* alert) {
     QStringList texts;
     for (QAbstractButton* button : alert->buttons())
         texts << button->text();
@@ -125,7 +125,7 @@ TEST_P(ErrorAlert, ShowsDescriptionSuggestionAndButtons) {
     QMessageBox* alert = view.currentAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Something went wrong"));
-    EXPECT_EQ(buttonTexts(alert), c.expectedButtons);
+    EXPECT_EQ(alertButtonTexts(alert), c.expectedButtons);
     const std::optional<QString> suggestion = c.error.recoverySuggestion();
     EXPECT_EQ(alert->text(), suggestion ? c.error.errorDescription() + QStringLiteral("\n\n") + *suggestion
                                         : c.error.errorDescription());

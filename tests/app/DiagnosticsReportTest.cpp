@@ -41,7 +41,7 @@ struct ReportCase {
     std::vector<QString> listedCodes;  // the error lines' codes, in order
 };
 
-const ReportCase kCases[] = {
+const ReportCase kReportCases[] = {
     {"EmptyLogAndTheDefaults", {}, {},
      {QStringLiteral("Recent errors: none"), kDefaultCapture, QStringLiteral("Export defaults: h264 p1080"),
       QStringLiteral("Permissions: accessibility=granted, camera=granted, microphone=granted, screenRecording=granted"),
@@ -167,7 +167,7 @@ TEST_P(DiagnosticsReportTest, Snapshot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DiagnosticsReport, DiagnosticsReportTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(DiagnosticsReport, DiagnosticsReportTest, ::testing::ValuesIn(kReportCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticsReport, MissingBuildValuesAndMachineFiles) {

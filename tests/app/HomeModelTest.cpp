@@ -1,3 +1,5 @@
+#include "HomeTestSupport.h"
+
 #include "app/HomeModel.h"
 #include "model/Json.h"
 #include "platform/FakeTrackTimingReader.h"
@@ -16,7 +18,6 @@ namespace rendivo::test {
 namespace {
 
 using Entry = ProjectStore::Entry;
-using Status = RecordingProject::Status;
 
 const QDateTime kEpoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 

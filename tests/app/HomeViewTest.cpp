@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "HomeTestSupport.h"
 
 #include "app/HomeView.h"
 #include "app/ImageLibrarySheet.h"
@@ -25,13 +26,6 @@
 namespace rendivo::test {
 namespace {
 
-QAction* actionNamed(const QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
 QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     for (QPushButton* button : parent->findChildren<QPushButton*>())
         if (button->text() == text)
@@ -39,7 +33,7 @@ QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     return nullptr;
 }
 
-QStringList buttonTexts(QWidget* banner) {
+QStringList bannerButtonTexts(QWidget* banner) {
     QStringList texts;
     for (QPushButton* button : banner->findChildren<QPushButton*>())
         texts << button->text();
@@ -168,7 +162,7 @@ TEST_F(HomeViewTest, PermissionBannerFollowsTheScreenRecordingStatus) {
     open();
     ASSERT_EQ(view->banners().size(), 1u);
     EXPECT_EQ(bannerText(view->banners()[0]), QStringLiteral("Screen Recording permission is required before recording."));
-    EXPECT_EQ(buttonTexts(view->banners()[0]), QStringList{"Review Permissions"});
+    EXPECT_EQ(bannerButtonTexts(view->banners()[0]), QStringList{"Review Permissions"});
     buttonNamed(view->banners()[0], QStringLiteral("Review Permissions"))->click();
     EXPECT_EQ(model.route(), AppRoute::permissions());
 
@@ -339,8 +333,8 @@ TEST_F(HomeViewTest, RecoveryBannersOfferOpenOnlyForARecoveredTake) {
     QWidget* keptBanner = banners[recoveredIndex];
     QWidget* brokenBanner = banners[1 - recoveredIndex];
     EXPECT_TRUE(bannerText(keptBanner).startsWith(QStringLiteral("Rendivo recovered “Kept”")));
-    EXPECT_EQ(buttonTexts(keptBanner), (QStringList{"Open", "OK"}));
-    EXPECT_EQ(buttonTexts(brokenBanner), QStringList{"OK"});
+    EXPECT_EQ(bannerButtonTexts(keptBanner), (QStringList{"Open", "OK"}));
+    EXPECT_EQ(bannerButtonTexts(brokenBanner), QStringList{"OK"});
     const QLabel* symbol = brokenBanner->findChild<QLabel*>(QStringLiteral("bannerSymbol"));
     EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_EQ(symbol->property("symbolColour").value<QColor>(), RendivoPalette::destructive(view.get()));

@@ -15,8 +15,6 @@
 namespace rendivo::test {
 namespace {
 
-using Name = RendivoPalette::Name;
-
 // A first launch: nothing asked yet, no X11 capture and no key capture.
 void freshInstallation(FakePermissionProbe& probe) {
     probe.set(PermissionKind::screenRecording, PermissionStatus::denied);

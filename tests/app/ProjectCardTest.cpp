@@ -1,3 +1,5 @@
+#include "HomeTestSupport.h"
+
 #include "app/ProjectCard.h"
 #include "app/ThumbnailLoader.h"
 #include "model/Json.h"
@@ -21,8 +23,6 @@
 
 namespace rendivo::test {
 namespace {
-
-using Status = RecordingProject::Status;
 
 struct Calls {
     int opened = 0;
@@ -77,13 +77,6 @@ QStringList actionTexts(const QMenu* menu) {
     for (const QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return texts;
-}
-
-QAction* actionNamed(const QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
 }
 
 struct DurationCase {

@@ -16,7 +16,6 @@ namespace {
 using Role = RendivoButtonStyle::Role;
 using Size = RendivoButtonStyle::Size;
 using State = RendivoButtonStyle::State;
-using Name = RendivoPalette::Name;
 
 QColor named(Name name) { return RendivoPalette::color(name, lightPalette()); }
 QColor at(Name name, qreal opacity) { return RendivoPalette::withOpacity(named(name), opacity); }

@@ -12,26 +12,26 @@
 namespace rendivo::test {
 namespace {
 
-struct Case {
+struct CardCase {
     std::string_view name;
     std::optional<QColor> tint;
     bool increasedContrast;
 };
 
-const Case kCases[] = {
+const CardCase kCardCases[] = {
     {"plain", std::nullopt, false},
     {"plainIncreasedContrast", std::nullopt, true},
     {"warning", QColor(235, 134, 27), false},
     {"warningIncreasedContrast", QColor(235, 134, 27), true},
 };
 
-class RendivoCardModifierTest : public ::testing::TestWithParam<Case> {
+class RendivoCardModifierTest : public ::testing::TestWithParam<CardCase> {
 protected:
     ~RendivoCardModifierTest() override { RendivoStyleFlags::setIncreasedContrast(false); }
 };
 
 TEST_P(RendivoCardModifierTest, FillByTintAndBorderOnlyWithIncreasedContrast) {
-    const Case& c = GetParam();
+    const CardCase& c = GetParam();
     RendivoStyleFlags::setIncreasedContrast(c.increasedContrast);
     RendivoCardModifier card(c.tint);
     card.setPalette(lightPalette());
@@ -48,7 +48,7 @@ TEST_P(RendivoCardModifierTest, FillByTintAndBorderOnlyWithIncreasedContrast) {
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, RendivoCardModifierTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Looks, RendivoCardModifierTest, ::testing::ValuesIn(kCardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RendivoCardModifierLayout, AddsNoPaddingAroundItsContent) {

@@ -7,11 +7,9 @@
 namespace rendivo::test {
 namespace {
 
-using Name = RendivoPalette::Name;
-
 QColor rgb(double r, double g, double b, double a = 1) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
 
-struct Case {
+struct PaletteCase {
     std::string_view name;
     Name colour;
     QColor light;
@@ -19,7 +17,7 @@ struct Case {
 };
 
 // The system roles' light variants come from the light test palette.
-const Case kCases[] = {
+const PaletteCase kPaletteCases[] = {
     {"accent", Name::accent, rgb(0.157, 0.498, 0.459), rgb(0.435, 0.812, 0.757)},
     {"accentSoft", Name::accentSoft, rgb(0.157, 0.498, 0.459, 0.13), rgb(0.655, 0.89, 0.855, 0.2)},
     {"onAccent", Name::onAccent, Qt::white, rgb(0.055, 0.149, 0.137)},
@@ -35,17 +33,17 @@ const Case kCases[] = {
     {"previewPaper", Name::previewPaper, rgb(0.949, 0.941, 0.922), rgb(0.949, 0.941, 0.922)},
 };
 
-class RendivoPaletteTest : public ::testing::TestWithParam<Case> {};
+class RendivoPaletteTest : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(RendivoPaletteTest, ResolvesTheVariantOfThePalettesAppearance) {
-    const Case& c = GetParam();
+    const PaletteCase& c = GetParam();
     const QColor light = RendivoPalette::color(c.colour, lightPalette());
     const QColor dark = RendivoPalette::color(c.colour, darkPalette());
     EXPECT_TRUE(sameColour(light, c.light, 1)) << describe(light) << " vs " << describe(c.light);
     EXPECT_TRUE(sameColour(dark, c.dark, 1)) << describe(dark) << " vs " << describe(c.dark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RendivoPaletteTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Names, RendivoPaletteTest, ::testing::ValuesIn(kPaletteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RendivoPaletteAppearance, DarkWhenTheWindowBackgroundIsDark) {

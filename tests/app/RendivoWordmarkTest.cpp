@@ -12,7 +12,7 @@
 namespace rendivo::test {
 namespace {
 
-struct Case {
+struct WordmarkCase {
     std::string_view name;
     RendivoWordmark::Scale scale;
     int mark;
@@ -20,15 +20,15 @@ struct Case {
     int spacing;
 };
 
-const Case kCases[] = {
+const WordmarkCase kWordmarkCases[] = {
     {"toolbar", RendivoWordmark::Scale::toolbar, 16, 15, 7},
     {"header", RendivoWordmark::Scale::header, 26, 28, 11},
 };
 
-class RendivoWordmarkTest : public ::testing::TestWithParam<Case> {};
+class RendivoWordmarkTest : public ::testing::TestWithParam<WordmarkCase> {};
 
 TEST_P(RendivoWordmarkTest, MarkTextAndSpacingOfTheScale) {
-    const Case& c = GetParam();
+    const WordmarkCase& c = GetParam();
     RendivoWordmark wordmark(c.scale);
     wordmark.show();
     EXPECT_EQ(wordmark.mark()->size(), QSize(c.mark, c.mark));
@@ -40,7 +40,7 @@ TEST_P(RendivoWordmarkTest, MarkTextAndSpacingOfTheScale) {
     EXPECT_EQ(wordmark.accessibleName(), QStringLiteral("Rendivo"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RendivoWordmarkTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Scales, RendivoWordmarkTest, ::testing::ValuesIn(kWordmarkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RendivoWordmarkColour, TextTakesThePrimaryTextOfTheAppearance) {

@@ -2,6 +2,8 @@
 
 // Palettes and pixel checks for the tests of the visual style.
 
+#include "app/RendivoPalette.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPalette>
@@ -11,6 +13,8 @@
 #include <string>
 
 namespace rendivo::test {
+
+using Name = RendivoPalette::Name;
 
 inline QPalette lightPalette() {
     QPalette p;

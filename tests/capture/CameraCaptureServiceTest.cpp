@@ -23,9 +23,9 @@ using namespace rendivo::test;
 
 namespace {
 
-constexpr HostTimeNs kStart = 11'000 * kSecondNs;
+constexpr HostTimeNs kCameraStart = 11'000 * kSecondNs;
 
-HostTimeNs at(double seconds) { return kStart + static_cast<HostTimeNs>(std::llround(seconds * 1e9)); }
+HostTimeNs cameraHostTime(double seconds) { return kCameraStart + static_cast<HostTimeNs>(std::llround(seconds * 1e9)); }
 
 FakeCameraSource::Options manualCamera(int width = 320, int height = 240) {
     FakeCameraSource::Options o;
@@ -42,7 +42,7 @@ FakeCameraSource::Options manualCamera(int width = 320, int height = 240) {
 class CameraServiceTest : public ::testing::Test {
 protected:
     TempDir dir;
-    HostTimeNs now = kStart;
+    HostTimeNs now = kCameraStart;
     RecordingClock clock{[this] { return now; }};
     std::shared_ptr<FakeMovieWriter::Record> record = std::make_shared<FakeMovieWriter::Record>();
     std::shared_ptr<FakeCameraSource> camera;
@@ -75,7 +75,7 @@ protected:
     // Delivers one frame and waits until the queue has handled it.
     void frameAt(double seconds) {
         const int before = tapped.load();
-        camera->emitFrame(at(seconds));
+        camera->emitFrame(cameraHostTime(seconds));
         ASSERT_TRUE(waitUntil([&] { return tapped.load() > before; }));
     }
 
@@ -130,9 +130,9 @@ TEST_F(CameraServiceTest, TheTapSeesEveryFrameButOnlyEnabledRecordedFramesAreWri
     EXPECT_FALSE(QFileInfo::exists(path())) << "a disabled camera creates no file";
     service->setEnabled(true);
     frameAt(0.3);
-    clock.lock().beginPause(at(0.35));
+    clock.lock().beginPause(cameraHostTime(0.35));
     frameAt(0.4);  // paused
-    clock.lock().endPause(at(0.45));
+    clock.lock().endPause(cameraHostTime(0.45));
     frameAt(0.5);
 
     EXPECT_TRUE(service->stopBlocking());
@@ -234,13 +234,13 @@ TEST_F(CameraServiceTest, CancelledAndDroppedAtOnceStopsTheCameraSafely) {
     }
 }
 
-struct ConfigureFailureCase {
+struct CameraConfigureFailureCase {
     std::string_view name;
     std::function<void(FakeCameraSource::Options&)> arrange;
     QString expectedDomain;
 };
 
-const ConfigureFailureCase kConfigureFailures[] = {
+const CameraConfigureFailureCase kCameraConfigureFailures[] = {
     {"NoCameraAtAll", [](FakeCameraSource::Options& o) { o.deviceAvailable = false; }, RendivoError::domain()},
     {"CameraCannotBeOpened",
      [](FakeCameraSource::Options& o) { o.configureError = Error(QStringLiteral("V4L2"), 16, QStringLiteral("busy")); },
@@ -248,7 +248,7 @@ const ConfigureFailureCase kConfigureFailures[] = {
 };
 
 class CameraConfigureFailure : public CameraServiceTest,
-                               public ::testing::WithParamInterface<ConfigureFailureCase> {};
+                               public ::testing::WithParamInterface<CameraConfigureFailureCase> {};
 
 TEST_P(CameraConfigureFailure, ThrowsAndStopLeavesNoFile) {
     FakeCameraSource::Options options = manualCamera();
@@ -269,7 +269,7 @@ TEST_P(CameraConfigureFailure, ThrowsAndStopLeavesNoFile) {
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CameraConfigureFailure, ::testing::ValuesIn(kConfigureFailures),
+INSTANTIATE_TEST_SUITE_P(Cases, CameraConfigureFailure, ::testing::ValuesIn(kCameraConfigureFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraServiceTest, AStreamThatCannotStartIsReportedAsLost) {

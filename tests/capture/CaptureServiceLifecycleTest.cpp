@@ -209,7 +209,7 @@ enum class Interleaving {
     destructionDuringStart,      // the writer's creation is held
 };
 
-struct Case {
+struct InterleavingCase {
     std::string_view name;
     ServiceKind kind;
     Interleaving interleaving;
@@ -220,10 +220,10 @@ int entered(const FakeMovieWriter::Record& record, int FakeMovieWriter::Record::
     return record.*counter;
 }
 
-class CaptureServiceInterleaving : public ::testing::TestWithParam<Case> {};
+class CaptureServiceInterleaving : public ::testing::TestWithParam<InterleavingCase> {};
 
 TEST_P(CaptureServiceInterleaving, ReturnsAtOnceAndEndsDefined) {
-    const Case& c = GetParam();
+    const InterleavingCase& c = GetParam();
     TempDir dir;
     auto hold = std::make_shared<Hold>();
     FakeMovieWriter::Script script;
@@ -304,7 +304,7 @@ TEST_P(CaptureServiceInterleaving, ReturnsAtOnceAndEndsDefined) {
     EXPECT_TRUE(waitUntil([&] { return !subject->isCapturing(); }));
 }
 
-constexpr Case kCases[] = {
+constexpr InterleavingCase kInterleavingCases[] = {
     {"ScreenCancelWhileTheWriterStops", ServiceKind::screen, Interleaving::cancelWhileTheWriterStops},
     {"ScreenCancelDuringStop", ServiceKind::screen, Interleaving::cancelDuringStop},
     {"ScreenStopDuringStart", ServiceKind::screen, Interleaving::stopDuringStart},
@@ -325,7 +325,7 @@ constexpr Case kCases[] = {
     {"CameraDestructionWhileTheFirstFrameMakesTheWriter", ServiceKind::camera, Interleaving::destructionDuringStart},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureServiceInterleaving, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureServiceInterleaving, ::testing::ValuesIn(kInterleavingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 constexpr ServiceKind kKinds[] = {ServiceKind::screen, ServiceKind::systemAudio, ServiceKind::microphone,

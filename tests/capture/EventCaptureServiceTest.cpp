@@ -7,6 +7,7 @@
 #include "platform/FakeInputEventSource.h"
 #include "platform/FakeWindowGeometrySource.h"
 #include "platform/SerialQueue.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -24,15 +25,15 @@ using namespace rendivo;
 
 namespace {
 
-constexpr HostTimeNs kSecond = 1'000'000'000;
-constexpr HostTimeNs kStart = 9'000 * kSecond;
-constexpr int kWaitMs = 20000;
+using rendivo::test::kSecondNs;
+constexpr HostTimeNs kEventsStart = 9'000 * kSecondNs;
+constexpr int kEventsWaitMs = 20000;
 
 // A display of 1000 × 1000 points at the origin: a pointer at (x, 1000 − y)
 // normalises to (x / 1000, y / 1000).
 const CaptureSpace kDisplay = CaptureSpace::display({0, 0, 1000, 1000});
 
-QPointF at(double x, double y) { return {x, 1000 - y}; }
+QPointF flippedPoint(double x, double y) { return {x, 1000 - y}; }
 
 class EventCaptureServiceTest : public ::testing::Test {
 protected:
@@ -54,7 +55,7 @@ protected:
     void walk(std::deque<QPointF> path) {
         const int readings = input.pointerReadings() + int(path.size()) + 1;
         input.setPointerPath(std::move(path));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return input.pointerReadings() >= readings; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return input.pointerReadings() >= readings; }, kEventsWaitMs));
     }
 
     static void drainWrites() {
@@ -69,7 +70,7 @@ protected:
         return json::decodeDocument<RecordingEvents>(file.readAll());
     }
 
-    HostTimeNs hostNow = kStart;
+    HostTimeNs hostNow = kEventsStart;
     RecordingClock clock{[this] { return hostNow; }};
     FakeInputEventSource input;
     FakeWindowGeometrySource windows;
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EventCaptureKeyLabels, ::testing::ValuesIn(kLabel
 
 TEST_F(EventCaptureServiceTest, RecordsAMoveOfAtLeastTheMinimumOnly) {
     startTake();
-    walk({at(0, 500), at(0.4, 500.4), at(0.5, 500)});
+    walk({flippedPoint(0, 500), flippedPoint(0.4, 500.4), flippedPoint(0.5, 500)});
     const auto& samples = service->events().mouseSamples;
     ASSERT_EQ(samples.size(), 2u) << "a still pointer and a move of 0.0004 add nothing";
     EXPECT_DOUBLE_EQ(samples[0].x, 0);
@@ -154,17 +155,17 @@ TEST_F(EventCaptureServiceTest, RecordsAMoveOfAtLeastTheMinimumOnly) {
 TEST_F(EventCaptureServiceTest, SamplesCarryTheMediaTimeAndStopDuringAPause) {
     startTake();
     advance(2);
-    walk({at(100, 100)});
+    walk({flippedPoint(100, 100)});
     clock.lock().beginPause(hostNow);
     advance(3);
-    input.setPointerPath({at(200, 200), at(300, 300)});
+    input.setPointerPath({flippedPoint(200, 200), flippedPoint(300, 300)});
     QTest::qWait(200);
     EXPECT_EQ(input.pendingPathPoints(), 2u) << "the pointer is not even read during a pause";
     input.pressMouse(MouseButton::left);
     input.pressKey(key(kCommand, "c"));
     clock.lock().endPause(hostNow);
     advance(1);
-    walk({at(400, 400)});
+    walk({flippedPoint(400, 400)});
 
     const RecordingEvents& events = service->events();
     ASSERT_EQ(events.mouseSamples.size(), 2u);
@@ -179,30 +180,30 @@ TEST_F(EventCaptureServiceTest, TheHundredAndFiftiethSampleWritesTheFile) {
     startTake();
     std::deque<QPointF> path;
     for (int i = 1; i <= 149; ++i)
-        path.push_back(at(i, 10));
+        path.push_back(flippedPoint(i, 10));
     walk(path);
     ASSERT_EQ(service->events().mouseSamples.size(), 149u);
     EXPECT_FALSE(readFile()) << "149 samples within 5 s write nothing";
 
-    walk({at(150, 10)});
+    walk({flippedPoint(150, 10)});
     std::optional<RecordingEvents> written = readFile();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->mouseSamples.size(), 150u);
 
     // The count starts again; five seconds are not more than five seconds.
     advance(5);
-    walk({at(151, 10)});
+    walk({flippedPoint(151, 10)});
     EXPECT_EQ(readFile()->mouseSamples.size(), 150u);
     hostNow += 1;
-    walk({at(152, 10)});
+    walk({flippedPoint(152, 10)});
     EXPECT_EQ(readFile()->mouseSamples.size(), 152u);
 }
 
 TEST_F(EventCaptureServiceTest, AStillPointerIsOnlyWrittenAtStop) {
     startTake();
-    walk({at(10, 10)});
+    walk({flippedPoint(10, 10)});
     advance(60);
-    walk({at(10, 10)});
+    walk({flippedPoint(10, 10)});
     EXPECT_FALSE(readFile());
     service->stop();
     ASSERT_TRUE(readFile());
@@ -214,7 +215,7 @@ TEST_F(EventCaptureServiceTest, AStillPointerIsOnlyWrittenAtStop) {
 TEST_F(EventCaptureServiceTest, AClickAddsAClickAndASampleAtItsPosition) {
     startTake();
     advance(1.5);
-    input.setPointerLocation(at(250, 750));
+    input.setPointerLocation(flippedPoint(250, 750));
     input.pressMouse(MouseButton::right);
     input.pressMouse(MouseButton::other);
 
@@ -232,14 +233,14 @@ TEST_F(EventCaptureServiceTest, AClickAddsAClickAndASampleAtItsPosition) {
 
     // The sampled position is now the click's: the pointer did not move.
     const size_t samples = events.mouseSamples.size();
-    walk({at(250, 750)});
+    walk({flippedPoint(250, 750)});
     EXPECT_EQ(events.mouseSamples.size(), samples);
 }
 
 TEST_F(EventCaptureServiceTest, AClickIsStoredAtThePlaceItsPressCarriesNotThePointersLastReading) {
     startTake();
-    input.setPointerLocation(at(100, 500));
-    input.pressMouse(MouseButton::left, at(650, 300));
+    input.setPointerLocation(flippedPoint(100, 500));
+    input.pressMouse(MouseButton::left, flippedPoint(650, 300));
     input.pressMouse(MouseButton::left, QPointF(std::nan(""), 0));
 
     const RecordingEvents& events = service->events();
@@ -281,7 +282,7 @@ TEST_F(EventCaptureServiceTest, WithoutKeyboardCaptureNoKeyIsRecorded) {
 TEST_F(EventCaptureServiceTest, ARefusedMonitorStillSamplesThePointer) {
     input.setRefusesMonitoring(true);
     startTake();
-    walk({at(10, 10)});
+    walk({flippedPoint(10, 10)});
     EXPECT_EQ(service->events().mouseSamples.size(), 1u);
 }
 
@@ -370,7 +371,7 @@ TEST_F(EventCaptureServiceTest, StopSortsEveryListAndWritesItBeforeReturning) {
     // Records that others append out of order, and a click whose sample
     // lands at the same time as a later-appended one.
     advance(2);
-    input.setPointerLocation(at(100, 100));
+    input.setPointerLocation(flippedPoint(100, 100));
     input.pressMouse(MouseButton::left);
     RecordingEvents& events = service->events();
     events.mouseSamples.push_back({1.0, 0.9, 0.9});
@@ -435,7 +436,7 @@ TEST_F(EventCaptureServiceTest, NonFinitePositionsAreDroppedSoTheFileStaysWritab
     const double inf = std::numeric_limits<double>::infinity();
     make(dir.filePath("events.json"), CaptureSpace::display({inf, 0, 1000, 1000}));
     startTake();
-    input.setPointerLocation(at(10, 10));
+    input.setPointerLocation(flippedPoint(10, 10));
     input.pressMouse(MouseButton::left);
     service->recordWhiteboardFrame(QRectF(0, 0, 10, 10), std::nullopt);
     service->updateSpace(kDisplay, std::nullopt);
@@ -463,33 +464,33 @@ TEST_F(EventCaptureServiceTest, FollowsTheTrackedWindowAndReportsItsLossOnceOnTh
     windows.setWindow(42, {100, 50, 800, 600});
     startTake();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= 1; }, kEventsWaitMs));
     EXPECT_TRUE(changes.empty()) << "bounds that did not change are no change";
 
     windows.setWindow(42, {120, 60, 640, 480});
     const int polls = windows.queryCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() > polls; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() > polls; }, kEventsWaitMs));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], CaptureSpace::window({120, 60, 640, 480}));
     EXPECT_EQ(service->space(), changes[0]);
 
     windows.removeWindow(42);
     const int before = windows.queryCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= before + 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= before + 2; }, kEventsWaitMs));
     EXPECT_EQ(losses, 0) << "two misses are not a loss";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= before + 3; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= before + 3; }, kEventsWaitMs));
     EXPECT_EQ(losses, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= before + 5; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= before + 5; }, kEventsWaitMs));
     EXPECT_EQ(losses, 1) << "reported once per loss";
     EXPECT_EQ(service->space(), changes[0]) << "capture goes on with the last known area";
 
     // A found window resets the count: the next loss is reported again.
     windows.setWindow(42, {120, 60, 640, 480});
     const int back = windows.queryCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() > back; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() > back; }, kEventsWaitMs));
     windows.removeWindow(42);
     const int again = windows.queryCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= again + 3; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= again + 3; }, kEventsWaitMs));
     EXPECT_EQ(losses, 2);
 
     service->stop();
@@ -504,7 +505,7 @@ TEST_F(EventCaptureServiceTest, ADisplaySpaceIsNeverMovedByAPoll) {
     service->setTrackedWindowID(7);
     windows.setWindow(7, {1, 2, 3, 4});
     startTake();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= 2; }, kEventsWaitMs));
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(service->space(), kDisplay);
 }
@@ -513,13 +514,13 @@ TEST_F(EventCaptureServiceTest, UpdateSpaceMovesCaptureAndSamplesAgainWherever) 
     startTake();
     std::vector<CaptureSpace> changes;
     service->setOnSpaceChange([&](const CaptureSpace& s) { changes.push_back(s); });
-    walk({at(500, 500)});
+    walk({flippedPoint(500, 500)});
     ASSERT_EQ(service->events().mouseSamples.size(), 1u);
 
     // A display of the same frame: the normalised point stays the same, yet
     // it is sampled again.
     service->updateSpace(kDisplay, std::nullopt);
-    walk({at(500, 500)});
+    walk({flippedPoint(500, 500)});
     EXPECT_EQ(service->events().mouseSamples.size(), 2u);
     ASSERT_EQ(changes.size(), 1u);
 
@@ -527,7 +528,7 @@ TEST_F(EventCaptureServiceTest, UpdateSpaceMovesCaptureAndSamplesAgainWherever) 
     windows.setWindow(9, {0, 0, 100, 100});
     service->updateSpace(CaptureSpace::window({0, 0, 100, 100}), 9u);
     EXPECT_EQ(service->trackedWindowID(), 9u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.queryCount() >= 1; }, kEventsWaitMs));
     EXPECT_EQ(changes.size(), 2u);
 }
 

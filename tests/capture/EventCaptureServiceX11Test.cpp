@@ -8,6 +8,7 @@
 #include "platform/XcbInputEventSource.h"
 #include "platform/XcbWindowGeometrySource.h"
 #include "storage/ProjectPackage.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QTest>
@@ -22,9 +23,9 @@ using namespace rendivo;
 
 namespace {
 
-constexpr HostTimeNs kSecond = 1'000'000'000;
-constexpr HostTimeNs kStart = 5'000 * kSecond;
-constexpr int kWaitMs = 10000;
+using rendivo::test::kSecondNs;
+constexpr HostTimeNs kX11EventsStart = 5'000 * kSecondNs;
+constexpr int kX11WaitMs = 10000;
 
 // Counts the polls of the real window reader.
 class CountingWindows : public WindowGeometrySource {
@@ -67,12 +68,12 @@ protected:
         display.chord({XKB_KEY_Escape});
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return events().keyEvents.size() > before && events().keyEvents.back().display == "Esc"; },
-            kWaitMs));
+            kX11WaitMs));
     }
 
     test::XTestDisplay display;
     test::TempDir dir;
-    HostTimeNs hostNow = kStart;
+    HostTimeNs hostNow = kX11EventsStart;
     RecordingClock clock{[this] { return hostNow; }};
     std::unique_ptr<XcbInputEventSource> input;
     std::unique_ptr<CountingWindows> windows;
@@ -85,7 +86,7 @@ TEST_F(EventCaptureServiceX11Test, AClickIsRecordedWithItsNormalisedPositionAndM
     // Root (500, 350) is the bottom-left point (500, 730): the window's centre.
     display.movePointer(500, 350);
     display.click(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kX11WaitMs));
     const ClickEvent& click = events().clicks.front();
     EXPECT_EQ(click.button, ClickEvent::Button::left);
     EXPECT_DOUBLE_EQ(click.t, 2.5);
@@ -122,7 +123,7 @@ TEST_P(EventCaptureServiceX11MoveAndClick, AClickRightAfterAMoveIsRecordedWhereT
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     display.sync();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events().clicks.empty(); }, kX11WaitMs));
     // Root x 700 is 600 points into the 800-wide window.
     EXPECT_DOUBLE_EQ(events().clicks.front().x, 0.75);
     EXPECT_DOUBLE_EQ(events().clicks.front().y, 0.5);
@@ -173,7 +174,7 @@ TEST_F(EventCaptureServiceX11Test, KeysTypedIntoOurOwnWindowAreNotRecorded) {
     // (which does not depend on the focus) shows that it has been.
     display.movePointer(1000, 600);
     display.click(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events().clicks.size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events().clicks.size() == 1; }, kX11WaitMs));
     EXPECT_TRUE(events().keyEvents.empty());
     display.focus(display.createWindow(300, 0, 200, 200));
     pressBarrierKey();
@@ -183,11 +184,11 @@ TEST_F(EventCaptureServiceX11Test, KeysTypedIntoOurOwnWindowAreNotRecorded) {
 TEST_F(EventCaptureServiceX11Test, TheStoppedFileIsSortedAndReadsBackThroughTheProjectPackage) {
     service->start(true);
     for (int i = 0; i < 4; ++i) {
-        hostNow += kSecond / 4;
+        hostNow += kSecondNs / 4;
         display.movePointer(200 + 100 * i, 300);
         display.click(i % 2 ? 3 : 1);
         display.chord({XKB_KEY_Control_L, XKB_KEY_z});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return events().clicks.size() == size_t(i) + 1; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events().clicks.size() == size_t(i) + 1; }, kX11WaitMs));
     }
     service->recordToggle(ToggleEvent::Kind::camera, false);
     pressBarrierKey();
@@ -221,13 +222,13 @@ TEST_F(EventCaptureServiceX11Test, ADestroyedWindowIsLostOnTheThirdMissedPoll) {
     });
     service->setTrackedWindowID(window);
     service->start(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->polls >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->polls >= 1; }, kX11WaitMs));
     EXPECT_EQ(windows->misses, 0);
 
     display.destroyWindow(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return losses == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return losses == 1; }, kX11WaitMs));
     EXPECT_EQ(missesAtLoss, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->misses >= 5; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->misses >= 5; }, kX11WaitMs));
     EXPECT_EQ(losses, 1);
 }
 

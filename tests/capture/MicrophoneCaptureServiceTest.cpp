@@ -23,9 +23,9 @@ using namespace rendivo::test;
 
 namespace {
 
-constexpr HostTimeNs kStart = 9'000 * kSecondNs;
+constexpr HostTimeNs kMicrophoneStart = 9'000 * kSecondNs;
 
-HostTimeNs at(double seconds) { return kStart + static_cast<HostTimeNs>(std::llround(seconds * 1e9)); }
+HostTimeNs microphoneHostTime(double seconds) { return kMicrophoneStart + static_cast<HostTimeNs>(std::llround(seconds * 1e9)); }
 
 // A block of 10 ms whose every sample is `level`: its peak and RMS are both `level`.
 AudioBlock levelBlock(float level, HostTimeNs time, SampleFormat format = SampleFormat::Float32) {
@@ -39,7 +39,7 @@ AudioBlock levelBlock(float level, HostTimeNs time, SampleFormat format = Sample
     return block;
 }
 
-FakeAudioSource::Options manualOptions() {
+FakeAudioSource::Options namedManualOptions() {
     FakeAudioSource::Options o;
     o.pacing = FakeAudioSource::Pacing::Manual;
     o.name = QStringLiteral("Desk Microphone");
@@ -49,7 +49,7 @@ FakeAudioSource::Options manualOptions() {
 class MicrophoneServiceTest : public ::testing::Test {
 protected:
     TempDir dir;
-    HostTimeNs now = kStart;
+    HostTimeNs now = kMicrophoneStart;
     RecordingClock clock{[this] { return now; }};
     std::shared_ptr<FakeMovieWriter::Record> record = std::make_shared<FakeMovieWriter::Record>();
     std::shared_ptr<FakeAudioSource> source;
@@ -61,7 +61,7 @@ protected:
 
     QString path() const { return dir.filePath(QStringLiteral("microphone.mov")); }
 
-    void make(bool limiterEnabled = true, FakeAudioSource::Options options = manualOptions(),
+    void make(bool limiterEnabled = true, FakeAudioSource::Options options = namedManualOptions(),
               FakeMovieWriter::Script script = {}) {
         source = std::make_shared<FakeAudioSource>(std::move(options));
         service = std::make_unique<MicrophoneCaptureService>(source, path(), clock, limiterEnabled,
@@ -74,7 +74,7 @@ protected:
         });
     }
 
-    // Configured, started, and the clock running from kStart.
+    // Configured, started, and the clock running from kMicrophoneStart.
     void makeRunning(bool limiterEnabled = true) {
         make(limiterEnabled);
         service->configure();
@@ -125,7 +125,7 @@ class MicrophoneHotInput : public MicrophoneServiceTest, public ::testing::WithP
 TEST_P(MicrophoneHotInput, WarnsWhenTheInputIsTooHot) {
     makeRunning(GetParam().limiterEnabled);
     for (const auto& [seconds, level] : GetParam().blocks)
-        source->emitBlock(levelBlock(level, at(seconds)));
+        source->emitBlock(levelBlock(level, microphoneHostTime(seconds)));
     EXPECT_TRUE(service->stopBlocking());
     EXPECT_EQ(hotInputs.load(), GetParam().expectedWarnings);
 }
@@ -139,16 +139,16 @@ TEST_F(MicrophoneServiceTest, OnlyBlocksInsideTheRecordedTimeAreMeasuredAndWritt
     service->start();
     ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
     // Speech during the countdown is neither measured nor written.
-    source->emitBlock(levelBlock(0.2f, at(-0.5)));
+    source->emitBlock(levelBlock(0.2f, microphoneHostTime(-0.5)));
     clock.lock().start();
     for (int i = 0; i < 10; ++i)
-        source->emitBlock(levelBlock(0.001f, at(i * 0.1)));  // silence from 0 to 1 s
-    source->emitBlock(levelBlock(0.2f, at(1.0)));             // speech: a boundary at 1.0
-    clock.lock().beginPause(at(1.05));
-    source->emitBlock(levelBlock(0.001f, at(1.1)));           // paused: ignored
-    source->emitBlock(levelBlock(0.001f, at(2.0)));
-    clock.lock().endPause(at(2.05));
-    source->emitBlock(levelBlock(0.2f, at(2.1)));  // media 1.1: speech goes on, no boundary
+        source->emitBlock(levelBlock(0.001f, microphoneHostTime(i * 0.1)));  // silence from 0 to 1 s
+    source->emitBlock(levelBlock(0.2f, microphoneHostTime(1.0)));             // speech: a boundary at 1.0
+    clock.lock().beginPause(microphoneHostTime(1.05));
+    source->emitBlock(levelBlock(0.001f, microphoneHostTime(1.1)));           // paused: ignored
+    source->emitBlock(levelBlock(0.001f, microphoneHostTime(2.0)));
+    clock.lock().endPause(microphoneHostTime(2.05));
+    source->emitBlock(levelBlock(0.2f, microphoneHostTime(2.1)));  // media 1.1: speech goes on, no boundary
 
     EXPECT_TRUE(service->stopBlocking());
     ASSERT_EQ(service->speechBoundaries().size(), 1u);
@@ -161,8 +161,8 @@ TEST_F(MicrophoneServiceTest, OnlyBlocksInsideTheRecordedTimeAreMeasuredAndWritt
 TEST_F(MicrophoneServiceTest, TheLimiterRewritesTheBlockInPlaceOnlyWhenEnabled) {
     for (const bool enabled : {true, false}) {
         makeRunning(enabled);
-        AudioBlock loud = levelBlock(1.0f, at(0.5));
-        AudioBlock asInt = levelBlock(1.0f, at(0.6), SampleFormat::Int16);
+        AudioBlock loud = levelBlock(1.0f, microphoneHostTime(0.5));
+        AudioBlock asInt = levelBlock(1.0f, microphoneHostTime(0.6), SampleFormat::Int16);
         source->emitBlock(loud);
         source->emitBlock(asInt);
         EXPECT_TRUE(service->stopBlocking());
@@ -176,7 +176,7 @@ TEST_F(MicrophoneServiceTest, TheLimiterRewritesTheBlockInPlaceOnlyWhenEnabled) 
 
 TEST_F(MicrophoneServiceTest, ALostDeviceIsReportedOnceAndNotAfterStop) {
     makeRunning();
-    source->emitBlock(levelBlock(0.1f, at(0.1)));
+    source->emitBlock(levelBlock(0.1f, microphoneHostTime(0.1)));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     EXPECT_TRUE(waitUntil([&] { return !lossReasons().empty(); }));
@@ -224,10 +224,10 @@ TEST_F(MicrophoneServiceTest, NothingRecordedLeavesNoFile) {
 
 TEST_F(MicrophoneServiceTest, CancelRemovesNothingAndTakesNoMoreBlocks) {
     makeRunning();
-    source->emitBlock(levelBlock(0.1f, at(0.1)));
+    source->emitBlock(levelBlock(0.1f, microphoneHostTime(0.1)));
     ASSERT_TRUE(waitUntil([&] { return record->appendedTimes().size() == 1; }));
     service->cancel();
-    source->emitBlock(levelBlock(0.1f, at(0.2)));
+    source->emitBlock(levelBlock(0.1f, microphoneHostTime(0.2)));
     service.reset();
     EXPECT_EQ(record->appendedTimes().size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(path()));
@@ -256,7 +256,7 @@ class MicrophoneConfigureFailure : public MicrophoneServiceTest,
                                    public ::testing::WithParamInterface<ConfigureFailureCase> {};
 
 TEST_P(MicrophoneConfigureFailure, ThrowsAndLeavesNothingBehind) {
-    FakeAudioSource::Options options = manualOptions();
+    FakeAudioSource::Options options = namedManualOptions();
     FakeMovieWriter::Script script;
     GetParam().arrange(options, script);
     make(true, options, script);

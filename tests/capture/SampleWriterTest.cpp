@@ -32,7 +32,7 @@ using rendivo::test::waitUntil;
 
 namespace {
 
-constexpr HostTimeNs kSecond = 1'000'000'000;
+using rendivo::test::kSecondNs;
 
 MediaTime seconds(double s) { return MediaTime::fromSeconds(s); }
 
@@ -86,10 +86,10 @@ struct FailureProbe {
 TEST(SampleWriter, RetimesInOrderAndRefusesRepeatedTimes) {
     FakeWriterFixture f;
     auto writer = f.make({});
-    EXPECT_TRUE(writer->append(smallFrame(99 * kSecond), seconds(1.25)));
-    EXPECT_FALSE(writer->append(smallFrame(100 * kSecond), seconds(1.25)));  // same media time
-    EXPECT_FALSE(writer->append(smallFrame(100 * kSecond), seconds(1.0)));   // older
-    EXPECT_TRUE(writer->append(smallFrame(101 * kSecond), seconds(1.3)));
+    EXPECT_TRUE(writer->append(smallFrame(99 * kSecondNs), seconds(1.25)));
+    EXPECT_FALSE(writer->append(smallFrame(100 * kSecondNs), seconds(1.25)));  // same media time
+    EXPECT_FALSE(writer->append(smallFrame(100 * kSecondNs), seconds(1.0)));   // older
+    EXPECT_TRUE(writer->append(smallFrame(101 * kSecondNs), seconds(1.3)));
     EXPECT_EQ(writer->summary(), (SampleWriter::Summary{2, 1.25, 1.3, 2}));
     EXPECT_EQ(f.record->appendedTimes(), (std::vector<HostTimeNs>{1'250'000'000, 1'300'000'000}));
 
@@ -100,7 +100,7 @@ TEST(SampleWriter, RetimesInOrderAndRefusesRepeatedTimes) {
     EXPECT_EQ(track.bitrateBps, 3'000'000);
 
     EXPECT_TRUE(writer->finish());
-    EXPECT_FALSE(writer->append(smallFrame(102 * kSecond), seconds(2.0)));
+    EXPECT_FALSE(writer->append(smallFrame(102 * kSecondNs), seconds(2.0)));
     EXPECT_EQ(writer->summary().droppedCount, 2);
     EXPECT_TRUE(QFileInfo::exists(f.path));
     EXPECT_EQ(f.log.count(QStringLiteral("default: [camera] writer started → track.mov")), 1);
@@ -357,7 +357,7 @@ TEST(SampleWriterReal, ScreenTrackStartsAtItsMediaTime) {
                         QStringLiteral("screen"), 2.0);
     int written = 0;
     for (int i = 0; i < 90; ++i) {
-        const auto frame = test::screenFrame(320, 240, i, 5000 * kSecond + i);
+        const auto frame = test::screenFrame(320, 240, i, 5000 * kSecondNs + i);
         while (!writer.append(frame, seconds(1.25 + i / 30.0))) {
             ASSERT_EQ(writer.summary().droppedCount, writer.notReadyCount()) << "dropped for another reason";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -466,7 +466,7 @@ std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, Ho
                                 QStringLiteral("screen"), 2.0);
             const HostTimeNs begin = hostTimeNowNs();
             for (int i = 0; i < 30 * 120; ++i) {
-                const HostTimeNs due = begin + i * kSecond / 30;
+                const HostTimeNs due = begin + i * kSecondNs / 30;
                 while (hostTimeNowNs() < due)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (writer.append(test::screenFrame(320, 240, i, due), MediaTime::fromNanoseconds(due - begin)))
@@ -478,7 +478,7 @@ std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, Ho
     }
     std::optional<double> last;
     if (child > 0) {
-        const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecond;
+        const HostTimeNs deadline = hostTimeNowNs() + 90 * kSecondNs;
         bool progressed = true;
         while (lastAccepted->load() < killAfterNs || (afterFirstFragment && !test::holdsWholeFragment(path))) {
             int status = 0;
@@ -506,7 +506,7 @@ std::optional<double> killWhileWriting(const QString& path, VideoCodec codec, Ho
 TEST(SampleWriterReal, ATakeKilledEarlyKeepsItsFirstFragment) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
-    const auto last = killWhileWriting(path, VideoCodec::HEVC, 800 * kSecond / 1000, true);
+    const auto last = killWhileWriting(path, VideoCodec::HEVC, 800 * kSecondNs / 1000, true);
     ASSERT_TRUE(last.has_value()) << "the writing child ended by itself or made no progress";
     const auto movie = test::probeMovie(path);
     ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
@@ -523,7 +523,7 @@ TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
     // Killed mid-fragment, 5.5 s into the take.
-    const std::optional<double> last = killWhileWriting(path, VideoCodec::H264, 5 * kSecond + kSecond / 2);
+    const std::optional<double> last = killWhileWriting(path, VideoCodec::H264, 5 * kSecondNs + kSecondNs / 2);
     ASSERT_TRUE(last.has_value()) << "the writing child ended by itself or made no progress";
     const double lastSeconds = *last;
 

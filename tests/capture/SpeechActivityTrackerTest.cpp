@@ -37,7 +37,7 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     return a;
 }
 
-const TrackerCase kCases[] = {
+const TrackerCase kTrackerCases[] = {
     {"SpeechAfterOneSecondOfSilence", silence(0, 1.0) + std::vector<Step>{{kSpeech, 1.0}}, {1.0}},
     {"SpeechAfterHalfASecondOfSilence", silence(0, 0.5) + std::vector<Step>{{kSpeech, 0.5}}, {}},
     {"SpeechFromTheFirstBuffer", {{kSpeech, 0.0}, {kSpeech, 0.1}, {kSpeech, 0.2}}, {}},
@@ -64,7 +64,7 @@ TEST_P(SpeechActivityTrackerCases, FindsBoundaries) {
         EXPECT_DOUBLE_EQ(tracker.boundaries[i], GetParam().expectedBoundaries[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpeechActivityTrackerCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SpeechActivityTrackerCases, ::testing::ValuesIn(kTrackerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpeechActivityTracker, ALevelExactlyAtTheThresholdIsSpeech) {

@@ -31,7 +31,7 @@ using namespace rendivo::test;
 
 namespace {
 
-constexpr HostTimeNs kStart = 5'000 * kSecondNs;
+constexpr HostTimeNs kSystemAudioStart = 5'000 * kSecondNs;
 
 FakeAudioSource::Options manualOptions() {
     FakeAudioSource::Options o;
@@ -48,7 +48,7 @@ AudioBlock blockAt(HostTimeNs time) {
 class SystemAudioServiceTest : public ::testing::Test {
 protected:
     TempDir dir;
-    HostTimeNs now = kStart;
+    HostTimeNs now = kSystemAudioStart;
     RecordingClock clock{[this] { return now; }};
     std::shared_ptr<FakeMovieWriter::Record> record = std::make_shared<FakeMovieWriter::Record>();
     std::shared_ptr<FakeAudioSource> source;
@@ -72,7 +72,7 @@ TEST_F(SystemAudioServiceTest, NoBlockInsideTheRecordedTimeLeavesNoFile) {
     service->startBlocking();
     // The clock never starts: every block falls before the take.
     for (int i = 0; i < 5; ++i)
-        source->emitBlock(blockAt(kStart + i * 10 * kMillisecond));
+        source->emitBlock(blockAt(kSystemAudioStart + i * 10 * kMillisecond));
     EXPECT_FALSE(service->stopBlocking());
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_TRUE(record->appendedTimes().empty());
@@ -81,14 +81,14 @@ TEST_F(SystemAudioServiceTest, NoBlockInsideTheRecordedTimeLeavesNoFile) {
 TEST_F(SystemAudioServiceTest, BlocksBeforeTheStartAndInsidePausesAreNotWritten) {
     make();
     service->startBlocking();
-    source->emitBlock(blockAt(kStart - 20 * kMillisecond));  // countdown: before the start
+    source->emitBlock(blockAt(kSystemAudioStart - 20 * kMillisecond));  // countdown: before the start
     clock.lock().start();
-    source->emitBlock(blockAt(kStart));
-    source->emitBlock(blockAt(kStart + 10 * kMillisecond));
-    clock.lock().beginPause(kStart + 15 * kMillisecond);
-    source->emitBlock(blockAt(kStart + 20 * kMillisecond));
-    clock.lock().endPause(kStart + 30 * kMillisecond);
-    source->emitBlock(blockAt(kStart + 40 * kMillisecond));
+    source->emitBlock(blockAt(kSystemAudioStart));
+    source->emitBlock(blockAt(kSystemAudioStart + 10 * kMillisecond));
+    clock.lock().beginPause(kSystemAudioStart + 15 * kMillisecond);
+    source->emitBlock(blockAt(kSystemAudioStart + 20 * kMillisecond));
+    clock.lock().endPause(kSystemAudioStart + 30 * kMillisecond);
+    source->emitBlock(blockAt(kSystemAudioStart + 40 * kMillisecond));
 
     EXPECT_TRUE(service->stopBlocking());
     EXPECT_TRUE(QFileInfo::exists(path()));
@@ -103,7 +103,7 @@ TEST_F(SystemAudioServiceTest, ListeningAheadKeepsTheStreamAndWritesOnlyTheTake)
     make();
     service->listen();
     ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
-    source->emitBlock(blockAt(kStart - 30 * kMillisecond));
+    source->emitBlock(blockAt(kSystemAudioStart - 30 * kMillisecond));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("suspended")});
     ASSERT_TRUE(waitUntil([&] { return !source->isRunning(); }));
     EXPECT_EQ(streamFailures.load(), 0);
@@ -111,13 +111,13 @@ TEST_F(SystemAudioServiceTest, ListeningAheadKeepsTheStreamAndWritesOnlyTheTake)
     service->listen();
     ASSERT_TRUE(waitUntil([&] { return source->isRunning(); }));
     const HostTimeNs listenedSince = source->startHostTimeNs();
-    source->emitBlock(blockAt(kStart - 20 * kMillisecond));  // the countdown
+    source->emitBlock(blockAt(kSystemAudioStart - 20 * kMillisecond));  // the countdown
     service->startBlocking();
     EXPECT_EQ(source->startHostTimeNs(), listenedSince) << "the listened stream goes on";
-    source->emitBlock(blockAt(kStart - 10 * kMillisecond));
+    source->emitBlock(blockAt(kSystemAudioStart - 10 * kMillisecond));
     clock.lock().start();
-    source->emitBlock(blockAt(kStart));
-    source->emitBlock(blockAt(kStart + 10 * kMillisecond));
+    source->emitBlock(blockAt(kSystemAudioStart));
+    source->emitBlock(blockAt(kSystemAudioStart + 10 * kMillisecond));
 
     EXPECT_TRUE(service->stopBlocking());
     EXPECT_EQ(record->appendedTimes(), (std::vector<HostTimeNs>{0, 10 * kMillisecond}));
@@ -158,7 +158,7 @@ TEST_F(SystemAudioServiceTest, AWriterFailureIsReportedOnceAndTheFileKeepsWhatWa
     service->startBlocking();
     clock.lock().start();
     for (int i = 0; i < 20; ++i)
-        source->emitBlock(blockAt(kStart + i * 10 * kMillisecond));
+        source->emitBlock(blockAt(kSystemAudioStart + i * 10 * kMillisecond));
     EXPECT_TRUE(waitUntil([&] { return writeFailures.load() > 0; }));
     EXPECT_TRUE(service->stopBlocking());  // two samples made it: the partial file stays
     EXPECT_TRUE(QFileInfo::exists(path()));
@@ -170,7 +170,7 @@ TEST_F(SystemAudioServiceTest, AStreamThatStopsByItselfIsReportedOnce) {
     make();
     service->startBlocking();
     clock.lock().start();
-    source->emitBlock(blockAt(kStart));
+    source->emitBlock(blockAt(kSystemAudioStart));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("disconnected")});
     // The audio written before the loss stays.
@@ -183,10 +183,10 @@ TEST_F(SystemAudioServiceTest, CancelStopsCaptureAndRemovesNothing) {
     make();
     service->startBlocking();
     clock.lock().start();
-    source->emitBlock(blockAt(kStart));
+    source->emitBlock(blockAt(kSystemAudioStart));
     ASSERT_TRUE(waitUntil([&] { return record->appendedTimes().size() == 1; }));
     service->cancel();
-    source->emitBlock(blockAt(kStart + 10 * kMillisecond));
+    source->emitBlock(blockAt(kSystemAudioStart + 10 * kMillisecond));
     source->loseDevice({QStringLiteral("PulseAudio"), 1, QStringLiteral("late")});
     EXPECT_TRUE(waitUntil([&] { return !source->isRunning(); }));
     service.reset();
@@ -200,13 +200,13 @@ TEST_F(SystemAudioServiceTest, CancelStopsCaptureAndRemovesNothing) {
     EXPECT_TRUE(QFileInfo::exists(path()));
 }
 
-struct StartFailureCase {
+struct SystemAudioStartFailureCase {
     std::string_view name;
     std::function<void(FakeAudioSource::Options&, FakeMovieWriter::Script&)> arrange;
     RendivoError::Case expected;
 };
 
-const StartFailureCase kStartFailures[] = {
+const SystemAudioStartFailureCase kStartFailures[] = {
     {"NoSoundServer",
      [](FakeAudioSource::Options& o, FakeMovieWriter::Script&) {
          o.openError = Error(QStringLiteral("PulseAudio"), 6, QStringLiteral("Could not connect to the sound server: Connection refused"));
@@ -225,7 +225,7 @@ const StartFailureCase kStartFailures[] = {
 };
 
 class SystemAudioStartFailure : public SystemAudioServiceTest,
-                                public ::testing::WithParamInterface<StartFailureCase> {};
+                                public ::testing::WithParamInterface<SystemAudioStartFailureCase> {};
 
 TEST_P(SystemAudioStartFailure, ThrowsTheMappedErrorAndStopLeavesNoFile) {
     FakeAudioSource::Options options = manualOptions();

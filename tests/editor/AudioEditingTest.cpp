@@ -1,4 +1,5 @@
 #include "editor/AudioEditing.h"
+#include "support/NonFiniteValues.h"
 
 #include <QLocale>
 
@@ -14,8 +15,8 @@ using Points = std::vector<P>;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using rendivo::test::kNaN;
+using rendivo::test::kInf;
 constexpr double kDuration = 60;
 
 AudioGainKeyframe keyframe(double time, double gainDB) {

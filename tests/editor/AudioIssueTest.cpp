@@ -1,5 +1,7 @@
 #include "editor/AudioIssue.h"
 
+#include "AudioTrackNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,8 +39,8 @@ TEST_P(ClippingIssues, FindsTheClippedRuns) {
     }
 }
 
-const auto mic = AudioTrack::microphone;
-const auto sys = AudioTrack::systemAudio;
+using rendivo::test::mic;
+using rendivo::test::sys;
 
 AudioWaveform tenClipped(size_t first, float level) {
     AudioWaveform w = clippedAt({}, 0);

@@ -1,4 +1,7 @@
 #include "editor/AudioMeterLevel.h"
+#include "support/NonFiniteValues.h"
+
+#include "AudioTrackNames.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +13,10 @@ using namespace rendivo;
 
 namespace {
 
-const auto mic = AudioTrack::microphone;
-const auto sys = AudioTrack::systemAudio;
+using rendivo::test::mic;
+using rendivo::test::sys;
 constexpr AudioTrack kBoth[] = {mic, sys};
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kNaN;
 
 // One second of 0.01 s buckets at a constant level.
 AudioWaveform steady(float peak, float rms) {

@@ -1,8 +1,10 @@
+#include "AudioTrackNames.h"
 #include "EditorFixture.h"
 
 #include "platform/WorkPools.h"
 #include "support/HeldPool.h"
 #include "support/LogCapture.h"
+#include "support/NonFiniteValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +17,6 @@
 
 namespace rendivo::test {
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const auto mic = AudioTrack::microphone;
-const auto sys = AudioTrack::systemAudio;
 
 class EditorModelAudioTest : public EditorFixture {
 protected:

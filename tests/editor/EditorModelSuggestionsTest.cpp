@@ -2,6 +2,7 @@
 
 #include "model/ErrorLog.h"
 #include "support/LogCapture.h"
+#include "support/SuggestionNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 
 namespace rendivo::test {
 namespace {
-
-using Kind = EditSuggestion::Kind;
 
 const QDateTime kAnalysed = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
 const QDateTime kCaptionsMade = QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
@@ -46,7 +45,7 @@ protected:
             QTest::qWait(5);
     }
 
-    static EditSuggestion suggestion(Kind kind, double start, double end) {
+    static EditSuggestion suggestion(SuggestionKind kind, double start, double end) {
         EditSuggestion s;
         s.kind = kind;
         s.start = start;
@@ -58,7 +57,7 @@ protected:
 
 TEST_F(EditorModelSuggestionsTest, AnAppliedPauseIsACutTheModelRebuildsWithAndRevertTakesItBack) {
     RecordingProject project = memoryProject(60);
-    const EditSuggestion pause = suggestion(Kind::longPause, 12.0, 9.5);
+    const EditSuggestion pause = suggestion(SuggestionKind::longPause, 12.0, 9.5);
     project.suggestions = {pause};
     open(project);
     QSignalSpy changed(model.get(), &EditorModel::projectChanged);
@@ -76,10 +75,10 @@ TEST_F(EditorModelSuggestionsTest, AnAppliedPauseIsACutTheModelRebuildsWithAndRe
     EXPECT_TRUE(model->project().edit.cuts.empty());
     EXPECT_EQ(model->pendingSuggestions().size(), 1u);
 
-    model->ignoreSuggestionsOfKind(Kind::longPause);
-    model->ignoreSuggestionsOfKind(Kind::longPause);
+    model->ignoreSuggestionsOfKind(SuggestionKind::longPause);
+    model->ignoreSuggestionsOfKind(SuggestionKind::longPause);
     EXPECT_EQ(model->ignoredSuggestions().size(), 1u);
-    EXPECT_TRUE(model->isBannerDismissed(Kind::longPause));
+    EXPECT_TRUE(model->isBannerDismissed(SuggestionKind::longPause));
     EXPECT_EQ(model->project().analysis.dismissedBanners, std::vector<QString>{QStringLiteral("longPause")});
 }
 
@@ -327,14 +326,14 @@ TEST_F(EditorModelSuggestionsTest, RerunWithPauseDetectionOnRunsThePausesAgain) 
     open(projectWithMicrophone());
     model->startAnalysisIfNeeded();
     ASSERT_TRUE(analysisEnds());
-    ASSERT_EQ(model->pendingSuggestionsOfKind(Kind::longPause).size(), 1u);
+    ASSERT_EQ(model->pendingSuggestionsOfKind(SuggestionKind::longPause).size(), 1u);
     const QDateTime first = *model->project().analysis.pausesAnalyzedAt;
     model->modifyProject([](RecordingProject& p) { p.suggestions.clear(); });
 
     model->rerunAnalysis();
     EXPECT_TRUE(model->isAnalyzing());
     ASSERT_TRUE(analysisEnds());
-    EXPECT_EQ(model->pendingSuggestionsOfKind(Kind::longPause).size(), 1u);
+    EXPECT_EQ(model->pendingSuggestionsOfKind(SuggestionKind::longPause).size(), 1u);
     ASSERT_TRUE(model->project().analysis.pausesAnalyzedAt);
     EXPECT_GE(*model->project().analysis.pausesAnalyzedAt, first);
 }
@@ -382,7 +381,7 @@ TEST_F(EditorModelSuggestionsTest, TheDetectionUsesTheStartsSettingsAndTheEngine
     });
     ASSERT_TRUE(analysisEnds());
     EXPECT_EQ(model->silences().size(), 1u);
-    const auto retakes = model->pendingSuggestionsOfKind(Kind::retakeAvailable);
+    const auto retakes = model->pendingSuggestionsOfKind(SuggestionKind::retakeAvailable);
     ASSERT_EQ(retakes.size(), 1u);
     EXPECT_EQ(retakes[0].id, marker.id);
 }

@@ -5,6 +5,7 @@
 #include "editor/SuggestionReview.h"
 #include "platform/FfmpegAudioFileReader.h"
 #include "support/LogCapture.h"
+#include "support/SuggestionNames.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,10 @@ using rendivo::test::writeTone;
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
+using rendivo::test::SuggestionKind;
 
 const QDateTime kEarlier = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
-const QDateTime kCaptionsMade = QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+const QDateTime kCaptionsMadeLater = QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
 
 struct DueCase {
     std::string_view name;
@@ -43,7 +44,7 @@ const DueCase kDueCases[] = {
     {"PausesDone", true, true, false, std::nullopt, {false, false}},
     {"DetectionOff", false, false, false, std::nullopt, {false, false}},
     {"CaptionsNeverAnalysed", true, true, true, std::nullopt, {false, true}},
-    {"CaptionsUnchanged", true, true, true, kCaptionsMade, {false, false}},
+    {"CaptionsUnchanged", true, true, true, kCaptionsMadeLater, {false, false}},
     {"CaptionsRegenerated", true, true, true, kEarlier, {false, true}},
     {"VersionWithoutCaptions", true, true, false, kEarlier, {false, false}},
 };
@@ -57,7 +58,7 @@ TEST_P(AnalysisDueTest, FollowsTheDatesAndTheCaptions) {
     project.edit.pauseDetection.enabled = GetParam().detectionOn;
     if (GetParam().captions) {
         project.captions = CaptionTrack{};
-        project.captions->generatedAt = kCaptionsMade;
+        project.captions->generatedAt = kCaptionsMadeLater;
     }
     project.analysis.transcriptVersion = GetParam().transcriptVersion;
     EXPECT_EQ(SuggestionAnalysis::dueTest(project), GetParam().due);
@@ -140,7 +141,7 @@ struct Analysis {
     }
 };
 
-RecordingProject projectWithRetake() {
+RecordingProject projectWithRetakeMarker() {
     RecordingProject project;
     project.duration = 10;
     project.media.microphone = QStringLiteral("microphone.m4a");
@@ -168,7 +169,7 @@ const MicrophoneCase kMicrophoneCases[] = {
 class UnusableMicrophone : public ::testing::TestWithParam<MicrophoneCase> {};
 
 TEST_P(UnusableMicrophone, GivesNoSilencesAndKeepsTheOtherProviders) {
-    RecordingProject project = projectWithRetake();
+    RecordingProject project = projectWithRetakeMarker();
     project.media.microphone = GetParam().microphone;
     Analysis analysis(project);
     if (!GetParam().bytes.isEmpty())
@@ -181,7 +182,7 @@ TEST_P(UnusableMicrophone, GivesNoSilencesAndKeepsTheOtherProviders) {
     EXPECT_EQ(analysis.host->silenceStores, 1);
     const auto pending = SuggestionReview::pendingSuggestions(analysis.host->project());
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].kind, Kind::retakeAvailable);
+    EXPECT_EQ(pending[0].kind, SuggestionKind::retakeAvailable);
     EXPECT_EQ(log.count(QStringLiteral("default: Suggestions: 1 pending (0 silences)")), 1);
     EXPECT_TRUE(analysis.host->project().analysis.pausesAnalyzedAt);
 }
@@ -206,7 +207,7 @@ void writeMicrophoneWithPause(const TempDir& dir) {
 }
 
 TEST(SuggestionAnalyzer, APauseInTheMicrophoneBecomesOneLongPauseSuggestion) {
-    RecordingProject project = projectWithRetake();
+    RecordingProject project = projectWithRetakeMarker();
     project.retakes.clear();
     Analysis analysis(project);
     writeMicrophoneWithPause(analysis.dir);
@@ -218,7 +219,7 @@ TEST(SuggestionAnalyzer, APauseInTheMicrophoneBecomesOneLongPauseSuggestion) {
     const SilenceRegion silence = analysis.host->silences().front();
     EXPECT_NEAR(silence.start, 4.3, 0.1);
     EXPECT_NEAR(silence.end, 6.7, 0.1);
-    const auto pauses = SuggestionReview::pendingSuggestionsOfKind(analysis.host->project(), Kind::longPause);
+    const auto pauses = SuggestionReview::pendingSuggestionsOfKind(analysis.host->project(), SuggestionKind::longPause);
     ASSERT_EQ(pauses.size(), 1u);
     EXPECT_EQ(pauses[0].start, silence.start);
     EXPECT_EQ(pauses[0].end, silence.end);
@@ -226,7 +227,7 @@ TEST(SuggestionAnalyzer, APauseInTheMicrophoneBecomesOneLongPauseSuggestion) {
 }
 
 TEST(SuggestionAnalyzer, TwoQuickStartsLeaveOneFinishedAnalysis) {
-    Analysis analysis(projectWithRetake());
+    Analysis analysis(projectWithRetakeMarker());
     writeMicrophoneWithPause(analysis.dir);
     LogCapture log("playback");
     analysis.start();
@@ -240,7 +241,7 @@ TEST(SuggestionAnalyzer, TwoQuickStartsLeaveOneFinishedAnalysis) {
 }
 
 TEST(SuggestionAnalyzer, ACancelledAnalysisStoresNothing) {
-    Analysis analysis(projectWithRetake());
+    Analysis analysis(projectWithRetakeMarker());
     writeMicrophoneWithPause(analysis.dir);
     const RecordingProject before = analysis.host->project();
     analysis.start();
@@ -254,7 +255,7 @@ TEST(SuggestionAnalyzer, ACancelledAnalysisStoresNothing) {
 }
 
 TEST(SuggestionAnalyzer, AHostThatWentAwayIsNotTouched) {
-    auto analysis = std::make_unique<Analysis>(projectWithRetake());
+    auto analysis = std::make_unique<Analysis>(projectWithRetakeMarker());
     writeMicrophoneWithPause(analysis->dir);
     analysis->start();
     analysis->host->alive = false;
@@ -285,7 +286,7 @@ class FinishAnalysis : public ::testing::TestWithParam<FinishCase> {};
 TEST_P(FinishAnalysis, DatesWhatWasDue) {
     RecordingProject project;
     project.captions = CaptionTrack{};
-    project.captions->generatedAt = kCaptionsMade;
+    project.captions->generatedAt = kCaptionsMadeLater;
     test::RecordedProject holder(project);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     SuggestionAnalysis::finishAnalysis(holder, {}, {}, GetParam().due, now);
@@ -293,7 +294,7 @@ TEST_P(FinishAnalysis, DatesWhatWasDue) {
     EXPECT_EQ(state.pausesAnalyzedAt.has_value(), GetParam().pausesDated);
     EXPECT_EQ(state.transcriptAnalyzedAt.has_value(), GetParam().transcriptDated);
     if (GetParam().transcriptDated)
-        EXPECT_EQ(state.transcriptVersion, kCaptionsMade);
+        EXPECT_EQ(state.transcriptVersion, kCaptionsMadeLater);
     else
         EXPECT_FALSE(state.transcriptVersion);
     EXPECT_EQ(holder.steps().size(), 1u + GetParam().pausesDated + GetParam().transcriptDated);

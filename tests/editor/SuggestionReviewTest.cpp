@@ -2,6 +2,7 @@
 
 #include "RecordedProject.h"
 #include "editor/EditingOperations.h"
+#include "support/SuggestionNames.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,11 @@ using rendivo::test::RecordedProject;
 
 namespace {
 
-using Kind = EditSuggestion::Kind;
+using rendivo::test::SuggestionKind;
 using Status = EditSuggestion::Status;
 using Decision = RetakeMarker::Decision;
 
-EditSuggestion suggestion(Kind kind, double start, double end, Status status = Status::pending) {
+EditSuggestion suggestion(SuggestionKind kind, double start, double end, Status status = Status::pending) {
     EditSuggestion s;
     s.kind = kind;
     s.start = start;
@@ -43,16 +44,16 @@ RecordingProject projectWith(std::vector<EditSuggestion> suggestions) {
 
 struct CutCase {
     std::string_view name;
-    Kind kind;
+    SuggestionKind kind;
     TimelineCut::Kind cut;
 };
 
 const CutCase kCutCases[] = {
-    {"longPause", Kind::longPause, TimelineCut::Kind::pause},
-    {"possibleRestart", Kind::possibleRestart, TimelineCut::Kind::restart},
-    {"repeatedPhrase", Kind::repeatedPhrase, TimelineCut::Kind::filler},
-    {"fillerWord", Kind::fillerWord, TimelineCut::Kind::filler},
-    {"deadSection", Kind::deadSection, TimelineCut::Kind::deadSection},
+    {"longPause", SuggestionKind::longPause, TimelineCut::Kind::pause},
+    {"possibleRestart", SuggestionKind::possibleRestart, TimelineCut::Kind::restart},
+    {"repeatedPhrase", SuggestionKind::repeatedPhrase, TimelineCut::Kind::filler},
+    {"fillerWord", SuggestionKind::fillerWord, TimelineCut::Kind::filler},
+    {"deadSection", SuggestionKind::deadSection, TimelineCut::Kind::deadSection},
 };
 
 class SuggestionCut : public ::testing::TestWithParam<CutCase> {};
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SuggestionCut, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SuggestionReview, RevertRemovesExactlyTheCutItMadeEvenWhenAnotherCoversTheSameRange) {
-    const EditSuggestion pause = suggestion(Kind::longPause, 12.0, 9.5);
+    const EditSuggestion pause = suggestion(SuggestionKind::longPause, 12.0, 9.5);
     RecordingProject project = projectWith({pause});
     TimelineCut manual;
     manual.start = 9.5;
@@ -106,7 +107,7 @@ TEST(SuggestionReview, RevertRemovesExactlyTheCutItMadeEvenWhenAnotherCoversTheS
 }
 
 TEST(SuggestionReview, ApplyingAnAppliedSuggestionDoesNothing) {
-    const EditSuggestion pause = suggestion(Kind::longPause, 1, 3);
+    const EditSuggestion pause = suggestion(SuggestionKind::longPause, 1, 3);
     RecordedProject holder(projectWith({pause}));
     SuggestionReview review(holder, {});
     review.applySuggestion(pause.id);
@@ -119,14 +120,14 @@ TEST(SuggestionReview, ApplyingAnAppliedSuggestionDoesNothing) {
 }
 
 TEST(SuggestionReview, AnIgnoredSuggestionCanBeApplied) {
-    const EditSuggestion pause = suggestion(Kind::fillerWord, 1, 3, Status::ignored);
+    const EditSuggestion pause = suggestion(SuggestionKind::fillerWord, 1, 3, Status::ignored);
     RecordedProject holder(projectWith({pause}));
     SuggestionReview(holder, {}).applySuggestion(pause.id);
     EXPECT_EQ(stored(holder, pause.id).status, Status::applied);
     EXPECT_EQ(holder.project().edit.cuts.size(), 1u);
 }
 
-struct ZoomCase {
+struct ZoomSuggestionCase {
     std::string_view name;
     std::optional<QString> chapterTitle;
     std::vector<MouseSample> mouse;
@@ -134,7 +135,7 @@ struct ZoomCase {
     double y;
 };
 
-const ZoomCase kZoomCases[] = {
+const ZoomSuggestionCase kZoomSuggestionCases[] = {
     {"TwoNumbersClamped", QStringLiteral("0.2,1.7"), {}, 0.2, 1.0},
     {"EmptyPiecesDropped", QStringLiteral(",0.3,,0.4"), {}, 0.3, 0.4},
     {"NonNumbersSkipped", QStringLiteral("x,0.6,left,0.7"), {}, 0.6, 0.7},
@@ -146,10 +147,10 @@ const ZoomCase kZoomCases[] = {
     {"MissingWithoutSamplesGivesTheMiddle", std::nullopt, {}, 0.5, 0.5},
 };
 
-class SuggestionZoom : public ::testing::TestWithParam<ZoomCase> {};
+class SuggestionZoom : public ::testing::TestWithParam<ZoomSuggestionCase> {};
 
 TEST_P(SuggestionZoom, TheMarkerSitsAtTheParsedOrFallbackCentre) {
-    EditSuggestion zoom = suggestion(Kind::suggestedZoom, 5, 7);
+    EditSuggestion zoom = suggestion(SuggestionKind::suggestedZoom, 5, 7);
     zoom.chapterTitle = GetParam().chapterTitle;
     RecordingEvents events;
     events.mouseSamples = GetParam().mouse;
@@ -169,19 +170,19 @@ TEST_P(SuggestionZoom, TheMarkerSitsAtTheParsedOrFallbackCentre) {
     EXPECT_EQ(holder.steps().size(), 3u);  // append, sort, status
 }
 
-INSTANTIATE_TEST_SUITE_P(Centres, SuggestionZoom, ::testing::ValuesIn(kZoomCases),
+INSTANTIATE_TEST_SUITE_P(Centres, SuggestionZoom, ::testing::ValuesIn(kZoomSuggestionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SuggestionReview, ANotANumberCoordinateBecomesZero) {
     RecordingEvents events;
     events.mouseSamples = {{5, std::nan(""), 0.4}};
-    const NormalizedPoint centre = SuggestionReview::zoomCentre(suggestion(Kind::suggestedZoom, 5, 5), events);
+    const NormalizedPoint centre = SuggestionReview::zoomCentre(suggestion(SuggestionKind::suggestedZoom, 5, 5), events);
     EXPECT_EQ(centre.x, 0.0);
     EXPECT_EQ(centre.y, 0.4);
 }
 
 TEST(SuggestionReview, AChapterTakesItsTitleAndFollowsTheSuggestionsTitleButNotTheOtherWay) {
-    const EditSuggestion chapter = suggestion(Kind::suggestedChapter, 20, 20);
+    const EditSuggestion chapter = suggestion(SuggestionKind::suggestedChapter, 20, 20);
     RecordingProject project = projectWith({chapter});
     project.chapters.push_back(Chapter{QUuid::createUuid(), 30, QStringLiteral("Later")});
     RecordedProject holder(project);
@@ -204,7 +205,7 @@ TEST(SuggestionReview, AChapterTakesItsTitleAndFollowsTheSuggestionsTitleButNotT
 }
 
 TEST(SuggestionReview, AChapterTitleGivenBeforeApplyingNamesTheChapter) {
-    EditSuggestion chapter = suggestion(Kind::suggestedChapter, 20, 20);
+    EditSuggestion chapter = suggestion(SuggestionKind::suggestedChapter, 20, 20);
     RecordedProject holder(projectWith({chapter}));
     SuggestionReview review(holder, {});
     review.setSuggestedChapterTitle(chapter.id, QString());
@@ -215,27 +216,27 @@ TEST(SuggestionReview, AChapterTitleGivenBeforeApplyingNamesTheChapter) {
 
 TEST(SuggestionReview, IgnoringAKindIgnoresEveryPendingOneAndDismissesItsBannerOnce) {
     const std::vector<EditSuggestion> list{
-        suggestion(Kind::longPause, 1, 3),
-        suggestion(Kind::fillerWord, 4, 5),
-        suggestion(Kind::longPause, 6, 9, Status::applied),
-        suggestion(Kind::longPause, 10, 13),
+        suggestion(SuggestionKind::longPause, 1, 3),
+        suggestion(SuggestionKind::fillerWord, 4, 5),
+        suggestion(SuggestionKind::longPause, 6, 9, Status::applied),
+        suggestion(SuggestionKind::longPause, 10, 13),
     };
     RecordingProject project = projectWith(list);
     RecordedProject holder(project);
     SuggestionReview review(holder, {});
-    review.ignoreSuggestionsOfKind(Kind::longPause);
-    review.ignoreSuggestionsOfKind(Kind::longPause);
+    review.ignoreSuggestionsOfKind(SuggestionKind::longPause);
+    review.ignoreSuggestionsOfKind(SuggestionKind::longPause);
 
     EXPECT_EQ(stored(holder, list[0].id).status, Status::ignored);
     EXPECT_EQ(stored(holder, list[1].id).status, Status::pending);
     EXPECT_EQ(stored(holder, list[2].id).status, Status::applied);
     EXPECT_EQ(stored(holder, list[3].id).status, Status::ignored);
     EXPECT_EQ(holder.project().analysis.dismissedBanners, std::vector<QString>{QStringLiteral("longPause")});
-    EXPECT_TRUE(SuggestionReview::isBannerDismissed(holder.project(), Kind::longPause));
-    EXPECT_FALSE(SuggestionReview::isBannerDismissed(holder.project(), Kind::fillerWord));
+    EXPECT_TRUE(SuggestionReview::isBannerDismissed(holder.project(), SuggestionKind::longPause));
+    EXPECT_FALSE(SuggestionReview::isBannerDismissed(holder.project(), SuggestionKind::fillerWord));
     EXPECT_EQ(SuggestionReview::ignoredSuggestions(holder.project()).size(), 2u);
     EXPECT_EQ(SuggestionReview::pendingSuggestions(holder.project()).size(), 1u);
-    EXPECT_TRUE(SuggestionReview::pendingSuggestionsOfKind(holder.project(), Kind::longPause).empty());
+    EXPECT_TRUE(SuggestionReview::pendingSuggestionsOfKind(holder.project(), SuggestionKind::longPause).empty());
 }
 
 RecordingProject projectWithRetake(const EditSuggestion& retake, Decision decision) {
@@ -259,7 +260,7 @@ std::vector<Decision> decisionsOf(const RecordedProject& holder) {
 }
 
 TEST(SuggestionReview, IgnoringAnAppliedRetakeGoesBackToPendingThenKeepsBoth) {
-    const EditSuggestion retake = suggestion(Kind::retakeAvailable, 20, 30);
+    const EditSuggestion retake = suggestion(SuggestionKind::retakeAvailable, 20, 30);
     RecordedProject holder(projectWithRetake(retake, Decision::pending));
     SuggestionReview review(holder, {});
     review.applySuggestion(retake.id);
@@ -289,7 +290,7 @@ const DecisionCase kDecisionCases[] = {
 class RetakeDecision : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(RetakeDecision, TheSuggestionFollowsTheDecision) {
-    const EditSuggestion retake = suggestion(Kind::retakeAvailable, 20, 30, Status::applied);
+    const EditSuggestion retake = suggestion(SuggestionKind::retakeAvailable, 20, 30, Status::applied);
     RecordedProject holder(projectWithRetake(retake, Decision::useNewTake));
     SuggestionReview(holder, {}).setRetakeDecision(retake, GetParam().decision);
     EXPECT_EQ(holder.project().retakes.front().decision, GetParam().decision);
@@ -300,8 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Decisions, RetakeDecision, ::testing::ValuesIn(kDecisio
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SuggestionReview, ARetakeSuggestionWithoutItsMarkerChangesStatusOnly) {
-    const EditSuggestion retake = suggestion(Kind::retakeAvailable, 20, 30);
-    RecordingProject project = projectWithRetake(suggestion(Kind::retakeAvailable, 1, 2), Decision::keepOriginal);
+    const EditSuggestion retake = suggestion(SuggestionKind::retakeAvailable, 20, 30);
+    RecordingProject project = projectWithRetake(suggestion(SuggestionKind::retakeAvailable, 1, 2), Decision::keepOriginal);
     project.suggestions = {retake};
     RecordedProject holder(project);
     SuggestionReview review(holder, {});
@@ -316,8 +317,8 @@ TEST(SuggestionReview, ARetakeSuggestionWithoutItsMarkerChangesStatusOnly) {
 class DeleteRetake : public ::testing::TestWithParam<Status> {};
 
 TEST_P(DeleteRetake, RemovesTheMarkerAndItsSuggestionWhateverItsStatus) {
-    const EditSuggestion retake = suggestion(Kind::retakeAvailable, 20, 30, GetParam());
-    const EditSuggestion other = suggestion(Kind::longPause, 40, 45);
+    const EditSuggestion retake = suggestion(SuggestionKind::retakeAvailable, 20, 30, GetParam());
+    const EditSuggestion other = suggestion(SuggestionKind::longPause, 40, 45);
     RecordingProject project = projectWithRetake(retake, Decision::pending);
     project.suggestions.push_back(other);
     RecordedProject holder(project);
@@ -330,12 +331,12 @@ INSTANTIATE_TEST_SUITE_P(Statuses, DeleteRetake,
                          ::testing::Values(Status::pending, Status::applied, Status::ignored));
 
 TEST(SuggestionReview, UnknownIdsChangeNothing) {
-    const EditSuggestion pause = suggestion(Kind::longPause, 1, 3);
-    RecordingProject project = projectWithRetake(suggestion(Kind::retakeAvailable, 20, 30), Decision::pending);
+    const EditSuggestion pause = suggestion(SuggestionKind::longPause, 1, 3);
+    RecordingProject project = projectWithRetake(suggestion(SuggestionKind::retakeAvailable, 20, 30), Decision::pending);
     project.suggestions.push_back(pause);
     RecordedProject holder(project);
     SuggestionReview review(holder, {});
-    const EditSuggestion unknown = suggestion(Kind::retakeAvailable, 1, 3);
+    const EditSuggestion unknown = suggestion(SuggestionKind::retakeAvailable, 1, 3);
 
     review.applySuggestion(unknown.id);
     review.revertSuggestion(unknown);

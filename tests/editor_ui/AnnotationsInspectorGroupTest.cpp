@@ -32,12 +32,12 @@
 namespace rendivo::test {
 namespace {
 
-using Kind = LiveAnnotationItem::Kind;
+using ItemKind = LiveAnnotationItem::Kind;
 
-LiveAnnotationItem mark(Kind kind, double t, std::optional<double> end = std::nullopt) {
+LiveAnnotationItem mark(ItemKind kind, double t, std::optional<double> end = std::nullopt) {
     LiveAnnotationItem item;
     item.kind = kind;
-    item.points = kind == Kind::text ? std::vector<NormalizedPoint>{{0.4, 0.4}}
+    item.points = kind == ItemKind::text ? std::vector<NormalizedPoint>{{0.4, 0.4}}
                                      : std::vector<NormalizedPoint>{{0.2, 0.2}, {0.4, 0.6}};
     item.t = t;
     item.end = end;
@@ -90,8 +90,8 @@ protected:
 };
 
 TEST_F(AnnotationsGroupTest, ClickingTheSelectedRowDeselectsClosesTheEditorAndStillSeeks) {
-    const LiveAnnotationItem pen = mark(Kind::pen, 2);
-    const LiveAnnotationItem arrow = mark(Kind::arrow, 4);
+    const LiveAnnotationItem pen = mark(ItemKind::pen, 2);
+    const LiveAnnotationItem arrow = mark(ItemKind::arrow, 4);
     openWith({1, {pen, arrow}, {}});
     EXPECT_EQ(group->subtitleLabel()->text(), QStringLiteral("2"));
     ASSERT_EQ(group->rows().size(), 2u);
@@ -124,11 +124,11 @@ TEST_F(AnnotationsGroupTest, ClickingTheSelectedRowDeselectsClosesTheEditorAndSt
 // editor does in view, the window must show what a fresh drawing shows.
 TEST_F(AnnotationsGroupTest, TheWindowShowsAFreshDrawingAsTheDetailEditorComesChangesAndGoes) {
     LiveAnnotationDocument document;
-    const Kind kinds[] = {Kind::pen, Kind::text, Kind::arrow, Kind::highlighter, Kind::rectangle, Kind::ellipse};
+    const ItemKind kinds[] = {ItemKind::pen, ItemKind::text, ItemKind::arrow, ItemKind::highlighter, ItemKind::rectangle, ItemKind::ellipse};
     for (int i = 0; i < 30; ++i) {
         const double t = i * 0.3;
         LiveAnnotationItem item = mark(kinds[i % 6], t, i % 4 == 0 ? std::optional<double>(t + 1) : std::nullopt);
-        if (item.kind == Kind::text)
+        if (item.kind == ItemKind::text)
             item.text = QStringLiteral("Note %1").arg(i);
         document.items.push_back(item);
     }
@@ -176,17 +176,17 @@ struct LabelCase {
 };
 
 LiveAnnotationItem textMark(std::optional<QString> text) {
-    LiveAnnotationItem item = mark(Kind::text, 1);
+    LiveAnnotationItem item = mark(ItemKind::text, 1);
     item.text = std::move(text);
     return item;
 }
 
 const LabelCase kLabelCases[] = {
-    {"Pen", mark(Kind::pen, 1), QStringLiteral("pencil.tip"), QStringLiteral("Pen stroke")},
-    {"Highlighter", mark(Kind::highlighter, 1), QStringLiteral("highlighter"), QStringLiteral("Highlighter")},
-    {"Arrow", mark(Kind::arrow, 1), QStringLiteral("arrow.up.right"), QStringLiteral("Arrow")},
-    {"Rectangle", mark(Kind::rectangle, 1), QStringLiteral("rectangle"), QStringLiteral("Rectangle")},
-    {"Ellipse", mark(Kind::ellipse, 1), QStringLiteral("circle"), QStringLiteral("Circle")},
+    {"Pen", mark(ItemKind::pen, 1), QStringLiteral("pencil.tip"), QStringLiteral("Pen stroke")},
+    {"Highlighter", mark(ItemKind::highlighter, 1), QStringLiteral("highlighter"), QStringLiteral("Highlighter")},
+    {"Arrow", mark(ItemKind::arrow, 1), QStringLiteral("arrow.up.right"), QStringLiteral("Arrow")},
+    {"Rectangle", mark(ItemKind::rectangle, 1), QStringLiteral("rectangle"), QStringLiteral("Rectangle")},
+    {"Ellipse", mark(ItemKind::ellipse, 1), QStringLiteral("circle"), QStringLiteral("Circle")},
     {"TextWithout", textMark(std::nullopt), QStringLiteral("textformat"), QStringLiteral("Text")},
     {"TextEmpty", textMark(QString()), QStringLiteral("textformat"), QStringLiteral("Text")},
     {"TextHi", textMark(QStringLiteral("Hi")), QStringLiteral("textformat"), QStringLiteral("\u201CHi\u201D")},
@@ -213,9 +213,9 @@ TEST_F(AnnotationsGroupTest, SourceNamesShowOnlyWithTwoSourcesAndAKnownOne) {
     CaptureSourceChange second;
     second.t = 5;
     second.displayName = QStringLiteral("Slides");
-    LiveAnnotationItem onSecond = mark(Kind::pen, 6);
+    LiveAnnotationItem onSecond = mark(ItemKind::pen, 6);
     onSecond.sourceID = second.id;
-    LiveAnnotationItem onUnknown = mark(Kind::pen, 7);
+    LiveAnnotationItem onUnknown = mark(ItemKind::pen, 7);
     onUnknown.sourceID = QUuid::createUuid();
 
     openWith({1, {onSecond, onUnknown}, {}}, Take::inMemory, {first});
@@ -228,7 +228,7 @@ TEST_F(AnnotationsGroupTest, SourceNamesShowOnlyWithTwoSourcesAndAKnownOne) {
 }
 
 TEST_F(AnnotationsGroupTest, AnErasedItemShowsErasedAndRestoreUntilRestored) {
-    const LiveAnnotationItem erased = mark(Kind::rectangle, 1, 3);
+    const LiveAnnotationItem erased = mark(ItemKind::rectangle, 1, 3);
     openWith({1, {erased}, {}});
     AnnotationItemRow* row = group->row(erased.id);
     EXPECT_FALSE(row->erasedLabel()->isHidden());
@@ -269,7 +269,7 @@ class AnnotationTimeSliders : public AnnotationsGroupTest, public ::testing::Wit
 
 TEST_P(AnnotationTimeSliders, ClampTheTimes) {
     const TimeCase& c = GetParam();
-    const LiveAnnotationItem item = mark(Kind::arrow, 2, c.end);
+    const LiveAnnotationItem item = mark(ItemKind::arrow, 2, c.end);
     openWith({1, {item}, {}});
     model->setSelectedAnnotationID(item.id);
     ASSERT_TRUE(group->detailEditor());
@@ -289,43 +289,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnnotationTimeSliders, ::testing::ValuesIn(kTime
 
 struct DetailCase {
     std::string_view name;
-    Kind kind;
+    ItemKind kind;
     std::function<void(AnnotationDetailEditor&)> act;
     std::function<LiveAnnotationItem(const LiveAnnotationItem&)> expected;
 };
 
 const DetailCase kDetailCases[] = {
-    {"Width", Kind::pen, [](AnnotationDetailEditor& d) { d.widthSlider()->slider()->setValue(6); },
+    {"Width", ItemKind::pen, [](AnnotationDetailEditor& d) { d.widthSlider()->slider()->setValue(6); },
      [](const LiveAnnotationItem& i) {
          LiveAnnotationItem e = i;
          e.width = 0.001 + 6 * 0.0005;  // the slider's sixth step
          return e;
      }},
-    {"Opacity", Kind::pen, [](AnnotationDetailEditor& d) { d.opacitySlider()->slider()->setValue(8); },
+    {"Opacity", ItemKind::pen, [](AnnotationDetailEditor& d) { d.opacitySlider()->slider()->setValue(8); },
      [](const LiveAnnotationItem& i) {
          LiveAnnotationItem e = i;
          e.opacity = 0.1 + 8 * 0.05;
          return e;
      }},
-    {"Colour", Kind::pen, [](AnnotationDetailEditor& d) { d.swatches()[4]->click(); },
+    {"Colour", ItemKind::pen, [](AnnotationDetailEditor& d) { d.swatches()[4]->click(); },
      [](const LiveAnnotationItem& i) {
          LiveAnnotationItem e = i;
          e.color = AnnotationPresets::colorPresets[4].color;
          return e;
      }},
-    {"MoveLeft", Kind::pen, [](AnnotationDetailEditor& d) { d.moveButtons()[0]->click(); },
+    {"MoveLeft", ItemKind::pen, [](AnnotationDetailEditor& d) { d.moveButtons()[0]->click(); },
      [](const LiveAnnotationItem& i) { return i.offsetBy(-0.01, 0); }},
-    {"MoveRight", Kind::pen, [](AnnotationDetailEditor& d) { d.moveButtons()[1]->click(); },
+    {"MoveRight", ItemKind::pen, [](AnnotationDetailEditor& d) { d.moveButtons()[1]->click(); },
      [](const LiveAnnotationItem& i) { return i.offsetBy(0.01, 0); }},
-    {"MoveUp", Kind::arrow, [](AnnotationDetailEditor& d) { d.moveButtons()[2]->click(); },
+    {"MoveUp", ItemKind::arrow, [](AnnotationDetailEditor& d) { d.moveButtons()[2]->click(); },
      [](const LiveAnnotationItem& i) { return i.offsetBy(0, -0.01); }},
-    {"MoveDown", Kind::arrow, [](AnnotationDetailEditor& d) { d.moveButtons()[3]->click(); },
+    {"MoveDown", ItemKind::arrow, [](AnnotationDetailEditor& d) { d.moveButtons()[3]->click(); },
      [](const LiveAnnotationItem& i) { return i.offsetBy(0, 0.01); }},
-    {"Grow", Kind::rectangle, [](AnnotationDetailEditor& d) { d.growButton()->click(); },
+    {"Grow", ItemKind::rectangle, [](AnnotationDetailEditor& d) { d.growButton()->click(); },
      [](const LiveAnnotationItem& i) { return i.scaledBy(1.1); }},
-    {"Shrink", Kind::rectangle, [](AnnotationDetailEditor& d) { d.shrinkButton()->click(); },
+    {"Shrink", ItemKind::rectangle, [](AnnotationDetailEditor& d) { d.shrinkButton()->click(); },
      [](const LiveAnnotationItem& i) { return i.scaledBy(0.9); }},
-    {"GrowText", Kind::text, [](AnnotationDetailEditor& d) { d.growButton()->click(); },
+    {"GrowText", ItemKind::text, [](AnnotationDetailEditor& d) { d.growButton()->click(); },
      [](const LiveAnnotationItem& i) { return i.scaledBy(1.1); }},
 };
 
@@ -336,7 +336,7 @@ TEST_P(AnnotationDetailChanges, WriteTheDocumentOnceAndRefreshOnce60msLater) {
     LiveAnnotationItem item = mark(c.kind, 2);
     item.width = 0.008;
     item.opacity = 1;
-    openWith({1, {item, mark(Kind::ellipse, 3)}, {}}, Take::loaded);
+    openWith({1, {item, mark(ItemKind::ellipse, 3)}, {}}, Take::loaded);
     ASSERT_TRUE(group);
     model->setSelectedAnnotationID(item.id);
     advanceMs(60);
@@ -362,10 +362,10 @@ INSTANTIATE_TEST_SUITE_P(Controls, AnnotationDetailChanges, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnnotationsGroupTest, DetailEditorShowsWidthRingAndTextField) {
-    LiveAnnotationItem pen = mark(Kind::pen, 1);
+    LiveAnnotationItem pen = mark(ItemKind::pen, 1);
     pen.width = 0.004;
     pen.color = AnnotationPresets::colorPresets[1].color;
-    LiveAnnotationItem nearRed = mark(Kind::pen, 2);
+    LiveAnnotationItem nearRed = mark(ItemKind::pen, 2);
     nearRed.color = WhiteboardColor{0.9, 0.22, 0.2100001};
     openWith({1, {pen, nearRed, textMark(QStringLiteral("Hi"))}, {}});
     model->setSelectedAnnotationID(pen.id);
@@ -405,8 +405,8 @@ TEST_F(AnnotationsGroupTest, TheTextFollowsTheSelectionAndTypingWritesOnlyItsIte
 }
 
 TEST_F(AnnotationsGroupTest, DeletingTheSelectedItemClosesTheDetailEditor) {
-    const LiveAnnotationItem pen = mark(Kind::pen, 1);
-    const LiveAnnotationItem arrow = mark(Kind::arrow, 2);
+    const LiveAnnotationItem pen = mark(ItemKind::pen, 1);
+    const LiveAnnotationItem arrow = mark(ItemKind::arrow, 2);
     openWith({1, {pen, arrow}, {}});
     group->row(pen.id)->selectButton()->click();
     ASSERT_TRUE(group->detailEditor());
@@ -421,7 +421,7 @@ TEST_F(AnnotationsGroupTest, DeletingTheSelectedItemClosesTheDetailEditor) {
 }
 
 TEST_F(AnnotationsGroupTest, SettingsWriteTheEditAndThePointerStyleFollowsShowPointer) {
-    openWith({1, {mark(Kind::pen, 1)}, {}});
+    openWith({1, {mark(ItemKind::pen, 1)}, {}});
     emit group->pointerStylePicker()->activated(QVariant::fromValue(PointerStyle::spotlight));
     EXPECT_EQ(model->project().edit.annotations.pointerStyle, PointerStyle::spotlight);
     EXPECT_TRUE(group->pointerStylePicker()->isEnabled());
@@ -442,7 +442,7 @@ TEST_F(AnnotationsGroupTest, SettingsWriteTheEditAndThePointerStyleFollowsShowPo
 
 TEST_F(AnnotationsGroupTest, ClearEventsListSeekAndRemove) {
     const LiveAnnotationClear switched{QUuid::createUuid(), 4, LiveAnnotationClear::Reason::sourceSwitch};
-    openWith({1, {mark(Kind::pen, 1)}, {switched}});
+    openWith({1, {mark(ItemKind::pen, 1)}, {switched}});
     ASSERT_FALSE(group->clearsHeading()->isHidden());
     ASSERT_EQ(group->clearRows().size(), 1u);
     EXPECT_EQ(group->clearRows()[0].first->text(), QStringLiteral("0:04  source switch"));
@@ -484,7 +484,7 @@ QImage previewFrame(const FakeMediaPlayer& player, double t) {
 }
 
 TEST_F(AnnotationsGroupTest, RemovingAClearBringsItsDrawingsBackInThePreview) {
-    LiveAnnotationItem line = mark(Kind::pen, 1);
+    LiveAnnotationItem line = mark(ItemKind::pen, 1);
     line.points = {{0.1, 0.5}, {0.9, 0.5}};
     line.color = WhiteboardColor{1, 1, 1};
     line.width = 0.03;
@@ -508,7 +508,7 @@ TEST_F(AnnotationsGroupTest, RemovingAClearBringsItsDrawingsBackInThePreview) {
 
 // A folder where the file belongs makes the write fail even for root.
 TEST_F(AnnotationsGroupTest, AFailedWriteKeepsTheChangeAndShowsTheNoteUntilAWriteSucceeds) {
-    LiveAnnotationItem pen = mark(Kind::pen, 1);
+    LiveAnnotationItem pen = mark(ItemKind::pen, 1);
     openWith({1, {pen}, {}});
     model->setSelectedAnnotationID(pen.id);
     ErrorLog::shared().clear();

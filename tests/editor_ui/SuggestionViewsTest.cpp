@@ -5,6 +5,7 @@
 #include "editor_ui/InspectorView.h"
 #include "editor_ui/SuggestionBanners.h"
 #include "editor_ui/SuggestionsInspector.h"
+#include "support/SuggestionNames.h"
 
 #include <QDir>
 #include <QLabel>
@@ -15,10 +16,9 @@
 namespace rendivo::test {
 namespace {
 
-using Kind = EditSuggestion::Kind;
 using Status = EditSuggestion::Status;
 
-EditSuggestion viewSuggestion(Kind kind, double start, double end, Status status = Status::pending) {
+EditSuggestion viewSuggestion(SuggestionKind kind, double start, double end, Status status = Status::pending) {
     EditSuggestion s;
     s.kind = kind;
     s.start = start;
@@ -26,7 +26,7 @@ EditSuggestion viewSuggestion(Kind kind, double start, double end, Status status
     s.status = status;
     s.title = QStringLiteral("Suggestion at %1").arg(start);
     s.detail = QStringLiteral("Detail");
-    if (kind == Kind::suggestedChapter)
+    if (kind == SuggestionKind::suggestedChapter)
         s.chapterTitle = QStringLiteral("Intro %1").arg(start);
     return s;
 }
@@ -41,7 +41,7 @@ protected:
         QStringList texts;
         if (!strip.analysisBanner().row->isHidden())
             texts << strip.analysisBanner().text->text();
-        for (const Kind kind : {Kind::longPause, Kind::suggestedChapter, Kind::retakeAvailable})
+        for (const SuggestionKind kind : {SuggestionKind::longPause, SuggestionKind::suggestedChapter, SuggestionKind::retakeAvailable})
             if (!strip.banner(kind).row->isHidden())
                 texts << strip.banner(kind).text->text();
         return texts;
@@ -56,16 +56,16 @@ TEST_F(SuggestionViewsTest, BannersShowPendingKindsAndTakeNoHeightWhenEmpty) {
     EXPECT_EQ(strip.height(), 0);
     EXPECT_TRUE(shownBannerTexts(strip).isEmpty());
 
-    setSuggestions({viewSuggestion(Kind::longPause, 10, 12.4), viewSuggestion(Kind::suggestedChapter, 3, 3),
-                    viewSuggestion(Kind::retakeAvailable, 20, 30), viewSuggestion(Kind::fillerWord, 5, 6)});
+    setSuggestions({viewSuggestion(SuggestionKind::longPause, 10, 12.4), viewSuggestion(SuggestionKind::suggestedChapter, 3, 3),
+                    viewSuggestion(SuggestionKind::retakeAvailable, 20, 30), viewSuggestion(SuggestionKind::fillerWord, 5, 6)});
     EXPECT_EQ(shownBannerTexts(strip),
               (QStringList{"1 possible pause · 0:02", "1 chapter suggestion", "1 retake to decide — newer take suggested"}));
     EXPECT_GT(strip.targetHeight(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip.height() == strip.targetHeight(); }, 2000));
-    const SuggestionBanners::Banner& pauses = strip.banner(Kind::longPause);
+    const SuggestionBanners::Banner& pauses = strip.banner(SuggestionKind::longPause);
     EXPECT_EQ(pauses.bulk->text(), QStringLiteral("Remove All"));
-    EXPECT_EQ(strip.banner(Kind::suggestedChapter).bulk->text(), QStringLiteral("Add All"));
-    EXPECT_EQ(strip.banner(Kind::retakeAvailable).bulk->text(), QStringLiteral("Use New Takes"));
+    EXPECT_EQ(strip.banner(SuggestionKind::suggestedChapter).bulk->text(), QStringLiteral("Add All"));
+    EXPECT_EQ(strip.banner(SuggestionKind::retakeAvailable).bulk->text(), QStringLiteral("Use New Takes"));
 
     // Review switches to the tab; once there, it changes nothing.
     QSignalSpy tabs(model.get(), &EditorModel::selectedTabChanged);
@@ -77,14 +77,14 @@ TEST_F(SuggestionViewsTest, BannersShowPendingKindsAndTakeNoHeightWhenEmpty) {
     // Ignore dismisses the kind once; new pending pauses stay hidden.
     pauses.ignore->click();
     EXPECT_EQ(model->project().analysis.dismissedBanners, std::vector<QString>{QStringLiteral("longPause")});
-    model->modifyProject([](RecordingProject& p) { p.suggestions.push_back(viewSuggestion(Kind::longPause, 40, 44)); });
+    model->modifyProject([](RecordingProject& p) { p.suggestions.push_back(viewSuggestion(SuggestionKind::longPause, 40, 44)); });
     EXPECT_TRUE(pauses.row->isHidden());
     EXPECT_EQ(model->project().analysis.dismissedBanners, std::vector<QString>{QStringLiteral("longPause")});
 
     // "Add All" applies every pending chapter; with nothing left the strip folds away.
-    strip.banner(Kind::retakeAvailable).ignore->click();
-    strip.banner(Kind::suggestedChapter).bulk->click();
-    EXPECT_TRUE(model->pendingSuggestionsOfKind(Kind::suggestedChapter).empty());
+    strip.banner(SuggestionKind::retakeAvailable).ignore->click();
+    strip.banner(SuggestionKind::suggestedChapter).bulk->click();
+    EXPECT_TRUE(model->pendingSuggestionsOfKind(SuggestionKind::suggestedChapter).empty());
     EXPECT_EQ(model->project().chapters.size(), 1u);
     EXPECT_TRUE(shownBannerTexts(strip).isEmpty());
     EXPECT_EQ(strip.targetHeight(), 0);
@@ -119,27 +119,27 @@ TEST_F(SuggestionViewsTest, AnalysisShowsItsBannerAloneAndTheSpinnerUntilItEnds)
     ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("1 possible pause · 0:0"))) << texts[0].toStdString();
     EXPECT_TRUE(tab.spinner()->isHidden());
-    EXPECT_TRUE(tab.group(Kind::longPause));
+    EXPECT_TRUE(tab.group(SuggestionKind::longPause));
 }
 
 TEST_F(SuggestionViewsTest, BulkApplyTakesThePendingListOnceInStoredOrder) {
     open(memoryProject(60));
     SuggestionBanners strip(*model);
-    setSuggestions({viewSuggestion(Kind::longPause, 30, 33), viewSuggestion(Kind::longPause, 10, 12),
-                    viewSuggestion(Kind::longPause, 50, 49)});
-    EXPECT_EQ(strip.banner(Kind::longPause).text->text(), QStringLiteral("3 possible pauses · 0:05"));
-    strip.banner(Kind::longPause).bulk->click();
-    EXPECT_TRUE(model->pendingSuggestionsOfKind(Kind::longPause).empty());
+    setSuggestions({viewSuggestion(SuggestionKind::longPause, 30, 33), viewSuggestion(SuggestionKind::longPause, 10, 12),
+                    viewSuggestion(SuggestionKind::longPause, 50, 49)});
+    EXPECT_EQ(strip.banner(SuggestionKind::longPause).text->text(), QStringLiteral("3 possible pauses · 0:05"));
+    strip.banner(SuggestionKind::longPause).bulk->click();
+    EXPECT_TRUE(model->pendingSuggestionsOfKind(SuggestionKind::longPause).empty());
     for (const EditSuggestion& s : model->project().suggestions)
         EXPECT_EQ(s.status, Status::applied) << s.start;
 }
 
 TEST_F(SuggestionViewsTest, GroupsCountPendingAndOfferBulkFromTwo) {
     open(memoryProject(60));
-    setSuggestions({viewSuggestion(Kind::fillerWord, 5, 6), viewSuggestion(Kind::fillerWord, 8, 9),
-                    viewSuggestion(Kind::longPause, 20, 22), viewSuggestion(Kind::suggestedChapter, 0, 0),
-                    viewSuggestion(Kind::suggestedChapter, 30, 30),
-                    viewSuggestion(Kind::suggestedZoom, 40, 41, Status::applied)});
+    setSuggestions({viewSuggestion(SuggestionKind::fillerWord, 5, 6), viewSuggestion(SuggestionKind::fillerWord, 8, 9),
+                    viewSuggestion(SuggestionKind::longPause, 20, 22), viewSuggestion(SuggestionKind::suggestedChapter, 0, 0),
+                    viewSuggestion(SuggestionKind::suggestedChapter, 30, 30),
+                    viewSuggestion(SuggestionKind::suggestedZoom, 40, 41, Status::applied)});
     SuggestionsInspector tab(*model);
     tab.show();
     EXPECT_EQ(tab.headerLabel()->text(), QStringLiteral("Rendivo suggests; you decide. Everything can be restored."));
@@ -148,15 +148,15 @@ TEST_F(SuggestionViewsTest, GroupsCountPendingAndOfferBulkFromTwo) {
     EXPECT_FALSE(tab.ignoredGroup());
 
     struct GroupCase {
-        Kind kind;
+        SuggestionKind kind;
         QString title;
         QString subtitle;
         QString bulk;  // empty: no bulk button
     } cases[] = {
-        {Kind::longPause, "Long pause", "1 pending", {}},
-        {Kind::fillerWord, "Filler word", "2 pending", "Remove all (2)"},
-        {Kind::suggestedChapter, "Suggested chapter", "2 pending", "Add chapter all (2)"},
-        {Kind::suggestedZoom, "Suggested zoom", "0 pending", {}},
+        {SuggestionKind::longPause, "Long pause", "1 pending", {}},
+        {SuggestionKind::fillerWord, "Filler word", "2 pending", "Remove all (2)"},
+        {SuggestionKind::suggestedChapter, "Suggested chapter", "2 pending", "Add chapter all (2)"},
+        {SuggestionKind::suggestedZoom, "Suggested zoom", "0 pending", {}},
     };
     int lastY = -1;
     for (const GroupCase& c : cases) {
@@ -172,21 +172,21 @@ TEST_F(SuggestionViewsTest, GroupsCountPendingAndOfferBulkFromTwo) {
         EXPECT_GT(group->y(), lastY) << "groups follow the kinds' order: " << c.title.toStdString();
         lastY = group->y();
     }
-    EXPECT_FALSE(tab.group(Kind::possibleRestart));
+    EXPECT_FALSE(tab.group(SuggestionKind::possibleRestart));
 
     // An all-applied group offers Preview and Restore on each row.
     const EditSuggestion zoom = model->project().suggestions[5];
     EXPECT_EQ(tab.row(zoom.id)->actionTitles(), (QStringList{"Preview", "Applied", "Restore"}));
 
-    tab.bulkButton(Kind::fillerWord)->click();
-    EXPECT_EQ(tab.group(Kind::fillerWord)->subtitleLabel()->text(), QStringLiteral("0 pending"));
-    EXPECT_TRUE(tab.bulkButton(Kind::fillerWord)->isHidden());
+    tab.bulkButton(SuggestionKind::fillerWord)->click();
+    EXPECT_EQ(tab.group(SuggestionKind::fillerWord)->subtitleLabel()->text(), QStringLiteral("0 pending"));
+    EXPECT_TRUE(tab.bulkButton(SuggestionKind::fillerWord)->isHidden());
 }
 
 TEST_F(SuggestionViewsTest, RowsOfferTheActionsOfTheirKindAndStatus) {
     open(memoryProject(60));
-    const EditSuggestion retake = viewSuggestion(Kind::retakeAvailable, 10, 20);
-    const EditSuggestion pause = viewSuggestion(Kind::longPause, 30, 30.2);
+    const EditSuggestion retake = viewSuggestion(SuggestionKind::retakeAvailable, 10, 20);
+    const EditSuggestion pause = viewSuggestion(SuggestionKind::longPause, 30, 30.2);
     setSuggestions({retake, pause});
     model->modifyProject([&](RecordingProject& p) {
         RetakeMarker marker;
@@ -220,7 +220,7 @@ TEST_F(SuggestionViewsTest, RowsOfferTheActionsOfTheirKindAndStatus) {
     // Ignoring moves it to the collapsed "Ignored" group, from which it comes back.
     row->action(QStringLiteral("Ignore"))->click();
     EXPECT_FALSE(tab.row(pause.id));
-    EXPECT_FALSE(tab.group(Kind::longPause));
+    EXPECT_FALSE(tab.group(SuggestionKind::longPause));
     ASSERT_TRUE(tab.ignoredGroup());
     EXPECT_FALSE(tab.ignoredGroup()->isExpanded());
     EXPECT_EQ(tab.ignoredGroup()->subtitleLabel()->text(), QStringLiteral("1"));
@@ -239,18 +239,18 @@ TEST_F(SuggestionViewsTest, RowsOfferTheActionsOfTheirKindAndStatus) {
 
 TEST_F(SuggestionViewsTest, OnlyIgnoredSuggestionsShowTheEmptyStateWithTheIgnoredGroup) {
     open(memoryProject(60));
-    setSuggestions({viewSuggestion(Kind::fillerWord, 5, 6, Status::ignored)});
+    setSuggestions({viewSuggestion(SuggestionKind::fillerWord, 5, 6, Status::ignored)});
     SuggestionsInspector tab(*model);
     tab.show();
     EXPECT_FALSE(tab.emptyState()->isHidden());
     ASSERT_TRUE(tab.ignoredGroup());
     EXPECT_FALSE(tab.ignoredGroup()->isHidden());
-    EXPECT_FALSE(tab.group(Kind::fillerWord));
+    EXPECT_FALSE(tab.group(SuggestionKind::fillerWord));
 }
 
 TEST_F(SuggestionViewsTest, ChapterTitleFieldStoresEveryEditAndKeepsFocus) {
     open(memoryProject(60));
-    EditSuggestion chapter = viewSuggestion(Kind::suggestedChapter, 12, 12);
+    EditSuggestion chapter = viewSuggestion(SuggestionKind::suggestedChapter, 12, 12);
     setSuggestions({chapter});
     const RecordingProject before = model->project();
     SuggestionsInspector tab(*model);
@@ -282,7 +282,7 @@ TEST_F(SuggestionViewsTest, ChapterTitleFieldStoresEveryEditAndKeepsFocus) {
 
 TEST_F(SuggestionViewsTest, InspectorShowsTheSuggestionsTabAndRestoresGroupStatesOnReturn) {
     open(memoryProject(60));
-    setSuggestions({viewSuggestion(Kind::fillerWord, 5, 6), viewSuggestion(Kind::longPause, 9, 10, Status::ignored)});
+    setSuggestions({viewSuggestion(SuggestionKind::fillerWord, 5, 6), viewSuggestion(SuggestionKind::longPause, 9, 10, Status::ignored)});
     AppFixture appFixture;
     InspectorView view(*model, appFixture.build());
     view.resize(330, 700);
@@ -291,14 +291,14 @@ TEST_F(SuggestionViewsTest, InspectorShowsTheSuggestionsTabAndRestoresGroupState
     auto* tab = qobject_cast<SuggestionsInspector*>(view.tabContent());
     ASSERT_TRUE(tab);
     EXPECT_EQ(view.badge()->text(), QStringLiteral("1"));
-    tab->group(Kind::fillerWord)->setExpanded(false);
+    tab->group(SuggestionKind::fillerWord)->setExpanded(false);
     tab->ignoredGroup()->setExpanded(true);
 
     model->setSelectedTab(InspectorTab::video);
     model->setSelectedTab(InspectorTab::suggestions);
     tab = qobject_cast<SuggestionsInspector*>(view.tabContent());
     ASSERT_TRUE(tab);
-    EXPECT_TRUE(tab->group(Kind::fillerWord)->isExpanded());
+    EXPECT_TRUE(tab->group(SuggestionKind::fillerWord)->isExpanded());
     EXPECT_FALSE(tab->ignoredGroup()->isExpanded());
 }
 

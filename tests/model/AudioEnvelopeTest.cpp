@@ -1,6 +1,7 @@
 #include "model/AudioEnvelope.h"
 
 #include "model/CutTimeline.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using Points = std::vector<P>;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kNaN;
 
 AudioEnvelope env(Points points) { return AudioEnvelope::normalized(std::move(points)); }
 
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0}, {0.5, -72}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TimelineCut cut(double start, double end) {
+TimelineCut timelineCut(double start, double end) {
     TimelineCut c;
     c.start = start;
     c.end = end;
@@ -131,21 +132,21 @@ TimelineCut cut(double start, double end) {
 
 TEST(EnvelopeMapping, ThroughOneCut) {
     const AudioEnvelope e = env({{0, 0}, {4, -20}, {6, -20}, {10, 0}});
-    const CutTimeline timeline({cut(3, 5)}, 10);
+    const CutTimeline timeline({timelineCut(3, 5)}, 10);
     expectPoints(e.mappedThroughCuts(timeline), {{0, 0}, {3, -15}, {3.0001, -20}, {4, -20}, {8, 0}});
 }
 
 TEST(EnvelopeMapping, UnchangedWithoutCutsOrPointsAndEmptyWhenEverythingCut) {
     const AudioEnvelope e = env({{0, 0}, {4, -20}});
     EXPECT_EQ(e.mappedThroughCuts(CutTimeline({}, 10)), e);
-    EXPECT_EQ(AudioEnvelope().mappedThroughCuts(CutTimeline({cut(1, 2)}, 10)), AudioEnvelope());
-    EXPECT_TRUE(e.mappedThroughCuts(CutTimeline({cut(0, 10)}, 10)).isEmpty());
+    EXPECT_EQ(AudioEnvelope().mappedThroughCuts(CutTimeline({timelineCut(1, 2)}, 10)), AudioEnvelope());
+    EXPECT_TRUE(e.mappedThroughCuts(CutTimeline({timelineCut(0, 10)}, 10)).isEmpty());
 }
 
 TEST(EnvelopeMapping, PointsOnRangeEdgesAreReplacedByBoundaries) {
     // Points exactly at a kept range's ends give way to the boundary outputs.
     const AudioEnvelope e = env({{0, -1}, {2, -2}, {4, -4}, {7, -7}, {10, -10}});
-    const CutTimeline timeline({cut(2, 4), cut(7, 8)}, 10);
+    const CutTimeline timeline({timelineCut(2, 4), timelineCut(7, 8)}, 10);
     expectPoints(e.mappedThroughCuts(timeline),
                  {{0, -1}, {2, -2}, {2.0001, -4}, {5, -7}, {5.0001, -8}, {7, -10}});
 }

@@ -4,6 +4,7 @@
 #include "model/AudioSettings.h"
 #include "model/CutTimeline.h"
 #include "model/VoiceLeveling.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ using namespace rendivo;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using rendivo::test::kNaN;
+using rendivo::test::kInf;
 const std::vector<double> kHostile{kNaN, kInf, -kInf, 1e308, -1e308, 13, -73, 0};
 
 struct RangeCase {

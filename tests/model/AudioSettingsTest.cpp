@@ -1,4 +1,5 @@
 #include "model/AudioSettings.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,10 @@ using namespace rendivo;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using rendivo::test::kNaN;
+using rendivo::test::kInf;
 
-AudioSettings read(const char* text) { return AudioSettings::fromJson(json::parse(QByteArray(text))); }
+AudioSettings readSettings(const char* text) { return AudioSettings::fromJson(json::parse(QByteArray(text))); }
 
 struct FormCase {
     const char* name;
@@ -27,7 +28,7 @@ class AudioSettingsForms : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(AudioSettingsForms, TrackGainsAndMutes) {
     const FormCase& c = GetParam();
-    const AudioSettings s = read(c.json);
+    const AudioSettings s = readSettings(c.json);
     EXPECT_NEAR(s.microphone.gainDB, c.microphoneDB, 0.005);
     EXPECT_EQ(s.microphone.muted, c.microphoneMuted);
     EXPECT_NEAR(s.systemAudio.gainDB, c.systemAudioDB, 0.005);
@@ -67,7 +68,7 @@ TEST(AudioSettingsDecoding, NotAnObjectFails) {
 }
 
 TEST(AudioSettingsDecoding, KeyframesClampedDefaultedAndSortedStably) {
-    const AudioSettings s = read(R"({"microphone": {"keyframes": [
+    const AudioSettings s = readSettings(R"({"microphone": {"keyframes": [
         {"time": 2, "gainDB": -6}, {"time": 1}, {"time": -3, "gainDB": 40},
         {"id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "time": 1, "gainDB": -9}]}})");
     const auto& k = s.microphone.keyframes;
@@ -86,7 +87,7 @@ TEST(AudioSettingsDecoding, KeyframesClampedDefaultedAndSortedStably) {
 }
 
 TEST(AudioSettingsDecoding, OneBadKeyframeEmptiesTheAutomationButKeepsGain) {
-    const AudioSettings s = read(R"({"microphone": {"gainDB": -4, "muted": true, "keyframes": [{"time": 1, "gainDB": -3}, 5]}})");
+    const AudioSettings s = readSettings(R"({"microphone": {"gainDB": -4, "muted": true, "keyframes": [{"time": 1, "gainDB": -3}, 5]}})");
     EXPECT_TRUE(s.microphone.keyframes.empty());
     EXPECT_EQ(s.microphone.gainDB, -4);
     EXPECT_TRUE(s.microphone.muted);
@@ -108,7 +109,7 @@ class AudioSettingsNested : public ::testing::TestWithParam<NestedCase> {};
 
 TEST_P(AudioSettingsNested, ClampsAndDefaults) {
     const NestedCase& c = GetParam();
-    const AudioSettings s = read(c.json);
+    const AudioSettings s = readSettings(c.json);
     EXPECT_EQ(s.masterGainDB, c.masterDB);
     EXPECT_EQ(s.ducking.amountDB, c.duckAmountDB);
     EXPECT_EQ(s.ducking.attack, c.attack);

@@ -5,6 +5,8 @@
 #include "model/CaptureSourceChange.h"
 #include "model/SourceSettings.h"
 
+#include "JsonValueText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,9 +16,7 @@ using namespace rendivo;
 
 namespace {
 
-QJsonValue parseValue(const char* text) {
-    return json::parse(QByteArray("{\"v\":") + text + "}").toObject().value("v");
-}
+using rendivo::test::parseValue;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "model/CutTimeline.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +7,14 @@
 #include <limits>
 
 using namespace rendivo;
-using Kind = TimelineCut::Kind;
+using CutKind = TimelineCut::Kind;
 using Range = CutTimeline::Range;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kNaN;
 
-TimelineCut cut(double start, double end, Kind kind = Kind::manual) {
+TimelineCut cut(double start, double end, CutKind kind = CutKind::manual) {
     TimelineCut c;
     c.start = start;
     c.end = end;
@@ -99,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutTimelineCases, ::testing::ValuesIn(kTimelineC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CutTimelineMerging, EarliestCutGivesIdentityKindAndSource) {
-    TimelineCut pause = cut(1, 2, Kind::pause);
+    TimelineCut pause = cut(1, 2, CutKind::pause);
     pause.sourceID = QUuid::createUuid();
-    TimelineCut filler = cut(2.0004, 3, Kind::filler);
+    TimelineCut filler = cut(2.0004, 3, CutKind::filler);
     filler.sourceID = QUuid::createUuid();
     const CutTimeline timeline({filler, pause}, 10);
     ASSERT_EQ(timeline.cuts().size(), 1u);
@@ -109,17 +110,17 @@ TEST(CutTimelineMerging, EarliestCutGivesIdentityKindAndSource) {
     EXPECT_EQ(merged.start, 1);
     EXPECT_EQ(merged.end, 3);
     EXPECT_EQ(merged.id, pause.id);
-    EXPECT_EQ(merged.kind, Kind::pause);
+    EXPECT_EQ(merged.kind, CutKind::pause);
     EXPECT_EQ(merged.sourceID, pause.sourceID);
 }
 
 TEST(CutTimelineMerging, EqualStartsKeepInputOrder) {
-    const TimelineCut first = cut(2, 3, Kind::restart);
-    const TimelineCut second = cut(2, 4, Kind::retake);
+    const TimelineCut first = cut(2, 3, CutKind::restart);
+    const TimelineCut second = cut(2, 4, CutKind::retake);
     const CutTimeline timeline({first, second}, 10);
     ASSERT_EQ(timeline.cuts().size(), 1u);
     EXPECT_EQ(timeline.cuts()[0].id, first.id);
-    EXPECT_EQ(timeline.cuts()[0].kind, Kind::restart);
+    EXPECT_EQ(timeline.cuts()[0].kind, CutKind::restart);
     EXPECT_EQ(timeline.cuts()[0].end, 4);
 }
 
@@ -140,7 +141,7 @@ struct CutJsonCase {
     bool decodes;
     double start;
     double end;
-    Kind kind;
+    CutKind kind;
     bool hasSource;
 };
 
@@ -169,27 +170,27 @@ TEST_P(TimelineCutDecoding, LenientExceptSourceID) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimelineCutDecoding,
     ::testing::Values(
-        CutJsonCase{"onlyStartEnd", R"({"start": 1, "end": 2})", true, 1, 2, Kind::manual, false},
+        CutJsonCase{"onlyStartEnd", R"({"start": 1, "end": 2})", true, 1, 2, CutKind::manual, false},
         CutJsonCase{"full",
                     R"({"id": "3f2504e0-4f89-41d3-9a0c-0305e82c3301", "start": 1, "end": 2, "kind": "deadSection",
                         "sourceID": "3F2504E0-4F89-41D3-9A0C-0305E82C3302"})",
-                    true, 1, 2, Kind::deadSection, true},
-        CutJsonCase{"capitalKindIsManual", R"({"start": 1, "end": 2, "kind": "Pause"})", true, 1, 2, Kind::manual, false},
-        CutJsonCase{"numericKindIsManual", R"({"start": 1, "end": 2, "kind": 3})", true, 1, 2, Kind::manual, false},
-        CutJsonCase{"badIdGetsNewOne", R"({"id": "nope", "start": 1, "end": 2})", true, 1, 2, Kind::manual, false},
-        CutJsonCase{"startStringIsZero", R"({"start": "1", "end": 2})", true, 0, 2, Kind::manual, false},
-        CutJsonCase{"reversedKeptAsWritten", R"({"start": 5, "end": 3})", true, 5, 3, Kind::manual, false},
-        CutJsonCase{"nullSourceKept", R"({"start": 1, "end": 2, "sourceID": null})", true, 1, 2, Kind::manual, false},
-        CutJsonCase{"badSourceFails", R"({"start": 1, "end": 2, "sourceID": "not-a-uuid"})", false, 0, 0, Kind::manual, false},
-        CutJsonCase{"numericSourceFails", R"({"start": 1, "end": 2, "sourceID": 7})", false, 0, 0, Kind::manual, false},
-        CutJsonCase{"notObjectFails", R"([1, 2])", false, 0, 0, Kind::manual, false}),
+                    true, 1, 2, CutKind::deadSection, true},
+        CutJsonCase{"capitalKindIsManual", R"({"start": 1, "end": 2, "kind": "Pause"})", true, 1, 2, CutKind::manual, false},
+        CutJsonCase{"numericKindIsManual", R"({"start": 1, "end": 2, "kind": 3})", true, 1, 2, CutKind::manual, false},
+        CutJsonCase{"badIdGetsNewOne", R"({"id": "nope", "start": 1, "end": 2})", true, 1, 2, CutKind::manual, false},
+        CutJsonCase{"startStringIsZero", R"({"start": "1", "end": 2})", true, 0, 2, CutKind::manual, false},
+        CutJsonCase{"reversedKeptAsWritten", R"({"start": 5, "end": 3})", true, 5, 3, CutKind::manual, false},
+        CutJsonCase{"nullSourceKept", R"({"start": 1, "end": 2, "sourceID": null})", true, 1, 2, CutKind::manual, false},
+        CutJsonCase{"badSourceFails", R"({"start": 1, "end": 2, "sourceID": "not-a-uuid"})", false, 0, 0, CutKind::manual, false},
+        CutJsonCase{"numericSourceFails", R"({"start": 1, "end": 2, "sourceID": 7})", false, 0, 0, CutKind::manual, false},
+        CutJsonCase{"notObjectFails", R"([1, 2])", false, 0, 0, CutKind::manual, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimelineCutKind, StoredStringsInOrder) {
     const char* names[] = {"pause", "retake", "filler", "restart", "deadSection", "manual"};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(json::enumName(Kind(i)), names[i]);
-        EXPECT_EQ(json::enumFromName<Kind>(names[i]), Kind(i));
+        EXPECT_EQ(json::enumName(CutKind(i)), names[i]);
+        EXPECT_EQ(json::enumFromName<CutKind>(names[i]), CutKind(i));
     }
 }
 

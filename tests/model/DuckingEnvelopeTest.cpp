@@ -5,7 +5,7 @@
 #include <limits>
 
 using namespace rendivo;
-using Points = std::vector<AudioEnvelope::Point>;
+using DuckingPoints = std::vector<AudioEnvelope::Point>;
 
 namespace {
 
@@ -14,7 +14,7 @@ struct DuckCase {
     DuckingSettings settings;
     std::vector<TimeRange> regions;
     double duration;
-    Points expected;
+    DuckingPoints expected;
 };
 
 class DuckingEnvelope : public ::testing::TestWithParam<DuckCase> {};

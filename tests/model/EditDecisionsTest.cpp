@@ -68,17 +68,17 @@ TEST(EditDecisionsCoding, ChangedEditRoundTripsThroughTheFileForm) {
     EXPECT_EQ(json::decodeDocument<EditDecisions>(json::encodeDocument(e)), e);
 }
 
-struct EditCase {
+struct DecisionsReadCase {
     const char* name;
     const char* json;
     bool replacedWhole;  // the project falls back to the default edit
     std::function<void(const EditDecisions&)> check;
 };
 
-class EditDecisionsReading : public ::testing::TestWithParam<EditCase> {};
+class EditDecisionsReading : public ::testing::TestWithParam<DecisionsReadCase> {};
 
 TEST_P(EditDecisionsReading, KeyRules) {
-    const EditCase& c = GetParam();
+    const DecisionsReadCase& c = GetParam();
     const QByteArray text(c.json);
     if (c.replacedWhole) {
         EXPECT_THROW(EditDecisions::fromJson(json::parse(text)), DecodingError);
@@ -94,40 +94,40 @@ TEST_P(EditDecisionsReading, KeyRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditDecisionsReading,
     ::testing::Values(
-        EditCase{"trimStartAsText", R"({"trimStart":"5","cuts":[{"start":1,"end":2}]})", true, {}},
-        EditCase{"trimEndAsText", R"({"trimEnd":"12"})", true, {}},
-        EditCase{"webcamAsNumber", R"({"webcam":5,"trimStart":3})", true, {}},
-        EditCase{"audioAsList", R"({"audio":[]})", true, {}},
-        EditCase{"exportAsText", R"({"export":"h264"})", true, {}},
-        EditCase{"notAnObject", R"([])", true, {}},
-        EditCase{"trimEndNull", R"({"trimEnd":null,"trimStart":null})", false,
+        DecisionsReadCase{"trimStartAsText", R"({"trimStart":"5","cuts":[{"start":1,"end":2}]})", true, {}},
+        DecisionsReadCase{"trimEndAsText", R"({"trimEnd":"12"})", true, {}},
+        DecisionsReadCase{"webcamAsNumber", R"({"webcam":5,"trimStart":3})", true, {}},
+        DecisionsReadCase{"audioAsList", R"({"audio":[]})", true, {}},
+        DecisionsReadCase{"exportAsText", R"({"export":"h264"})", true, {}},
+        DecisionsReadCase{"notAnObject", R"([])", true, {}},
+        DecisionsReadCase{"trimEndNull", R"({"trimEnd":null,"trimStart":null})", false,
                  [](const EditDecisions& e) {
                      EXPECT_FALSE(e.trimEnd);
                      EXPECT_EQ(e.trimStart, 0);
                  }},
-        EditCase{"trimEndNumber", R"({"trimEnd":12.5,"trimStart":1})", false,
+        DecisionsReadCase{"trimEndNumber", R"({"trimEnd":12.5,"trimStart":1})", false,
                  [](const EditDecisions& e) {
                      EXPECT_EQ(e.trimEnd, 12.5);
                      EXPECT_EQ(e.trimStart, 1);
                  }},
-        EditCase{"webcamSizeAsText", R"({"webcam":{"size":"big","corner":"topLeft","mirrored":false,"margin":0.1}})", false,
+        DecisionsReadCase{"webcamSizeAsText", R"({"webcam":{"size":"big","corner":"topLeft","mirrored":false,"margin":0.1}})", false,
                  [](const EditDecisions& e) {
                      EXPECT_EQ(e.webcam.size, 0.24);
                      EXPECT_EQ(e.webcam.corner, Corner::topLeft);
                      EXPECT_FALSE(e.webcam.mirrored);
                      EXPECT_EQ(e.webcam.margin, 0.1);
                  }},
-        EditCase{"webcamUnknownCorner", R"({"webcam":{"corner":"middle","shape":"roundedRectangle"}})", false,
+        DecisionsReadCase{"webcamUnknownCorner", R"({"webcam":{"corner":"middle","shape":"roundedRectangle"}})", false,
                  [](const EditDecisions& e) {
                      EXPECT_EQ(e.webcam.corner, Corner::bottomRight);
                      EXPECT_EQ(e.webcam.shape, WebcamShape::roundedRectangle);
                  }},
-        EditCase{"exportUnknownCodec", R"({"export":{"codec":"av1","resolution":"source","frameRate":"fps30"}})", false,
+        DecisionsReadCase{"exportUnknownCodec", R"({"export":{"codec":"av1","resolution":"source","frameRate":"fps30"}})", false,
                  [](const EditDecisions& e) {
                      EXPECT_EQ(e.exportSettings,
                                (ExportSettings{ExportCodec::h264, ExportResolution::source, ExportFrameRate::fps30}));
                  }},
-        EditCase{"lenientTailAsNumbers",
+        DecisionsReadCase{"lenientTailAsNumbers",
                  R"({"pauseDetection":3,"sources":4,"annotations":5,"trimStart":2,"zoom":{"strength":100}})", false,
                  [](const EditDecisions& e) {
                      EXPECT_EQ(e.pauseDetection, PauseDetectionSettings{});
@@ -136,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(e.trimStart, 2);
                      EXPECT_EQ(e.zoom.strength, 100) << "nothing is clamped";
                  }},
-        EditCase{"cutsAsText", R"({"cuts":"none","trimStart":4})", false,
+        DecisionsReadCase{"cutsAsText", R"({"cuts":"none","trimStart":4})", false,
                  [](const EditDecisions& e) {
                      EXPECT_TRUE(e.cuts.empty());
                      EXPECT_EQ(e.trimStart, 4);
                  }},
-        EditCase{"oneMalformedCut",
+        DecisionsReadCase{"oneMalformedCut",
                  R"({"cuts":[{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","start":1,"end":2},{"start":3,"end":4,"sourceID":"nope"},
                       {"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3303","start":5,"end":6}]})", false,
                  [](const EditDecisions& e) {
@@ -149,19 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(e.cuts[0].start, 1);
                      EXPECT_EQ(e.cuts[1].start, 5);
                  }},
-        EditCase{"zoomOnlyDwell", R"({"zoom":{"dwellEnabled":true}})", false,
+        DecisionsReadCase{"zoomOnlyDwell", R"({"zoom":{"dwellEnabled":true}})", false,
                  [](const EditDecisions& e) {
                      ZoomSettings expected;
                      expected.dwellEnabled = true;
                      EXPECT_EQ(e.zoom, expected);
                  }},
-        EditCase{"captionsEmpty", R"({"captions":{}})", false,
+        DecisionsReadCase{"captionsEmpty", R"({"captions":{}})", false,
                  [](const EditDecisions& e) {
                      EXPECT_FALSE(e.captions.enabled);
                      EXPECT_TRUE(e.captions.burnIn);
                      EXPECT_EQ(e.captions.fontScale, 0.036);
                  }},
-        EditCase{"settingsWithWrongTypes",
+        DecisionsReadCase{"settingsWithWrongTypes",
                  R"({"cursor":{"highlightEnabled":"yes","clickRippleDuration":1},
                      "whiteboard":{"layout":"Fill","fillFraction":0.5,"showChrome":1},
                      "keyboardOverlay":{"enabled":false,"displayDuration":null}})",
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(e.keyboardOverlay.enabled);
                      EXPECT_EQ(e.keyboardOverlay.displayDuration, 1.2);
                  }},
-        EditCase{"unknownKeysIgnored", R"({"future":{"x":1},"trimStart":0.5})", false,
+        DecisionsReadCase{"unknownKeysIgnored", R"({"future":{"x":1},"trimStart":0.5})", false,
                  [](const EditDecisions& e) { EXPECT_EQ(e.trimStart, 0.5); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

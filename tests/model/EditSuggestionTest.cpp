@@ -4,6 +4,9 @@
 #include "model/EditSuggestion.h"
 #include "model/PauseDetectionSettings.h"
 
+#include "JsonValueText.h"
+#include "support/SuggestionNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +15,7 @@ using namespace rendivo;
 
 namespace {
 
-QJsonValue parseValue(const char* text) {
-    return json::parse(QByteArray("{\"v\":") + text + "}").toObject().value("v");
-}
+using rendivo::test::parseValue;
 
 
 std::vector<EditSuggestion> lossyList(const char* listJson) {
@@ -72,24 +73,24 @@ TEST_P(EditSuggestionInLossyList, KeptOrDropped) {
     }
 }
 
-using K = EditSuggestion::Kind;
+using rendivo::test::SuggestionKind;
 using S = EditSuggestion::Status;
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditSuggestionInLossyList,
     ::testing::Values(
         SuggestionCase{"confidenceAsText", R"({"confidence":"0.5"})", false, {}, {}, {}},
-        SuggestionCase{"confidenceNull", R"({"confidence":null})", true, K::longPause, S::pending, std::nullopt},
-        SuggestionCase{"confidenceNumber", R"({"confidence":0.5})", true, K::longPause, S::pending, 0.5},
+        SuggestionCase{"confidenceNull", R"({"confidence":null})", true, SuggestionKind::longPause, S::pending, std::nullopt},
+        SuggestionCase{"confidenceNumber", R"({"confidence":0.5})", true, SuggestionKind::longPause, S::pending, 0.5},
         SuggestionCase{"chapterTitleAsNumber", R"({"chapterTitle":3})", false, {}, {}, {}},
         SuggestionCase{"appliedObjectNotUuid", R"({"appliedObjectID":"cut-1"})", false, {}, {}, {}},
-        SuggestionCase{"unknownStatusIsPending", R"({"status":"done"})", true, K::longPause, S::pending, {}},
-        SuggestionCase{"unknownKindIsLongPause", R"({"kind":"pause"})", true, K::longPause, S::pending, {}},
-        SuggestionCase{"kindIsCaseSensitive", R"({"kind":"FillerWord","status":"Applied"})", true, K::longPause,
+        SuggestionCase{"unknownStatusIsPending", R"({"status":"done"})", true, SuggestionKind::longPause, S::pending, {}},
+        SuggestionCase{"unknownKindIsLongPause", R"({"kind":"pause"})", true, SuggestionKind::longPause, S::pending, {}},
+        SuggestionCase{"kindIsCaseSensitive", R"({"kind":"FillerWord","status":"Applied"})", true, SuggestionKind::longPause,
                        S::pending, {}},
         SuggestionCase{"knownKindAndStatus", R"({"kind":"suggestedChapter","status":"ignored"})", true,
-                       K::suggestedChapter, S::ignored, {}},
+                       SuggestionKind::suggestedChapter, S::ignored, {}},
         SuggestionCase{"wrongTypesAreLenient", R"({"start":"1","end":[],"title":4,"source":false,"id":7})", true,
-                       K::longPause, S::pending, {}},
+                       SuggestionKind::longPause, S::pending, {}},
         SuggestionCase{"notAnObject", R"("longPause")", false, {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

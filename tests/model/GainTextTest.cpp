@@ -9,34 +9,34 @@ using namespace rendivo;
 
 namespace {
 
-struct LabelCase {
+struct GainLabelCase {
     const char* name;
     int decimals;
     double gain;
     const char* text;
 };
 
-class FormatGainDB : public ::testing::TestWithParam<LabelCase> {};
+class FormatGainDB : public ::testing::TestWithParam<GainLabelCase> {};
 
 TEST_P(FormatGainDB, Label) {
     EXPECT_EQ(formatGainDB(GetParam().decimals, GetParam().gain), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatGainDB,
-                         ::testing::Values(LabelCase{"minusThreeOneDecimal", 1, -3, "\u22123.0 dB"},
-                                           LabelCase{"positiveNoDecimals", 0, 2.4, "+2 dB"},
-                                           LabelCase{"smallPositiveRoundsToZero", 0, 0.4, "+0 dB"},
-                                           LabelCase{"belowHalfTenth", 1, 0.04, "0 dB"},
-                                           LabelCase{"belowHalfTenthNegative", 0, -0.049, "0 dB"},
-                                           LabelCase{"floor", 1, -72, "\u2212\u221E"},
-                                           LabelCase{"belowFloor", 0, -80, "\u2212\u221E"},
-                                           LabelCase{"minusInfinity", 1, -std::numeric_limits<double>::infinity(), "\u2212\u221E"},
-                                           LabelCase{"justAboveFloor", 1, -71.96, "\u221272.0 dB"},
-                                           LabelCase{"ceiling", 1, 12, "+12.0 dB"},
+                         ::testing::Values(GainLabelCase{"minusThreeOneDecimal", 1, -3, "\u22123.0 dB"},
+                                           GainLabelCase{"positiveNoDecimals", 0, 2.4, "+2 dB"},
+                                           GainLabelCase{"smallPositiveRoundsToZero", 0, 0.4, "+0 dB"},
+                                           GainLabelCase{"belowHalfTenth", 1, 0.04, "0 dB"},
+                                           GainLabelCase{"belowHalfTenthNegative", 0, -0.049, "0 dB"},
+                                           GainLabelCase{"floor", 1, -72, "\u2212\u221E"},
+                                           GainLabelCase{"belowFloor", 0, -80, "\u2212\u221E"},
+                                           GainLabelCase{"minusInfinity", 1, -std::numeric_limits<double>::infinity(), "\u2212\u221E"},
+                                           GainLabelCase{"justAboveFloor", 1, -71.96, "\u221272.0 dB"},
+                                           GainLabelCase{"ceiling", 1, 12, "+12.0 dB"},
                                            // Exact binary ties round to even, as the C library's "%.*f" does.
-                                           LabelCase{"tieRoundsLikeC", 1, -3.25, "\u22123.2 dB"},
-                                           LabelCase{"halfRoundsLikeC", 0, 2.5, "+2 dB"},
-                                           LabelCase{"nanAsUnity", 1, std::numeric_limits<double>::quiet_NaN(), "0 dB"}),
+                                           GainLabelCase{"tieRoundsLikeC", 1, -3.25, "\u22123.2 dB"},
+                                           GainLabelCase{"halfRoundsLikeC", 0, 2.5, "+2 dB"},
+                                           GainLabelCase{"nanAsUnity", 1, std::numeric_limits<double>::quiet_NaN(), "0 dB"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormatGainDBLocale, PointWhateverTheLocale) {

@@ -3,6 +3,8 @@
 
 #include "model/HotKey.h"
 
+#include "JsonValueText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,9 +15,7 @@ using namespace rendivo;
 
 namespace {
 
-QJsonValue parseValue(const char* text) {
-    return json::parse(QByteArray("{\"v\":") + text + "}").toObject().value("v");
-}
+using rendivo::test::parseValue;
 
 // A stand-in layout: letters of a US keyboard at their positions.
 HotKey::LayoutKeyName usLetters() {

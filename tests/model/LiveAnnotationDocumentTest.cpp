@@ -11,7 +11,7 @@
 
 using namespace rendivo;
 
-using Kind = LiveAnnotationItem::Kind;
+using ItemKind = LiveAnnotationItem::Kind;
 
 namespace {
 
@@ -25,7 +25,7 @@ LiveAnnotationItem itemAt(double t, std::optional<double> end = std::nullopt,
     return item;
 }
 
-LiveAnnotationItem shape(Kind kind, std::vector<NormalizedPoint> points, std::optional<QString> text = std::nullopt,
+LiveAnnotationItem shape(ItemKind kind, std::vector<NormalizedPoint> points, std::optional<QString> text = std::nullopt,
                          double fontScale = 0.04) {
     LiveAnnotationItem item;
     item.kind = kind;
@@ -44,7 +44,7 @@ TEST(LiveAnnotationDocumentReading, EmptyItemReadsAsDefaultPen) {
     ASSERT_EQ(document.items.size(), 1u);
     const LiveAnnotationItem& item = document.items[0];
     EXPECT_FALSE(item.id.isNull());
-    EXPECT_EQ(item.kind, Kind::pen);
+    EXPECT_EQ(item.kind, ItemKind::pen);
     EXPECT_TRUE(item.points.empty());
     EXPECT_EQ(item.color, (WhiteboardColor{0.12, 0.12, 0.14}));
     EXPECT_EQ(item.width, 0.004);
@@ -64,7 +64,7 @@ struct ItemCase {
     const char* name;
     const char* json;
     bool kept;
-    Kind kind;
+    ItemKind kind;
     size_t points;
     WhiteboardColor color;
 };
@@ -92,19 +92,19 @@ constexpr WhiteboardColor kInk{0.12, 0.12, 0.14};
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveAnnotationItemInDocument,
     ::testing::Values(
-        ItemCase{"textAsNumber", R"({"kind":"text","text":5})", false, Kind::pen, 0, kInk},
-        ItemCase{"endAsText", R"({"end":"5"})", false, Kind::pen, 0, kInk},
-        ItemCase{"sourceIdNotUuid", R"({"sourceID":"screen"})", false, Kind::pen, 0, kInk},
-        ItemCase{"notAnObject", R"([1,2])", false, Kind::pen, 0, kInk},
-        ItemCase{"unknownKindIsPen", R"({"kind":"laser","points":[{"x":0.1,"y":0.2}]})", true, Kind::pen, 1, kInk},
+        ItemCase{"textAsNumber", R"({"kind":"text","text":5})", false, ItemKind::pen, 0, kInk},
+        ItemCase{"endAsText", R"({"end":"5"})", false, ItemKind::pen, 0, kInk},
+        ItemCase{"sourceIdNotUuid", R"({"sourceID":"screen"})", false, ItemKind::pen, 0, kInk},
+        ItemCase{"notAnObject", R"([1,2])", false, ItemKind::pen, 0, kInk},
+        ItemCase{"unknownKindIsPen", R"({"kind":"laser","points":[{"x":0.1,"y":0.2}]})", true, ItemKind::pen, 1, kInk},
         ItemCase{"oneBadPointEmptiesPoints", R"({"kind":"arrow","points":[{"x":0.1,"y":0.2},{"x":0.3}]})", true,
-                 Kind::arrow, 0, kInk},
-        ItemCase{"colourWithoutBlueIsDefault", R"({"color":{"red":1,"green":0}})", true, Kind::pen, 0, kInk},
+                 ItemKind::arrow, 0, kInk},
+        ItemCase{"colourWithoutBlueIsDefault", R"({"color":{"red":1,"green":0}})", true, ItemKind::pen, 0, kInk},
         ItemCase{"completeTextItem",
                  R"({"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","kind":"text","points":[{"x":0.1,"y":0.2}],
                      "color":{"red":1,"green":0,"blue":0},"width":0.01,"opacity":0.5,"text":"Hi","fontScale":0.05,
                      "t":2,"drawDuration":0.4,"end":6,"sourceID":"3F2504E0-4F89-41D3-9A0C-0305E82C3302"})",
-                 true, Kind::text, 1, {1, 0, 0}}),
+                 true, ItemKind::text, 1, {1, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveAnnotationDocumentReading, ClearsAndVersionAreLenient) {
@@ -197,14 +197,14 @@ TEST_P(LiveAnnotationBounds, Box) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveAnnotationBounds,
-    ::testing::Values(BoundsCase{"noPoints", shape(Kind::pen, {}), {0, 0, 0, 0}},
-                      BoundsCase{"stroke", shape(Kind::pen, {{0.3, 0.4}, {0.1, 0.6}, {0.2, 0.5}}), {0.1, 0.4, 0.2, 0.2}},
-                      BoundsCase{"twoCharacterText", shape(Kind::text, {{0.1, 0.2}}, "Hi", 0.05), {0.1, 0.2, 0.032, 0.05}},
-                      BoundsCase{"emptyText", shape(Kind::text, {{0.1, 0.2}}, "", 0.05), {0.1, 0.2, 0.016, 0.05}},
-                      BoundsCase{"absentText", shape(Kind::text, {{0.1, 0.2}}, std::nullopt, 0.05), {0.1, 0.2, 0.016, 0.05}},
-                      BoundsCase{"emojiCountsOnce", shape(Kind::text, {{0, 0}}, QString::fromUtf8("a👍🏽"), 0.05),
+    ::testing::Values(BoundsCase{"noPoints", shape(ItemKind::pen, {}), {0, 0, 0, 0}},
+                      BoundsCase{"stroke", shape(ItemKind::pen, {{0.3, 0.4}, {0.1, 0.6}, {0.2, 0.5}}), {0.1, 0.4, 0.2, 0.2}},
+                      BoundsCase{"twoCharacterText", shape(ItemKind::text, {{0.1, 0.2}}, "Hi", 0.05), {0.1, 0.2, 0.032, 0.05}},
+                      BoundsCase{"emptyText", shape(ItemKind::text, {{0.1, 0.2}}, "", 0.05), {0.1, 0.2, 0.016, 0.05}},
+                      BoundsCase{"absentText", shape(ItemKind::text, {{0.1, 0.2}}, std::nullopt, 0.05), {0.1, 0.2, 0.016, 0.05}},
+                      BoundsCase{"emojiCountsOnce", shape(ItemKind::text, {{0, 0}}, QString::fromUtf8("a👍🏽"), 0.05),
                                  {0, 0, 0.032, 0.05}},
-                      BoundsCase{"textWithoutPoints", shape(Kind::text, {}, "Hello"), {0, 0, 0, 0}}),
+                      BoundsCase{"textWithoutPoints", shape(ItemKind::text, {}, "Hello"), {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HitCase {
@@ -222,21 +222,21 @@ TEST_P(LiveAnnotationHit, EraserTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveAnnotationHit,
-    ::testing::Values(HitCase{"rectangleWithinTolerance", shape(Kind::rectangle, {{0.2, 0.2}, {0.4, 0.3}}), {0.41, 0.25}, true},
-                      HitCase{"rectangleBeyondTolerance", shape(Kind::rectangle, {{0.2, 0.2}, {0.4, 0.3}}), {0.42, 0.25}, false},
-                      HitCase{"ellipseInsideCorner", shape(Kind::ellipse, {{0.2, 0.2}, {0.4, 0.3}}), {0.2, 0.3}, true},
-                      HitCase{"textBox", shape(Kind::text, {{0.1, 0.2}}, "Hi", 0.05), {0.13, 0.25}, true},
-                      HitCase{"penNoPoints", shape(Kind::pen, {}), {0, 0}, false},
-                      HitCase{"penOnePointNear", shape(Kind::pen, {{0.5, 0.5}}), {0.5, 0.51}, true},
-                      HitCase{"penOnePointFar", shape(Kind::pen, {{0.5, 0.5}}), {0.5, 0.52}, false},
-                      HitCase{"penNearSegmentMiddle", shape(Kind::pen, {{0.1, 0.1}, {0.5, 0.1}}), {0.3, 0.11}, true},
-                      HitCase{"penBeyondSegmentEnd", shape(Kind::pen, {{0.1, 0.1}, {0.5, 0.1}}), {0.52, 0.1}, false},
-                      HitCase{"arrowSecondSegment", shape(Kind::arrow, {{0.1, 0.1}, {0.1, 0.1}, {0.1, 0.5}}), {0.11, 0.4}, true},
-                      HitCase{"highlighterFarFromLine", shape(Kind::highlighter, {{0.1, 0.1}, {0.5, 0.5}}), {0.5, 0.1}, false}),
+    ::testing::Values(HitCase{"rectangleWithinTolerance", shape(ItemKind::rectangle, {{0.2, 0.2}, {0.4, 0.3}}), {0.41, 0.25}, true},
+                      HitCase{"rectangleBeyondTolerance", shape(ItemKind::rectangle, {{0.2, 0.2}, {0.4, 0.3}}), {0.42, 0.25}, false},
+                      HitCase{"ellipseInsideCorner", shape(ItemKind::ellipse, {{0.2, 0.2}, {0.4, 0.3}}), {0.2, 0.3}, true},
+                      HitCase{"textBox", shape(ItemKind::text, {{0.1, 0.2}}, "Hi", 0.05), {0.13, 0.25}, true},
+                      HitCase{"penNoPoints", shape(ItemKind::pen, {}), {0, 0}, false},
+                      HitCase{"penOnePointNear", shape(ItemKind::pen, {{0.5, 0.5}}), {0.5, 0.51}, true},
+                      HitCase{"penOnePointFar", shape(ItemKind::pen, {{0.5, 0.5}}), {0.5, 0.52}, false},
+                      HitCase{"penNearSegmentMiddle", shape(ItemKind::pen, {{0.1, 0.1}, {0.5, 0.1}}), {0.3, 0.11}, true},
+                      HitCase{"penBeyondSegmentEnd", shape(ItemKind::pen, {{0.1, 0.1}, {0.5, 0.1}}), {0.52, 0.1}, false},
+                      HitCase{"arrowSecondSegment", shape(ItemKind::arrow, {{0.1, 0.1}, {0.1, 0.1}, {0.1, 0.5}}), {0.11, 0.4}, true},
+                      HitCase{"highlighterFarFromLine", shape(ItemKind::highlighter, {{0.1, 0.1}, {0.5, 0.5}}), {0.5, 0.1}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveAnnotationScaling, AboutCentreWithFloorAndTextByFont) {
-    const LiveAnnotationItem rect = shape(Kind::rectangle, {{0.2, 0.2}, {0.4, 0.4}});
+    const LiveAnnotationItem rect = shape(ItemKind::rectangle, {{0.2, 0.2}, {0.4, 0.4}});
     const LiveAnnotationItem doubled = rect.scaledBy(2);
     EXPECT_NEAR(doubled.points[0].x, 0.1, 1e-12);
     EXPECT_NEAR(doubled.points[1].y, 0.5, 1e-12);
@@ -245,7 +245,7 @@ TEST(LiveAnnotationScaling, AboutCentreWithFloorAndTextByFont) {
         EXPECT_NEAR(shrunk.points[0].x, 0.295, 1e-12) << tiny;
         EXPECT_NEAR(shrunk.points[1].x, 0.305, 1e-12) << tiny;
     }
-    const LiveAnnotationItem text = shape(Kind::text, {{0.1, 0.2}}, "Hi", 0.05);
+    const LiveAnnotationItem text = shape(ItemKind::text, {{0.1, 0.2}}, "Hi", 0.05);
     const LiveAnnotationItem bigger = text.scaledBy(1.1);
     EXPECT_EQ(bigger.points, text.points);
     EXPECT_NEAR(bigger.fontScale, 0.055, 1e-12);

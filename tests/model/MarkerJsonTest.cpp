@@ -2,6 +2,8 @@
 #include "model/Json.h"
 #include "model/ZoomMarker.h"
 
+#include "FixedId.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,7 @@ using namespace rendivo;
 
 namespace {
 
-constexpr const char* kId = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+using rendivo::test::kId;
 
 struct MarkerCase {
     std::string_view name;

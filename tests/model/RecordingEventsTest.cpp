@@ -16,17 +16,17 @@ namespace {
 
 constexpr const char* kIdA = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
 
-RecordingEvents read(const QString& text) { return RecordingEvents::fromJson(json::parse(text.toUtf8())); }
+RecordingEvents readEvents(const QString& text) { return RecordingEvents::fromJson(json::parse(text.toUtf8())); }
 
 // ---- Reading the file --------------------------------------------------------
 
-struct ReadCase {
+struct EventsReadCase {
     std::string_view name;
     QString json;
     std::function<void(const RecordingEvents&)> check;
 };
 
-const ReadCase kReadCases[] = {
+const EventsReadCase kEventsReadCases[] = {
     {"emptyObjectIsEmptyValue", "{}", [](const RecordingEvents& e) { EXPECT_EQ(e, RecordingEvents{}); }},
     {"clicksAsStringKeepsTheRest",
      R"({"clicks":"many","mouseSamples":[{"t":1,"x":0.1,"y":0.2}],"keyboardCaptureEnabled":true})",
@@ -119,14 +119,14 @@ const ReadCase kReadCases[] = {
      }},
 };
 
-class RecordingEventsReading : public ::testing::TestWithParam<ReadCase> {};
+class RecordingEventsReading : public ::testing::TestWithParam<EventsReadCase> {};
 
 TEST_P(RecordingEventsReading, ReadsLeniently) {
-    const ReadCase& c = GetParam();
-    c.check(read(c.json));
+    const EventsReadCase& c = GetParam();
+    c.check(readEvents(c.json));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordingEventsReading, ::testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingEventsReading, ::testing::ValuesIn(kEventsReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordingEventsFile, TopLevelMustBeAnObject) {
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToggleState, ::testing::ValuesIn(kToggleCases),
 // A file written out of order (hand-edited, or by a faulty writer) must still
 // give the answers of the ordered file: reading sorts every list.
 TEST(RecordingEventsUnsortedFile, QueriesAnswerAsForTheSortedFile) {
-    const RecordingEvents e = read(R"({
+    const RecordingEvents e = readEvents(R"({
         "mouseSamples":[{"t":1.2,"x":0.4,"y":0.6},{"t":1.0,"x":0.2,"y":0.2}],
         "pointerSamples":[{"t":2.1,"x":0.9,"y":0.9,"visible":false},{"t":2.0,"x":0.5,"y":0.5,"visible":true}],
         "toggles":[{"t":5,"kind":"camera","enabled":true},{"t":2,"kind":"camera","enabled":false}]

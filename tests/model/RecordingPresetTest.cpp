@@ -3,6 +3,8 @@
 #include "model/AppSettingsData.h"
 #include "model/RecordingPreset.h"
 
+#include "JsonValueText.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,9 +14,7 @@ using namespace rendivo;
 
 namespace {
 
-QJsonValue parseValue(const char* text) {
-    return json::parse(QByteArray("{\"v\":") + text + "}").toObject().value("v");
-}
+using rendivo::test::parseValue;
 
 // `preset` with the identity of `other`, to compare the value fields alone.
 RecordingPreset withIdentityOf(RecordingPreset preset, const RecordingPreset& other) {

@@ -2,6 +2,8 @@
 
 #include "model/Json.h"
 
+#include "FixedId.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,7 @@ using namespace rendivo;
 
 namespace {
 
-constexpr const char* kId = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+using rendivo::test::kId;
 constexpr const char* kCreated = "2026-03-05T14:07:09.250Z";
 
 // The smallest readable record: the four required keys.
@@ -45,7 +47,7 @@ QJsonValue jsonValue(const char* text) {
 
 // ---- Reading -----------------------------------------------------------------
 
-struct ReadCase {
+struct ProjectReadCase {
     std::string_view name;
     const char* key;    // dotted path into the minimal record
     const char* value;  // JSON text
@@ -53,7 +55,7 @@ struct ReadCase {
     std::function<void(const RecordingProject&)> check;
 };
 
-const ReadCase kReadCases[] = {
+const ProjectReadCase kProjectReadCases[] = {
     {"minimalRecordDefaults", "unknownKey", "1", true,
      [](const RecordingProject& p) {
          EXPECT_EQ(p.schemaVersion, 1);
@@ -151,10 +153,10 @@ const ReadCase kReadCases[] = {
      }},
 };
 
-class RecordingProjectReading : public ::testing::TestWithParam<ReadCase> {};
+class RecordingProjectReading : public ::testing::TestWithParam<ProjectReadCase> {};
 
 TEST_P(RecordingProjectReading, RequiredAndLenientKeys) {
-    const ReadCase& c = GetParam();
+    const ProjectReadCase& c = GetParam();
     QJsonObject o = minimalObject();
     setPath(o, QString::fromUtf8(c.key).split('.'), jsonValue(c.value));
     if (!c.decodes) {
@@ -165,7 +167,7 @@ TEST_P(RecordingProjectReading, RequiredAndLenientKeys) {
     c.check(project);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordingProjectReading, ::testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingProjectReading, ::testing::ValuesIn(kProjectReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Writing -----------------------------------------------------------------
@@ -254,7 +256,7 @@ struct StoredChange {
     const char* file;  // nullptr: no file
 };
 
-struct TimelineCase {
+struct SourceTimelineCase {
     std::string_view name;
     const char* screen;  // nullptr: no screen file
     std::vector<StoredChange> stored;
@@ -263,7 +265,7 @@ struct TimelineCase {
     std::vector<std::pair<double, std::string>> expected;
 };
 
-const TimelineCase kTimelineCases[] = {
+const SourceTimelineCase kSourceTimelineCases[] = {
     {"screenOnlyGivesOneChange", "screen.mov", {}, {{0, "screen.mov"}}},
     {"noScreenKeepsStoredOrderWithFiles", nullptr,
      {{5, "b.mov"}, {1, nullptr}, {2, "a.mov"}},
@@ -283,10 +285,10 @@ const TimelineCase kTimelineCases[] = {
     {"changesWithoutFileDropped", "screen.mov", {{0, "screen.mov"}, {2, nullptr}}, {{0, "screen.mov"}}},
 };
 
-class RecordingProjectSourceTimeline : public ::testing::TestWithParam<TimelineCase> {};
+class RecordingProjectSourceTimeline : public ::testing::TestWithParam<SourceTimelineCase> {};
 
 TEST_P(RecordingProjectSourceTimeline, BuildsTheTimeline) {
-    const TimelineCase& c = GetParam();
+    const SourceTimelineCase& c = GetParam();
     RecordingProject project = RecordingProject::fromJson(minimalObject());
     project.source = {CaptureSourceKind::window, "Editor", 1600, 900, 60, 2, 99};
     if (c.screen)
@@ -305,7 +307,7 @@ TEST_P(RecordingProjectSourceTimeline, BuildsTheTimeline) {
     EXPECT_EQ(got, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordingProjectSourceTimeline, ::testing::ValuesIn(kTimelineCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingProjectSourceTimeline, ::testing::ValuesIn(kSourceTimelineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordingProjectSourceTimelineFirstChange, MadeFromTheSourceWithAFreshId) {

@@ -5,6 +5,8 @@
 #include "model/RecordingScene.h"
 #include "model/WebcamLayout.h"
 
+#include "JsonValueText.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,9 +16,7 @@ using namespace rendivo;
 
 namespace {
 
-QJsonValue parseValue(const char* text) {
-    return json::parse(QByteArray("{\"v\":") + text + "}").toObject().value("v");
-}
+using rendivo::test::parseValue;
 
 RecordingScene fullScene() {
     RecordingScene scene;

@@ -135,24 +135,24 @@ TEST(RendivoErrorThrowing, CaughtAsTheBaseErrorWithItsTexts) {
     }
 }
 
-struct PointCase {
+struct FaultPointCase {
     const char* name;
     const char* text;
     std::optional<FaultInjection::Point> expected;
 };
 
-class FaultPoints : public ::testing::TestWithParam<PointCase> {};
+class FaultPoints : public ::testing::TestWithParam<FaultPointCase> {};
 
 TEST_P(FaultPoints, FromRawValue) {
     EXPECT_EQ(FaultInjection::pointFromRawValue(QString::fromUtf8(GetParam().text)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultPoints,
-                         ::testing::Values(PointCase{"first", "projectWrite", FaultInjection::Point::projectWrite},
-                                           PointCase{"last", "waveformAnalysis", FaultInjection::Point::waveformAnalysis},
-                                           PointCase{"capitalised", "ProjectWrite", std::nullopt},
-                                           PointCase{"empty", "", std::nullopt},
-                                           PointCase{"spaced", "projectWrite ", std::nullopt}),
+                         ::testing::Values(FaultPointCase{"first", "projectWrite", FaultInjection::Point::projectWrite},
+                                           FaultPointCase{"last", "waveformAnalysis", FaultInjection::Point::waveformAnalysis},
+                                           FaultPointCase{"capitalised", "ProjectWrite", std::nullopt},
+                                           FaultPointCase{"empty", "", std::nullopt},
+                                           FaultPointCase{"spaced", "projectWrite ", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultPoints, RawValuesRoundTripInOrderAndDescribeTheInjectedError) {

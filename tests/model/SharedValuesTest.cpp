@@ -5,6 +5,8 @@
 #include "model/PointerSample.h"
 #include "model/WhiteboardColor.h"
 
+#include "JsonValueText.h"
+
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -15,9 +17,7 @@ using namespace rendivo;
 
 namespace {
 
-QJsonValue parseValue(const char* text) {
-    return json::parse(QByteArray("{\"v\":") + text + "}").toObject().value("v");
-}
+using rendivo::test::parseValue;
 
 // Every case of every enumeration writes its name and reads back to itself;
 // names are matched case-sensitively.

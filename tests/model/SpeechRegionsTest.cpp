@@ -2,6 +2,7 @@
 #include "model/SilenceThreshold.h"
 #include "model/SpeechRegions.h"
 #include "model/TimeRange.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using Ranges = std::vector<TimeRange>;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kNaN;
 
 struct MergeCase {
     const char* name;

@@ -1,4 +1,5 @@
 #include "model/TimeText.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ using namespace rendivo;
 
 namespace {
 
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kInf;
+using rendivo::test::kNaN;
 
 struct TimeCase {
     const char* name;

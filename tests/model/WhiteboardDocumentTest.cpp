@@ -3,6 +3,8 @@
 
 #include "model/Json.h"
 
+#include "FixedId.h"
+
 #include <QtNumeric>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ using namespace rendivo;
 
 namespace {
 
-constexpr const char* kId = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+using rendivo::test::kId;
 constexpr const char* kColor = R"({"red":1,"green":0,"blue":0.5})";
 
 QString withIdAndColor(const char* text) { return QString::fromUtf8(text).replace("$ID", kId).replace("$COLOR", kColor); }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr HostTimeNs kMs = 1'000'000;
 constexpr HostTimeNs kT0 = 40'000 * 1'000 * kMs;
-constexpr int kRate = 48000;
+constexpr int kSampleRate = 48000;
 constexpr int kBlock = 480;  // 10 ms
 
 // Block k was truly captured at trueTime(k); its data is seen at least
@@ -24,7 +24,7 @@ struct Stream {
 
 TEST(AudioBlockClock, FollowsTheEarliestArrivalsAndKeepsBlocksContiguous) {
     const std::vector<HostTimeNs> lateness{5 * kMs, 0, 3 * kMs, 8 * kMs, 1 * kMs, 0, 7 * kMs, 2 * kMs};
-    AudioBlockClock clock(kRate);
+    AudioBlockClock clock(kSampleRate);
     Stream stream;
     std::vector<HostTimeNs> stamps;
     for (int k = 0; k < static_cast<int>(lateness.size()); ++k) {
@@ -39,7 +39,7 @@ TEST(AudioBlockClock, FollowsTheEarliestArrivalsAndKeepsBlocksContiguous) {
 }
 
 TEST(AudioBlockClock, StartsAnewAfterDataWentMissing) {
-    AudioBlockClock clock(kRate);
+    AudioBlockClock clock(kSampleRate);
     Stream stream;
     for (int k = 0; k < 10; ++k)
         clock.next(stream.trueTime(k) + 10 * kMs, stream.trueTime(k), kBlock);
@@ -50,7 +50,7 @@ TEST(AudioBlockClock, StartsAnewAfterDataWentMissing) {
 }
 
 TEST(AudioBlockClock, AHoleCountedAsSkippedFramesKeepsTheTimeline) {
-    AudioBlockClock clock(kRate);
+    AudioBlockClock clock(kSampleRate);
     Stream stream;
     clock.next(stream.trueTime(0), stream.trueTime(0), kBlock);
     clock.skip(kBlock * 3);
@@ -67,7 +67,7 @@ class AudioBlockClockDrift : public ::testing::TestWithParam<DriftCase> {};
 // Ten minutes of a device clock 0.1 % off the host clock: the stamps stay
 // within a few milliseconds of the truth instead of drifting by 600 ms.
 TEST_P(AudioBlockClockDrift, StaysCloseToTheHostClock) {
-    AudioBlockClock clock(kRate);
+    AudioBlockClock clock(kSampleRate);
     Stream stream{GetParam().speed};
     HostTimeNs worst = 0;
     HostTimeNs previous = 0;

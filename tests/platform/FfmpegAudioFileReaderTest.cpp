@@ -4,6 +4,7 @@
 
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 #include "support/AudioTestFiles.h"
 
@@ -17,7 +18,7 @@ using namespace rendivo;
 
 namespace {
 
-constexpr HostTimeNs kSecond = 1'000'000'000;
+using rendivo::test::kSecondNs;
 
 std::vector<AudioBlock> readAll(AudioFileStream& stream, int maxFrames = 0) {
     std::vector<AudioBlock> blocks;
@@ -48,7 +49,7 @@ double measuredFrequency(const std::vector<float>& samples, int sampleRate) {
     return (crossings.size() - 1) * sampleRate / (crossings.back() - crossings.front());
 }
 
-void appendWhenReady(MovieWriter& writer, const MediaSample& sample) {
+void appendWithinTenSeconds(MovieWriter& writer, const MediaSample& sample) {
     for (int tries = 0; tries < 10000 && !writer.isReadyForMoreInput(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(writer.append(sample));
@@ -61,8 +62,8 @@ void writeAacTone(const QString& path, double startSeconds, double seconds) {
     ASSERT_TRUE(writer.startWriting());
     const int blocks = static_cast<int>(seconds * 100);
     for (int i = 0; i < blocks; ++i)
-        appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 1, 480, i * 480,
-                                           static_cast<HostTimeNs>(startSeconds * kSecond) + i * kSecond / 100));
+        appendWithinTenSeconds(writer, test::tone(SampleFormat::Float32, 48000, 1, 480, i * 480,
+                                           static_cast<HostTimeNs>(startSeconds * kSecondNs) + i * kSecondNs / 100));
     ASSERT_TRUE(writer.finish());
 }
 
@@ -211,7 +212,7 @@ TEST(FfmpegAudioFileReader, AFileWithoutAudioReadsAsNoBlocks) {
         ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{64, 64, 10, VideoCodec::H264, 200000, 10}));
         ASSERT_TRUE(writer.startWriting());
         for (int i = 0; i < 3; ++i)
-            appendWhenReady(writer, test::screenFrame(64, 64, i, i * kSecond / 10));
+            appendWithinTenSeconds(writer, test::screenFrame(64, 64, i, i * kSecondNs / 10));
         ASSERT_TRUE(writer.finish());
     }
     FfmpegAudioFileReader reader;
@@ -224,18 +225,18 @@ TEST(FfmpegAudioFileReader, AFileWithoutAudioReadsAsNoBlocks) {
 TEST(FakeAudioFileReader, PlaysItsScriptInAskedSizesAndCountsOpens) {
     FakeAudioFileReader reader;
     FakeAudioFileReader::Script script;
-    script.blocks.push_back(test::tone(SampleFormat::Float32, 48000, 1, 1000, 0, kSecond / 2));
+    script.blocks.push_back(test::tone(SampleFormat::Float32, 48000, 1, 1000, 0, kSecondNs / 2));
     script.readError = Error(QStringLiteral("FFmpeg"), -1, QStringLiteral("avcodec_send_packet: broken"));
     reader.setScript(QStringLiteral("/a.mov"), script);
     auto stream = reader.open(QStringLiteral("/a.mov"), AudioReadFormat{});
     const auto first = stream->read(600);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->frameCount, 600);
-    EXPECT_EQ(first->presentationTimeNs, kSecond / 2);
+    EXPECT_EQ(first->presentationTimeNs, kSecondNs / 2);
     const auto second = stream->read(600);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->frameCount, 400);
-    EXPECT_EQ(second->presentationTimeNs, kSecond / 2 + 600 * kSecond / 48000);
+    EXPECT_EQ(second->presentationTimeNs, kSecondNs / 2 + 600 * kSecondNs / 48000);
     EXPECT_THROW(stream->read(600), Error);
     EXPECT_EQ(reader.openCount(QStringLiteral("/a.mov")), 1);
     EXPECT_THROW(reader.open(QStringLiteral("/b.mov"), AudioReadFormat{}), Error);

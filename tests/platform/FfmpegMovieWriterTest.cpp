@@ -2,6 +2,7 @@
 
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
+#include "support/AsyncTestSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using rendivo::test::probeMovie;
 
 namespace {
 
-constexpr HostTimeNs kSecond = 1'000'000'000;
+using rendivo::test::kSecondNs;
 
 // Appends `sample` as soon as the writer has room (the test is the only
 // producer, so waiting here cannot starve anything).
@@ -45,14 +46,14 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("track.mov"));
     const int width = 320, height = 240, frames = c.frameRate * 5;
-    const HostTimeNs start = kSecond * 5 / 4;
+    const HostTimeNs start = kSecondNs * 5 / 4;
     {
         FfmpegMovieWriter writer(path, {});
         ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{width, height, c.frameRate, c.codec, 1'500'000,
                                                             2 * c.frameRate}));
         ASSERT_TRUE(writer.startWriting());
         for (int i = 0; i < frames; ++i) {
-            const HostTimeNs pts = start + i * kSecond / c.frameRate;
+            const HostTimeNs pts = start + i * kSecondNs / c.frameRate;
             const VideoFrame frame = c.input == PixelFormat::BGRA ? test::screenFrame(width, height, i, pts)
                                                                   : test::cameraFrame(width, height, i, pts);
             appendWhenReady(writer, frame);
@@ -126,7 +127,7 @@ TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
     int accepted = 0, refused = 0;
     for (int i = 0; i < 40; ++i) {
         VideoFrame frame = base;  // shares the pixels
-        frame.presentationTimeNs = i * kSecond / 60;
+        frame.presentationTimeNs = i * kSecondNs / 60;
         if (writer.append(frame))
             ++accepted;
         else
@@ -155,7 +156,7 @@ TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("track.mov"));
     const QString copy = dir.filePath(QStringLiteral("killed.mov"));
-    const HostTimeNs start = kSecond / 4;
+    const HostTimeNs start = kSecondNs / 4;
     FfmpegMovieWriter writer(path, {});
     if (c.video)
         ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::HEVC, 1'000'000, 60}));
@@ -164,11 +165,11 @@ TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
     ASSERT_TRUE(writer.startWriting());
     if (c.video) {
         for (int i = 0; i < static_cast<int>(c.appendedSeconds * 30); ++i)
-            appendWhenReady(writer, test::screenFrame(320, 240, i, start + i * kSecond / 30));
+            appendWhenReady(writer, test::screenFrame(320, 240, i, start + i * kSecondNs / 30));
     } else {
         for (int i = 0; i < static_cast<int>(c.appendedSeconds * 100); ++i)
             appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, std::int64_t(i) * 480,
-                                               start + i * kSecond / 100));
+                                               start + i * kSecondNs / 100));
     }
     // The encoder works on its own thread: wait for it, but never for more
     // than it needs to write what it was given.
@@ -203,14 +204,14 @@ TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
     ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::H264, 1'000'000, 60}));
     ASSERT_TRUE(writer.startWriting());
     for (int i = 0; i < 100; ++i)
-        appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecond / 30));
+        appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecondNs / 30));
     // Let the encoder complete the first two fragments (0.5 s, then 2 s)
     // before cancelling.
     for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 6; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writer.cancel();
     EXPECT_EQ(writer.status(), MovieWriter::Status::Cancelled);
-    EXPECT_FALSE(writer.append(test::screenFrame(320, 240, 0, 10 * kSecond)));
+    EXPECT_FALSE(writer.append(test::screenFrame(320, 240, 0, 10 * kSecondNs)));
     ASSERT_TRUE(QFileInfo::exists(path));
     const auto movie = probeMovie(path);
     ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
@@ -231,7 +232,7 @@ TEST(MovieWriter, AudioHolesAreFilledOrJumped) {
         for (int i = 0; i < 100; ++i) {
             const std::int64_t first = std::int64_t(startSecond) * 48000 + i * 480;
             appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, first,
-                                               startSecond * kSecond + i * kSecond / 100));
+                                               startSecond * kSecondNs + i * kSecondNs / 100));
         }
     };
     second(1);
@@ -266,8 +267,8 @@ TEST(MovieWriter, AFailurePartWayKeepsEverythingEncodedBeforeIt) {
     ASSERT_TRUE(writer.startWriting());
     for (int i = 0; i < 350; ++i)  // 3.5 s: one complete 2 s fragment and 1.5 s of the next
         appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, std::int64_t(i) * 480,
-                                           i * kSecond / 100));
-    AudioBlock unmixable = AudioBlock::allocate(SampleFormat::Float32, 48000, 64, 480, 350 * kSecond / 100);
+                                           i * kSecondNs / 100));
+    AudioBlock unmixable = AudioBlock::allocate(SampleFormat::Float32, 48000, 64, 480, 350 * kSecondNs / 100);
     appendWhenReady(writer, unmixable);
     for (int waited = 0; waited < 10000 && writer.status() != MovieWriter::Status::Failed; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

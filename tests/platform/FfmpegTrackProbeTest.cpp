@@ -5,6 +5,7 @@
 #include "projectfixture/ProjectFixture.h"
 #include "support/TempDir.h"
 #include "platform/MovieProbe.h"
+#include "MediaTypeName.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,8 +24,6 @@
 
 namespace rendivo::test {
 namespace {
-
-using MediaType = TrackProbe::MediaType;
 
 // The real packet scan, counted.
 class CountingTimingReader final : public TrackTimingReader {

@@ -5,6 +5,8 @@
 #include "platform/SyntheticMedia.h"
 #include "support/TempDir.h"
 
+#include "MediaTypeName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,7 +24,7 @@
 #include <thread>
 
 using namespace rendivo;
-using MediaType = TrackTimingReader::MediaType;
+using rendivo::test::MediaType;
 
 namespace {
 

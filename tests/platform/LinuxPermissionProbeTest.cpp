@@ -23,16 +23,16 @@ namespace rendivo::test {
 namespace {
 
 // Sets an environment variable (or removes it) for one scope.
-class ScopedEnvironment {
+class ScopedVariable {
 public:
-    ScopedEnvironment(const char* name, std::optional<QByteArray> value)
+    ScopedVariable(const char* name, std::optional<QByteArray> value)
         : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
         if (value)
             qputenv(name, *value);
         else
             qunsetenv(name);
     }
-    ~ScopedEnvironment() {
+    ~ScopedVariable() {
         if (m_had)
             qputenv(m_name, m_old);
         else
@@ -85,7 +85,7 @@ TEST(LinuxPermissionProbe, ASilentSoundServerNeverHoldsTheAskingThread) {
     TempDir folder;
     SilentSoundServer silent(folder.filePath(QStringLiteral("silent")));
     ASSERT_TRUE(silent.isListening());
-    ScopedEnvironment server("PULSE_SERVER", silent.address());
+    ScopedVariable server("PULSE_SERVER", silent.address());
     XcbScreenCaptureAccess access;
     FakeInputEventSource input;
     LinuxPermissionProbe probe(access, input, folder.path());
@@ -128,8 +128,8 @@ TEST(LinuxPermissionProbe, ScreenRecordingIsGrantedOnAnX11Display) {
 }
 
 TEST(LinuxPermissionProbe, ScreenRecordingIsDeniedOnWaylandWithoutX11) {
-    ScopedEnvironment display("DISPLAY", std::nullopt);
-    ScopedEnvironment session("XDG_SESSION_TYPE", QByteArray("wayland"));
+    ScopedVariable display("DISPLAY", std::nullopt);
+    ScopedVariable session("XDG_SESSION_TYPE", QByteArray("wayland"));
     XcbScreenCaptureAccess access;
     FakeInputEventSource input;
     LinuxPermissionProbe probe(access, input);
@@ -168,7 +168,7 @@ TEST(LinuxPermissionProbe, MicrophoneIsGrantedWithTheSoundServerAndWithout) {
     // without any server, since the take then starts and warns.
     EXPECT_EQ(probe.probe(PermissionKind::microphone), PermissionStatus::granted);
     TempDir nowhere;
-    ScopedEnvironment server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
+    ScopedVariable server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
     EXPECT_EQ(probe.probe(PermissionKind::microphone), PermissionStatus::granted);
 }
 

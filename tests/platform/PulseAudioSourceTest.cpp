@@ -20,7 +20,7 @@ using namespace rendivo::test;
 namespace {
 
 // Collects what a source delivers, from its thread.
-struct Collector {
+struct BlockCollector {
     std::mutex mutex;
     std::vector<AudioBlock> blocks;
     std::vector<ErrorInfo> losses;
@@ -57,7 +57,7 @@ struct Collector {
 };
 
 template <class Pred>
-bool waitFor(Pred pred, int timeoutMs) {
+bool pollUntil(Pred pred, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -82,12 +82,12 @@ TEST_F(PulseAudioSourceTest, SystemOutputDeliversThePlayedToneAsFloatStereo48kHz
     EXPECT_FALSE(source.deviceName().isEmpty());
     EXPECT_TRUE(source.deviceID().endsWith(QStringLiteral(".monitor"))) << source.deviceID().toStdString();
 
-    Collector collector;
+    BlockCollector collector;
     const HostTimeNs startedAt = hostTimeNowNs();
     source.start(collector.handlers());
     // A null sink idles with a long latency and delivers its first block
     // only when that has run out; the tone starts once data flows.
-    ASSERT_TRUE(waitFor([&] { return collector.blockCount() >= 3; }, 5000));
+    ASSERT_TRUE(pollUntil([&] { return collector.blockCount() >= 3; }, 5000));
     const HostTimeNs toneStartedAt = hostTimeNowNs();
     TonePlayer tone(1000.0, 1.0);
     ASSERT_TRUE(tone.started()) << "pacat could not be started";
@@ -143,9 +143,9 @@ TEST_F(PulseAudioSourceTest, AnInputThatNoLongerExistsFallsBackToTheDefaultInput
     ASSERT_TRUE(source.open());
     EXPECT_EQ(source.deviceID(), *defaultSource);
 
-    Collector collector;
+    BlockCollector collector;
     source.start(collector.handlers());
-    EXPECT_TRUE(waitFor([&] { return collector.blockCount() >= 5; }, 5000));
+    EXPECT_TRUE(pollUntil([&] { return collector.blockCount() >= 5; }, 5000));
     source.stop();
     ASSERT_FALSE(collector.blocks.empty());
     EXPECT_EQ(collector.blocks.front().format, SampleFormat::Float32);
@@ -162,12 +162,12 @@ TEST_F(PulseAudioSourceTest, RemovingTheRecordedDeviceReportsItLost) {
     PulseAudioSource source(PulseAudioSource::Target::Input, sinkName + QStringLiteral(".monitor"));
     ASSERT_TRUE(source.open());
     ASSERT_EQ(source.deviceID(), sinkName + QStringLiteral(".monitor"));
-    Collector collector;
+    BlockCollector collector;
     source.start(collector.handlers());
-    ASSERT_TRUE(waitFor([&] { return collector.blockCount() >= 2; }, 5000));
+    ASSERT_TRUE(pollUntil([&] { return collector.blockCount() >= 2; }, 5000));
 
     ASSERT_TRUE(pactl({QStringLiteral("unload-module"), *module}).has_value());
-    EXPECT_TRUE(waitFor([&] { return collector.lossCount() >= 1; }, 5000));
+    EXPECT_TRUE(pollUntil([&] { return collector.lossCount() >= 1; }, 5000));
     source.stop();
 }
 

@@ -5,6 +5,7 @@
 #include "SwitchingTake.h"
 
 #include "model/ErrorLog.h"
+#include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using rendivo::test::SwitchingTake;
 
 namespace {
 
-constexpr std::int64_t kSecond = SwitchingTake::kSecond;
+using rendivo::test::kSecondNs;
 using Control = FakeScreenSource::StreamControl;
 
 const QString kUnavailable = QStringLiteral("Capture source unavailable — choose a source");
@@ -91,10 +92,10 @@ void secondSwitchIsRefused(SwitchingTake& take) {
 }
 
 void whilePausedStampsThePauseStart(SwitchingTake& take) {
-    take.parts.hostTimeNs += 2 * kSecond;
+    take.parts.hostTimeNs += 2 * kSecondNs;
     const double pauseStart = elapsedAt(take, take.parts.hostTimeNs);
     take.coordinator->pause();
-    take.parts.hostTimeNs += 3 * kSecond;
+    take.parts.hostTimeNs += 3 * kSecondNs;
     EXPECT_EQ(take.switchTo(SwitchingTake::secondDisplay()), true);
     ASSERT_EQ(take.coordinator->pendingSources().size(), 2u);
     EXPECT_DOUBLE_EQ(take.coordinator->pendingSources().back().t, pauseStart);
@@ -105,7 +106,7 @@ void noFrameIsStampedAtTheEndOfTheWait(SwitchingTake& take) {
     take.parts.screen.setStreamControl(SwitchingTake::secondFilter(), Control::firstFrameAfter(60'000));
     const SwitchingTake::Switch running = take.beginSwitch(SwitchingTake::secondDisplay());
     ASSERT_TRUE(take.pumpUntil([&] { return take.parts.screen.runningStreams(SwitchingTake::secondFilter()) == 1; }));
-    take.parts.hostTimeNs += 4 * kSecond;  // the wait ends later than it began
+    take.parts.hostTimeNs += 4 * kSecondNs;  // the wait ends later than it began
     ASSERT_TRUE(take.pumpUntil([&] { return running.done(); }));
     EXPECT_EQ(*running.answer, true);
     ASSERT_EQ(take.coordinator->pendingSources().size(), 2u);

@@ -8,6 +8,7 @@
 #include "model/ScriptCue.h"
 #include "recording/HeadlessAnnotationSession.h"
 #include "storage/AppSettings.h"
+#include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using rendivo::test::SwitchingTake;
 
 namespace {
 
-constexpr std::int64_t kSecond = SwitchingTake::kSecond;
+using rendivo::test::kSecondNs;
 
 // A running take whose media clock the test sets to whole seconds.
 class MarkerTake : public SwitchingTake {
@@ -34,7 +35,7 @@ public:
         m_start = parts.hostTimeNs.load();  // the clock started at this host time
         return true;
     }
-    void at(double seconds) { parts.hostTimeNs = m_start + std::int64_t(seconds * kSecond); }
+    void at(double seconds) { parts.hostTimeNs = m_start + std::int64_t(seconds * kSecondNs); }
 
     const RecordingProject& project() const { return *coordinator->project(); }
     std::vector<QString> chapterTitles() const {

@@ -11,6 +11,7 @@
 #include "recording/TakePreparation.h"
 #include "platform/FakeAudioSource.h"
 
+#include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/GuiTurns.h"
 
@@ -33,7 +34,7 @@ using rendivo::test::GuiTurns;
 
 namespace {
 
-constexpr std::int64_t kSecond = TakeHarness::kSecond;
+using rendivo::test::kSecondNs;
 
 // A permission check that waits until the test lets it answer.
 class WaitingGate : public PermissionGate {
@@ -372,8 +373,8 @@ TEST(TakeStart, TheCountdownStepsOneSecondApartAndRecordingBeginsAfterTheSettle)
     ASSERT_EQ(steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(steps[i].state, expected[i]) << i;
-    EXPECT_EQ(steps[2].atNs - steps[1].atNs, kSecond);
-    EXPECT_EQ(steps[3].atNs - steps[2].atNs, kSecond);
+    EXPECT_EQ(steps[2].atNs - steps[1].atNs, kSecondNs);
+    EXPECT_EQ(steps[3].atNs - steps[2].atNs, kSecondNs);
     // The streams' starts took no manual time: recording follows 0.65 s later.
     EXPECT_EQ(steps[4].atNs - steps[3].atNs, 650'000'000);
     EXPECT_EQ(steps[1].atNs, start);
@@ -414,8 +415,8 @@ const AbandonCase kAbandonCases[] = {
     {"CancelDuringTheSettle",
      [](TakeHarness& take) { take.addSystemAudio(); },
      [](TakeHarness& take) {
-         take.advance(kSecond);
-         take.advance(kSecond);
+         take.advance(kSecondNs);
+         take.advance(kSecondNs);
          ASSERT_TRUE(take.waitForSettle());
          take.advance(300'000'000);
          take.coordinator->cancelCountdown();
@@ -435,8 +436,8 @@ const AbandonCase kAbandonCases[] = {
          take.parts.screen.setStartFailure(Error(QStringLiteral("XcbScreenStream"), 3, QStringLiteral("no shm")));
      },
      [](TakeHarness& take) {
-         take.advance(kSecond);
-         take.advance(kSecond);
+         take.advance(kSecondNs);
+         take.advance(kSecondNs);
      },
      "", RendivoError::Case::captureStartFailed, false},
     {"GateRefuses",
@@ -557,8 +558,8 @@ TEST(TakeStart, ASecondStartDuringATakeChangesNothing) {
     take.parts.permissions.answer();
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::countdown); }));
     refusedStart();  // counting down
-    take.advance(kSecond);
-    take.advance(kSecond);
+    take.advance(kSecondNs);
+    take.advance(kSecondNs);
     ASSERT_TRUE(take.waitForSettle());
     take.advance(650'000'000);
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));

@@ -11,6 +11,7 @@
 #include "recording/HeadlessAnnotationSession.h"
 #include "recording/FinalSave.h"
 #include "recording/TakeThumbnail.h"
+#include "support/AsyncTestSupport.h"
 #include "support/GuiTurns.h"
 
 
@@ -32,7 +33,7 @@ using rendivo::test::TakeHarness;
 
 namespace {
 
-constexpr std::int64_t kSecond = TakeHarness::kSecond;
+using rendivo::test::kSecondNs;
 
 bool hasEntry(const QString& code, const QString& context) {
     for (const ErrorLog::Entry& entry : ErrorLog::shared().entries())
@@ -77,7 +78,7 @@ TEST(TakeStop, AReadyTakeIsSavedWithItsThumbnailAndHandedOver) {
     ASSERT_TRUE(take.startRecording());
     const QString folder = take.projectFolder();
     ASSERT_TRUE(take.pumpUntil([&] { return take.parts.writers->appendedTimes().size() >= 3; }));
-    take.parts.hostTimeNs += 3 * kSecond;
+    take.parts.hostTimeNs += 3 * kSecondNs;
 
     QStringList states;
     QObject::connect(take.coordinator.get(), &CoordinatorProperties::stateChanged, [&] {
@@ -174,9 +175,9 @@ TEST(TakeStop, StoppingWhilePausedEndsTheTakeAtThePause) {
     take.parts.screen.setIdleEvery(1);  // no frame: the duration is the clock's alone
     ASSERT_TRUE(take.startRecording());
     const QString folder = take.projectFolder();
-    take.parts.hostTimeNs += 2 * kSecond;
+    take.parts.hostTimeNs += 2 * kSecondNs;
     take.coordinator->pause();
-    take.parts.hostTimeNs += 5 * kSecond;
+    take.parts.hostTimeNs += 5 * kSecondNs;
     ASSERT_TRUE(stopAndWait(take));
     EXPECT_DOUBLE_EQ(TakeHarness::readProject(folder).value(QStringLiteral("duration")).toDouble(), 2.0);
 }

@@ -65,13 +65,13 @@ TEST(TakeThumbnail, WritesAFittedJpegReplacingAnEarlierOne) {
     EXPECT_EQ(image.size(), QSize(640, 360));
 }
 
-struct FailureCase {
+struct ThumbnailFailureCase {
     std::string_view name;
     QString screenName;
     bool readerFails;
 };
 
-class ThumbnailFailure : public ::testing::TestWithParam<FailureCase> {};
+class ThumbnailFailure : public ::testing::TestWithParam<ThumbnailFailureCase> {};
 
 TEST_P(ThumbnailFailure, NoThumbnailAndOneLogLine) {
     TempDir folder;
@@ -89,7 +89,7 @@ TEST_P(ThumbnailFailure, NoThumbnailAndOneLogLine) {
     EXPECT_EQ(reader.requests().size(), GetParam().readerFails ? 1u : 0u);
 }
 
-const FailureCase kFailures[] = {
+const ThumbnailFailureCase kFailures[] = {
     {"UnreadableFile", QStringLiteral("screen.mov"), true},
     {"NameWithSlash", QStringLiteral("../screen.mov"), false},
 };

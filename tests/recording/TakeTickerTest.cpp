@@ -3,6 +3,7 @@
 
 #include "TakeHarness.h"
 
+#include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using rendivo::test::TakeHarness;
 
 namespace {
 
-constexpr std::int64_t kSecond = TakeHarness::kSecond;
+using rendivo::test::kSecondNs;
 constexpr std::int64_t kTick = 100'000'000;
 
 class TakeTickerTest : public ::testing::Test {
@@ -52,14 +53,14 @@ protected:
 TEST_F(TakeTickerTest, APauseHoldsElapsedAndItsCheckpointsAndIsCutFromTheDuration) {
     RecordingCoordinator& c = *take.coordinator;
     LogCapture log("recording");
-    moveHost(2 * kSecond);
+    moveHost(2 * kSecondNs);
     ticks(1);
     EXPECT_DOUBLE_EQ(c.elapsed(), 2.0);
 
     c.pause();
     EXPECT_EQ(c.state(), RecordingState::paused());
     QSignalSpy elapsedChanges(&c, &CoordinatorProperties::elapsedChanged);
-    moveHost(3 * kSecond);
+    moveHost(3 * kSecondNs);
     ticks(98);
     EXPECT_EQ(writes.size(), 1u);
     ticks(1);  // the 100th tick since the start
@@ -79,12 +80,12 @@ TEST_F(TakeTickerTest, APauseHoldsElapsedAndItsCheckpointsAndIsCutFromTheDuratio
     const QStringList expected{QStringLiteral("default: Paused at 2.000000s"), QStringLiteral("default: Resumed")};
     EXPECT_EQ(log.lines(), expected);
 
-    moveHost(kSecond);
+    moveHost(kSecondNs);
     ticks(1);
     EXPECT_DOUBLE_EQ(c.elapsed(), 3.0);
     c.checkpoint();
     ASSERT_EQ(writes.size(), 3u);
-    const double hostSeconds = double(take.parts.hostTimeNs.load() - startHost) / kSecond;
+    const double hostSeconds = double(take.parts.hostTimeNs.load() - startHost) / kSecondNs;
     EXPECT_DOUBLE_EQ(writes[2].value(QStringLiteral("duration")).toDouble(), hostSeconds - 3.0);
     // A checkpoint asked for between periodic ones leaves the tick count.
     EXPECT_EQ(c.ticksSinceCheckpoint(), 1);

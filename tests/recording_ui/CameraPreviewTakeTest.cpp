@@ -16,8 +16,6 @@ using namespace rendivo::test;
 
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000'000;
-
 bool pumpUntil(const std::function<bool()>& condition) {
     return processEventsUntil(condition, std::chrono::seconds(10));
 }
@@ -61,8 +59,8 @@ TEST(CameraPreviewTake, TakeGetsTheCameraThePreviewHadAndThePreviewGetsItBack) {
 
     // Through the countdown into recording, then stop.
     ManualTimeSource& time = fixture.app.parts.time;
-    time.advance(kSecond);
-    time.advance(kSecond);
+    time.advance(kSecondNs);
+    time.advance(kSecondNs);
     ASSERT_TRUE(pumpUntil([&] { return time.pendingTimers() > 0; }));
     time.advance(650'000'000);
     ASSERT_TRUE(pumpUntil([&] { return recorder.state().is(RecordingState::Case::recording); }));

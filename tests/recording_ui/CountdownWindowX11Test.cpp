@@ -9,6 +9,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/XcbScreenStream.h"
 #include "platform/XcbShareableContent.h"
+#include "FramePixels.h"
 #include "WindowChild.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,13 @@ using rendivo::test::WindowChild;
 
 namespace {
 
-constexpr const char* kChildVariable = "RENDIVO_COUNTDOWN_CHILD";
-constexpr uint32_t kBelowColour = 0x3366cc;
+constexpr const char* kCountdownChildVariable = "RENDIVO_COUNTDOWN_CHILD";
+using rendivo::test::kBelowColour;
 constexpr uint32_t kOtherPid = 1;
 
-bool isChild() { return WindowChild::isChild(kChildVariable); }
+bool isCountdownChild() { return WindowChild::isChild(kCountdownChildVariable); }
 
-uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
-    const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
-    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
+using rendivo::test::rgbAt;
 
 // The colour at `point` of a display capture taken now.
 std::optional<uint32_t> colourAt(const QString& display, uint32_t displayID, std::vector<qint64> excluded,
@@ -82,7 +80,7 @@ std::optional<uint32_t> colourAt(const QString& display, uint32_t displayID, std
 // The child's part: shows the window and keeps it until the parent closes
 // its input.
 TEST(CountdownWindowOnX11, Child) {
-    if (!isChild())
+    if (!isCountdownChild())
         GTEST_SKIP() << "the child of IsLeftOutOfCapturesAndLetsClicksThrough";
     CountdownWindow window;
     window.show(QGuiApplication::primaryScreen());
@@ -94,7 +92,7 @@ TEST(CountdownWindowOnX11, Child) {
 }
 
 TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
-    if (isChild())
+    if (isCountdownChild())
         GTEST_SKIP();
     ScreenTestDisplay display;
     if (const QString why = WindowChild::openPrivateDisplay(display); !why.isEmpty())
@@ -115,7 +113,7 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     ASSERT_EQ(colourAt(display.name(), displayID, {}), kBelowColour);
 
     WindowChild child;
-    ASSERT_TRUE(child.start(kChildVariable, display.name(), QStringLiteral("CountdownWindowOnX11.Child")))
+    ASSERT_TRUE(child.start(kCountdownChildVariable, display.name(), QStringLiteral("CountdownWindowOnX11.Child")))
         << child.output.constData();
     EXPECT_FALSE(child.output.contains("active")) << "the countdown window took the focus";
     const qint64 childPid = child.process.processId();

@@ -9,6 +9,7 @@
 #include "app/AppFixture.h"
 #include "recording_ui/NewRecordingForm.h"
 #include "recording_ui/NewRecordingModel.h"
+#include "scenes/SceneListRules.h"
 
 #include <QTest>
 
@@ -25,6 +26,9 @@ inline RecordingScene scene(const char* name, SceneSource source, std::optional<
     s.hotkey = hotkey;
     return s;
 }
+
+// The first of the scene shortcuts the form hands out.
+inline const HotKey kAlt1 = sceneHotkeySeries()[0];
 
 inline SceneSource displayScene(uint32_t id, const char* name) {
     return SceneSource::display(SavedDisplaySource{id, QString::fromLatin1(name)});

@@ -34,14 +34,14 @@ struct Case {
 };
 
 const QString kFirst = QStringLiteral("Chapter 1 added");
-const QString kSecond = QStringLiteral("Chapter 2 added");
+const QString kSecondChapter = QStringLiteral("Chapter 2 added");
 
-const Case kCases[] = {
+const Case kFlashCases[] = {
     {"NewerReplacesAtOnceAndClearsOnItsOwnTimer",
      {{0, kFirst, 1.8, kFirst, 1},
-      {500, kSecond, 1.8, kSecond, 2},
-      {1800, std::nullopt, 0, kSecond, 2},  // the first timer no longer clears
-      {2299, std::nullopt, 0, kSecond, 2},
+      {500, kSecondChapter, 1.8, kSecondChapter, 2},
+      {1800, std::nullopt, 0, kSecondChapter, 2},  // the first timer no longer clears
+      {2299, std::nullopt, 0, kSecondChapter, 2},
       {2300, std::nullopt, 0, std::nullopt, 3}}},
     {"SameTextRestartsItsTimerWithoutChange",
      {{0, kFirst, 1.8, kFirst, 1},
@@ -71,7 +71,7 @@ TEST_P(HUDModelFlash, FollowsItsScript) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Script, HUDModelFlash, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Script, HUDModelFlash, testing::ValuesIn(kFlashCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(HUDModel, StartsExpandedWithoutThumbnailAndNotifiesOnlyOnChange) {

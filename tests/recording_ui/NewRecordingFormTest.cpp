@@ -203,8 +203,6 @@ struct SummaryCase {
     std::optional<QString> conflicts;
 };
 
-const HotKey kAlt1 = sceneHotkeySeries()[0];
-
 const SummaryCase kSummaryCases[] = {
     {"Empty", {}, QStringLiteral("Off"), {}, std::nullopt, std::nullopt},
     {"RecordingConnectedDisplayClosedWindow",

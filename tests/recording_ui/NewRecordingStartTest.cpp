@@ -125,7 +125,6 @@ struct SourceCase {
 
 const CaptureSourceSelection kChosen = CaptureSourceSelection::display(1, QStringLiteral("HDMI-1"));
 
-const HotKey kAlt1 = sceneHotkeySeries()[0];
 const HotKey kAlt2 = sceneHotkeySeries()[1];
 
 const SourceCase kSourceCases[] = {

@@ -11,6 +11,7 @@
 #include "platform/XcbScreenStream.h"
 #include "platform/XcbShareableContent.h"
 #include "recording_ui/RecordingHUDController.h"
+#include "FramePixels.h"
 #include "WindowChild.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,12 @@ using namespace rendivo::test;
 
 namespace {
 
-constexpr const char* kChildVariable = "RENDIVO_HUD_CHILD";
-constexpr uint32_t kBelowColour = 0x3366cc;
+constexpr const char* kHudChildVariable = "RENDIVO_HUD_CHILD";
+using rendivo::test::kBelowColour;
 
-bool isChild() { return WindowChild::isChild(kChildVariable); }
+bool isHudChild() { return WindowChild::isChild(kHudChildVariable); }
 
-uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
-    const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
-    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
+using rendivo::test::rgbAt;
 
 struct Capture {
     std::vector<uint32_t> colours;  // at the point, of every complete frame
@@ -96,7 +94,7 @@ bool contains(const std::vector<uint32_t>& values, uint32_t value) {
 // The child's part: shows a bar for a recording take on the doubles, tells
 // its window and places, and keeps it until the parent closes its input.
 TEST(RecordingHUDControllerOnX11, Child) {
-    if (!isChild())
+    if (!isHudChild())
         GTEST_SKIP() << "the child of SitsAtTheBottomCentreOutOfFocusAndOutOfCaptures";
     TakeHarness take;
     ASSERT_TRUE(take.startRecording());
@@ -115,7 +113,7 @@ TEST(RecordingHUDControllerOnX11, Child) {
 }
 
 TEST(RecordingHUDControllerOnX11, SitsAtTheBottomCentreOutOfFocusAndOutOfCaptures) {
-    if (isChild())
+    if (isHudChild())
         GTEST_SKIP();
     ScreenTestDisplay display;
     if (const QString why = WindowChild::openPrivateDisplay(display); !why.isEmpty())
@@ -131,7 +129,7 @@ TEST(RecordingHUDControllerOnX11, SitsAtTheBottomCentreOutOfFocusAndOutOfCapture
     below.sync();
 
     WindowChild child;
-    ASSERT_TRUE(child.start(kChildVariable, display.name(), QStringLiteral("RecordingHUDControllerOnX11.Child")))
+    ASSERT_TRUE(child.start(kHudChildVariable, display.name(), QStringLiteral("RecordingHUDControllerOnX11.Child")))
         << child.output.constData();
     EXPECT_FALSE(child.output.contains("active")) << "the bar took the focus";
     const QByteArray& output = child.output;

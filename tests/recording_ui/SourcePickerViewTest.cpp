@@ -47,9 +47,9 @@ std::vector<ShareableWindow> windows(int count) {
 }
 
 const Display kMain{1, QStringLiteral("Main"), QSizeF(320, 240)};
-const Display kSecond{2, QStringLiteral("Second"), QSizeF(320, 240)};
+const Display kSecondDisplay{2, QStringLiteral("Second"), QSizeF(320, 240)};
 
-struct PickerCase {
+struct SourcePickerCase {
     std::string_view name;
     std::vector<ShareableWindow> windows = {};
     std::vector<Display> displays = {};
@@ -66,7 +66,7 @@ struct PickerCase {
     std::optional<QString> currentLine = std::nullopt;
 };
 
-const PickerCase kCases[] = {
+const SourcePickerCase kSourcePickerCases[] = {
     {.name = "SixWindowsAreAllListed",
      .windows = windows(6),
      .displays = {kMain},
@@ -119,7 +119,7 @@ const PickerCase kCases[] = {
      .displayCurrent = {true},
      .currentLine = QStringLiteral("Main (unavailable)")},
     {.name = "DisplayIsCurrentOnlyWithItsName",
-     .displays = {kMain, kSecond},
+     .displays = {kMain, kSecondDisplay},
      .current = CaptureSourceSelection::display(1, QStringLiteral("Renamed")),
      .displaySubtitles = {QStringLiteral("320 × 240"), QStringLiteral("320 × 240")},
      .displayCurrent = {false, false},
@@ -137,12 +137,12 @@ const PickerCase kCases[] = {
      .currentLine = QStringLiteral("Main")},
 };
 
-class SourcePickerCases : public testing::TestWithParam<PickerCase> {
+class SourcePickerCases : public testing::TestWithParam<SourcePickerCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(take.startRecording()); }
 
     // The platform's listing from now on.
-    void offer(const PickerCase& c) {
+    void offer(const SourcePickerCase& c) {
         ShareableContentSnapshot snapshot;
         std::vector<ShareableScreen> screens;
         double x = 0;
@@ -163,7 +163,7 @@ protected:
 };
 
 TEST_P(SourcePickerCases, ListsAndMarksTheSources) {
-    const PickerCase& c = GetParam();
+    const SourcePickerCase& c = GetParam();
     offer(c);
     RecordingCoordinator& coordinator = *take.coordinator;
     coordinator.setCurrentSelection(c.current);
@@ -219,8 +219,8 @@ TEST_P(SourcePickerCases, ListsAndMarksTheSources) {
     EXPECT_EQ(dismissed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, SourcePickerCases, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Listings, SourcePickerCases, testing::ValuesIn(kSourcePickerCases),
+                         [](const testing::TestParamInfo<SourcePickerCase>& info) { return std::string(info.param.name); });
 
 TEST(SourcePickerIcons, AWindowWithoutIconShowsItsProgramsOrTheSymbol) {
     TakeHarness take;

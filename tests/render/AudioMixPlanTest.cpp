@@ -53,7 +53,7 @@ AudioMixInputs bothTracks(float microphonePeak, float systemPeak) {
     return inputs;
 }
 
-TimelineCut cut(double start, double end) {
+TimelineCut timelineCut(double start, double end) {
     TimelineCut c;
     c.start = start;
     c.end = end;
@@ -143,12 +143,12 @@ TEST(AudioMixPlan, TheSafetyTrimKeepsThePredictedPeakAtTheCeiling) {
 TEST(AudioMixPlan, APeakInsideACutDoesNotCount) {
     AudioMixInputs inputs = bothTracks(0.01f, 0.0f);
     setLevel(inputs.waveforms[AudioTrack::microphone], 2.0, 2.1, 1.0f);
-    inputs.timeline = CutTimeline({cut(1.9, 2.2)}, kDuration);
+    inputs.timeline = CutTimeline({timelineCut(1.9, 2.2)}, kDuration);
     const AudioMixPlan plan = AudioMixPlan::compute(inputs);
     EXPECT_NEAR(*plan.predictedPeakDB, -40, 1e-6);
     EXPECT_EQ(plan.safetyTrimDB, 0);
 
-    inputs.timeline = CutTimeline({cut(1.9, 2.05)}, kDuration);
+    inputs.timeline = CutTimeline({timelineCut(1.9, 2.05)}, kDuration);
     EXPECT_NEAR(*AudioMixPlan::compute(inputs).predictedPeakDB, 0, 1e-6);
 }
 

@@ -1,5 +1,7 @@
 #include "render/LetterboxBlur.h"
 
+#include "FilledImage.h"
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -11,11 +13,7 @@
 namespace rendivo {
 namespace {
 
-QImage filled(int width, int height, QColor color) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
+using rendivo::test::filledImage;
 
 TEST(LetterboxBlurTest, ColourControlsDarkenAndDesaturate) {
     struct Case {
@@ -29,8 +27,8 @@ TEST(LetterboxBlurTest, ColourControlsDarkenAndDesaturate) {
                           {QColor(0, 0, 0), qRgb(0, 0, 0)}};
     LetterboxBlur blur;
     for (const Case& c : cases) {
-        const QImage screen = filled(400, 300, c.screen);
-        QImage out = filled(100, 80, Qt::magenta);
+        const QImage screen = filledImage(400, 300, c.screen);
+        QImage out = filledImage(100, 80, Qt::magenta);
         blur.fill(screen, 8, LetterboxBlur::Mapping{4, 0, 3.75, 0}, out, QRect());
         for (const QPoint p : {QPoint(0, 0), QPoint(50, 40), QPoint(99, 79)}) {
             const QRgb pixel = out.pixel(p);
@@ -43,10 +41,10 @@ TEST(LetterboxBlurTest, ColourControlsDarkenAndDesaturate) {
 }
 
 TEST(LetterboxBlurTest, LeavesTheCoveredRectangleAndRepeatsTheEdges) {
-    QImage screen = filled(400, 300, Qt::red);
+    QImage screen = filledImage(400, 300, Qt::red);
     QPainter(&screen).fillRect(QRect(200, 0, 200, 300), Qt::blue);
     // The screen sits in the middle of an output twice as wide, at its size.
-    QImage out = filled(800, 300, Qt::magenta);
+    QImage out = filledImage(800, 300, Qt::magenta);
     LetterboxBlur blur;
     blur.fill(screen, 8, LetterboxBlur::Mapping{1, -200, 1, 0}, out, QRect(200, 0, 400, 300));
 
@@ -63,9 +61,9 @@ TEST(LetterboxBlurTest, LeavesTheCoveredRectangleAndRepeatsTheEdges) {
 
 TEST(LetterboxBlurTest, FramesOfAKnownSizeAllocateNothing) {
     LetterboxBlur blur;
-    const QImage small = filled(1440, 1080, Qt::darkCyan);
-    const QImage large = filled(2560, 1440, Qt::darkCyan);
-    QImage out = filled(1920, 1080, Qt::black);
+    const QImage small = filledImage(1440, 1080, Qt::darkCyan);
+    const QImage large = filledImage(2560, 1440, Qt::darkCyan);
+    QImage out = filledImage(1920, 1080, Qt::black);
     const LetterboxBlur::Mapping mapping{0.75, 0, 1, 0};
     const QRect covered(240, 0, 1440, 1080);
 

@@ -58,7 +58,7 @@ double shownSample(const RenderPlan& plan, double time) {
     return sample ? sample->t : -1;
 }
 
-RenderPlan whiteboardPlan(std::vector<ToggleEvent> toggles) {
+RenderPlan toggledWhiteboardPlan(std::vector<ToggleEvent> toggles) {
     RenderPlan plan;
     plan.whiteboardTrackID = 5;
     plan.events.toggles = std::move(toggles);
@@ -68,12 +68,12 @@ RenderPlan whiteboardPlan(std::vector<ToggleEvent> toggles) {
 
 TEST(RenderPlanTest, WhiteboardShowsOnlyWhileSwitchedOn) {
     using K = ToggleEvent::Kind;
-    const RenderPlan neverToggled = whiteboardPlan({});
+    const RenderPlan neverToggled = toggledWhiteboardPlan({});
     for (double t : {0.0, 1.0, 5.0, 100.0})
         EXPECT_EQ(shownSample(neverToggled, t), -1) << t;
 
     // Toggles of other kinds in between are passed over.
-    const RenderPlan plan = whiteboardPlan(
+    const RenderPlan plan = toggledWhiteboardPlan(
         {toggle(2, K::camera, false), toggle(3, K::whiteboard, true), toggle(5, K::cursorHighlight, false),
          toggle(8, K::whiteboard, false)});
     const std::pair<double, double> expected[] = {
@@ -87,7 +87,7 @@ TEST(RenderPlanTest, WhiteboardShowsOnlyWhileSwitchedOn) {
     RenderPlan withoutTrack = plan;
     withoutTrack.whiteboardTrackID.reset();
     EXPECT_EQ(shownSample(withoutTrack, 5), -1);
-    RenderPlan samplesLater = whiteboardPlan({toggle(0, K::whiteboard, true)});
+    RenderPlan samplesLater = toggledWhiteboardPlan({toggle(0, K::whiteboard, true)});
     samplesLater.events.whiteboardFrames = {frameSample(4)};
     EXPECT_EQ(shownSample(samplesLater, 3.5), -1);
     samplesLater.events.whiteboardFrames.clear();

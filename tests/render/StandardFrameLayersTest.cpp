@@ -1,5 +1,7 @@
 #include "render/StandardFrameLayers.h"
 
+#include "FilledImage.h"
+
 #include "render/FrameRenderer.h"
 #include "render/RenderPlan.h"
 #include "render/TextBadgeStyle.h"
@@ -19,11 +21,7 @@ namespace {
 constexpr int W = 1920;
 constexpr int H = 1080;
 
-QImage filled(int width, int height, QColor color) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
+using rendivo::test::filledImage;
 
 // Red follows the column, so a pixel tells which column it came from.
 QImage columns(int width, int height) {
@@ -85,7 +83,7 @@ RenderPlan quietPlan() {
 // ---- tint and opacity ----
 
 TEST(FrameRendererTintTest, WhiteSpriteBecomesTheColourAtTheOpacity) {
-    QImage sprite = filled(4, 1, Qt::transparent);
+    QImage sprite = filledImage(4, 1, Qt::transparent);
     sprite.setPixel(0, 0, qRgba(255, 255, 255, 255));
     sprite.setPixel(1, 0, qRgba(128, 128, 128, 128));
     const QColor color = QColor::fromRgbF(1.0f, 0.5f, 0.25f);
@@ -99,7 +97,7 @@ TEST(FrameRendererTintTest, WhiteSpriteBecomesTheColourAtTheOpacity) {
 }
 
 TEST(FrameRendererTintTest, OpacityScalesEveryChannelBelowOne) {
-    QImage image = filled(1, 1, QColor(200, 100, 50, 255));
+    QImage image = filledImage(1, 1, QColor(200, 100, 50, 255));
     EXPECT_EQ(FrameRenderer::applyOpacity(0.5, image).pixel(0, 0), qRgba(100, 50, 25, 128));
     EXPECT_EQ(FrameRenderer::applyOpacity(0.9995, image), image);
     EXPECT_EQ(FrameRenderer::applyOpacity(3, image), image);
@@ -150,7 +148,7 @@ TEST_P(WhiteboardPanelTest, PanelLiesWhereItsLayoutPutsIt) {
     plan.whiteboard.layout = c.layout;
     plan.whiteboard.fillFraction = c.fillFraction;
     plan.zoom.appendKeyframe(0, NormalizedPoint{0.5, 0.5}, c.zoom);
-    const QImage board = filled(800, 600, Qt::white);
+    const QImage board = filledImage(800, 600, Qt::white);
     Frame frame;
     const QImage out = frame.render(plan, 1, nullptr, nullptr, &board);
     EXPECT_EQ(changed(out, qRgb(0, 0, 0)), c.expected);
@@ -173,7 +171,7 @@ TEST(WhiteboardPanelTest, ZoomedPanelShowsTheBoardDoubled) {
 
 TEST(WhiteboardPanelTest, CanvasIsCroppedUnlessTheChromeIsShown) {
     // A white window whose middle half is the red canvas.
-    QImage board = filled(800, 600, Qt::white);
+    QImage board = filledImage(800, 600, Qt::white);
     QPainter(&board).fillRect(QRect(200, 150, 400, 300), Qt::red);
     const NormalizedRect canvas{0.25, 0.25, 0.5, 0.5};
     Frame frame;
@@ -194,8 +192,8 @@ TEST(WhiteboardPanelTest, CanvasIsCroppedUnlessTheChromeIsShown) {
 }
 
 TEST(WhiteboardPanelTest, DimmingOnlyWithFillAndDimBackground) {
-    const QImage screen = filled(W, H, Qt::white);
-    const QImage board = filled(400, 300, Qt::blue);
+    const QImage screen = filledImage(W, H, Qt::white);
+    const QImage board = filledImage(400, 300, Qt::blue);
     struct Row {
         WhiteboardLayout layout;
         bool dim;
@@ -217,8 +215,8 @@ TEST(WhiteboardPanelTest, BorderRoundsTheCornersAndShadowFallsOutside) {
     RenderPlan plan = whiteboardPlan(NormalizedRect{0, 0, 1, 1});
     plan.whiteboard.border = true;
     plan.whiteboard.shadow = true;
-    const QImage screen = filled(W, H, Qt::white);
-    const QImage board = filled(800, 600, Qt::blue);
+    const QImage screen = filledImage(W, H, Qt::white);
+    const QImage board = filledImage(800, 600, Qt::blue);
     Frame frame;
     const QImage out = frame.render(plan, 1, &screen, nullptr, &board);
     // Panel (283, 33, 1354, 1015), corner radius 17.28.
@@ -229,7 +227,7 @@ TEST(WhiteboardPanelTest, BorderRoundsTheCornersAndShadowFallsOutside) {
 }
 
 TEST(WhiteboardPanelTest, TooSmallDrawsNothing) {
-    const QImage board = filled(800, 600, Qt::white);
+    const QImage board = filledImage(800, 600, Qt::white);
     const QImage empty;
     struct Row {
         const char* name;
@@ -317,7 +315,7 @@ TEST(WebcamLayerTest, LayoutSampleMovesThePictureFromItsTime) {
     RenderPlan plan = webcamPlan(WebcamShape::circle, 0.1);
     plan.webcam.corner = Corner::bottomRight;
     plan.events.webcamLayouts.push_back(WebcamLayoutSample{12.0, WebcamLayout{Corner::topLeft, 0.2}});
-    const QImage camera = filled(640, 480, Qt::green);
+    const QImage camera = filledImage(640, 480, Qt::green);
     Frame frame;
     const QRect before = changed(frame.render(plan, 11.99, nullptr, &camera), qRgb(0, 0, 0));
     const QRect after = changed(frame.render(plan, 12.0, nullptr, &camera), qRgb(0, 0, 0));
@@ -329,7 +327,7 @@ TEST(WebcamLayerTest, LayoutSampleMovesThePictureFromItsTime) {
 }
 
 TEST(WebcamLayerTest, NothingWhenOffDisabledOrWithoutTrack) {
-    const QImage camera = filled(640, 480, Qt::green);
+    const QImage camera = filledImage(640, 480, Qt::green);
     RenderPlan toggledOff = webcamPlan(WebcamShape::circle, 0.2);
     toggledOff.events.toggles.push_back(ToggleEvent{5, ToggleEvent::Kind::camera, false});
     RenderPlan initiallyOff = webcamPlan(WebcamShape::circle, 0.2);
@@ -347,8 +345,8 @@ TEST(WebcamLayerTest, NothingWhenOffDisabledOrWithoutTrack) {
 TEST(WebcamLayerTest, ShadowFallsAroundThePicture) {
     RenderPlan plan = webcamPlan(WebcamShape::circle, 259.0 / 1080);
     plan.webcam.shadow = true;
-    const QImage screen = filled(W, H, Qt::white);
-    const QImage camera = filled(640, 480, Qt::green);
+    const QImage screen = filledImage(W, H, Qt::white);
+    const QImage camera = filledImage(640, 480, Qt::green);
     Frame frame;
     const QImage out = frame.render(plan, 1, &screen, &camera);
     EXPECT_EQ(out.pixel(1629 + 129, 32 + 129), qRgb(0, 255, 0));
@@ -373,7 +371,7 @@ TEST(SceneDipTest, FullDipBlackensAllButTheBadges) {
     RenderPlan plan = badgePlan();
     addCaption(plan, QStringLiteral("Hello there"));
     plan.events.sceneChanges.push_back(SceneChangeEvent{QUuid(), 10, QUuid(), QStringLiteral("Scene"), 1, 2});
-    const QImage screen = filled(W, H, Qt::white);
+    const QImage screen = filledImage(W, H, Qt::white);
     Frame frame;
     const QImage out = frame.render(plan, 10, &screen);
     EXPECT_EQ(out.pixel(10, 10), qRgb(0, 0, 0));
@@ -390,7 +388,7 @@ TEST(SceneDipTest, FullDipBlackensAllButTheBadges) {
 }
 
 TEST(KeyBadgeTest, SitsAboveTheBottomOrAboveTheCaption) {
-    const QImage screen = filled(W, H, Qt::white);
+    const QImage screen = filledImage(W, H, Qt::white);
     Frame frame;
     RenderPlan plan = badgePlan();
     const QRect alone = changed(frame.render(plan, 10.1, &screen), qRgb(255, 255, 255), 2);
@@ -410,7 +408,7 @@ TEST(KeyBadgeTest, SitsAboveTheBottomOrAboveTheCaption) {
 }
 
 TEST(KeyBadgeTest, FadesOverTheLastQuarterOfItsDuration) {
-    const QImage screen = filled(W, H, Qt::white);
+    const QImage screen = filledImage(W, H, Qt::white);
     Frame frame;
     RenderPlan plan = badgePlan();
     const auto darkest = [&](double t) {
@@ -447,7 +445,7 @@ TEST(CaptionBadgeTest, KeysFollowIdentityAndText) {
 }
 
 TEST(CaptionBadgeTest, CaptionSitsAboveTheBottomAndDoesNotFade) {
-    const QImage screen = filled(W, H, Qt::white);
+    const QImage screen = filledImage(W, H, Qt::white);
     Frame frame;
     RenderPlan plan = quietPlan();
     addCaption(plan, QStringLiteral("Steady words"));
@@ -501,7 +499,7 @@ TEST(CursorHighlightTest, OverTheWhiteboardWindowItFollowsThePanel) {
     plan.cursor.highlightOpacity = 1;
     // On the window's right edge, half way down: the panel's right edge.
     plan.events.mouseSamples.push_back(MouseSample{0, 0.4, 0.4});
-    const QImage board = filled(400, 300, Qt::white);
+    const QImage board = filledImage(400, 300, Qt::white);
     Frame frame;
     const QImage out = frame.render(plan, 1, nullptr, nullptr, &board);
     // Panel 1354 × 1015 at (283, 33): its right edge is column 1637.
@@ -639,7 +637,7 @@ TEST(AnnotationLayerTest, LaserTrailFadesTowardsItsOldEnd) {
 }
 
 TEST(AnnotationLayerTest, SpotlightDarkensAroundALitCircle) {
-    const QImage screen = filled(W, H, Qt::white);
+    const QImage screen = filledImage(W, H, Qt::white);
     Frame frame;
     const QImage out = frame.render(pointerPlan(PointerStyle::spotlight, 0.035), 1, &screen);
     EXPECT_EQ(out.pixel(960, 540), qRgb(255, 255, 255));
@@ -744,8 +742,8 @@ TEST(AnnotationLayerTest, BitmapIsClearedBetweenFrames) {
 TEST(StandardFrameLayersTest, SettingsThatAreNotNumbersLeaveTheirLayerOut) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
-    const QImage camera = filled(640, 480, Qt::green);
-    const QImage board = filled(400, 300, Qt::white);
+    const QImage camera = filledImage(640, 480, Qt::green);
+    const QImage board = filledImage(400, 300, Qt::white);
     RenderPlan plan = whiteboardPlan(NormalizedRect{nan, 0.2, inf, 0.5});
     plan.whiteboard.layout = WhiteboardLayout::onScreen;
     plan.cameraTrackID = 2;

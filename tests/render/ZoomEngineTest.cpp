@@ -1,5 +1,7 @@
 #include "render/ZoomEngine.h"
 
+#include "ZoomFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -40,12 +42,7 @@ ZoomSettings settingsWith(double transition = 0.7, double minimumGap = 1.0, bool
     return s;
 }
 
-struct Frame {
-    double time;
-    double x;
-    double y;
-    double scale;
-};
+using rendivo::test::ZoomFrame;
 
 struct Span {
     double start;
@@ -59,7 +56,7 @@ struct TimelineCase {
     std::vector<ZoomMarker> markers;
     ZoomSettings settings;
     double duration;
-    std::vector<Frame> keyframes;
+    std::vector<ZoomFrame> keyframes;
     std::vector<Span> segments;
 };
 

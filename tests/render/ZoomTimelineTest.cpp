@@ -1,5 +1,7 @@
 #include "render/ZoomTimeline.h"
 
+#include "ZoomFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,16 +12,11 @@
 namespace rendivo {
 namespace {
 
-struct Frame {
-    double time;
-    double x;
-    double y;
-    double scale;
-};
+using rendivo::test::ZoomFrame;
 
-ZoomTimeline timelineOf(const std::vector<Frame>& frames) {
+ZoomTimeline timelineOf(const std::vector<ZoomFrame>& frames) {
     ZoomTimeline timeline;
-    for (const Frame& f : frames)
+    for (const ZoomFrame& f : frames)
         timeline.appendKeyframe(f.time, NormalizedPoint{f.x, f.y}, f.scale);
     return timeline;
 }
@@ -43,8 +40,8 @@ ZoomTimeline::Value linearValue(const std::vector<ZoomKeyframe>& keyframes, doub
 
 struct AppendCase {
     const char* name;
-    std::vector<Frame> appended;
-    std::vector<Frame> expected;
+    std::vector<ZoomFrame> appended;
+    std::vector<ZoomFrame> expected;
 };
 
 const AppendCase kAppendCases[] = {

@@ -3,6 +3,8 @@
 
 #include "scenes/HotKeyManager.h"
 
+#include "SceneTestHelpers.h"
+
 #include "support/LogLines.h"
 #include "platform/FakeGlobalShortcuts.h"
 #include "platform/FakeKeyboardLayout.h"
@@ -19,12 +21,9 @@ using namespace rendivo;
 
 namespace {
 
-constexpr std::uint32_t kOption = HotKey::optionMask;
-constexpr std::uint32_t kShiftCommand = HotKey::shiftMask | HotKey::commandMask;
-
-std::set<HotKeyAction> allActions() {
-    return {allHotKeyActions().begin(), allHotKeyActions().end()};
-}
+using rendivo::test::kOption;
+using rendivo::test::kShiftCommand;
+using rendivo::test::allActions;
 
 HotKeyBindings with(HotKeyBindings bindings, HotKeyAction action, std::optional<HotKey> hotKey) {
     if (hotKey)
@@ -34,12 +33,7 @@ HotKeyBindings with(HotKeyBindings bindings, HotKeyAction action, std::optional<
     return bindings;
 }
 
-RecordingScene scene(const char* name, std::optional<HotKey> hotkey) {
-    RecordingScene s;
-    s.name = QString::fromUtf8(name);
-    s.hotkey = hotkey;
-    return s;
-}
+using rendivo::test::scene;
 
 class HotKeyManagerTest : public ::testing::Test {
 protected:

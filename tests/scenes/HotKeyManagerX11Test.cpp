@@ -3,6 +3,8 @@
 
 #include "scenes/HotKeyManager.h"
 
+#include "SceneTestHelpers.h"
+
 #include "support/LogLines.h"
 #include "capture/EventCaptureService.h"
 #include "capture/RecordingClock.h"
@@ -27,9 +29,7 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
-std::set<HotKeyAction> allActions() {
-    return {allHotKeyActions().begin(), allHotKeyActions().end()};
-}
+using rendivo::test::allActions;
 
 class HotKeyManagerX11Test : public ::testing::Test {
 protected:

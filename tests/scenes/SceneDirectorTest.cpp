@@ -4,6 +4,7 @@
 // away while a switch waits.
 
 #include "FakeSceneHost.h"
+#include "SceneTestHelpers.h"
 
 #include "scenes/SceneDirector.h"
 #include "support/AsyncTestSupport.h"
@@ -35,9 +36,7 @@ RecordingScene namedScene(const QString& name, SceneSource source = SceneSource:
     return scene;
 }
 
-SceneSource savedDisplay(std::uint32_t id, const QString& name) {
-    return SceneSource::display(SavedDisplaySource{id, name});
-}
+using rendivo::test::savedDisplay;
 
 CaptureSources::Content displays(std::initializer_list<std::pair<std::uint32_t, QString>> list) {
     CaptureSources::Content content;
@@ -210,7 +209,7 @@ struct ListingCase {
     bool expectListing;
 };
 
-SceneSource savedWindow(std::optional<std::uint32_t> lastWindowID) {
+SceneSource savedEditorWindow(std::optional<std::uint32_t> lastWindowID) {
     return SceneSource::window(SavedWindowSource{QStringLiteral("org.example.editor"), QStringLiteral("Editor"),
                                                  QString(), lastWindowID});
 }
@@ -222,9 +221,9 @@ const ListingCase kListingCases[] = {
      CaptureSourceSelection::display(1, QStringLiteral("Built-in")), true, true},
     {"AnotherDisplay", savedDisplay(2, QStringLiteral("Studio")),
      CaptureSourceSelection::display(1, QStringLiteral("Built-in")), false, true},
-    {"RecordedWindowByItsLastID", savedWindow(40), CaptureSourceSelection::window(40, QStringLiteral("Editor")), false,
+    {"RecordedWindowByItsLastID", savedEditorWindow(40), CaptureSourceSelection::window(40, QStringLiteral("Editor")), false,
      false},
-    {"WindowWithoutALastID", savedWindow(std::nullopt), CaptureSourceSelection::window(40, QStringLiteral("Editor")),
+    {"WindowWithoutALastID", savedEditorWindow(std::nullopt), CaptureSourceSelection::window(40, QStringLiteral("Editor")),
      false, true},
     {"DisplayIDThatIsTheRecordedWindows", savedDisplay(40, QStringLiteral("Studio")),
      CaptureSourceSelection::window(40, QStringLiteral("Editor")), false, true},

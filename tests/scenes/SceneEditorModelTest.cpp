@@ -3,6 +3,8 @@
 
 #include "scenes/SceneEditorModel.h"
 
+#include "SceneTestHelpers.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -28,9 +30,7 @@ RecordingScene editorScene(const QString& name, SceneSource source = {}, std::op
     return scene;
 }
 
-SceneSource savedDisplay(std::uint32_t id, const QString& name) {
-    return SceneSource::display({.displayID = id, .name = name});
-}
+using rendivo::test::savedDisplay;
 
 SceneSource savedEditorNotes() {
     return SceneSource::window({.bundleIdentifier = QStringLiteral("org.editor"),

@@ -2,25 +2,22 @@
 
 #include "scenes/SceneListRules.h"
 
+#include "SceneTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 using namespace rendivo;
 
 namespace {
 
-constexpr std::uint32_t kOption = HotKey::optionMask;
-constexpr std::uint32_t kShiftCommand = HotKey::shiftMask | HotKey::commandMask;
+using rendivo::test::kOption;
+using rendivo::test::kShiftCommand;
 
 HotKey alt(int digit) {
     return sceneHotkeySeries()[size_t(digit - 1)];
 }
 
-RecordingScene scene(const char* name, std::optional<HotKey> hotkey = std::nullopt) {
-    RecordingScene s;
-    s.name = QString::fromUtf8(name);
-    s.hotkey = hotkey;
-    return s;
-}
+using rendivo::test::scene;
 
 SceneList scenesNamed(std::initializer_list<const char*> names) {
     SceneList list;
@@ -29,12 +26,7 @@ SceneList scenesNamed(std::initializer_list<const char*> names) {
     return list;
 }
 
-QStringList namesOf(const SceneList& scenes) {
-    QStringList names;
-    for (const RecordingScene& s : scenes)
-        names << s.name;
-    return names;
-}
+using rendivo::test::namesOf;
 
 std::vector<std::optional<HotKey>> hotkeysOf(const SceneList& scenes) {
     std::vector<std::optional<HotKey>> hotkeys;

@@ -4,6 +4,8 @@
 
 #include "scenes/SceneSetupModel.h"
 
+#include "SceneTestHelpers.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -38,12 +40,7 @@ SceneList scenesOfCount(int count) {
     return scenes;
 }
 
-QStringList namesOf(const SceneList& scenes) {
-    QStringList names;
-    for (const RecordingScene& scene : scenes)
-        names << scene.name;
-    return names;
-}
+using rendivo::test::namesOf;
 
 // The caller's list, counted on every write, and a model over it.
 struct SetupHarness {

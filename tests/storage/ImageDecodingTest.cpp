@@ -28,26 +28,26 @@ QByteArray pdfHead() { return QByteArrayLiteral("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 
 
 // ---- isSupportedImageFile: name and content ----
 
-using Kind = ImageDecoding::ImageKind;
-constexpr std::optional<Kind> kRefused = std::nullopt;
+using ImageKind = ImageDecoding::ImageKind;
+constexpr std::optional<ImageKind> kRefused = std::nullopt;
 
 struct SupportCase {
     std::string_view name;
     const char* fileName;
     std::function<QByteArray()> content;
-    std::optional<Kind> expected;
+    std::optional<ImageKind> expected;
     const char* neededWriter = nullptr;  // a Qt image writer the case needs
 };
 
 const SupportCase kSupportCases[] = {
-    {"Png", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, Kind::bitmap},
-    {"UpperCaseExtension", "PHOTO.PNG", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, Kind::bitmap},
-    {"Jpeg", "photo.jpg", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, Kind::bitmap},
-    {"Bmp", "photo.bmp", [] { return test::encodedImage(test::flatImage(30, 20), "bmp"); }, Kind::bitmap},
-    {"Tiff", "photo.tiff", [] { return test::encodedImage(test::flatImage(30, 20), "tiff"); }, Kind::bitmap, "tiff"},
-    {"Webp", "photo.webp", [] { return test::encodedImage(test::flatImage(30, 20), "webp"); }, Kind::bitmap, "webp"},
+    {"Png", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, ImageKind::bitmap},
+    {"UpperCaseExtension", "PHOTO.PNG", [] { return test::encodedImage(test::flatImage(30, 20), "png"); }, ImageKind::bitmap},
+    {"Jpeg", "photo.jpg", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, ImageKind::bitmap},
+    {"Bmp", "photo.bmp", [] { return test::encodedImage(test::flatImage(30, 20), "bmp"); }, ImageKind::bitmap},
+    {"Tiff", "photo.tiff", [] { return test::encodedImage(test::flatImage(30, 20), "tiff"); }, ImageKind::bitmap, "tiff"},
+    {"Webp", "photo.webp", [] { return test::encodedImage(test::flatImage(30, 20), "webp"); }, ImageKind::bitmap, "webp"},
     // The detected type need not match the extension, only be supported.
-    {"JpegNamedPng", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, Kind::bitmap},
+    {"JpegNamedPng", "photo.png", [] { return test::encodedImage(test::flatImage(30, 20), "jpeg"); }, ImageKind::bitmap},
     {"TextNamedPng", "notes.png", [] { return QByteArray("just some plain text, not an image\n"); }, kRefused},
     {"IconNamedPng", "icon.png", [] { return test::encodedImage(test::flatImage(16, 16), "ico"); }, kRefused},
     {"SvgContentNamedPng", "drawing.png", [] { return test::svgDocument(20, 10); }, kRefused},
@@ -56,16 +56,16 @@ const SupportCase kSupportCases[] = {
     {"TruncatedPngHeader", "cut.png", [] { return test::encodedImage(test::flatImage(30, 20), "png").left(6); }, kRefused},
     {"GifFromBytes", "dot.gif", [] { return QByteArray(
         "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35); },
-     Kind::bitmap},
-    {"Pdf", "doc.pdf", [] { return pdfHead(); }, Kind::pdf},
+     ImageKind::bitmap},
+    {"Pdf", "doc.pdf", [] { return pdfHead(); }, ImageKind::pdf},
     {"PdfWithoutMagic", "doc.pdf", [] { return QByteArray("1 0 obj %PDF-1.4 later on\n"); }, kRefused},
-    {"Svg", "drawing.svg", [] { return test::svgDocument(20, 10); }, Kind::svg},
-    {"SvgTagInCapitals", "drawing.svg", [] { return test::svgDocument(20, 10, "SVG"); }, Kind::svg},
-    {"SvgXmlDeclarationOnly", "drawing.svg", [] { return QByteArray("<?XML version=\"1.0\"?><!-- no tag yet -->"); }, Kind::svg},
+    {"Svg", "drawing.svg", [] { return test::svgDocument(20, 10); }, ImageKind::svg},
+    {"SvgTagInCapitals", "drawing.svg", [] { return test::svgDocument(20, 10, "SVG"); }, ImageKind::svg},
+    {"SvgXmlDeclarationOnly", "drawing.svg", [] { return QByteArray("<?XML version=\"1.0\"?><!-- no tag yet -->"); }, ImageKind::svg},
     {"SvgTagAfterFirst512Bytes", "drawing.svg",
      [] { return QByteArray(600, ' ') + test::svgDocument(20, 10); }, kRefused},
     {"SvgWithoutTag", "drawing.svg", [] { return QByteArray("hello <b>world</b>"); }, kRefused},
-    {"SvgWithBrokenUtf8", "drawing.svg", [] { return QByteArray("\xff\xfe\xc3<sVg width=\"1\"/>"); }, Kind::svg},
+    {"SvgWithBrokenUtf8", "drawing.svg", [] { return QByteArray("\xff\xfe\xc3<sVg width=\"1\"/>"); }, ImageKind::svg},
     {"EmptyPng", "empty.png", [] { return QByteArray(); }, kRefused},
     {"EmptySvg", "empty.svg", [] { return QByteArray(); }, kRefused},
 };

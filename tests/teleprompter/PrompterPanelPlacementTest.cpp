@@ -1,4 +1,5 @@
 #include "platform/ScreenCoordinates.h"
+#include "support/NonFiniteValues.h"
 #include "teleprompter/PrompterPanelPlacement.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace rendivo {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kNaN;
 
 struct PlacementCase {
     std::string_view name;

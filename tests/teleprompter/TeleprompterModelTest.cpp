@@ -5,6 +5,7 @@
 // the column's height less H.
 
 #include "platform/ManualTimeSource.h"
+#include "support/NonFiniteValues.h"
 #include "teleprompter/TeleprompterModel.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ using namespace rendivo;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using rendivo::test::kNaN;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
