@@ -14,15 +14,14 @@ namespace rendivo {
 namespace {
 
 using MediaType = TrackProbe::MediaType;
-constexpr std::int32_t kScale = Composition::kTimescale;
 
-MediaTime movieTime(std::int64_t ticks) { return MediaTime{ticks, kScale}; }
+MediaTime movieTime(std::int64_t ticks) { return MediaTime{ticks, Composition::kTimescale}; }
 
 // Seconds of the take at the movie timescale; none for a damaged (non-finite) time.
 std::optional<MediaTime> movieTime(double seconds) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12)
         return std::nullopt;
-    return MediaTime::fromSeconds(seconds, kScale);
+    return MediaTime::fromSeconds(seconds, Composition::kTimescale);
 }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
@@ -91,8 +90,8 @@ BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& proje
             continue;
         if (i == 0)
             naturalSize = QSizeF(track->naturalSize);
-        const MediaTime trackStart = track->start.convertedTo(kScale);
-        const MediaTime trackEnd = track->end().convertedTo(kScale);
+        const MediaTime trackStart = track->start.convertedTo(Composition::kTimescale);
+        const MediaTime trackEnd = track->end().convertedTo(Composition::kTimescale);
         const std::optional<MediaTime> segmentStart = i == 0 ? trackStart : movieTime(segment.t);
         if (!segmentStart)
             continue;

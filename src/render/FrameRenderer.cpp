@@ -15,8 +15,6 @@ namespace rendivo {
 
 namespace {
 
-// Pictures are shrunk with high-quality filtering only below this factor.
-constexpr double kHighQualityBelow = 0.9;
 // Below this factor the screen may not cover the output and lies over black.
 constexpr double kOverBlackBelow = 0.999;
 
@@ -397,7 +395,7 @@ void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, Fram
 
     QPainter painter(&target);
     painter.setCompositionMode(overBlack ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
-    if (sx < kHighQualityBelow || sy < kHighQualityBelow) {
+    if (sx < kHighQualityShrinkBelow || sy < kHighQualityShrinkBelow) {
         drawShrunk(painter, screen, screenRect, QRectF(0, 0, W, H));
         return;
     }

@@ -39,6 +39,9 @@ struct RenderPlan;
 
 class FrameRenderer {
 public:
+    // Pictures are shrunk with high-quality filtering only below this factor.
+    static constexpr double kHighQualityShrinkBelow = 0.9;
+
     // Without layers only the screen is drawn; StandardFrameLayers draws
     // every layer of a previewed or exported frame.
     explicit FrameRenderer(std::unique_ptr<FrameLayers> layers = nullptr);

@@ -45,7 +45,7 @@ QRectF around(const std::vector<QPointF>& points, double margin) {
 // Antialiasing reaches a pixel beyond a shape's edge.
 constexpr double kEdge = 2;
 
-QPen roundPen(const QColor& color, double width, Qt::PenJoinStyle join = Qt::RoundJoin) {
+QPen strokePen(const QColor& color, double width, Qt::PenJoinStyle join = Qt::RoundJoin) {
     return QPen(QBrush(color), width, Qt::SolidLine, Qt::RoundCap, join);
 }
 
@@ -55,7 +55,7 @@ QPen roundPen(const QColor& color, double width, Qt::PenJoinStyle join = Qt::Rou
 QRectF drawStroke(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double width) {
     if (points.empty())
         return QRectF();
-    painter.setPen(roundPen(color, width));
+    painter.setPen(strokePen(color, width));
     painter.setBrush(color);
     const bool dot = std::all_of(points.begin(), points.end(), [&](QPointF p) { return p == points.front(); });
     if (dot) {
@@ -78,7 +78,7 @@ QRectF drawArrow(QPainter& painter, QPointF start, QPointF end, double fraction,
     const QPointF u = d / distance;
     const double headLength = 3.2 * lw;
     const double headWidth = 2.6 * lw;
-    painter.setPen(roundPen(color, lw, Qt::MiterJoin));
+    painter.setPen(strokePen(color, lw, Qt::MiterJoin));
     painter.drawLine(start, tip - 0.8 * headLength * u);
 
     const QPointF base = tip - headLength * u;

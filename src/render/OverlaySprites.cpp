@@ -1,6 +1,7 @@
 #include "render/OverlaySprites.h"
 
 #include "render/BottomLeftCoordinates.h"
+#include "render/SharedDrawing.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -13,10 +14,6 @@
 namespace rendivo {
 
 namespace {
-
-// Points are pixels on a picture of 72 dpi, so a font keeps a fractional
-// pixel size however the desktop's screens are set.
-constexpr int kDotsPerMeterAt72Dpi = 2835;
 
 // A side in whole pixels: rounded half away from zero, at least 1; none
 // when not finite or too large.

@@ -11,9 +11,6 @@ namespace rendivo {
 
 namespace {
 
-// Text is sized in the drawing's own units: on a device of 72 dpi a point is
-// one unit, and unlike a pixel size a point size keeps its fraction.
-constexpr int kDotsPerMeterAt72Dpi = 2835;
 constexpr double kLayoutLimit = 4000;
 
 // Sizes the font system handles well; a font larger than the layout box has

@@ -26,6 +26,10 @@ class QPainter;
 
 namespace rendivo {
 
+// Text is sized in the drawing's own units: on a picture of 72 dpi a point
+// is one pixel, and unlike a pixel size a point size keeps its fraction.
+inline constexpr int kDotsPerMeterAt72Dpi = 2835;
+
 // The colour's components in sRGB (our generic RGB space), alpha 1. A
 // drawer that needs another alpha sets it on its copy.
 QColor drawingColor(const WhiteboardColor& color);

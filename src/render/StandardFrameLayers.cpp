@@ -15,8 +15,6 @@ namespace rendivo {
 
 namespace {
 
-// Pictures are shrunk with high-quality filtering only below this factor.
-constexpr double kHighQualityBelow = 0.9;
 // Fixed, so that a caption's sprite key stays the same for the whole run.
 constexpr size_t kCaptionHashSeed = 0x52656e64;
 
@@ -152,7 +150,8 @@ void StandardFrameLayers::whiteboardPanel(LayerFrame& frame) {
     if (panel.width() > OverlaySprites::kLargestSide || panel.height() > OverlaySprites::kLargestSide)
         return;
     const QSize panelSize(static_cast<int>(panel.width()), static_cast<int>(panel.height()));
-    QImage picture = scaledPart(board, crop, panelSize, panel.width() / crop.width() < kHighQualityBelow);
+    QImage picture =
+        scaledPart(board, crop, panelSize, panel.width() / crop.width() < FrameRenderer::kHighQualityShrinkBelow);
     if (picture.isNull())
         return;
 
@@ -285,7 +284,7 @@ void StandardFrameLayers::webcam(LayerFrame& frame) {
                                          : QRectF(0, (ch - cw / aspect) / 2, cw, cw / aspect);
     const double k = pictureHeight / crop.height();
     const QSize pictureSize(static_cast<int>(pictureWidth), static_cast<int>(pictureHeight));
-    QImage picture = scaledPart(camera, crop, pictureSize, k < kHighQualityBelow);
+    QImage picture = scaledPart(camera, crop, pictureSize, k < FrameRenderer::kHighQualityShrinkBelow);
     if (picture.isNull())
         return;
     if (settings.mirrored)
