@@ -42,7 +42,7 @@ struct RecordingPlatform {
     SystemAudioSourceFactory makeSystemAudioSource;  // the monitor of the default output
     MovieWriterFactory movieWriterFactory;           // empty: the FFmpeg writer
     // This machine's measured encoder costs (none: the codec rule's defaults).
-    std::shared_ptr<EncoderCostCache> encoderCosts;
+    std::shared_ptr<EncoderCostCache> encoderCosts = {};
     std::function<HostTimeNs()> hostClock = hostTimeNowNs;
     TimeSource& timeSource;
     ProjectFileWriter projectFileWriter = defaultProjectFileWriter();  // checkpoints write through it
