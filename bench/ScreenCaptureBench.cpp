@@ -18,6 +18,7 @@
 #include "capture/CaptureSources.h"
 #include "capture/RecordingClock.h"
 #include "capture/ScreenCaptureService.h"
+#include "platform/EncoderCalibration.h"
 #include "platform/SerialQueue.h"
 #include "platform/XcbScreenCaptureAccess.h"
 #include "platform/XcbScreenSource.h"
@@ -117,14 +118,17 @@ void BM_DisplayCapture1080p60(benchmark::State& state) {
         state.counters["cpu_seconds"] = cpu;
         state.counters["cores_busy"] = cpu / wall;
         state.counters["idle_ticks"] = double(stats.idleTicks);
+        state.counters["late_after_slow_work"] = double(stats.lateAfterSlowWork);
         // Every frame time is accounted for: read and written, idle (nothing
         // changed), or lost (no buffer, a missed time, the writer's queue full).
         std::fprintf(stderr,
                      "RESULT ours seconds=%d frames_expected=%.0f frames_written=%d idle_ticks=%lld writer_dropped=%d "
-                     "busy_drops=%lld late_ticks=%lld cpu_seconds=%.2f wall_seconds=%.2f\n",
+                     "busy_drops=%lld late_ticks=%lld late_after_slow_work=%lld longest_work_ms=%.1f "
+                     "longest_wake_delay_ms=%.1f cpu_seconds=%.2f wall_seconds=%.2f\n",
                      seconds, expected, result.summary.sampleCount, static_cast<long long>(stats.idleTicks),
                      result.summary.droppedCount, static_cast<long long>(stats.busyDrops),
-                     static_cast<long long>(stats.lateTicks), cpu, wall);
+                     static_cast<long long>(stats.lateTicks), static_cast<long long>(stats.lateAfterSlowWork),
+                     double(stats.longestWorkNs) / 1e6, double(stats.longestWakeDelayNs) / 1e6, cpu, wall);
     }
 }
 BENCHMARK(BM_DisplayCapture1080p60)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -185,6 +189,28 @@ void BM_DisplayStream1080p60(benchmark::State& state) {
         xcb_disconnect(own);
 }
 BENCHMARK(BM_DisplayStream1080p60)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+// What the codec rule's calibration finds for a 1080p screen track on the
+// cores this runs on (Arg 0: HEVC, 1: H.264), against the rule's default.
+void BM_EncoderCalibration1080p(benchmark::State& state) {
+    const VideoCodec codec = state.range(0) == 0 ? VideoCodec::HEVC : VideoCodec::H264;
+    MovieWriter::VideoTrack track;
+    track.width = 1920;
+    track.height = 1080;
+    track.frameRate = 60;
+    track.codec = codec;
+    track.bitrateBps = ScreenCaptureService::captureBitrate(1920, 1080, 60);
+    track.maxKeyFrameInterval = 120;
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const auto before = std::chrono::steady_clock::now();
+        const double cost = EncoderCalibration::cpuSecondsPerPixel(track, dir.path());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+        state.counters["ns_per_pixel"] = cost * 1e9;
+        state.counters["cores_at_60fps"] = cost * 1920.0 * 1080.0 * 60.0;
+    }
+}
+BENCHMARK(BM_EncoderCalibration1080p)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseManualTime();
 
 // Draws moving content at 60 frames per second (see the top of the file).
 int animate(bool heavy) {

@@ -57,7 +57,8 @@ trap cleanup EXIT
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$1/stat"; }
 
 # One side's run, appended to "$work/results" as
-# "side lost cpu xcpu wall grabbed expected codec".
+# "side lost cpu xcpu wall grabbed expected codec late" (late: frame times
+# the stream's tick came too late for; ffmpeg's lost ones).
 run_ours() {
   local x_before x_after line
   x_before=$(cpu_of "$xvfb_pid")
@@ -70,9 +71,10 @@ run_ours() {
   expected=$(field frames_expected)
   local lost=$(( $(field writer_dropped) + $(field busy_drops) + $(field late_ticks) ))
   echo "ours $lost $(field cpu_seconds) $(echo "$x_after - $x_before" | bc) $(field wall_seconds)" \
-    "$(field frames_written)+$(field idle_ticks)idle $expected $codec" >>"$work/results"
+    "$(field frames_written)+$(field idle_ticks)idle $expected $codec $(field late_ticks)" >>"$work/results"
   echo "    ours: lost $lost (writer $(field writer_dropped), no buffer $(field busy_drops)," \
-    "missed times $(field late_ticks)), written $(field frames_written), idle $(field idle_ticks)," \
+    "missed times $(field late_ticks): $(field late_after_slow_work) behind a slow grab, longest grab" \
+    "$(field longest_work_ms) ms, latest wake-up $(field longest_wake_delay_ms) ms), written $(field frames_written), idle $(field idle_ticks)," \
     "cpu $(field cpu_seconds) s"
 }
 
@@ -107,7 +109,7 @@ run_ffmpeg() {
   local lost=$(( ${expected%.*} - grabbed ))
   (( lost < 0 )) && lost=0
   echo "ffmpeg $lost $(echo "$ff_user + $ff_sys" | bc) $(echo "$x_after - $x_before" | bc) $ff_wall" \
-    "$grabbed $expected $codec" >>"$work/results"
+    "$grabbed $expected $codec $lost" >>"$work/results"
   echo "    ffmpeg: lost $lost, wrote $ff_frames ($ff_dup duplicates), dropped $ff_drop, cpu $(echo "$ff_user + $ff_sys" | bc) s"
 }
 
@@ -155,9 +157,9 @@ run_scene() {
   # Per pair, ours' CPU over ffmpeg's (with and without the X server).
   local ratios ratios_x
   ratios=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", $3 / $11 }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
+    | awk '{ printf "%.3f\n", $3 / $12 }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
   ratios_x=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", ($3 + $4) / ($11 + $12) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
+    | awk '{ printf "%.3f\n", ($3 + $4) / ($12 + $13) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
   local lost_goal cpu_goal
   if [ "$scene" = tutorial ]; then
     lost_goal="0"; cpu_goal="<= 0.5"
@@ -167,6 +169,7 @@ run_scene() {
   [ "$scene" = light ] && lost_goal="0 (and <= ffmpeg's)"
   echo "  codec $codec, $expected frame times per run; min/median/max over $pairs pairs:"
   echo "    frame times lost  Rendivo $(spread ours 2)  ffmpeg $(spread ffmpeg 2)  (goal: Rendivo $lost_goal)"
+  echo "    of them late ticks Rendivo $(spread ours 9)  (goal: $lost_goal)"
   echo "    CPU s             Rendivo $(spread ours 3)  ffmpeg $(spread ffmpeg 3)"
   echo "    CPU Rendivo / ffmpeg $ratios (goal $cpu_goal); with the X server $ratios_x"
 }

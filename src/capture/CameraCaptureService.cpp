@@ -18,7 +18,6 @@ namespace {
 // A frame waiting for the queue is as far behind as the camera may run:
 // newer frames are dropped until it has been handled.
 constexpr int kMaxPendingFrames = 1;
-constexpr int kCameraFrameRate = 30;
 
 }  // namespace
 
@@ -108,7 +107,7 @@ void CameraCaptureService::Core::handleFrame(VideoFrame frame) {
             dimensions = QSize(w, h);
         }
         try {
-            writer = makeWriter(SampleWriter::Kind::video(w, h, kCameraFrameRate, VideoCodec::H264, bitrateFor(w, h)),
+            writer = makeWriter(SampleWriter::Kind::video(w, h, CameraCaptureService::kFrameRate, VideoCodec::H264, bitrateFor(w, h)),
                                 QStringLiteral("camera"));
         } catch (const std::exception& e) {
             writerFailed = true;

@@ -54,6 +54,9 @@ public:
     // The configured format's size, then the first recorded frame's.
     QSize dimensions() const;
 
+    // The camera track's frames per second.
+    static constexpr int kFrameRate = 30;
+
     // The track's bit rate for a picture size: 4 × width × height, at least 3,000,000.
     static std::int64_t bitrateFor(int width, int height);
 

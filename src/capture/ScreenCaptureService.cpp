@@ -1,5 +1,7 @@
 #include "capture/ScreenCaptureService.h"
 
+#include "capture/EncoderCostCalibrator.h"
+#include "capture/CameraCaptureService.h"
 #include "capture/RecordingClock.h"
 #include "capture/ScreenCodecRule.h"
 #include "capture/SharedCallback.h"
@@ -8,6 +10,7 @@
 #include "platform/ScreenCaptureAccess.h"
 #include "platform/ScreenSource.h"
 #include "platform/SerialQueue.h"
+#include "storage/EncoderCostCache.h"
 
 #include <QFileInfo>
 #include <QFuture>
@@ -63,6 +66,10 @@ struct ScreenCaptureService::Core {
     int64_t skippedFrames = 0;
     std::optional<double> firstFrameTime;
     std::optional<QPromise<double>> firstFrameContinuation;
+
+    // Encoder costs the cache lacked at the start: measured once the
+    // segment has stopped, so that they never take CPU from the take.
+    std::vector<EncoderCostCalibrator::Need> uncalibrated;
 
     // Capture queue (and the stop, once the queue has drained): the newest
     // complete picture, kept to be written again on an unchanged screen.
@@ -161,10 +168,35 @@ struct ScreenCaptureService::Core {
         firstFrameContinuation.reset();
     }
 
+    VideoCodec chooseCodec(int64_t bitrate);
     void start();
     Result stop();
     void cancel(Phase next);
 };
+
+// The codec rule with this machine's costs where they were measured; what
+// was not is noted for a calibration after the segment.
+VideoCodec ScreenCaptureService::Core::chooseCodec(int64_t bitrate) {
+    const int width = options.pixelWidth, height = options.pixelHeight;
+    const ScreenCodecRule::Costs costs = EncoderCostCalibrator::cachedCosts(options.encoderCosts.get(), width, height);
+    ScreenCodecRule::OtherWork other = options.otherWork;
+    const bool camera = other.cameraWidth > 0 && other.cameraHeight > 0;
+    if (camera)
+        other.cameraCpuSecondsPerPixel =
+            EncoderCostCalibrator::cachedCosts(options.encoderCosts.get(), other.cameraWidth, other.cameraHeight)
+                .h264CpuSecondsPerPixel;
+    if (options.encoderCosts) {
+        std::vector<EncoderCostCalibrator::Need> needs = {
+            {VideoCodec::HEVC, width, height, options.frameRate, bitrate},
+            {VideoCodec::H264, width, height, options.frameRate, bitrate},
+        };
+        if (camera)
+            needs.push_back({VideoCodec::H264, other.cameraWidth, other.cameraHeight, other.cameraFrameRate,
+                             CameraCaptureService::bitrateFor(other.cameraWidth, other.cameraHeight)});
+        uncalibrated = EncoderCostCalibrator::missing(*options.encoderCosts, needs);
+    }
+    return ScreenCodecRule::chooseAndLog(width, height, options.frameRate, costs, other);
+}
 
 void ScreenCaptureService::Core::start() {
     {
@@ -187,10 +219,10 @@ void ScreenCaptureService::Core::start() {
 
     const QFileInfo output(options.outputPath);
     const QString fileName = output.fileName();
-    const VideoCodec codec = ScreenCodecRule::chooseAndLog(options.pixelWidth, options.pixelHeight, options.frameRate);
-    const SampleWriter::Kind kind = SampleWriter::Kind::video(
-        options.pixelWidth, options.pixelHeight, options.frameRate, codec,
-        captureBitrate(options.pixelWidth, options.pixelHeight, options.frameRate));
+    const int64_t bitrate = captureBitrate(options.pixelWidth, options.pixelHeight, options.frameRate);
+    const VideoCodec codec = chooseCodec(bitrate);
+    const SampleWriter::Kind kind =
+        SampleWriter::Kind::video(options.pixelWidth, options.pixelHeight, options.frameRate, codec, bitrate);
     // Throws RendivoError::writerFailed, which start passes on unchanged.
     auto made = movieWriterFactory ? std::make_shared<SampleWriter>(options.outputPath, kind,
                                                                     output.completeBaseName(), 2.0, movieWriterFactory)
@@ -269,6 +301,9 @@ ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
         const SampleWriter::Summary summary = writer->summary();
         qCInfo(rendivo::log::capture, "Screen capture stopped: frames=%ld skipped=%ld", long(summary.sampleCount),
                long(skipped));
+        if (!uncalibrated.empty())
+            EncoderCostCalibrator::calibrateInBackground(options.encoderCosts, std::exchange(uncalibrated, {}),
+                                                         movieWriterFactory);
         return {written, summary};
     }
     qCInfo(rendivo::log::capture, "Screen capture stopped: frames=%ld skipped=%ld", 0L, long(skipped));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/SampleWriter.h"
+#include "capture/ScreenCodecRule.h"
 #include "model/RendivoError.h"
 #include "platform/MovieWriter.h"
 #include "platform/ScreenStream.h"
@@ -16,6 +17,7 @@
 
 namespace rendivo {
 
+class EncoderCostCache;
 class RecordingClock;
 class ScreenCaptureAccess;
 class ScreenSource;
@@ -57,6 +59,14 @@ public:
         int pixelHeight = 0;
         int frameRate = 30;
         QString outputPath;  // the segment file, e.g. ".../screen.mov"
+        // The measured encoder costs the codec rule uses (none: its
+        // defaults). Costs the cache lacks are measured in the background
+        // once the segment has stopped, for the takes after it.
+        std::shared_ptr<EncoderCostCache> encoderCosts;
+        // The rest of the take's work, which the codec rule counts beside
+        // the screen's encoder (the camera's cost per pixel is looked up in
+        // `encoderCosts`).
+        ScreenCodecRule::OtherWork otherWork;
     };
 
     struct Result {

@@ -29,6 +29,7 @@
 #include "platform/XkbKeyboardLayout.h"
 #include "recording/HeadlessStandIns.h"
 #include "recording/LinuxRecordingPlatform.h"
+#include "storage/EncoderCostCache.h"
 #include "recording_ui/CountdownWindow.h"
 #include "recording_ui/HandControlsSupport.h"
 #include "recording_ui/NewRecordingView.h"
@@ -95,6 +96,7 @@ int main(int argc, char* argv[]) {
     LinuxPermissionProbe permissionProbe(recording.screenCaptureAccess, recording.inputEventSource);
     LinuxDesktopServices desktop;
     QSettings settingsStore;  // ~/.config/Rendivo/Rendivo.conf
+    recording.encoderCosts = std::make_shared<EncoderCostCache>(settingsStore);
     // A development build kept its settings in ~/.config/com.fernbright.lessonic.conf.
     QSettings developmentStore(QSettings::NativeFormat, QSettings::UserScope,
                                PreferencesMigration::kDevelopmentIdentifier);

@@ -1,8 +1,12 @@
 #include "platform/EncoderThreads.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -24,10 +28,20 @@ std::vector<pid_t> threadIds() {
     return ids;
 }
 
+void lowerPriorityOf(pid_t id, int target) {
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, id_t(id));
+    if (errno == 0 && current < target)
+        setpriority(PRIO_PROCESS, id_t(id), std::min(target, 19));
+}
+
 }  // namespace
 
 void WorkerAffinityKeeper::capture() {
     m_before = threadIds();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    m_niceBefore = errno == 0 ? nice : 0;
     CPU_ZERO(&m_mask);
     m_valid = sched_getaffinity(0, sizeof m_mask, &m_mask) == 0;
 }
@@ -47,6 +61,20 @@ void WorkerAffinityKeeper::restore() const {
         if (CPU_EQUAL(&both, &m_mask))  // widened, not deliberately narrowed
             sched_setaffinity(id, sizeof m_mask, &m_mask);
     }
+}
+
+void WorkerAffinityKeeper::lowerPriority(int increment) const {
+    for (pid_t id : threadIds()) {
+        if (!std::binary_search(m_before.begin(), m_before.end(), id))
+            lowerPriorityOf(id, m_niceBefore + increment);
+    }
+}
+
+void lowerOwnPriority(int increment) {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    if (errno == 0)
+        lowerPriorityOf(gettid(), nice + increment);
 }
 
 }  // namespace rendivo

@@ -12,7 +12,8 @@ namespace rendivo {
 namespace {
 
 constexpr std::array kPools = {WorkPool::transcription, WorkPool::waveform,
-                               WorkPool::silenceDetection, WorkPool::captureState};
+                               WorkPool::silenceDetection, WorkPool::captureState,
+                               WorkPool::encoderCalibration};
 
 struct PoolShape {
     const char* name;
@@ -33,6 +34,9 @@ PoolShape shapeOf(WorkPool kind) {
         // Jobs here wait for devices and encoders; the pool grows instead of
         // letting one service's wait delay another's.
         return {"com.rendivo.capture.state", 64};
+    case WorkPool::encoderCalibration:
+        // One at a time: two would measure each other's load.
+        return {"com.rendivo.pool.calibration", 1};
     }
     return {"com.rendivo.pool", 2};
 }

@@ -15,6 +15,7 @@ enum class WorkPool {
     waveform,
     silenceDetection,
     captureState,
+    encoderCalibration,
 };
 
 // The pool of `kind`, made on first use and kept until the process ends.

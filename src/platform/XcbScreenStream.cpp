@@ -15,6 +15,8 @@
 #include "platform/XcbScreenGrab.h"
 #include "platform/XcbShmGrab.h"
 
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -201,8 +203,12 @@ void XcbScreenStream::Impl::countComposed(bool composed) {
 }
 
 void XcbScreenStream::Impl::run() {
+    pthread_setname_np(pthread_self(), "rendivo.screen");
+    // The ticks wake at their deadlines, not up to the default 50 µs after.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const HostTimeNs periodNs = kNanosecondsPerSecond / configuration.frameRate;
     HostTimeNs deadline = hostTimeNowNs();
+    HostTimeNs workEndedNs = 0;
     for (;;) {
         {
             std::unique_lock lock(mutex);
@@ -213,6 +219,7 @@ void XcbScreenStream::Impl::run() {
             if (hostTimeNowNs() < deadline)
                 continue;
         }
+        const HostTimeNs due = deadline;
         deadline += periodNs;
         int64_t late = 0;
         const HostTimeNs now = hostTimeNowNs();
@@ -225,7 +232,23 @@ void XcbScreenStream::Impl::run() {
             std::lock_guard lock(statsMutex);
             stats.ticks += 1 + late;
             stats.lateTicks += late;
+            // Why: the tick before worked past this one's time, or the
+            // thread, free in time, was woken late.
+            if (workEndedNs > due + periodNs)
+                stats.lateAfterSlowWork += late;
+            stats.longestWakeDelayNs = std::max(stats.longestWakeDelayNs, now - std::max(due, workEndedNs));
         }
+        // Whichever way this tick ends, its work ends then.
+        struct WorkEnd {
+            Impl& impl;
+            HostTimeNs startedNs;
+            HostTimeNs& endedNs;
+            ~WorkEnd() {
+                endedNs = hostTimeNowNs();
+                std::lock_guard lock(impl.statsMutex);
+                impl.stats.longestWorkNs = std::max(impl.stats.longestWorkNs, endedNs - startedNs);
+            }
+        } workEnd{*this, now, workEndedNs};
 
         scanEvents(std::nullopt);
         const auto deliverIdle = [&] {

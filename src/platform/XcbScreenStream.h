@@ -53,6 +53,12 @@ public:
         int64_t copiedFrames = 0;      // frames copied out of a pool that ran low
         int64_t idleTicks = 0;         // ticks delivered idle: nothing changed, nothing read
         int64_t lateTicks = 0;         // ticks skipped because capture fell behind
+        // Of them, those skipped because the tick before was still at work
+        // (waiting for the server's picture); the rest the thread was woken
+        // too late for (the CPUs busy with other threads).
+        int64_t lateAfterSlowWork = 0;
+        int64_t longestWorkNs = 0;       // the longest a tick's work took
+        int64_t longestWakeDelayNs = 0;  // the latest the thread woke for a tick that was due
         int64_t composedFrames = 0;    // frames composed without the excluded windows
         int64_t retakenFrames = 0;     // frames taken again because an excluded window changed meanwhile
         int64_t missedChanges = 0;     // changes no DAMAGE notification told of, found by a check

@@ -318,7 +318,7 @@ RecordingCoordinator::Segment RecordingCoordinator::makeSegment(const ResolvedSo
             Qt::QueuedConnection);
     };
     const ScreenSegment::Environment environment{clock(), m_platform.screenSource, m_platform.screenCaptureAccess,
-                                                 m_platform.movieWriterFactory};
+                                                 m_platform.movieWriterFactory, m_platform.encoderCosts};
     return ScreenSegment::make(resolved, index, folderPath, configuration(), environment, std::move(onFailure));
 }
 

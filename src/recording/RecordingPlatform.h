@@ -15,6 +15,7 @@
 
 namespace rendivo {
 
+class EncoderCostCache;
 class InputEventSource;
 class ScreenCaptureAccess;
 class ScreenSource;
@@ -40,6 +41,8 @@ struct RecordingPlatform {
     MicrophoneSourceFactory makeMicrophoneSource;    // a PulseAudio input
     SystemAudioSourceFactory makeSystemAudioSource;  // the monitor of the default output
     MovieWriterFactory movieWriterFactory;           // empty: the FFmpeg writer
+    // This machine's measured encoder costs (none: the codec rule's defaults).
+    std::shared_ptr<EncoderCostCache> encoderCosts = {};
     std::function<HostTimeNs()> hostClock = hostTimeNowNs;
     TimeSource& timeSource;
     ProjectFileWriter projectFileWriter = defaultProjectFileWriter();  // checkpoints write through it

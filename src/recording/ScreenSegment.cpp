@@ -1,5 +1,6 @@
 #include "recording/ScreenSegment.h"
 
+#include "capture/CameraCaptureService.h"
 #include "model/MediaName.h"
 
 #include <QDir>
@@ -26,6 +27,16 @@ ScreenSegment ScreenSegment::make(const ResolvedSource& resolved, int index, con
     options.pixelHeight = resolved.change.pixelHeight;
     options.frameRate = frameRate;
     options.outputPath = path;
+    options.encoderCosts = environment.encoderCosts;
+    if (configuration) {
+        if (configuration->cameraEnabled) {
+            // The size most cameras give at the rate the camera track records.
+            options.otherWork.cameraWidth = 1280;
+            options.otherWork.cameraHeight = 720;
+            options.otherWork.cameraFrameRate = CameraCaptureService::kFrameRate;
+        }
+        options.otherWork.audioTracks = int(configuration->microphoneEnabled) + int(configuration->systemAudioEnabled);
+    }
 
     ScreenSegment segment;
     segment.index = index;

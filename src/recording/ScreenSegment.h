@@ -28,13 +28,15 @@ struct ScreenSegment {
         ScreenSource& screen;
         ScreenCaptureAccess& access;
         MovieWriterFactory movieWriterFactory;  // empty: FFmpeg
+        std::shared_ptr<EncoderCostCache> encoderCosts = {};  // none: the codec rule's defaults
     };
 
     // "screen.mov" below index 2, else "screen-%02d.mov".
     static QString fileName(int index);
     // Segment `index` of `resolved` in the project folder `folderPath`, not
     // started: 60 fps when the configuration asks for it, else 30 (also
-    // without one). `onStreamFailure` gets the service's failures, on any thread.
+    // without one). The camera and audio tracks the configuration records
+    // count as the rest of the take's work for the codec rule. `onStreamFailure` gets the service's failures, on any thread.
     static ScreenSegment make(const ResolvedSource& resolved, int index, const QString& folderPath,
                               const std::optional<RecordingConfiguration>& configuration,
                               const Environment& environment, ScreenCaptureService::FailureCallback onStreamFailure);

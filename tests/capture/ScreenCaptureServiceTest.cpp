@@ -7,6 +7,8 @@
 #include "platform/FakeMovieWriter.h"
 #include "platform/FakeScreenCaptureAccess.h"
 #include "platform/FakeScreenSource.h"
+#include "platform/WorkPools.h"
+#include "storage/EncoderCostCache.h"
 #include "support/TempDir.h"
 
 #include "support/AsyncTestSupport.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <qcoro/qcorotask.h>
 
@@ -74,8 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureBitrate, ::testing::ValuesIn(kBitrates),
 
 class ScreenCaptureServiceTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ScreenCaptureService> makeService(MovieWriterFactory factory = {}, int frameRate = 60) {
+    std::unique_ptr<ScreenCaptureService> makeService(MovieWriterFactory factory = {}, int frameRate = 60,
+                                                      std::shared_ptr<EncoderCostCache> costs = {},
+                                                      ScreenCodecRule::OtherWork otherWork = {}) {
         ScreenCaptureService::Options options;
+        options.encoderCosts = std::move(costs);
+        options.otherWork = otherWork;
         options.filter = ScreenCaptureFilter::display(1, {4242});
         // HEVC needs at least one 64 × 64 coding tree unit.
         options.pixelWidth = 192;
@@ -357,6 +364,51 @@ TEST_F(ScreenCaptureServiceTest, TheTrackUsesTheCodecOfTheRule) {
     EXPECT_EQ(track->width, 192);
     EXPECT_EQ(track->frameRate, 60);
     EXPECT_EQ(track->bitrateBps, ScreenCaptureService::captureBitrate(192, 128, 60));
+}
+
+// The rule takes this machine's measured costs, and counts the camera's
+// encoder at its own measured cost.
+TEST_F(ScreenCaptureServiceTest, TheRuleUsesTheMeasuredCostsAndTheCamera) {
+    struct Case {
+        std::string_view name;
+        double hevcNsPerPixel;
+        ScreenCodecRule::OtherWork other;
+        VideoCodec expected;
+    };
+    // A 4K camera whose encoder costs 1000 ns per pixel here: more than any machine has.
+    const ScreenCodecRule::OtherWork dearCamera{3840, 2160, 30, ScreenCodecRule::kH264CpuSecondsPerPixel, 0};
+    const Case cases[] = {
+        {"CheapHevcAlone", 0.01, {}, VideoCodec::HEVC},
+        {"CheapHevcBesideADearCamera", 0.01, dearCamera, VideoCodec::H264},
+    };
+    for (const Case& c : cases) {
+        auto costs = std::make_shared<EncoderCostCache>(dir.filePath(QStringLiteral("%1.conf").arg(c.name.data())),
+                                                        QSettings::IniFormat, QStringLiteral("m"));
+        ASSERT_TRUE(costs->store(VideoCodec::HEVC, 192, 128, c.hevcNsPerPixel * 1e-9));
+        ASSERT_TRUE(costs->store(VideoCodec::H264, 192, 128, 0.01e-9));
+        ASSERT_TRUE(costs->store(VideoCodec::H264, 3840, 2160, 1000e-9));
+        auto record = std::make_shared<FakeMovieWriter::Record>();
+        auto service = makeService(FakeMovieWriter::factory({}, record), 60, costs, c.other);
+        service->startBlocking();
+        service->stopBlocking();
+        std::lock_guard lock(record->mutex);
+        ASSERT_EQ(record->tracks.size(), 1u) << c.name;
+        EXPECT_EQ(std::get<MovieWriter::VideoTrack>(record->tracks.front()).codec, c.expected) << c.name;
+    }
+}
+
+// Costs not measured yet leave the start to the defaults and are measured
+// once the segment has stopped, for the next take.
+TEST_F(ScreenCaptureServiceTest, CostsNotYetMeasuredAreMeasuredAfterTheSegment) {
+    auto costs = std::make_shared<EncoderCostCache>(dir.filePath(QStringLiteral("costs.conf")), QSettings::IniFormat,
+                                                    QStringLiteral("m"));
+    auto service = makeService({}, 60, costs);
+    service->startBlocking();
+    EXPECT_FALSE(costs->cpuSecondsPerPixel(VideoCodec::HEVC, 192, 128)) << "nothing measured during the take";
+    service->stopBlocking();
+    waitForWorkPools();
+    EXPECT_TRUE(costs->cpuSecondsPerPixel(VideoCodec::HEVC, 192, 128));
+    EXPECT_TRUE(costs->cpuSecondsPerPixel(VideoCodec::H264, 192, 128));
 }
 
 TEST(ScreenCaptureServiceErrors, MapCaptureErrorFollowsTheAccessCheck) {

@@ -26,6 +26,7 @@ struct Case {
 
 class ScreenCodecRuleChoice : public ::testing::TestWithParam<Case> {};
 
+// With no measured costs, the defaults decide.
 TEST_P(ScreenCodecRuleChoice, KeepsHevcWhereItKeepsRealTime) {
     const Case& c = GetParam();
     const ScreenCodecRule::Decision decision = ScreenCodecRule::choose(c.width, c.height, c.frameRate, c.usableCores);
@@ -47,6 +48,55 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenCodecRuleChoice, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Measured costs and the rest of the take's work move the choice: a 1080p30
+// take on two cores that the default cost (0.81 of a core) leaves in HEVC.
+struct MeasuredCase {
+    std::string_view name;
+    double hevcNsPerPixel;  // 0: the default
+    ScreenCodecRule::OtherWork other;
+    VideoCodec expected;
+    double expectedLoadCores;
+};
+
+class ScreenCodecRuleMeasured : public ::testing::TestWithParam<MeasuredCase> {};
+
+TEST_P(ScreenCodecRuleMeasured, ComparesTheMeasuredLoadWithTheRestOfTheTake) {
+    const MeasuredCase& c = GetParam();
+    ScreenCodecRule::Costs costs;
+    if (c.hevcNsPerPixel > 0) {
+        costs.hevcCpuSecondsPerPixel = c.hevcNsPerPixel * 1e-9;
+        costs.hevcMeasured = true;
+    }
+    const ScreenCodecRule::Decision decision =
+        ScreenCodecRule::choose(1920, 1080, 30, 2, costs, c.other.loadCores());
+    EXPECT_EQ(decision.codec, c.expected);
+    EXPECT_NEAR(decision.expectedLoadCores, c.expectedLoadCores, 0.005);
+    EXPECT_NEAR(decision.otherLoadCores, c.other.loadCores(), 1e-12);
+}
+
+constexpr ScreenCodecRule::OtherWork kNothingElse{};
+// A 720p camera at 30 fps at 15 ns per pixel (0.41 of a core) and two audio tracks (0.04).
+constexpr ScreenCodecRule::OtherWork kCameraAndAudio{1280, 720, 30, 15e-9, 2};
+
+const MeasuredCase kMeasuredCases[] = {
+    {"DefaultCostAloneIsHevc", 0, kNothingElse, VideoCodec::HEVC, 0.81},
+    {"CheaperHereIsHevc", 9, kNothingElse, VideoCodec::HEVC, 0.56},
+    {"DearerHereIsH264", 21, kNothingElse, VideoCodec::H264, 1.31},
+    {"JustUnderTheLimitIsHevc", 19.2, kNothingElse, VideoCodec::HEVC, 1.19},
+    {"DefaultCostWithCameraAndAudioIsH264", 0, kCameraAndAudio, VideoCodec::H264, 0.81},
+    {"CheaperHereWithCameraAndAudioIsHevc", 9, kCameraAndAudio, VideoCodec::HEVC, 0.56},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCodecRuleMeasured, ::testing::ValuesIn(kMeasuredCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenCodecRuleOtherWork, CountsTheCameraEncoderAndEachAudioTrack) {
+    EXPECT_DOUBLE_EQ(kNothingElse.loadCores(), 0.0);
+    EXPECT_NEAR(kCameraAndAudio.loadCores(), 1280.0 * 720 * 30 * 15e-9 + 2 * ScreenCodecRule::kAudioTrackCores, 1e-12);
+    // No camera size: no camera load, whatever its rate.
+    EXPECT_DOUBLE_EQ((ScreenCodecRule::OtherWork{0, 0, 30, 10e-9, 0}).loadCores(), 0.0);
+}
+
 QStringList g_lines;
 std::mutex g_linesMutex;
 
@@ -57,7 +107,8 @@ void collect(QtMsgType, const QMessageLogContext& context, const QString& messag
     }
 }
 
-// The choice follows the CPUs the calling thread may run on, and says why.
+// The choice follows the CPUs the calling thread may run on, and says why
+// with the figures it used.
 TEST(ScreenCodecRule, OnTwoUsableCoresA1080At60SegmentIsH264WithItsFigures) {
     cpu_set_t all;
     CPU_ZERO(&all);
@@ -84,7 +135,9 @@ TEST(ScreenCodecRule, OnTwoUsableCoresA1080At60SegmentIsH264WithItsFigures) {
     std::lock_guard lock(g_linesMutex);
     ASSERT_EQ(g_lines.size(), 1);
     EXPECT_EQ(g_lines.front(),
-              QStringLiteral("Screen codec H.264 for 1920x1080@60: HEVC would need 1.62 of 2 usable cores (limit 60 %)"));
+              QStringLiteral("Screen codec H.264 for 1920x1080@60: HEVC would need 1.62 of 2 usable cores with 0.00 for the "
+                             "rest of the take (limit 60 %); HEVC 13.0 ns per pixel (default), H.264 6.5 ns per pixel "
+                             "(default)"));
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -115,6 +120,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterVideo,
 // "Not ready" means the queue is full: a burst of 1080p frames far faster
 // than any encoder is refused without blocking once the queue holds its
 // capacity, and every frame that was taken ends up in the file.
+// The encoders' threads (the writer's own and each library's workers) run
+// below the priority of the thread that made the writer, so that a capture
+// thread beside them is not kept waiting; the caller's own stays as it was.
+TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
+    const auto threads = [] {
+        QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ids.sort();
+        return ids;
+    };
+    errno = 0;
+    const int callerNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    ASSERT_EQ(errno, 0);
+    if (callerNice >= 15)
+        GTEST_SKIP() << "the test already runs at the lowest priorities";
+    for (const VideoCodec codec : {VideoCodec::HEVC, VideoCodec::H264}) {
+        test::TempDir dir;
+        const QStringList before = threads();
+        FfmpegMovieWriter writer(dir.filePath(QStringLiteral("nice.mov")), MovieWriter::Options{});
+        ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, codec, 1'000'000, 60}));
+        ASSERT_TRUE(writer.startWriting());
+        for (int i = 0; i < 10; ++i)
+            appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecond / 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the workers have all started
+        int encoderThreads = 0;
+        for (const QString& id : threads()) {
+            if (before.contains(id))
+                continue;
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, id_t(id.toInt()));
+            if (errno != 0)
+                continue;  // ended meanwhile
+            ++encoderThreads;
+            EXPECT_GT(nice, callerNice) << "thread " << id.toStdString() << " codec " << int(codec);
+        }
+        EXPECT_GE(encoderThreads, 2) << int(codec);
+        errno = 0;
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), callerNice);
+        ASSERT_TRUE(writer.finish());
+    }
+}
+
 TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("burst.mov"));

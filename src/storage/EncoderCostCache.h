@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/MovieWriter.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <optional>
+
+namespace rendivo {
+
+// The measured cost of the capture encoders (CPU seconds per pixel), kept in
+// the settings store per machine, codec and picture size: a settings file in
+// a home folder shared by several machines keeps each machine's own figures.
+// Each call opens the store anew, so any thread may use the cache; a value
+// that is missing, unreadable or outside what an encoder can cost reads as
+// none, and the caller keeps its default.
+class EncoderCostCache {
+public:
+    // Bounds of a believable figure: from a tiny picture on a fast machine to
+    // a slow one encoding 8K.
+    static constexpr double kMinCpuSecondsPerPixel = 1e-11;
+    static constexpr double kMaxCpuSecondsPerPixel = 1e-6;
+
+    // The store of the settings file `fileName` in `format`, for `machine`
+    // (empty: this machine).
+    EncoderCostCache(QString fileName, QSettings::Format format, QString machine = {});
+    // The same file as `store`.
+    explicit EncoderCostCache(const QSettings& store, QString machine = {});
+
+    std::optional<double> cpuSecondsPerPixel(VideoCodec codec, int width, int height) const;
+    // False when the figure is not believable or the store cannot be written.
+    bool store(VideoCodec codec, int width, int height, double cpuSecondsPerPixel);
+
+    // This machine's name in the keys: its machine id, else its host name.
+    static QString thisMachine();
+
+private:
+    QString key(VideoCodec codec, int width, int height) const;
+
+    QString m_fileName;
+    QSettings::Format m_format;
+    QString m_machine;
+};
+
+}  // namespace rendivo
