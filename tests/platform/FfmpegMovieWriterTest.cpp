@@ -141,7 +141,7 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
         ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, codec, 1'000'000, 60}));
         ASSERT_TRUE(writer.startWriting());
         for (int i = 0; i < 10; ++i)
-            appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecond / 30));
+            appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecondNs / 30));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the workers have all started
         int encoderThreads = 0;
         for (const QString& id : threads()) {
