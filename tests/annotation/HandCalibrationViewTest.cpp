@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,8 +56,14 @@ struct SheetFixture {
     }
 
     HandCalibrationModel& model() { return view->model(); }
+    // Shows the sheet as the active window (its Space shortcut works only
+    // there; activation arrives as a queued window event) and waits for the
+    // session to start or fail.
     bool showAndStart() {
         view->show();
+        QApplication::setActiveWindow(view.get());
+        if (!QTest::qWaitForWindowActive(view.get()))
+            return false;
         return test::processEventsUntil(
             [&] { return !cameraPresent ? model().error().has_value() : camera->isRunning(); }, 5s);
     }
