@@ -84,10 +84,8 @@ TEST_F(HomeScreenAppTest, ShowsTheCardsTheRecoveryBannerAndAFolder) {
     // The "Work" row of the sidebar, below "All Projects", "Recent" and the Folders
     // header (where it lies with one banner and the default fonts).
     app.clickAt(window, QPoint(70, kWorkRowY));
-    RunningApp::settle(1000);
-    const QString folder = app.saveScreenshot(QStringLiteral("home-folder-selected"));
-    ASSERT_FALSE(folder.isEmpty());
-    EXPECT_NE(QImage(home), QImage(folder));
+    EXPECT_NE(app.waitForChange(QImage(home)), QImage(home)) << "the folder's projects are shown";
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("home-folder-selected")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }
 

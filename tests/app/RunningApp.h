@@ -51,6 +51,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #ifndef RENDIVO_APP_PROGRAM
@@ -264,6 +265,33 @@ public:
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
         return screenshot().save(path, "PNG") ? path : QString();
+    }
+
+    // The screen once it differs from `before` and has then held still for
+    // two polls, so a check that an action changed the picture does not
+    // depend on how soon a loaded machine repaints; `before` itself when
+    // nothing changed within the time.
+    QImage waitForChange(const QImage& before, int timeoutMs = 30000) {
+        QImage now = before;
+        if (!waitFor([&] { return (now = screenshot()) != before; }, timeoutMs))
+            return before;
+        return waitForStill();
+    }
+
+    // The screen once it has held still for two polls in a row (at most
+    // `timeoutMs`): a moving picture, such as playback, has stopped.
+    QImage waitForStill(int timeoutMs = 10000) {
+        QImage last = screenshot();
+        int stillPolls = 0;
+        waitFor(
+            [&] {
+                QImage now = screenshot();
+                stillPolls = now == last ? stillPolls + 1 : 0;
+                last = std::move(now);
+                return stillPolls >= 2;
+            },
+            timeoutMs);
+        return last;
     }
 
     // Lets the application handle what it was sent (focus, expose, paint):

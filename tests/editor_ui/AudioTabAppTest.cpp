@@ -50,10 +50,8 @@ TEST(AudioTabAppTest, ShowsTheAudioTabOfATakeThatDucks) {
     RunningApp::settle(1500);  // the waveforms and the mix plan
     const QImage video = app.screenshot();
     app.clickAt(window, QPoint(kAudioTabX, kAudioTabY));
-    RunningApp::settle(800);
-    const QString shot = app.saveScreenshot(QStringLiteral("audio-tab-ducking"));
-    ASSERT_FALSE(shot.isEmpty());
-    EXPECT_NE(QImage(shot), video) << "the inspector changed to the Audio tab";
+    EXPECT_NE(app.waitForChange(video), video) << "the inspector changed to the Audio tab";
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("audio-tab-ducking")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }
 

@@ -86,9 +86,8 @@ TEST(ChaptersCaptionsAppTest, ShowsChaptersThenGeneratesCaptionsFromTheNarration
     RunningApp::settle(300);
     app.clickAt(window, kScriptGroupHeader);
     RunningApp::settle(800);
-    const QString chaptersShot = app.saveScreenshot(QStringLiteral("chapters-tab"));
-    ASSERT_FALSE(chaptersShot.isEmpty());
-    EXPECT_NE(QImage(chaptersShot), chapters) << "the script and retakes groups opened";
+    EXPECT_NE(app.waitForChange(chapters), chapters) << "the script and retakes groups opened";
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("chapters-tab")).isEmpty());
     // The window keeps its size: the script editor's cue buttons wrap.
     EXPECT_EQ(app.geometry(window).size(), windowSize);
 

@@ -120,8 +120,7 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     app.clickAt(window, QPoint(kPlayButtonX, kPlayButtonY));
     RunningApp::settle(1000);
     app.clickAt(window, QPoint(kPlayButtonX, kPlayButtonY));
-    RunningApp::settle(300);
-    const QImage paused = app.screenshot();
+    const QImage paused = app.waitForStill();
     RunningApp::settle(700);
     EXPECT_EQ(paused, app.screenshot()) << "a click on the button while playing pauses";
     EXPECT_NE(paused, QImage(played)) << "the click before it played";

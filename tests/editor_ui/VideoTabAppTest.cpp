@@ -86,10 +86,8 @@ TEST(VideoTabAppTest, ShowsTheAnnotationsAndTheDetailsOfASelectedStroke) {
     // The detail editor opens under the row, past the bottom.
     for (int step = 0; step < kScrollSteps; ++step)
         app.clickAt(window, kInspectorMiddle, 5);
-    RunningApp::settle(500);
-    const QString detail = app.saveScreenshot(QStringLiteral("video-tab-stroke-detail"));
-    ASSERT_FALSE(detail.isEmpty());
-    EXPECT_NE(QImage(detail), list) << "the row's selection opened the detail editor";
+    EXPECT_NE(app.waitForChange(list), list) << "the row's selection opened the detail editor";
+    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("video-tab-stroke-detail")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }
 

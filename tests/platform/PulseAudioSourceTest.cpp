@@ -3,6 +3,7 @@
 #include "PulseTestServer.h"
 
 #include "model/Error.h"
+#include "support/AsyncTestSupport.h"
 
 #include <QThread>
 #include <QUuid>
@@ -56,17 +57,6 @@ struct BlockCollector {
     }
 };
 
-template <class Pred>
-bool pollUntil(Pred pred, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 class PulseAudioSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +77,7 @@ TEST_F(PulseAudioSourceTest, SystemOutputDeliversThePlayedToneAsFloatStereo48kHz
     source.start(collector.handlers());
     // A null sink idles with a long latency and delivers its first block
     // only when that has run out; the tone starts once data flows.
-    ASSERT_TRUE(pollUntil([&] { return collector.blockCount() >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return collector.blockCount() >= 3; }, 5000));
     const HostTimeNs toneStartedAt = hostTimeNowNs();
     TonePlayer tone(1000.0, 1.0);
     ASSERT_TRUE(tone.started()) << "pacat could not be started";
@@ -145,7 +135,7 @@ TEST_F(PulseAudioSourceTest, AnInputThatNoLongerExistsFallsBackToTheDefaultInput
 
     BlockCollector collector;
     source.start(collector.handlers());
-    EXPECT_TRUE(pollUntil([&] { return collector.blockCount() >= 5; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return collector.blockCount() >= 5; }, 5000));
     source.stop();
     ASSERT_FALSE(collector.blocks.empty());
     EXPECT_EQ(collector.blocks.front().format, SampleFormat::Float32);
@@ -164,10 +154,10 @@ TEST_F(PulseAudioSourceTest, RemovingTheRecordedDeviceReportsItLost) {
     ASSERT_EQ(source.deviceID(), sinkName + QStringLiteral(".monitor"));
     BlockCollector collector;
     source.start(collector.handlers());
-    ASSERT_TRUE(pollUntil([&] { return collector.blockCount() >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return collector.blockCount() >= 2; }, 5000));
 
     ASSERT_TRUE(pactl({QStringLiteral("unload-module"), *module}).has_value());
-    EXPECT_TRUE(pollUntil([&] { return collector.lossCount() >= 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return collector.lossCount() >= 1; }, 5000));
     source.stop();
 }
 

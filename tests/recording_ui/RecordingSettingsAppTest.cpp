@@ -32,8 +32,7 @@ TEST(RecordingSettingsAppTest, RecordingSettingsOpenFromTheKeyboard) {
     // reaches it, Space opens it, Page Down scrolls down to its rows.
     app.pressKeys(window, {XKB_KEY_Shift_L, XKB_KEY_Tab});
     app.pressKeys(window, {XKB_KEY_space});
-    RunningApp::settle(1000);
-    EXPECT_NE(app.screenshot(), collapsed);
+    EXPECT_NE(app.waitForChange(collapsed), collapsed) << "the settings group opened";
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-settings")).isEmpty());
     app.pressKeys(window, {XKB_KEY_Next});
     app.pressKeys(window, {XKB_KEY_Next});
