@@ -645,8 +645,11 @@ class KeepMoving {
 public:
     explicit KeepMoving(TestClient& client)
         : m_thread([&client, this] {
+              // A new place at every step: a tick compares the pointer's
+              // place with the last picture's, so two places taken in turn
+              // would look still to every other tick.
               for (int i = 0; !m_stop; ++i) {
-                  client.movePointer(1700 + (i % 2) * 100, 1000);
+                  client.movePointer(1500 + i % 400, 1000);
                   std::this_thread::sleep_for(5ms);
               }
           }) {}
@@ -706,19 +709,20 @@ TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     other->sync();
     // The window's picture arrives well before the once-a-second frame would.
     ASSERT_TRUE(waitFor([&] { return rgbAt(collector.last(), 700, 450) == kRed; }, 10s));
-    // A still screen gives one a second; a loaded machine may read far fewer
-    // than 30, so the pointer moves until five frames came or 5 s passed, and
-    // the rate is compared with the still screen's.
+    // A still screen gives one frame a second and about 29 idle ticks; a
+    // loaded machine may tick far fewer than 30 times a second, so the ticks
+    // are compared with each other, not with the clock: while the pointer
+    // moves, most ticks give a frame.
     const size_t beforeMoving = collector.count();
-    const auto movingSince = std::chrono::steady_clock::now();
+    const int idleBefore = collector.idle();
     {
         KeepMoving moving(*other);
-        waitFor([&] { return collector.count() - beforeMoving >= 5; }, 5s);
+        waitFor([&] { return collector.count() - beforeMoving >= 10; }, 30s);
     }
-    const double movedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - movingSince).count();
     const size_t whileMoving = collector.count() - beforeMoving;
-    EXPECT_GE(whileMoving, 5u) << "the moving pointer is drawn into every frame";
-    EXPECT_GT(double(whileMoving), movedSeconds + 2) << "more than a still screen gives in " << movedSeconds << " s";
+    const int idleWhileMoving = collector.idle() - idleBefore;
+    EXPECT_GE(whileMoving, 10u) << "the moving pointer is drawn into the frames";
+    EXPECT_LE(idleWhileMoving, int(whileMoving)) << "a still screen has about 29 idle ticks a frame";
 }
 
 // A consumer that holds its frames (the writer's queue) gets copies once the

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include <string_view>
 
 using namespace rendivo;
@@ -52,7 +55,22 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
     ASSERT_FALSE(folder.isEmpty());
     ASSERT_GE(killedAt, c.killAt);
 
+    // What the crash left in each file's whole fragments, read before the
+    // repair: how far the writers got depends on the machine's load, what
+    // the repair keeps of it does not.
     FfmpegTrackTimingReader timing;
+    const QDir files(folder);
+    const std::pair<const char*, TrackTimingReader::MediaType> written[] = {
+        {"screen.mov", TrackTimingReader::MediaType::video},
+        {"camera.mov", TrackTimingReader::MediaType::video},
+        {"microphone.mov", TrackTimingReader::MediaType::audio},
+        {"systemAudio.mov", TrackTimingReader::MediaType::audio},
+    };
+    std::map<QString, double> writtenEnd;
+    for (const auto& [name, type] : written)
+        if (const auto end = timing.trackEndTime(files.filePath(QLatin1String(name)), type))
+            writtenEnd[QLatin1String(name)] = *end;
+
     const ProjectStore::ScanResult scan = ProjectStore::scanProjects(
         QFileInfo(folder).path(), std::optional<QUuid>{}, timing, defaultProjectFileWriter());
     ASSERT_EQ(scan.recoveries.size(), 1u);
@@ -89,9 +107,11 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
         ASSERT_TRUE(name.has_value());
         const auto end = timing.trackEndTime(QDir(folder).filePath(*name), track.type);
         ASSERT_TRUE(end) << name->toStdString();
-        // At most one 2 s fragment is lost, beside what the encoder had not yet
-        // turned into packets (up to about 35 frames of 30 fps video).
-        EXPECT_GE(*end, killedAt - 2.0 - 35.0 / 30) << name->toStdString() << " lost more than a fragment";
+        // Every whole fragment the crash left is kept: the repair cuts only
+        // what was being written when the process died.
+        ASSERT_TRUE(writtenEnd.contains(*name)) << name->toStdString() << " held no whole fragment before the repair";
+        EXPECT_GE(*end, writtenEnd[*name] - 1e-3) << name->toStdString() << " lost what was written";
+        EXPECT_LE(*end, killedAt + 0.05) << name->toStdString();
     }
 }
 

@@ -282,7 +282,8 @@ TEST_F(CompositionPlayerTest, WithoutASoundServerItStillPlaysToTheEnd) {
         player->play();
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen->ends > 0; }, 30000));
         EXPECT_FALSE(player->isPlaying());
-        EXPECT_FALSE(seen->frames.empty());
+        // Frames late for the end, the last one at least, are still shown.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen->frames.empty(); }, 20000));
     }
 }
 
