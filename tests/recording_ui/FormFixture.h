@@ -12,6 +12,7 @@
 #include "scenes/SceneListRules.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -48,6 +49,10 @@ public:
         app.devices.setVideo({device("a")}, QStringLiteral("a"));
         app.devices.setAudio({device("m")}, QStringLiteral("m"));
     }
+
+    // A screen made by the test may still be listing the sources on a pool
+    // thread, through the doubles below: they outlive that work.
+    ~FormFixture() { QThreadPool::globalInstance()->waitForDone(); }
 
     AppModel& model() { return *app.model; }
 
