@@ -4,7 +4,9 @@
 // runs it pinned to two cores on a private X server beside the same capture
 // done by ffmpeg's x11grab.
 //
-// Needs DISPLAY. RENDIVO_BENCH_SECONDS sets the length (default 20).
+// Needs DISPLAY. RENDIVO_BENCH_SECONDS sets the length (default 20);
+// RENDIVO_BENCH_MOVIE, a path, keeps the written segment there (for the
+// comparison script's look at the file's frame timing).
 // `ScreenCaptureBench --animate[=light|heavy|tutorial]` does no benchmark: it
 // keeps drawing on the screen of DISPLAY until it is stopped, so that both
 // captures see the same picture: "light" (the default) moves a bar (in a new
@@ -94,7 +96,8 @@ void BM_DisplayCapture1080p60(benchmark::State& state) {
         options.pixelWidth = 1920;
         options.pixelHeight = 1080;
         options.frameRate = 60;
-        options.outputPath = dir.filePath(QStringLiteral("screen.mov"));
+        const QString kept = qEnvironmentVariable("RENDIVO_BENCH_MOVIE");
+        options.outputPath = kept.isEmpty() ? dir.filePath(QStringLiteral("screen.mov")) : kept;
         ScreenCaptureService service(options, clock, screen, access);
 
         const double cpuBefore = cpuSeconds();
@@ -119,16 +122,18 @@ void BM_DisplayCapture1080p60(benchmark::State& state) {
         state.counters["cores_busy"] = cpu / wall;
         state.counters["idle_ticks"] = double(stats.idleTicks);
         state.counters["late_after_slow_work"] = double(stats.lateAfterSlowWork);
+        state.counters["copied_frames"] = double(stats.copiedFrames);
         // Every frame time is accounted for: read and written, idle (nothing
         // changed), or lost (no buffer, a missed time, the writer's queue full).
         std::fprintf(stderr,
                      "RESULT ours seconds=%d frames_expected=%.0f frames_written=%d idle_ticks=%lld writer_dropped=%d "
                      "busy_drops=%lld late_ticks=%lld late_after_slow_work=%lld longest_work_ms=%.1f "
-                     "longest_wake_delay_ms=%.1f cpu_seconds=%.2f wall_seconds=%.2f\n",
+                     "longest_wake_delay_ms=%.1f copied_frames=%lld copies_into_new_memory=%lld cpu_seconds=%.2f wall_seconds=%.2f\n",
                      seconds, expected, result.summary.sampleCount, static_cast<long long>(stats.idleTicks),
                      result.summary.droppedCount, static_cast<long long>(stats.busyDrops),
                      static_cast<long long>(stats.lateTicks), static_cast<long long>(stats.lateAfterSlowWork),
-                     double(stats.longestWorkNs) / 1e6, double(stats.longestWakeDelayNs) / 1e6, cpu, wall);
+                     double(stats.longestWorkNs) / 1e6, double(stats.longestWakeDelayNs) / 1e6,
+                     static_cast<long long>(stats.copiedFrames), static_cast<long long>(stats.copiesIntoNewMemory), cpu, wall);
     }
 }
 BENCHMARK(BM_DisplayCapture1080p60)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

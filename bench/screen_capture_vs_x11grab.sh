@@ -21,6 +21,21 @@
 # "heavy") no more lost than ffmpeg; CPU at most 0.5 x ffmpeg's in the
 # tutorial and 1.0 x in full motion.
 #
+# Each side's count can hide lost frame times (x11grab, once late, grabs the
+# missed frame times back to back and counts none), so the written files are
+# looked at too, once a scene's runs are over (nothing is measured then):
+# frames and their timestamps (ffprobe's packets: gaps longer than 1.5 frame
+# times, the frame times they miss, the longest), and the distinct pictures
+# (decoded through mpdecimate: a frame that equals the one before is a
+# repeated picture). In full motion the scene changes in every frame, so a
+# repeated picture or a gap between distinct pictures is a frame time lost
+# whichever side wrote it. In the tutorial the scene changes on a 100 ms
+# beat (a typed character; a space changes nothing), so what a late capture
+# shows there is a picture off that beat: more than a frame time behind the
+# beat the file's other pictures keep. Our files hold no frame for an
+# unchanged screen (only one a second), so their timestamp gaps in the
+# tutorial are by design; ffmpeg's files repeat the still screen.
+#
 # Usage: [CORES=2,3] [OTHER_CORES=...] [PAIRS=4] bench/screen_capture_vs_x11grab.sh <build-dir> [seconds] [scene...]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target ScreenCaptureBench)
 set -euo pipefail
@@ -33,7 +48,7 @@ scenes=("$@")
 bench="$build/bench/ScreenCaptureBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ -x "$bench" ] || { echo "no $bench: build the ScreenCaptureBench target first" >&2; exit 1; }
-for tool in Xvfb ffmpeg taskset bc; do
+for tool in Xvfb ffmpeg ffprobe taskset bc; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 capture_cores=${CORES:-2,3}
@@ -62,7 +77,7 @@ cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' 
 run_ours() {
   local x_before x_after line
   x_before=$(cpu_of "$xvfb_pid")
-  RENDIVO_BENCH_SECONDS=$seconds "$on_cores" "$capture_cores" "$bench" \
+  RENDIVO_BENCH_SECONDS=$seconds RENDIVO_BENCH_MOVIE="$work/ours-$pair.mov" "$on_cores" "$capture_cores" "$bench" \
     --benchmark_filter='BM_DisplayCapture1080p60' >"$work/ours.out" 2>"$work/ours.err"
   x_after=$(cpu_of "$xvfb_pid")
   line=$(grep '^RESULT' "$work/ours.err") || { cat "$work/ours.err" >&2; exit 1; }
@@ -75,7 +90,7 @@ run_ours() {
   echo "    ours: lost $lost (writer $(field writer_dropped), no buffer $(field busy_drops)," \
     "missed times $(field late_ticks): $(field late_after_slow_work) behind a slow grab, longest grab" \
     "$(field longest_work_ms) ms, latest wake-up $(field longest_wake_delay_ms) ms), written $(field frames_written), idle $(field idle_ticks)," \
-    "cpu $(field cpu_seconds) s"
+    "copied $(field copied_frames) ($(field copies_into_new_memory) into new memory), cpu $(field cpu_seconds) s"
 }
 
 run_ffmpeg() {
@@ -97,7 +112,7 @@ run_ffmpeg() {
     -f x11grab -framerate 60 -video_size 1920x1080 -draw_mouse 1 -i "$DISPLAY" -t "$seconds" \
     "${codec_args[@]}" -b:v 9953280 -g 120 -keyint_min 1 -pix_fmt yuv420p \
     -colorspace bt709 -color_primaries bt709 -color_trc bt709 \
-    -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 2000000 -f mov "$work/ffmpeg.mov"
+    -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 2000000 -f mov "$work/ffmpeg-$pair.mov"
   x_after=$(cpu_of "$xvfb_pid")
   read -r ff_wall ff_user ff_sys <"$work/ffmpeg.time"
   ff_frames=$(grep '^frame=' "$work/ffmpeg.progress" | tail -1 | cut -d= -f2)
@@ -113,10 +128,54 @@ run_ffmpeg() {
   echo "    ffmpeg: lost $lost, wrote $ff_frames ($ff_dup duplicates), dropped $ff_drop, cpu $(echo "$ff_user + $ff_sys" | bc) s"
 }
 
-# min/median/max of column $2 for side $1.
+# min/median/max of column $2 for side $1 (in "$work/results", or file $3).
 spread() {
-  awk -v side="$1" -v col="$2" '$1 == side { print $col }' "$work/results" | sort -g \
+  awk -v side="$1" -v col="$2" '$1 == side { print $col }' "${3:-$work/results}" | sort -g \
     | awk '{ v[NR] = $1 } END { if (NR) printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+
+# Gaps in a list of times (seconds, one a line): longer than 1.5 frame
+# times, as "count frame-times-missed longest-ms".
+time_gaps() {
+  awk -v p="$(echo "scale=9; 1 / 60" | bc)" '
+    NR > 1 { d = $1 - prev; n = int(d / p + 0.5); if (n >= 2) { c++; m += n - 1; if (d > l) l = d } }
+    { prev = $1 }
+    END { printf "%d %d %.0f", c, m, l * 1000 }' "$1"
+}
+
+# Pictures of a list of times off the scene's beat of $2 frame times: each
+# time falls in a frame slot of the beat; the two neighbouring slots most
+# pictures fall in are the beat (where the scene's change and the frame
+# grid meet); a picture in another slot came that many frame times late.
+# "count worst-frames-late".
+off_beat() {
+  awk -v p="$(echo "scale=9; 1 / 60" | bc)" -v b="$2" '
+    NR == 1 { t0 = $1 }
+    { s[NR] = int(($1 - t0) / p + 0.5) % b; h[s[NR]]++ }
+    END {
+      best = -1
+      for (m = 0; m < b; m++) if (h[m] + h[(m + 1) % b] > best) { best = h[m] + h[(m + 1) % b]; w = m }
+      for (i = 1; i <= NR; i++) { late = (s[i] - w + b) % b - 1; if (late > 0) { n++; if (late > worst) worst = late } }
+      printf "%d %d", n, worst
+    }' "$1"
+}
+
+# The frame timing a written file shows, appended to "$work/timing" as
+# "side frames distinct repeated ts_gaps ts_missed ts_longest_ms pic_gaps
+# pic_missed pic_longest_ms off_beat off_beat_worst".
+file_timing() {
+  local side=$1 file=$2 scene=$3
+  ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$file" | grep -v '^$' \
+    | sort -g >"$work/pts"
+  taskset -c "$capture_cores,$other_cores" ffmpeg -hide_banner -nostats -loglevel info -i "$file" -map 0:v:0 \
+    -vf mpdecimate,showinfo -f null - 2>&1 | sed -n 's/.*Parsed_showinfo.* pts_time:\([0-9.]*\).*/\1/p' >"$work/distinct"
+  local frames distinct
+  frames=$(wc -l <"$work/pts")
+  distinct=$(wc -l <"$work/distinct")
+  local beat=1
+  [ "$scene" = tutorial ] && beat=6
+  echo "$side $frames $distinct $(( frames - distinct )) $(time_gaps "$work/pts") $(time_gaps "$work/distinct")" \
+    "$(off_beat "$work/distinct" "$beat")" >>"$work/timing"
 }
 
 run_scene() {
@@ -134,9 +193,11 @@ run_scene() {
   sleep 1
 
   : >"$work/results"
+  : >"$work/timing"
   codec=""
   expected=0
-  echo "== scene $scene, $seconds s, 1920x1080 at 60 fps, cores $capture_cores, $pairs pairs"
+  echo "== scene $scene, $seconds s, 1920x1080 at 60 fps, cores $capture_cores, $pairs pairs" \
+    "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
   for pair in $(seq "$pairs"); do
     echo "  pair $pair:"
     # ffmpeg needs the codec ours chose: the first pair runs ours first.
@@ -153,6 +214,11 @@ run_scene() {
   wait "$animator_pid" "$xvfb_pid" 2>/dev/null || true
   animator_pid=""
   xvfb_pid=""
+  for pair in $(seq "$pairs"); do
+    file_timing ours "$work/ours-$pair.mov" "$scene"
+    file_timing ffmpeg "$work/ffmpeg-$pair.mov" "$scene"
+    rm -f "$work/ours-$pair.mov" "$work/ffmpeg-$pair.mov"
+  done
 
   # Per pair, ours' CPU over ffmpeg's (with and without the X server).
   local ratios ratios_x
@@ -172,6 +238,22 @@ run_scene() {
   echo "    of them late ticks Rendivo $(spread ours 9)  (goal: $lost_goal)"
   echo "    CPU s             Rendivo $(spread ours 3)  ffmpeg $(spread ffmpeg 3)"
   echo "    CPU Rendivo / ffmpeg $ratios (goal $cpu_goal); with the X server $ratios_x"
+  local t="$work/timing"
+  echo "  the written files (min/median/max):"
+  echo "    frames            Rendivo $(spread ours 2 "$t")  ffmpeg $(spread ffmpeg 2 "$t")"
+  echo "    distinct pictures Rendivo $(spread ours 3 "$t")  ffmpeg $(spread ffmpeg 3 "$t")"
+  echo "    repeated pictures Rendivo $(spread ours 4 "$t")  ffmpeg $(spread ffmpeg 4 "$t")"
+  echo "    timestamp gaps    Rendivo $(spread ours 5 "$t")  ffmpeg $(spread ffmpeg 5 "$t");" \
+    "frame times in them Rendivo $(spread ours 6 "$t")  ffmpeg $(spread ffmpeg 6 "$t");" \
+    "longest ms Rendivo $(spread ours 7 "$t")  ffmpeg $(spread ffmpeg 7 "$t")"
+  if [ "$scene" = tutorial ]; then
+    echo "    pictures off the 100 ms beat Rendivo $(spread ours 11 "$t")  ffmpeg $(spread ffmpeg 11 "$t");" \
+      "most frame times late Rendivo $(spread ours 12 "$t")  ffmpeg $(spread ffmpeg 12 "$t")"
+  else
+    echo "    gaps between distinct pictures Rendivo $(spread ours 8 "$t")  ffmpeg $(spread ffmpeg 8 "$t");" \
+      "frame times held Rendivo $(spread ours 9 "$t")  ffmpeg $(spread ffmpeg 9 "$t");" \
+      "longest ms Rendivo $(spread ours 10 "$t")  ffmpeg $(spread ffmpeg 10 "$t")"
+  fi
 }
 
 for scene in "${scenes[@]}"; do

@@ -65,17 +65,26 @@ bool DamageWatch::takeEvent(uint8_t type) {
     return false;
 }
 
-bool DamageWatch::isIdleTick(HostTimeNs now, bool targetGone) {
+void DamageWatch::catchUp() {
     if (!m_hasDamage)
-        return false;
+        return;
     xcb_connection_t* x = m_connection->get();
-    std::optional<std::pair<int, int>> pointer;
+    m_pointer.reset();
     if (m_cursor) {
         Reply<xcb_query_pointer_reply_t> p(
             xcb_query_pointer_reply(x, xcb_query_pointer(x, m_connection->root()), nullptr));
         if (p)
-            pointer = std::make_pair(int(p->root_x), int(p->root_y));
+            m_pointer = std::make_pair(int(p->root_x), int(p->root_y));
+    } else {
+        Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     }
+}
+
+bool DamageWatch::isIdleTick(HostTimeNs now, bool targetGone) {
+    if (!m_hasDamage)
+        return false;
+    xcb_connection_t* x = m_connection->get();
+    const std::optional<std::pair<int, int>> pointer = m_pointer;
     const bool pointerMoved = pointer != m_lastPointer;
     if (!m_changed && !pointerMoved && now - m_lastPictureNs < kNanosecondsPerSecond && !targetGone)
         return true;

@@ -42,7 +42,13 @@ public:
     // From now on damage notifications are dropped as they arrive.
     void loseNotifications() { m_dropDamageEvents.store(true); }
 
-    // Called after the events were read. True when this tick needs no
+    // A round trip to the server (reading the pointer's place when it is
+    // watched): once it returns, every notification of drawing the server
+    // did before has arrived, so the events read next tell all of it. A
+    // tick that judged the events before that round trip delivered a change
+    // still in flight as idle: a frame time showing a stale picture.
+    void catchUp();
+    // Called after catchUp and the events were read. True when this tick needs no
     // picture; otherwise the damage so far is cleared, so that drawing from
     // now on (during the read included) marks the next tick. `targetGone`:
     // a captured window went away, found out only by reading it.
@@ -68,6 +74,7 @@ private:
     uint8_t m_xfixesEventBase = 0;
     bool m_changed = true;  // drawn into, or the cursor's shape changed, since the last picture
     std::optional<std::pair<int, int>> m_lastPointer;
+    std::optional<std::pair<int, int>> m_pointer;  // read by catchUp
     HostTimeNs m_lastPictureNs = 0;
     int m_idleTicksSinceCheck = 0;
     std::optional<uint64_t> m_checkedChecksum;  // none after a picture taken for a change

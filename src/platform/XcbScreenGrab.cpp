@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace rendivo::xcb {
 
@@ -112,7 +113,29 @@ ScreenGrab::ScreenGrab(Connection& c, const ScreenCaptureFilter& filter, int wid
 }
 
 std::shared_ptr<FrameBufferPool> ScreenGrab::createBuffers(int count) {
-    return createFrameBuffers(m_connection, count, std::size_t(m_width) * std::size_t(m_height) * 4, m_hasShm);
+    std::shared_ptr<FrameBufferPool> pool =
+        createFrameBuffers(m_connection, count, std::size_t(m_width) * std::size_t(m_height) * 4, m_hasShm);
+    if (m_hasShm)
+        warmUp(*pool, count);
+    return pool;
+}
+
+void ScreenGrab::warmUp(const FrameBufferPool& pool, int count) {
+    xcb_connection_t* x = m_connection.get();
+    const xcb_screen_t* screen = m_connection.screen();
+    xcb_drawable_t drawable = m_connection.root();
+    QRect rect(0, 0, m_width, m_height);
+    if (m_width > screen->width_in_pixels || m_height > screen->height_in_pixels)
+        drawable = m_outputPixmap;
+    // Every read asked for at once; a refused one (its error arrives as an
+    // event and is dropped) only leaves that buffer to warm on its first frame.
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_shm_get_image(x, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                            uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                            pool.at(i).segment, 0));
+    for (xcb_shm_get_image_cookie_t cookie : cookies)
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(x, cookie, nullptr));
 }
 
 void ScreenGrab::scaleInto(xcb_render_picture_t source, const QRect& sourceRect) {

@@ -34,7 +34,11 @@ class ScreenGrab {
 public:
     ScreenGrab(Connection& c, const ScreenCaptureFilter& filter, int width, int height, bool showsCursor);
 
-    // `count` frame buffers to read into; shared memory when the server takes it.
+    // `count` frame buffers to read into; shared memory when the server
+    // takes it, each then already written once by the server (a read of the
+    // screen's corner at the frame's size, or of the output picture when the
+    // frame is larger than the screen), so that no frame pays for the
+    // server's first touch of its pages.
     std::shared_ptr<FrameBufferPool> createBuffers(int count);
 
     // Reads the display into `buffer`; `composed` tells whether the frame
@@ -49,6 +53,7 @@ public:
 
 private:
     void scaleInto(xcb_render_picture_t source, const QRect& sourceRect);
+    void warmUp(const FrameBufferPool& pool, int count);
 
     Connection& m_connection;
     ScreenCaptureFilter m_filter;

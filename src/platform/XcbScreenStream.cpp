@@ -9,6 +9,7 @@
 #include "platform/XcbScreenStream.h"
 
 #include "model/LogCategories.h"
+#include "platform/FrameCopyStore.h"
 #include "platform/SerialQueue.h"
 #include "platform/XcbConnection.h"
 #include "platform/XcbDamageWatch.h"
@@ -46,9 +47,9 @@ struct XcbScreenStream::Impl {
     bool frameUnusable = false;         // set by grab: the picture may be wrong, drop it
 
     // Delivery. Frames copied out of the pool while it runs low, at most a
-    // second of them (the writer's queue holds half a second).
-    std::shared_ptr<std::atomic<int>> copiesInFlight = std::make_shared<std::atomic<int>>(0);
-    int maxCopiesInFlight = 0;
+    // second of them (the writer's queue holds half a second), into memory
+    // made before the first tick where it can be.
+    std::shared_ptr<FrameCopyStore> copies;
     SerialQueue* queue = nullptr;
     FrameHandler onFrame;
     StopHandler onStop;
@@ -132,8 +133,11 @@ void XcbScreenStream::Impl::setUp() {
     grabber = std::make_unique<xcb::ScreenGrab>(*connection, filter, configuration.width, configuration.height,
                                                 configuration.showsCursor);
     const int buffers = std::max(1, configuration.queueDepth);
-    maxCopiesInFlight = std::max(buffers, configuration.frameRate);
     pool = grabber->createBuffers(buffers);
+    // As many spare copies as buffers: the writer's slow first frames
+    // (its encoder still starting) take about that many.
+    copies = FrameCopyStore::create(std::size_t(configuration.width) * std::size_t(configuration.height) * 4, buffers,
+                                    std::max(buffers, configuration.frameRate));
     // The root window's damage covers every window drawn on it (composed
     // ones included); a captured window's covers its own contents.
     const xcb_window_t watched = filter.kind == ScreenCaptureFilter::Kind::window ? filter.id : connection->root();
@@ -250,6 +254,7 @@ void XcbScreenStream::Impl::run() {
             }
         } workEnd{*this, now, workEndedNs};
 
+        changes.catchUp();
         scanEvents(std::nullopt);
         const auto deliverIdle = [&] {
             {
@@ -313,21 +318,18 @@ void XcbScreenStream::Impl::run() {
         frame.width = configuration.width;
         frame.height = configuration.height;
         frame.presentationTimeNs = captureTime;
-        const size_t bytes = size_t(configuration.width) * size_t(configuration.height) * 4;
-        if (pool->freeCount() == 0 && copiesInFlight->load() < maxCopiesInFlight) {
+        if (pool->freeCount() == 0) {
             // The consumer (the writer's queue) holds every other buffer:
             // this frame leaves the pool as a copy, so that the next tick
             // still has a buffer to grab into.
-            std::shared_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
-            if (copy) {
-                std::memcpy(copy.get(), buffer.data, bytes);
+            if (std::shared_ptr<uint8_t> copy = copies->take()) {
+                std::memcpy(copy.get(), buffer.data, pictureBytes);
                 pool->release(index);
-                copiesInFlight->fetch_add(1);
                 frame.planes[0] = {copy.get(), configuration.width * 4};
-                std::shared_ptr<std::atomic<int>> count = copiesInFlight;
-                frame.storage = std::shared_ptr<void>(copy.get(), [copy, count](void*) { count->fetch_sub(1); });
+                frame.storage = std::move(copy);
                 std::lock_guard lock(statsMutex);
                 ++stats.copiedFrames;
+                stats.copiesIntoNewMemory = copies->blocksMadeOnDemand();
             }
         }
         if (!frame.storage) {

@@ -36,6 +36,8 @@ void FrameBufferPool::create(Connection& c, int count, std::size_t bytes, bool s
                 throw x11Error(errno, QStringLiteral("Cannot map a shared-memory frame buffer."));
             }
             b.data = static_cast<uint8_t*>(address);
+            // Our side's pages now, not on the first frames (see the header).
+            std::memset(b.data, 0, bytes);
             b.segment = xcb_generate_id(c.get());
             xcb_generic_error_t* error =
                 xcb_request_check(c.get(), xcb_shm_attach_checked(c.get(), b.segment, uint32_t(b.shmID), 0));

@@ -11,6 +11,13 @@
 // last copy dies), and a pool outlives its stream and the connection while
 // frames are out. Failing to make a segment throws; a read that the server
 // refuses answers false, and the caller tells why.
+//
+// A segment's pages are made and mapped when first written, on each side:
+// a fault per 4 KiB page, which for a 1080p buffer costs tens of
+// milliseconds on a virtual machine. Left to the capture, the server's
+// faults held the first reads of a take 50 to 150 ms each, and frame times
+// were lost. So a new segment is written here once by us, and ScreenGrab
+// has the server read into each before the first frame.
 
 #include "platform/XcbConnection.h"
 

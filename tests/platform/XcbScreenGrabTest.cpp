@@ -146,6 +146,24 @@ TEST_F(XcbScreenGrabTest, SharedAndPlainBuffersReadTheSamePictureAndOutliveTheCo
     EXPECT_EQ(std::memcmp(a.data, before.data(), bytes), 0);
 }
 
+// The server's first write into a buffer costs a page fault per page, so
+// every buffer is written once when made, before a frame needs it: each
+// already holds the screen (its corner, at the frame's size).
+TEST_F(XcbScreenGrabTest, EveryNewBufferIsWrittenByTheServerBeforeItsFirstFrame) {
+    window(QRect(100, 100, 300, 200), kGrabRed);
+    for (const int width : {1920, 960}) {
+        SCOPED_TRACE(width);
+        const int height = width * 1080 / 1920;
+        xcb::ScreenGrab grab(*connection, ScreenCaptureFilter::display(displayID), width, height, false);
+        auto buffers = grab.createBuffers(3);
+        for (int i = 0; i < 3; ++i) {
+            const xcb::FrameBufferPool::Buffer& buffer = buffers->at(buffers->acquire());
+            ASSERT_NE(buffer.segment, 0u) << "the test server takes shared memory";
+            EXPECT_EQ(grabbedPixel(buffer, width, 150, 150) & 0xffffffu, kGrabRed) << "buffer " << i;
+        }
+    }
+}
+
 TEST_F(XcbScreenGrabTest, APoolLendsEachBufferToOneFrameAtATime) {
     bool shm = true;
     auto pool = xcb::createFrameBuffers(*connection, 3, 64, shm);
