@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace rendivo {
 
@@ -21,41 +22,102 @@ namespace {
 // The calibration gives way to everything else the process does.
 constexpr int kCalibrationNice = 10;
 
-struct UnderWay {
+using Key = EncoderCostKey;
+
+// The keys asked for and not begun, and the one being measured.
+struct Calibrations {
     std::mutex mutex;
-    std::vector<EncoderCostCalibrator::Need> needs;
+    std::vector<Key> waiting;
+    std::vector<Key> underWay;
 };
 
-UnderWay& underWay() {
-    static auto* all = new UnderWay;
+Calibrations& calibrations() {
+    static auto* all = new Calibrations;
     return *all;
+}
+
+bool holds(const std::vector<Key>& keys, const Key& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+
+// Moves `key` from waiting to under way; false when it no longer waits
+// (dropped, or begun by the job of a later request).
+bool begin(const Key& key) {
+    Calibrations& all = calibrations();
+    std::lock_guard lock(all.mutex);
+    const auto waiting = std::find(all.waiting.begin(), all.waiting.end(), key);
+    if (waiting == all.waiting.end())
+        return false;
+    all.waiting.erase(waiting);
+    all.underWay.push_back(key);
+    return true;
+}
+
+void end(const Key& key) {
+    Calibrations& all = calibrations();
+    std::lock_guard lock(all.mutex);
+    all.underWay.erase(std::find(all.underWay.begin(), all.underWay.end(), key));
 }
 
 const char* codecName(VideoCodec codec) { return codec == VideoCodec::HEVC ? "HEVC" : "H.264"; }
 
+void measure(EncoderCostCache& cache, const EncoderCostCalibrator::Need& need, const MovieWriterFactory& writerFactory) {
+    MovieWriter::VideoTrack track;
+    track.width = need.width;
+    track.height = need.height;
+    track.frameRate = need.frameRate;
+    track.codec = need.codec;
+    track.bitrateBps = need.bitrateBps;
+    track.maxKeyFrameInterval = 2 * need.frameRate;
+    try {
+        const double cost = EncoderCalibration::cpuSecondsPerPixel(track, QDir::tempPath(), EncoderCalibration::kFrames,
+                                                                   writerFactory);
+        const bool stored = cache.store(need.codec, need.width, need.height, cost);
+        qCInfo(log::capture, "Encoder calibration: %s at %dx%d@%d costs %.2f ns of CPU per pixel%s",
+               codecName(need.codec), need.width, need.height, need.frameRate, cost * 1e9,
+               stored ? "" : " (not stored)");
+    } catch (const Error& error) {
+        qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec), need.width,
+                  need.height, qUtf8Printable(error.errorDescription()));
+    } catch (const std::exception& error) {
+        qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec), need.width,
+                  need.height, error.what());
+    }
+}
+
+std::vector<Key> keysOf(const std::vector<EncoderCostCalibrator::Need>& needs) {
+    std::vector<Key> keys;
+    keys.reserve(needs.size());
+    for (const EncoderCostCalibrator::Need& need : needs)
+        keys.push_back(need.key());
+    return keys;
+}
+
 }  // namespace
 
-ScreenCodecRule::Costs EncoderCostCalibrator::cachedCosts(const EncoderCostCache* cache, int width, int height) {
+EncoderCostFigures EncoderCostCalibrator::cachedFigures(const EncoderCostCache* cache,
+                                                               const std::vector<Need>& needs) {
+    return cache ? cache->read(keysOf(needs)) : EncoderCostFigures{};
+}
+
+ScreenCodecRule::Costs EncoderCostCalibrator::costsAt(const EncoderCostFigures& figures, int width,
+                                                      int height) {
     ScreenCodecRule::Costs costs;
-    if (!cache)
-        return costs;
-    if (const std::optional<double> hevc = cache->cpuSecondsPerPixel(VideoCodec::HEVC, width, height)) {
-        costs.hevcCpuSecondsPerPixel = *hevc;
+    if (const auto hevc = figures.find({VideoCodec::HEVC, width, height}); hevc != figures.end()) {
+        costs.hevcCpuSecondsPerPixel = hevc->second;
         costs.hevcMeasured = true;
     }
-    if (const std::optional<double> h264 = cache->cpuSecondsPerPixel(VideoCodec::H264, width, height)) {
-        costs.h264CpuSecondsPerPixel = *h264;
+    if (const auto h264 = figures.find({VideoCodec::H264, width, height}); h264 != figures.end()) {
+        costs.h264CpuSecondsPerPixel = h264->second;
         costs.h264Measured = true;
     }
     return costs;
 }
 
-std::vector<EncoderCostCalibrator::Need> EncoderCostCalibrator::missing(const EncoderCostCache& cache,
+std::vector<EncoderCostCalibrator::Need> EncoderCostCalibrator::missing(const EncoderCostFigures& figures,
                                                                         const std::vector<Need>& needs) {
     std::vector<Need> left;
     for (const Need& need : needs) {
-        if (need.width > 0 && need.height > 0 && !cache.cpuSecondsPerPixel(need.codec, need.width, need.height) &&
-            std::find(left.begin(), left.end(), need) == left.end())
+        if (need.width > 0 && need.height > 0 && !figures.contains(need.key()) &&
+            std::none_of(left.begin(), left.end(), [&](const Need& n) { return n.key() == need.key(); }))
             left.push_back(need);
     }
     return left;
@@ -65,11 +127,11 @@ QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<Encod
                                                            std::vector<Need> needs, MovieWriterFactory writerFactory) {
     std::vector<Need> taken;
     if (cache) {
-        UnderWay& running = underWay();
-        std::lock_guard lock(running.mutex);
-        for (const Need& need : missing(*cache, needs)) {
-            if (std::find(running.needs.begin(), running.needs.end(), need) == running.needs.end()) {
-                running.needs.push_back(need);
+        Calibrations& all = calibrations();
+        std::lock_guard lock(all.mutex);
+        for (const Need& need : missing({}, needs)) {
+            if (!holds(all.waiting, need.key()) && !holds(all.underWay, need.key())) {
+                all.waiting.push_back(need.key());
                 taken.push_back(need);
             }
         }
@@ -78,34 +140,29 @@ QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<Encod
         return QtFuture::makeReadyFuture();
     return QtConcurrent::run(&workPool(WorkPool::encoderCalibration), [cache, taken, writerFactory] {
         lowerOwnPriority(kCalibrationNice);
+        // Read once, when the first of these is begun: a figure stored since
+        // the request (by an earlier job) is not measured again.
+        std::optional<EncoderCostFigures> cached;
         for (const Need& need : taken) {
-            MovieWriter::VideoTrack track;
-            track.width = need.width;
-            track.height = need.height;
-            track.frameRate = need.frameRate;
-            track.codec = need.codec;
-            track.bitrateBps = need.bitrateBps;
-            track.maxKeyFrameInterval = 2 * need.frameRate;
-            try {
-                const double cost =
-                    EncoderCalibration::cpuSecondsPerPixel(track, QDir::tempPath(), EncoderCalibration::kFrames,
-                                                           writerFactory);
-                const bool stored = cache->store(need.codec, need.width, need.height, cost);
-                qCInfo(log::capture, "Encoder calibration: %s at %dx%d@%d costs %.2f ns of CPU per pixel%s",
-                       codecName(need.codec), need.width, need.height, need.frameRate, cost * 1e9,
-                       stored ? "" : " (not stored)");
-            } catch (const Error& error) {
-                qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec),
-                          need.width, need.height, qUtf8Printable(error.errorDescription()));
-            } catch (const std::exception& error) {
-                qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec),
-                          need.width, need.height, error.what());
-            }
-            UnderWay& running = underWay();
-            std::lock_guard lock(running.mutex);
-            running.needs.erase(std::find(running.needs.begin(), running.needs.end(), need));
+            if (!begin(need.key()))
+                continue;
+            if (!cached)
+                cached = cache->read(keysOf(taken));
+            if (!cached->contains(need.key()))
+                measure(*cache, need, writerFactory);
+            end(need.key());
         }
     });
+}
+
+int EncoderCostCalibrator::dropWaiting() {
+    Calibrations& all = calibrations();
+    std::lock_guard lock(all.mutex);
+    const int dropped = int(all.waiting.size());
+    all.waiting.clear();
+    if (dropped > 0)
+        qCInfo(log::capture, "Encoder calibration: %d waiting calibration(s) dropped for a take", dropped);
+    return dropped;
 }
 
 }  // namespace rendivo

@@ -2,6 +2,7 @@
 
 #include "capture/ScreenCodecRule.h"
 #include "platform/MovieWriter.h"
+#include "storage/EncoderCostKey.h"
 
 #include <QFuture>
 
@@ -15,8 +16,12 @@ class EncoderCostCache;
 
 // Fills the encoder cost cache from the machine itself: the calibrations the
 // cache lacks run one after another on a background pool thread of low
-// priority, so that they never delay a take's start nor take CPU from a
-// running take (the screen service asks for them when its segment stops).
+// priority (WorkPool::encoderCalibration, one thread), so that they never
+// delay a take's start nor take CPU from a running take. They are asked for
+// ahead of the first take (the New Recording screen) and after a segment
+// stops; when a take starts, those not yet begun are dropped and the one
+// under way finishes. No key (codec and size) is waiting or measured twice
+// at once, and one found in the cache when its turn comes is not measured.
 struct EncoderCostCalibrator {
     // One encoder at one setting: a capture track's.
     struct Need {
@@ -26,20 +31,31 @@ struct EncoderCostCalibrator {
         int frameRate = 30;
         std::int64_t bitrateBps = 0;
 
+        EncoderCostKey key() const { return {codec, width, height}; }
         bool operator==(const Need&) const = default;
     };
 
-    // The costs at a screen size: the cached ones, the defaults where none is.
-    static ScreenCodecRule::Costs cachedCosts(const EncoderCostCache* cache, int width, int height);
-    // What `needs` the cache does not hold.
-    static std::vector<Need> missing(const EncoderCostCache& cache, const std::vector<Need>& needs);
+    // The cached figures of `needs`, read with one open of the cache; none
+    // without a cache.
+    static EncoderCostFigures cachedFigures(const EncoderCostCache* cache, const std::vector<Need>& needs);
+    // The costs at a screen size among `figures`: the cached ones, the
+    // defaults where none is.
+    static ScreenCodecRule::Costs costsAt(const EncoderCostFigures& figures, int width, int height);
+    // What of `needs` has no figure in `figures`, one need per key.
+    static std::vector<Need> missing(const EncoderCostFigures& figures, const std::vector<Need>& needs);
 
-    // Measures each of `needs` not cached and not already under way, and
-    // stores what it finds (a failure is logged; the default stays). Returns
-    // at once; the future ends when these calibrations have. `writerFactory`
-    // empty: the FFmpeg writer.
+    // Measures each of `needs` that is not cached and not already waiting or
+    // under way, and stores what it finds (a failure is logged; the default
+    // stays). Returns at once, without reading the cache: that is read on
+    // the pool. The future ends when these calibrations have ended or been
+    // dropped. `writerFactory` empty: the FFmpeg writer.
     static QFuture<void> calibrateInBackground(std::shared_ptr<EncoderCostCache> cache, std::vector<Need> needs,
                                                MovieWriterFactory writerFactory = {});
+    // A take starts: the calibrations still waiting are dropped (they would
+    // run beside its encoders and measure each other's load); the one under
+    // way finishes and is stored. A later request asks for them again.
+    // Returns how many were dropped.
+    static int dropWaiting();
 };
 
 }  // namespace rendivo

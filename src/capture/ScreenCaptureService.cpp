@@ -1,6 +1,5 @@
 #include "capture/ScreenCaptureService.h"
 
-#include "capture/EncoderCostCalibrator.h"
 #include "capture/CameraCaptureService.h"
 #include "capture/RecordingClock.h"
 #include "capture/ScreenCodecRule.h"
@@ -168,33 +167,26 @@ struct ScreenCaptureService::Core {
         firstFrameContinuation.reset();
     }
 
-    VideoCodec chooseCodec(int64_t bitrate);
+    VideoCodec chooseCodec();
     void start();
     Result stop();
     void cancel(Phase next);
 };
 
-// The codec rule with this machine's costs where they were measured; what
-// was not is noted for a calibration after the segment.
-VideoCodec ScreenCaptureService::Core::chooseCodec(int64_t bitrate) {
+// The codec rule with this machine's costs where they were measured, read
+// with one open of the cache; what was not is noted for a calibration after
+// the segment.
+VideoCodec ScreenCaptureService::Core::chooseCodec() {
     const int width = options.pixelWidth, height = options.pixelHeight;
-    const ScreenCodecRule::Costs costs = EncoderCostCalibrator::cachedCosts(options.encoderCosts.get(), width, height);
+    const std::vector<EncoderCostCalibrator::Need> needs = encoderCostNeeds(options);
+    const EncoderCostFigures figures = EncoderCostCalibrator::cachedFigures(options.encoderCosts.get(), needs);
+    const ScreenCodecRule::Costs costs = EncoderCostCalibrator::costsAt(figures, width, height);
     ScreenCodecRule::OtherWork other = options.otherWork;
-    const bool camera = other.cameraWidth > 0 && other.cameraHeight > 0;
-    if (camera)
-        other.cameraCpuSecondsPerPixel =
-            EncoderCostCalibrator::cachedCosts(options.encoderCosts.get(), other.cameraWidth, other.cameraHeight)
-                .h264CpuSecondsPerPixel;
-    if (options.encoderCosts) {
-        std::vector<EncoderCostCalibrator::Need> needs = {
-            {VideoCodec::HEVC, width, height, options.frameRate, bitrate},
-            {VideoCodec::H264, width, height, options.frameRate, bitrate},
-        };
-        if (camera)
-            needs.push_back({VideoCodec::H264, other.cameraWidth, other.cameraHeight, other.cameraFrameRate,
-                             CameraCaptureService::bitrateFor(other.cameraWidth, other.cameraHeight)});
-        uncalibrated = EncoderCostCalibrator::missing(*options.encoderCosts, needs);
-    }
+    if (other.cameraWidth > 0 && other.cameraHeight > 0)
+        other.cameraCpuSecondsPerPixel = EncoderCostCalibrator::costsAt(figures, other.cameraWidth, other.cameraHeight)
+                                             .h264CpuSecondsPerPixel;
+    if (options.encoderCosts)
+        uncalibrated = EncoderCostCalibrator::missing(figures, needs);
     return ScreenCodecRule::chooseAndLog(width, height, options.frameRate, costs, other);
 }
 
@@ -220,7 +212,7 @@ void ScreenCaptureService::Core::start() {
     const QFileInfo output(options.outputPath);
     const QString fileName = output.fileName();
     const int64_t bitrate = captureBitrate(options.pixelWidth, options.pixelHeight, options.frameRate);
-    const VideoCodec codec = chooseCodec(bitrate);
+    const VideoCodec codec = chooseCodec();
     const SampleWriter::Kind kind =
         SampleWriter::Kind::video(options.pixelWidth, options.pixelHeight, options.frameRate, codec, bitrate);
     // Throws RendivoError::writerFailed, which start passes on unchanged.
@@ -347,6 +339,20 @@ ScreenCaptureService::~ScreenCaptureService() {
 }
 
 void ScreenCaptureService::setOnStreamFailure(FailureCallback callback) { m_core->onStreamFailure.set(std::move(callback)); }
+
+std::vector<EncoderCostCalibrator::Need> ScreenCaptureService::encoderCostNeeds(const Options& options) {
+    const int width = options.pixelWidth, height = options.pixelHeight;
+    const int64_t bitrate = captureBitrate(width, height, options.frameRate);
+    std::vector<EncoderCostCalibrator::Need> needs = {
+        {VideoCodec::HEVC, width, height, options.frameRate, bitrate},
+        {VideoCodec::H264, width, height, options.frameRate, bitrate},
+    };
+    const ScreenCodecRule::OtherWork& other = options.otherWork;
+    if (other.cameraWidth > 0 && other.cameraHeight > 0)
+        needs.push_back({VideoCodec::H264, other.cameraWidth, other.cameraHeight, other.cameraFrameRate,
+                         CameraCaptureService::bitrateFor(other.cameraWidth, other.cameraHeight)});
+    return needs;
+}
 
 int64_t ScreenCaptureService::captureBitrate(int width, int height, int frameRate) {
     const int64_t pixels = int64_t(width) * int64_t(height);

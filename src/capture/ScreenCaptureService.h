@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/EncoderCostCalibrator.h"
 #include "capture/SampleWriter.h"
 #include "capture/ScreenCodecRule.h"
 #include "model/RendivoError.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rendivo {
 
@@ -91,6 +93,9 @@ public:
     // Average bit rate of a segment: frameRate × width × height × 0.08,
     // held between 6 000 000 and 60 000 000.
     static int64_t captureBitrate(int width, int height, int frameRate);
+    // The encoder costs the codec decision of a segment with `options` looks
+    // up: HEVC and H.264 at its size and, with a camera, the camera's H.264.
+    static std::vector<EncoderCostCalibrator::Need> encoderCostNeeds(const Options& options);
 
     // Creates the writer and starts the stream. Throws RendivoError:
     // writerFailed when the file cannot be made; when the stream cannot

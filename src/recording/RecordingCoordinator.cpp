@@ -1,5 +1,7 @@
 #include "recording/RecordingCoordinator.h"
 
+#include "capture/CameraCaptureService.h"
+#include "capture/EncoderCostCalibrator.h"
 #include "capture/ScreenDisplayLookup.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
@@ -317,9 +319,41 @@ RecordingCoordinator::Segment RecordingCoordinator::makeSegment(const ResolvedSo
             },
             Qt::QueuedConnection);
     };
-    const ScreenSegment::Environment environment{clock(), m_platform.screenSource, m_platform.screenCaptureAccess,
-                                                 m_platform.movieWriterFactory, m_platform.encoderCosts};
-    return ScreenSegment::make(resolved, index, folderPath, configuration(), environment, std::move(onFailure));
+    // The take's camera is configured before its first segment is made; one
+    // that could not start records nothing and costs nothing.
+    std::optional<RecordingConfiguration> recorded = configuration();
+    std::optional<QSize> cameraSize;
+    if (const CameraCaptureService* camera = cameraService())
+        cameraSize = camera->dimensions();
+    else if (recorded)
+        recorded->cameraEnabled = false;
+    const ScreenSegment::Environment environment{clock(),
+                                                 m_platform.screenSource,
+                                                 m_platform.screenCaptureAccess,
+                                                 m_platform.movieWriterFactory,
+                                                 m_platform.encoderCosts,
+                                                 cameraSize};
+    return ScreenSegment::make(resolved, index, folderPath, recorded, environment, std::move(onFailure));
+}
+
+void RecordingCoordinator::calibrateAhead(const RecordingConfiguration& configuration,
+                                          const CaptureSources::Content& content) {
+    if (!m_platform.encoderCosts || !state().is(RecordingState::Case::idle))
+        return;
+    std::optional<ResolvedSource> resolved;
+    try {
+        // Only the size is wanted, and that does not depend on the screens.
+        const RecordingQuality quality = configuration.quality;
+        resolved = CaptureSourceResolver::resolve(configuration.source, content, {}, quality,
+                                                  QCoreApplication::applicationPid());
+    } catch (const std::exception&) {
+        return;  // nothing to record from: the take reports it when it starts
+    }
+    // The camera is not opened for this (the screen's preview may hold it):
+    // its size counts as the segment counts an unknown one.
+    EncoderCostCalibrator::calibrateInBackground(m_platform.encoderCosts,
+                                                 ScreenSegment::encoderCostNeeds(*resolved, configuration, {}),
+                                                 m_platform.movieWriterFactory);
 }
 
 }  // namespace rendivo

@@ -98,6 +98,13 @@ public:
     // The scene applied last, in any state.
     std::optional<RecordingScene> activeScene() const;
 
+    // Measures ahead of a take the encoder costs a take of `configuration`
+    // from `content` would look up and the cache lacks, so that the first
+    // take on a machine decides with this machine's figures: idle only,
+    // returns at once (the cache is read on the calibration pool). A take
+    // that starts drops those not yet begun (EncoderCostCalibrator).
+    void calibrateAhead(const RecordingConfiguration& configuration, const CaptureSources::Content& content);
+
     // RecordingShutdownTarget: what a quit during a take uses.
     const RecordingState& state() const override { return CoordinatorProperties::state(); }
     void cancelStart() override;  // countdown, preparing
@@ -143,7 +150,8 @@ public:
                                         const CaptureSources::Content& content,
                                         const std::optional<RecordingConfiguration>& configuration) const;
     // Segment `index` of `resolved` in `folderPath`, not started, at the
-    // frame rate of the take's configuration. Its stream failures reach
+    // frame rate of the take's configuration. Its codec rule counts the
+    // take's camera at the camera's own size, and no camera when none runs. Its stream failures reach
     // `segmentFailed` on the GUI thread, never after the coordinator is gone.
     Segment makeSegment(const ResolvedSource& resolved, int index, const QString& folderPath);
     // A segment's stream failed or its file could not be written: recording or paused.

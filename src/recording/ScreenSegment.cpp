@@ -13,30 +13,40 @@ QString ScreenSegment::fileName(int index) {
     return QString::asprintf("screen-%02d.mov", index);
 }
 
-ScreenSegment ScreenSegment::make(const ResolvedSource& resolved, int index, const QString& folderPath,
-                                  const std::optional<RecordingConfiguration>& configuration,
-                                  const Environment& environment,
-                                  ScreenCaptureService::FailureCallback onStreamFailure) {
-    const int frameRate = configuration && configuration->frameRate == CaptureFrameRate::fps60 ? 60 : 30;
-    const QString name = fileName(index);
-    const QString path = QDir(folderPath).filePath(isSafeMediaName(name) ? name : kUnsafeMediaName);
-
+ScreenCaptureService::Options ScreenSegment::codecOptions(const ResolvedSource& resolved,
+                                                         const std::optional<RecordingConfiguration>& configuration,
+                                                         std::optional<QSize> cameraSize) {
     ScreenCaptureService::Options options;
-    options.filter = resolved.filter;
     options.pixelWidth = resolved.change.pixelWidth;
     options.pixelHeight = resolved.change.pixelHeight;
-    options.frameRate = frameRate;
-    options.outputPath = path;
-    options.encoderCosts = environment.encoderCosts;
+    options.frameRate = configuration && configuration->frameRate == CaptureFrameRate::fps60 ? 60 : 30;
     if (configuration) {
         if (configuration->cameraEnabled) {
-            // The size most cameras give at the rate the camera track records.
-            options.otherWork.cameraWidth = 1280;
-            options.otherWork.cameraHeight = 720;
+            const QSize size = cameraSize && !cameraSize->isEmpty() ? *cameraSize : kFallbackCameraSize;
+            options.otherWork.cameraWidth = size.width();
+            options.otherWork.cameraHeight = size.height();
             options.otherWork.cameraFrameRate = CameraCaptureService::kFrameRate;
         }
         options.otherWork.audioTracks = int(configuration->microphoneEnabled) + int(configuration->systemAudioEnabled);
     }
+    return options;
+}
+
+std::vector<EncoderCostCalibrator::Need> ScreenSegment::encoderCostNeeds(
+    const ResolvedSource& resolved, const std::optional<RecordingConfiguration>& configuration,
+    std::optional<QSize> cameraSize) {
+    return ScreenCaptureService::encoderCostNeeds(codecOptions(resolved, configuration, cameraSize));
+}
+
+ScreenSegment ScreenSegment::make(const ResolvedSource& resolved, int index, const QString& folderPath,
+                                  const std::optional<RecordingConfiguration>& configuration,
+                                  const Environment& environment,
+                                  ScreenCaptureService::FailureCallback onStreamFailure) {
+    const QString name = fileName(index);
+    ScreenCaptureService::Options options = codecOptions(resolved, configuration, environment.cameraSize);
+    options.filter = resolved.filter;
+    options.outputPath = QDir(folderPath).filePath(isSafeMediaName(name) ? name : kUnsafeMediaName);
+    options.encoderCosts = environment.encoderCosts;
 
     ScreenSegment segment;
     segment.index = index;

@@ -1,5 +1,6 @@
 #include "recording/TakeStart.h"
 
+#include "capture/EncoderCostCalibrator.h"
 #include "capture/EventCaptureService.h"
 #include "capture/SystemAudioCaptureService.h"
 #include "model/Error.h"
@@ -37,6 +38,8 @@ QCoro::Task<> TakeStart::startRecording(const RecordingConfiguration& configurat
         co_return;
     const RecordingConfiguration configuration = configurationArgument;
     c.setState(RecordingState::preparing());
+    // Calibrations still waiting would run beside the take's encoders.
+    EncoderCostCalibrator::dropWaiting();
     c.setWarnings({});
     c.setStopRequestedDuringCountdown(false);
     c.setStartCancelled(false);

@@ -2,12 +2,14 @@
 
 #include "app/AppModel.h"
 #include "app/RendivoButton.h"
+#include "capture/CaptureSources.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
 #include "recording_ui/FormLook.h"
 #include "recording_ui/HandControlsRow.h"
 #include "recording_ui/NewRecordingForm.h"
 #include "recording_ui/NewRecordingModel.h"
+#include "recording_ui/NewRecordingStart.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,7 +91,22 @@ void NewRecordingView::prepareSetup() {
     m_form->handControls()->setCalibrationSheetFactory(m_handCalibration);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
+    connect(m_setup.get(), &NewRecordingModel::isLoadingChanged, this, &NewRecordingView::calibrateAhead);
+    connect(m_setup.get(), &NewRecordingModel::configurationChanged, this, &NewRecordingView::calibrateAhead);
     runDetached(m_setup->load(), log::app(), "Listing the capture sources");
+}
+
+void NewRecordingView::calibrateAhead() {
+    if (!m_setup || m_setup->isLoading() || m_setup->loadError())
+        return;
+    const RecordingConfiguration configuration = NewRecordingStart::takeConfiguration(*m_setup);
+    // Only these decide which costs a take looks up.
+    if (m_calibratedFor && m_calibratedFor->source == configuration.source &&
+        m_calibratedFor->quality == configuration.quality &&
+        m_calibratedFor->cameraEnabled == configuration.cameraEnabled)
+        return;
+    m_calibratedFor = configuration;
+    m_app.recorder().calibrateAhead(configuration, CaptureSources::Content{m_setup->displays(), m_setup->windows(), {}});
 }
 
 }  // namespace rendivo

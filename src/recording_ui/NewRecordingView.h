@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RecordingConfiguration.h"
 #include "recording_ui/HandCalibrationSheetFactory.h"
 #include "recording_ui/HandControlsSupport.h"
 #include "recording_ui/SceneSetupSheetFactory.h"
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QStackedWidget;
 
@@ -19,7 +21,10 @@ class NewRecordingModel;
 // The screen of the New Recording route: a "Back" button to the library,
 // the title, and a progress indicator until the screen's model exists,
 // then the form. The model is made each time the screen is shown (from the
-// saved defaults) and goes with the screen. GUI thread.
+// saved defaults) and goes with the screen. Once the sources are listed, and
+// again when another source, quality or the camera is chosen, the recorder
+// measures ahead the encoder costs such a take would need (in the
+// background: the screen never waits for it). GUI thread.
 class NewRecordingView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +51,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void calibrateAhead();
+
     AppModel& m_app;
     HandControlsSupport m_hands;
     SceneSetupSheetFactory m_sceneSetup;
@@ -53,6 +60,8 @@ private:
     std::unique_ptr<NewRecordingModel> m_setup;
     QStackedWidget* m_stack = nullptr;
     NewRecordingForm* m_form = nullptr;
+    // The configuration the costs were last asked for.
+    std::optional<RecordingConfiguration> m_calibratedFor;
 };
 
 }  // namespace rendivo

@@ -37,28 +37,39 @@ QString EncoderCostCache::thisMachine() {
     return id.isEmpty() ? QSysInfo::machineHostName() : QString::fromLatin1(id);
 }
 
-QString EncoderCostCache::key(VideoCodec codec, int width, int height) const {
+QString EncoderCostCache::settingsKey(const Key& key) const {
     return QStringLiteral("EncoderCosts/%1/%2-%3x%4")
-        .arg(m_machine, codec == VideoCodec::HEVC ? QStringLiteral("hevc") : QStringLiteral("h264"))
-        .arg(width)
-        .arg(height);
+        .arg(m_machine, key.codec == VideoCodec::HEVC ? QStringLiteral("hevc") : QStringLiteral("h264"))
+        .arg(key.width)
+        .arg(key.height);
 }
 
 std::optional<double> EncoderCostCache::cpuSecondsPerPixel(VideoCodec codec, int width, int height) const {
+    const Key key{codec, width, height};
+    const Figures figures = read({key});
+    const auto found = figures.find(key);
+    return found != figures.end() ? std::optional<double>(found->second) : std::nullopt;
+}
+
+EncoderCostCache::Figures EncoderCostCache::read(const std::vector<Key>& keys) const {
+    Figures figures;
+    if (keys.empty())
+        return figures;
     const QSettings settings(m_fileName, m_format);
-    const QVariant value = settings.value(key(codec, width, height));
-    bool ok = false;
-    const double figure = value.toString().toDouble(&ok);
-    if (!ok || !believable(figure))
-        return std::nullopt;
-    return figure;
+    for (const Key& key : keys) {
+        bool ok = false;
+        const double figure = settings.value(settingsKey(key)).toString().toDouble(&ok);
+        if (ok && believable(figure))
+            figures.emplace(key, figure);
+    }
+    return figures;
 }
 
 bool EncoderCostCache::store(VideoCodec codec, int width, int height, double cpuSecondsPerPixel) {
     if (!believable(cpuSecondsPerPixel) || width <= 0 || height <= 0)
         return false;
     QSettings settings(m_fileName, m_format);
-    settings.setValue(key(codec, width, height), QString::number(cpuSecondsPerPixel, 'g', 6));
+    settings.setValue(settingsKey({codec, width, height}), QString::number(cpuSecondsPerPixel, 'g', 6));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/MovieWriter.h"
+#include "storage/EncoderCostKey.h"
 
 #include <QSettings>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace rendivo {
 
@@ -14,9 +16,13 @@ namespace rendivo {
 // a home folder shared by several machines keeps each machine's own figures.
 // Each call opens the store anew, so any thread may use the cache; a value
 // that is missing, unreadable or outside what an encoder can cost reads as
-// none, and the caller keeps its default.
+// none, and the caller keeps its default. Opening the store parses the whole
+// settings file: what one decision needs is read with one open (`read`).
 class EncoderCostCache {
 public:
+    using Key = EncoderCostKey;
+    using Figures = EncoderCostFigures;
+
     // Bounds of a believable figure: from a tiny picture on a fast machine to
     // a slow one encoding 8K.
     static constexpr double kMinCpuSecondsPerPixel = 1e-11;
@@ -29,6 +35,8 @@ public:
     explicit EncoderCostCache(const QSettings& store, QString machine = {});
 
     std::optional<double> cpuSecondsPerPixel(VideoCodec codec, int width, int height) const;
+    // The figures of `keys` the store holds, read with one open of the store.
+    Figures read(const std::vector<Key>& keys) const;
     // False when the figure is not believable or the store cannot be written.
     bool store(VideoCodec codec, int width, int height, double cpuSecondsPerPixel);
 
@@ -36,7 +44,7 @@ public:
     static QString thisMachine();
 
 private:
-    QString key(VideoCodec codec, int width, int height) const;
+    QString settingsKey(const Key& key) const;
 
     QString m_fileName;
     QSettings::Format m_format;

@@ -60,6 +60,7 @@ public:
             .movieWriterFactory = [this](const QString& path, const auto& options) {
                 return FakeMovieWriter::factory(writerScript, writers)(path, options);
             },
+            .encoderCosts = encoderCosts,
             .hostClock = [this] { return hostTimeNs.load(); },
             .timeSource = time,
             .projectFileWriter = [this](const QString& path, const QByteArray& data) { projectFileWriter(path, data); },
@@ -91,6 +92,9 @@ public:
     HeadlessTakePresentation presentation;
     // Given to coordinators made from now on in place of `presentation`.
     TakePresentation* presentationOverride = nullptr;
+    // The encoder cost cache the codec rule reads and calibrations fill;
+    // none by default (set before the coordinator is made).
+    std::shared_ptr<EncoderCostCache> encoderCosts;
     // The take's devices; none by default.
     RecordingPlatform::CameraSourceFactory cameraSource;
     RecordingPlatform::MicrophoneSourceFactory microphoneSource;

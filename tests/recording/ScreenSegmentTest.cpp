@@ -4,6 +4,7 @@
 
 #include "CoordinatorFixture.h"
 
+#include "capture/CameraCaptureService.h"
 #include "model/Error.h"
 
 #include "support/AsyncTestSupport.h"
@@ -87,6 +88,60 @@ TEST_P(MakeSegment, NamesTheFileAndSetsTheRateAndTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MakeSegment, ::testing::ValuesIn(kSegmentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The camera the codec rule counts beside the screen, and the costs it
+// looks up for that: the camera's own size where the take knows it, the
+// stand-in size where it does not.
+struct CameraWorkCase {
+    std::string_view name;
+    std::optional<bool> cameraEnabled;  // none: no configuration
+    std::optional<QSize> cameraSize;
+    QSize expected;  // empty: no camera counted
+};
+
+const CameraWorkCase kCameraWorkCases[] = {
+    {"NoConfiguration", std::nullopt, QSize(640, 480), QSize()},
+    {"CameraOff", false, QSize(640, 480), QSize()},
+    {"KnownSize", true, QSize(640, 480), QSize(640, 480)},
+    {"SizeUnknown", true, std::nullopt, ScreenSegment::kFallbackCameraSize},
+    {"EmptySize", true, QSize(), ScreenSegment::kFallbackCameraSize},
+};
+
+}  // namespace
+
+class SegmentCameraWork : public ::testing::TestWithParam<CameraWorkCase> {};
+
+TEST_P(SegmentCameraWork, CountsTheCameraAtItsOwnSize) {
+    const CameraWorkCase& c = GetParam();
+    CoordinatorParts parts;
+    auto coordinator = parts.makeCoordinator();
+    std::optional<RecordingConfiguration> configuration;
+    if (c.cameraEnabled) {
+        configuration.emplace();
+        configuration->cameraEnabled = *c.cameraEnabled;
+        configuration->microphoneEnabled = true;
+        configuration->systemAudioEnabled = false;
+    }
+    const ScreenSegment::Environment environment{coordinator->clock(), parts.screen, parts.access, {}, {},
+                                                 c.cameraSize};
+    const ScreenSegment segment =
+        ScreenSegment::make(displaySource(), 1, parts.dir().path(), configuration, environment, {});
+
+    const ScreenCaptureService::Options& options = segment.service->options();
+    const ScreenCodecRule::OtherWork& other = options.otherWork;
+    EXPECT_EQ(QSize(other.cameraWidth, other.cameraHeight), c.expected.isEmpty() ? QSize(0, 0) : c.expected);
+    EXPECT_EQ(other.cameraFrameRate, c.expected.isEmpty() ? 0 : CameraCaptureService::kFrameRate);
+    EXPECT_EQ(other.audioTracks, configuration ? 1 : 0);
+    // Measuring ahead asks for exactly what this segment's decision reads.
+    EXPECT_EQ(ScreenSegment::encoderCostNeeds(displaySource(), configuration, c.cameraSize),
+              ScreenCaptureService::encoderCostNeeds(options));
+    EXPECT_EQ(ScreenCaptureService::encoderCostNeeds(options).size(), c.expected.isEmpty() ? 2u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SegmentCameraWork, ::testing::ValuesIn(kCameraWorkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenSegment, FileNamesFollowTheIndex) {

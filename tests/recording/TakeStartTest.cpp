@@ -5,8 +5,11 @@
 
 #include "TakeHarness.h"
 
+#include "capture/CaptureSources.h"
 #include "capture/EventCaptureService.h"
 #include "capture/SystemAudioCaptureService.h"
+#include "platform/WorkPools.h"
+#include "storage/EncoderCostCache.h"
 #include "recording/CameraPreviewFeed.h"
 #include "recording/TakePreparation.h"
 #include "platform/FakeAudioSource.h"
@@ -14,13 +17,16 @@
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/GuiTurns.h"
+#include "support/HeldPool.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string_view>
@@ -154,6 +160,10 @@ TEST(TakeStart, SlowDevicesOpenWhileTheWindowGoesOn) {
     EXPECT_NE(take.coordinator->microphoneService(), nullptr);
     ASSERT_TRUE(take.coordinator->project()->camera);
     EXPECT_EQ(take.coordinator->project()->camera->pixelWidth, 64);
+    // The screen's codec rule counts the camera at the size it opened with.
+    const ScreenCodecRule::OtherWork& other = take.coordinator->segments().front().service->options().otherWork;
+    EXPECT_EQ(other.cameraWidth, 64);
+    EXPECT_EQ(other.cameraHeight, 48);
     EXPECT_TRUE(take.coordinator->warnings().isEmpty());
 
     take.coordinator->cancelCountdown();
@@ -262,6 +272,10 @@ TEST(TakeStart, FailingDevicesOnlyWarnAndTheCountdownFollows) {
     EXPECT_EQ(take.coordinator->microphoneService(), nullptr);
     EXPECT_EQ(take.coordinator->handTracker(), nullptr);
     EXPECT_EQ(take.coordinator->handControls(), HandControlMode::pointer);
+    // The screen's codec rule counts no camera beside it.
+    const ScreenCodecRule::OtherWork& other = take.coordinator->segments().front().service->options().otherWork;
+    EXPECT_EQ(other.cameraWidth, 0);
+    EXPECT_EQ(other.cameraHeight, 0);
     // A script of white space only.
     EXPECT_EQ(take.coordinator->teleprompter(), nullptr);
     EXPECT_FALSE(take.coordinator->hasScript());
@@ -269,6 +283,47 @@ TEST(TakeStart, FailingDevicesOnlyWarnAndTheCountdownFollows) {
 
     take.coordinator->cancelCountdown();
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+}
+
+namespace {
+
+bool wroteVideoTrack(const FakeMovieWriter::Record& record, VideoCodec codec, int width, int height) {
+    std::lock_guard lock(record.mutex);
+    return std::any_of(record.tracks.begin(), record.tracks.end(), [&](const MovieWriter::TrackSettings& track) {
+        const auto* video = std::get_if<MovieWriter::VideoTrack>(&track);
+        return video && video->codec == codec && video->width == width && video->height == height;
+    });
+}
+
+}  // namespace
+
+// Costs asked for ahead of a take and not begun when it starts are dropped,
+// so that no calibration runs beside its encoders; asked for again once the
+// recorder is idle, they are measured.
+TEST(TakeStart, ATakeDropsTheCalibrationsStillWaiting) {
+    TakeHarness take;
+    take.parts.encoderCosts = std::make_shared<EncoderCostCache>(
+        take.parts.dir().filePath(QStringLiteral("costs.conf")), QSettings::IniFormat, QStringLiteral("m"));
+    take.coordinator = take.parts.makeCoordinator();
+    QThreadPool& calibrations = workPool(WorkPool::encoderCalibration);
+    const CaptureSources::Content content = CaptureSources::enumerate(take.parts.content, take.parts.access);
+    {
+        test::HeldPool held(calibrations);
+        take.coordinator->calibrateAhead(TakeHarness::configuration(), content);
+        take.start();
+        ASSERT_TRUE(take.coordinator->state().is(RecordingState::Case::countdown));
+        held.release();
+        calibrations.waitForDone();
+    }
+    // The take's own track is HEVC at the display's size (its defaults say
+    // so); a calibration would have opened an H.264 one.
+    EXPECT_FALSE(wroteVideoTrack(*take.parts.writers, VideoCodec::H264, 320, 240));
+
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    take.coordinator->calibrateAhead(TakeHarness::configuration(), content);
+    calibrations.waitForDone();
+    EXPECT_TRUE(wroteVideoTrack(*take.parts.writers, VideoCodec::H264, 320, 240));
 }
 
 TEST(TakeStart, ACameraThatStartsGetsItsPreviewAndItsRecord) {
@@ -287,6 +342,10 @@ TEST(TakeStart, ACameraThatStartsGetsItsPreviewAndItsRecord) {
     ASSERT_TRUE(take.coordinator->project()->camera);
     EXPECT_EQ(take.coordinator->project()->camera->deviceName, QStringLiteral("Generated Camera"));
     EXPECT_EQ(take.coordinator->project()->camera->pixelWidth, 64);
+    // The screen's codec rule counts the camera at the size it opened with.
+    const ScreenCodecRule::OtherWork& other = take.coordinator->segments().front().service->options().otherWork;
+    EXPECT_EQ(other.cameraWidth, 64);
+    EXPECT_EQ(other.cameraHeight, 48);
     EXPECT_TRUE(take.coordinator->hasScript());
     EXPECT_NE(take.coordinator->teleprompter(), nullptr);
     EXPECT_TRUE(take.coordinator->project()->teleprompter);

@@ -42,6 +42,29 @@ TEST_F(EncoderCostCacheTest, KeysEachFigureByMachineCodecAndSize) {
     EXPECT_FALSE(odd.cpuSecondsPerPixel(VideoCodec::HEVC, 1920, 1080));
 }
 
+// What one decision needs comes back from one read: every stored,
+// believable figure among the keys asked for, and nothing else.
+TEST_F(EncoderCostCacheTest, ReadsTheFiguresOfADecisionTogether) {
+    EncoderCostCache here = cacheFor(QStringLiteral("m"));
+    ASSERT_TRUE(here.store(VideoCodec::HEVC, 1920, 1080, 21e-9));
+    ASSERT_TRUE(here.store(VideoCodec::H264, 1280, 720, 6e-9));
+    ASSERT_TRUE(here.store(VideoCodec::H264, 640, 480, 5e-9));  // not asked for
+    {
+        QSettings file(settingsPath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("EncoderCosts/m/h264-1920x1080"), QStringLiteral("fast"));
+    }
+
+    const EncoderCostCache::Figures figures = here.read({{VideoCodec::HEVC, 1920, 1080},
+                                                         {VideoCodec::H264, 1920, 1080},
+                                                         {VideoCodec::H264, 1280, 720},
+                                                         {VideoCodec::HEVC, 1280, 720}});
+    const EncoderCostCache::Figures expected = {{{VideoCodec::HEVC, 1920, 1080}, 21e-9},
+                                                {{VideoCodec::H264, 1280, 720}, 6e-9}};
+    EXPECT_EQ(figures, expected);
+    EXPECT_TRUE(here.read({}).empty());
+    EXPECT_TRUE(cacheFor(QStringLiteral("other")).read({{VideoCodec::HEVC, 1920, 1080}}).empty());
+}
+
 // A figure no encoder could cost is neither stored nor read back.
 TEST_F(EncoderCostCacheTest, RefusesFiguresOutsideWhatAnEncoderCosts) {
     EncoderCostCache cache = cacheFor(QStringLiteral("m"));
