@@ -76,27 +76,78 @@ void drawShrunk(QPainter& painter, const QImage& screen, const QRectF& screenRec
 // The colour of the bars beside a screen narrower than the output.
 QColor darkBackground() { return QColor::fromRgbF(0.07f, 0.07f, 0.08f); }
 
-// Where the whole screen lies on the output at its own size, when it lies
-// there as drawScreen would put it without scaling (an integer corner);
-// none otherwise.
-struct ScreenPlace {
-    QRect rect;
+// The zoom window of the frame at `zoomTime` on a `width` × `height` output.
+FrameGeometry zoomGeometry(const RenderPlan& plan, double zoomTime, int width, int height) {
+    FrameGeometry geometry;
+    geometry.width = width;
+    geometry.height = height;
+    const ZoomTimeline::Value zoom = plan.zoom.value(zoomTime);
+    // A scale below 1 (or not a number) shows the whole picture.
+    geometry.zw = 1 / (zoom.scale >= 1 ? zoom.scale : 1.0);
+    geometry.x0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.x - geometry.zw / 2));
+    geometry.y0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.y - geometry.zw / 2));
+    return geometry;
+}
+
+// Where a `screen` picture lies on the output of `geometry`, zoom included.
+struct ScreenLayout {
+    QRectF contentBox;  // the unzoomed screen, fractions of the output
     bool fills = false;
+    // The canvas is in the screen's own pixels with the output's aspect
+    // ratio; the screen lies centred on it.
+    double cw = 0;
+    double ch = 0;
+    // The zoom window on the canvas, in QImage coordinates (its vertical
+    // placement is symmetric, so the top-left origin changes nothing).
+    QRectF crop;
+    double sx = 1;  // output pixels per screen pixel
+    double sy = 1;
+    QRectF screenRect;  // the whole screen, output pixels
+    // A shrunk screen that fills the output lies over black.
+    bool overBlack = false;
 };
-std::optional<ScreenPlace> unscaledPlace(QSizeF screen, QSizeF output) {
-    const double W = output.width(), H = output.height();
-    const double sw = screen.width(), sh = screen.height();
-    if (!(sw > 0 && sh > 0 && W > 0 && H > 0))
+ScreenLayout screenLayout(QSizeF screen, const FrameGeometry& geometry) {
+    ScreenLayout layout;
+    const double W = geometry.width;
+    const double H = geometry.height;
+    const double sw = screen.width();
+    const double sh = screen.height();
+    const QRectF fit = aspectFitRect(QSizeF(sw, sh), QSizeF(W, H));
+    layout.contentBox = QRectF(fit.x() / W, fit.y() / H, fit.width() / W, fit.height() / H);
+    layout.fills = std::abs(fit.width() - W) < 1 && std::abs(fit.height() - H) < 1;
+    layout.cw = sw;
+    layout.ch = sh;
+    if (!layout.fills) {
+        layout.cw = fit.width() > 0 ? sw / (fit.width() / W) : sw;
+        layout.ch = fit.height() > 0 ? sh / (fit.height() / H) : sh;
+    }
+    layout.crop = QRectF(geometry.x0 * layout.cw, geometry.y0 * layout.ch, geometry.zw * layout.cw,
+                         geometry.zw * layout.ch);
+    layout.sx = W / layout.crop.width();
+    layout.sy = H / layout.crop.height();
+    layout.screenRect = QRectF(((layout.cw - sw) / 2 - layout.crop.x()) * layout.sx,
+                               ((layout.ch - sh) / 2 - layout.crop.y()) * layout.sy, sw * layout.sx, sh * layout.sy);
+    layout.overBlack = layout.fills && (layout.sx < kOverBlackBelow || layout.sy < kOverBlackBelow);
+    return layout;
+}
+
+// Where the whole screen lies at its own size on the output, when it lies
+// on whole chroma blocks (a block never holds both screen and bar).
+std::optional<QRect> wholeBlockPlace(QSize screenSize, QSize outputSize) {
+    FrameGeometry unzoomed;
+    unzoomed.width = outputSize.width();
+    unzoomed.height = outputSize.height();
+    const ScreenLayout layout = screenLayout(QSizeF(screenSize), unzoomed);
+    const QPointF corner = layout.screenRect.topLeft();
+    if (layout.sx != 1 || layout.sy != 1 || corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
         return std::nullopt;
-    const QRectF fit = aspectFitRect(screen, output);
-    const bool fills = std::abs(fit.width() - W) < 1 && std::abs(fit.height() - H) < 1;
-    const double cw = fills ? sw : sw / (fit.width() / W);
-    const double ch = fills ? sh : sh / (fit.height() / H);
-    const double sx = W / cw, sy = H / ch;
-    const QPointF corner((cw - sw) / 2 * sx, (ch - sh) / 2 * sy);
-    if (sx != 1 || sy != 1 || corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
+    const QRect r(corner.toPoint(), screenSize);
+    const auto whole = [](int start, int length, int total) {
+        return start % 2 == 0 && (length % 2 == 0 || start + length == total);
+    };
+    if (!whole(r.x(), r.width(), outputSize.width()) || !whole(r.y(), r.height(), outputSize.height()))
         return std::nullopt;
-    return ScreenPlace{QRect(corner.toPoint(), screen.toSize()), fills};
+    return r;
 }
 
 void clearRows(QImage& image, const QRect& area) {
@@ -242,14 +293,7 @@ void FrameRenderer::render(const QImage* screen, const QImage* camera, const QIm
     if (target.isNull())
         return;
 
-    FrameGeometry geometry;
-    geometry.width = target.width();
-    geometry.height = target.height();
-    const ZoomTimeline::Value zoom = plan.zoom.value(outputTime.value_or(sourceTime));
-    // A scale below 1 (or not a number) shows the whole picture.
-    geometry.zw = 1 / (zoom.scale >= 1 ? zoom.scale : 1.0);
-    geometry.x0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.x - geometry.zw / 2));
-    geometry.y0 = std::min(1 - geometry.zw, std::max(0.0, zoom.center.y - geometry.zw / 2));
+    FrameGeometry geometry = zoomGeometry(plan, outputTime.value_or(sourceTime), target.width(), target.height());
 
     const QImage* screenFrame = screen && !screen->isNull() ? screen : nullptr;
     try {
@@ -273,19 +317,13 @@ void FrameRenderer::render(const QImage* screen, const QImage* camera, const QIm
 }
 
 bool FrameRenderer::drawsPlanar(QSize screenSize, QSize outputSize, const RenderPlan& plan, double zoomTime) {
-    if (!showsWholeScreen(plan, zoomTime))
+    if (screenSize.isEmpty() || outputSize.isEmpty())
         return false;
-    const std::optional<ScreenPlace> place = unscaledPlace(QSizeF(screenSize), QSizeF(outputSize));
-    if (!place)
-        return false;
-    if (!place->fills && plan.sourceSettings.background == SourceFitBackground::blurred)
-        return false;
-    // Chroma covers 2 × 2 blocks: a block may not hold both screen and bar.
-    const QRect& r = place->rect;
-    const auto whole = [](int start, int length, int total) {
-        return start % 2 == 0 && (length % 2 == 0 || start + length == total);
-    };
-    return whole(r.x(), r.width(), outputSize.width()) && whole(r.y(), r.height(), outputSize.height());
+    if (plan.sourceSettings.background != SourceFitBackground::blurred)
+        return true;
+    // The blurred bars are drawn in BGRA only; a screen that fills the output has none.
+    const FrameGeometry geometry = zoomGeometry(plan, zoomTime, outputSize.width(), outputSize.height());
+    return screenLayout(QSizeF(screenSize), geometry).fills;
 }
 
 bool FrameRenderer::renderPlanar(const Yuv420Frame& screen, const QImage* camera, const QImage* whiteboard,
@@ -295,8 +333,14 @@ bool FrameRenderer::renderPlanar(const Yuv420Frame& screen, const QImage* camera
         return false;
     const QSize outputSize(destination.width, destination.height);
     const QSize screenSize(screen.width, screen.height);
-    if (!drawsPlanar(screenSize, outputSize, plan, outputTime.value_or(sourceTime)))
+    const double zoomTime = outputTime.value_or(sourceTime);
+    if (!drawsPlanar(screenSize, outputSize, plan, zoomTime))
         return false;
+    const int W = outputSize.width(), H = outputSize.height();
+    FrameGeometry geometry = zoomGeometry(plan, zoomTime, W, H);
+    const ScreenLayout layout = screenLayout(QSizeF(screenSize), geometry);
+    geometry.contentBox = layout.contentBox;
+    const PlanarPicture& to = destination.planes;
     try {
         if (m_overlay.size() != outputSize) {
             m_overlay = QImage(outputSize, QImage::Format_ARGB32_Premultiplied);
@@ -305,36 +349,33 @@ bool FrameRenderer::renderPlanar(const Yuv420Frame& screen, const QImage* camera
             m_overlay.fill(Qt::transparent);
             m_overlayDrawn = QRect();
         }
+        const QColor dark = darkBackground();
+        const Bt709Value bar = bt709Of(qRed(dark.rgb()), qGreen(dark.rgb()), qBlue(dark.rgb()));
+        const std::optional<QRect> place =
+            showsWholeScreen(plan, zoomTime) ? wholeBlockPlace(screenSize, outputSize) : std::nullopt;
+        if (place) {
+            // At its own size on whole chroma blocks: copied as it is.
+            const PlanarPicture& from = screen.planes;
+            const int cx = place->x() / 2, cy = place->y() / 2;
+            copyPlane(from.y, from.yStride, to.y + static_cast<std::ptrdiff_t>(place->y()) * to.yStride + place->x(),
+                      to.yStride, place->width(), place->height());
+            copyPlane(from.u, from.uStride, to.u + static_cast<std::ptrdiff_t>(cy) * to.uStride + cx, to.uStride,
+                      screen.chromaWidth(), screen.chromaHeight());
+            copyPlane(from.v, from.vStride, to.v + static_cast<std::ptrdiff_t>(cy) * to.vStride + cx, to.vStride,
+                      screen.chromaWidth(), screen.chromaHeight());
+            const int right = place->x() + place->width(), bottom = place->y() + place->height();
+            fillBt709Planar(to, 0, 0, W, place->y(), bar);
+            fillBt709Planar(to, 0, bottom, W, H, bar);
+            fillBt709Planar(to, 0, place->y(), place->x(), bottom, bar);
+            fillBt709Planar(to, right, place->y(), W, bottom, bar);
+        } else {
+            // What a filling screen leaves uncovered is black, as on the BGRA path.
+            m_resampler.draw(screen, layout.screenRect, destination, layout.fills ? bt709Of(0, 0, 0) : bar);
+        }
     } catch (...) {
         return false;
     }
-    const QRect place = unscaledPlace(QSizeF(screenSize), QSizeF(outputSize))->rect;
-    const PlanarPicture& to = destination.planes;
-    const PlanarPicture& from = screen.planes;
-    const int cx = place.x() / 2, cy = place.y() / 2;
-    copyPlane(from.y, from.yStride, to.y + static_cast<std::ptrdiff_t>(place.y()) * to.yStride + place.x(),
-              to.yStride, place.width(), place.height());
-    copyPlane(from.u, from.uStride, to.u + static_cast<std::ptrdiff_t>(cy) * to.uStride + cx, to.uStride,
-              screen.chromaWidth(), screen.chromaHeight());
-    copyPlane(from.v, from.vStride, to.v + static_cast<std::ptrdiff_t>(cy) * to.vStride + cx, to.vStride,
-              screen.chromaWidth(), screen.chromaHeight());
-    const QColor dark = darkBackground();
-    const Bt709Value bar = bt709Of(qRed(dark.rgb()), qGreen(dark.rgb()), qBlue(dark.rgb()));
-    const int W = outputSize.width(), H = outputSize.height();
-    const int right = place.x() + place.width(), bottom = place.y() + place.height();
-    fillBt709Planar(to, 0, 0, W, place.y(), bar);
-    fillBt709Planar(to, 0, bottom, W, H, bar);
-    fillBt709Planar(to, 0, place.y(), place.x(), bottom, bar);
-    fillBt709Planar(to, right, place.y(), W, bottom, bar);
 
-    FrameGeometry geometry;
-    geometry.width = W;
-    geometry.height = H;
-    geometry.zw = 1;
-    geometry.x0 = 0;
-    geometry.y0 = 0;
-    geometry.contentBox = QRectF(double(place.x()) / W, double(place.y()) / H, double(place.width()) / W,
-                                 double(place.height()) / H);
     clearRows(m_overlay, m_overlayDrawn);
     drawLayers(camera, whiteboard, plan, sourceTime, geometry, m_overlay);
     const CoveredBox covered = blendPremultipliedOverBt709(m_overlay.constBits(),
@@ -351,50 +392,35 @@ void FrameRenderer::drawScreen(const QImage& frame, const RenderPlan& plan, Fram
     const double H = geometry.height;
     const double sw = screen.width();
     const double sh = screen.height();
-
-    const QRectF fit = aspectFitRect(QSizeF(sw, sh), QSizeF(W, H));
-    geometry.contentBox = QRectF(fit.x() / W, fit.y() / H, fit.width() / W, fit.height() / H);
-    const bool fills = std::abs(fit.width() - W) < 1 && std::abs(fit.height() - H) < 1;
-
-    // The canvas is in the screen's own pixels with the output's aspect
-    // ratio; the screen lies centred on it.
-    double cw = sw;
-    double ch = sh;
-    if (!fills) {
-        cw = fit.width() > 0 ? sw / (fit.width() / W) : sw;
-        ch = fit.height() > 0 ? sh / (fit.height() / H) : sh;
-    }
-    // The zoom window on the canvas, in QImage coordinates (its vertical
-    // placement is symmetric, so the top-left origin changes nothing).
-    const QRectF crop(geometry.x0 * cw, geometry.y0 * ch, geometry.zw * cw, geometry.zw * ch);
-    const double sx = W / crop.width();
-    const double sy = H / crop.height();
-    const QRectF screenRect(((cw - sw) / 2 - crop.x()) * sx, ((ch - sh) / 2 - crop.y()) * sy, sw * sx, sh * sy);
+    const ScreenLayout layout = screenLayout(QSizeF(sw, sh), geometry);
+    geometry.contentBox = layout.contentBox;
+    const double sx = layout.sx, sy = layout.sy;
+    const QRectF& screenRect = layout.screenRect;
 
     // Only the pixels the screen does not cover get a background: decoded
     // video is opaque, so the screen replaces what lies under it, except
     // where a shrunk screen that fills the output must lie over black.
-    const bool overBlack = fills && (sx < kOverBlackBelow || sy < kOverBlackBelow);
     const QRect covered = coveredPixels(screenRect);
-    if (overBlack) {
+    if (layout.overBlack) {
         target.fill(Qt::black);
-    } else if (fills) {
+    } else if (layout.fills) {
         fillOutside(target, covered, Qt::transparent);
     } else if (plan.sourceSettings.background == SourceFitBackground::blurred) {
         // The blurred screen scaled by k about its origin, its centre put on
         // the canvas centre, then mapped through the zoom like the canvas.
         const double k = (sw / W) * std::max(W / sw, H / sh);
-        const double offsetX = cw / 2 - k * sw / 2;
-        const double offsetY = ch / 2 - k * sh / 2;
-        const LetterboxBlur::Mapping mapping{1 / (sx * k), (crop.x() - offsetX) / k, 1 / (sy * k),
-                                             (crop.y() - offsetY) / k};
+        const double offsetX = layout.cw / 2 - k * sw / 2;
+        const double offsetY = layout.ch / 2 - k * sh / 2;
+        const LetterboxBlur::Mapping mapping{1 / (sx * k), (layout.crop.x() - offsetX) / k, 1 / (sy * k),
+                                             (layout.crop.y() - offsetY) / k};
         m_blur.fill(screen, std::max(8.0, 0.02 * sw), mapping, target, covered);
     } else {
         fillOutside(target, covered, darkBackground());
     }
 
     QPainter painter(&target);
-    painter.setCompositionMode(overBlack ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+    painter.setCompositionMode(layout.overBlack ? QPainter::CompositionMode_SourceOver
+                                                : QPainter::CompositionMode_Source);
     if (sx < kHighQualityShrinkBelow || sy < kHighQualityShrinkBelow) {
         drawShrunk(painter, screen, screenRect, QRectF(0, 0, W, H));
         return;

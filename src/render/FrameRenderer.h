@@ -21,6 +21,7 @@
 #include "render/LetterboxBlur.h"
 #include "render/LiveAnnotationRenderer.h"
 #include "render/OverlaySprites.h"
+#include "render/PlanarResampler.h"
 
 #include "model/LiveAnnotationItem.h"
 #include "model/NormalizedPoint.h"
@@ -54,17 +55,18 @@ public:
                 QImage& destination) noexcept;
 
     // The same frame as render() in the encoder's 4:2:0 format, from a
-    // 4:2:0 screen picture: the screen and the dark bars are written in
-    // place and only the layers are drawn in BGRA, on a transparent picture
-    // blended over it where they cover anything. Returns false, drawing
-    // nothing, for a frame that needs the BGRA path (see drawsPlanar).
+    // 4:2:0 screen picture of any size: the screen and the background are
+    // written in place (copied where the whole screen lies unscaled on whole
+    // chroma blocks, resampled through the zoom otherwise) and only the
+    // layers are drawn in BGRA, on a transparent picture blended over it
+    // where they cover anything. Returns false, drawing nothing that counts,
+    // for a frame that needs the BGRA path (see drawsPlanar).
     bool renderPlanar(const Yuv420Frame& screen, const QImage* camera, const QImage* whiteboard,
                       std::optional<double> outputTime, const RenderPlan& plan, double sourceTime,
                       Yuv420Frame& destination) noexcept;
     // Whether a `screenSize` picture makes a planar frame of `outputSize` at
-    // `zoomTime`: the whole screen shown, at exactly that size, at an even
-    // place that keeps chroma blocks whole, over the dark background or
-    // filling the frame; not zoomed, scaled or over the blurred background.
+    // `zoomTime`: every frame but one with the blurred background showing
+    // beside the screen, which is drawn in BGRA only.
     static bool drawsPlanar(QSize screenSize, QSize outputSize, const RenderPlan& plan, double zoomTime);
 
     OverlaySprites& sprites() { return m_sprites; }
@@ -111,6 +113,7 @@ private:
     QImage m_working;  // for destinations that are not 32-bit
     QImage m_overlay;  // the layers of a planar frame, transparent outside m_overlayDrawn
     QRect m_overlayDrawn;
+    PlanarResampler m_resampler;  // the screen of planar frames that are not copied
     QImage m_annotationContext;  // null until a frame draws annotations or a pointer
     QRect m_annotationArea;      // what the last use drew into it
 };

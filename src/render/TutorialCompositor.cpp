@@ -77,15 +77,16 @@ struct TutorialCompositor::Renderer {
 
     // A frame whose screen needs no drawing in BGRA, composed in the
     // encoder's format; false (nothing finished) where it cannot be, and the
-    // BGRA path draws it.
+    // BGRA path draws it. Unzoomed, the screen is read fitted to the output
+    // as on the BGRA path; zoomed, at its full size, and the renderer
+    // resamples the part in view.
     bool renderPlanar(VideoCompositionRequest& request, const RenderPlan& plan, double outputTime,
                       double sourceTime, Yuv420Frame& target) {
         const QSize size(target.width, target.height);
-        if (!FrameRenderer::showsWholeScreen(plan, outputTime))
-            return false;
+        const QSize bounds = FrameRenderer::showsWholeScreen(plan, outputTime) ? size : QSize();
         const Yuv420Frame* screen = nullptr;
         try {
-            screen = request.fittedPlanarSourceFrame(plan.screenTrackID, size);
+            screen = request.fittedPlanarSourceFrame(plan.screenTrackID, bounds);
         } catch (const std::exception&) {
             return false;  // the BGRA path reads it again and reports
         }

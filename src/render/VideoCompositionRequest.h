@@ -71,8 +71,9 @@ public:
         return sourceFrame(trackID);
     }
     // As fittedSourceFrame in 4:2:0 (see VideoTrackDecoder::
-    // fittedPlanarFrameAt): null where the track's decoder cannot give it,
-    // and the compositor then reads the BGRA picture.
+    // fittedPlanarFrameAt; an empty `bounds` asks for the full picture):
+    // null where the track's decoder cannot give it, and the compositor then
+    // reads the BGRA picture.
     virtual const Yuv420Frame* fittedPlanarSourceFrame(std::int32_t trackID, QSize bounds) {
         (void)trackID;
         (void)bounds;

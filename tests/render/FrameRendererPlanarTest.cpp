@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +38,14 @@ Yuv420Frame planarOf(const QImage& image) {
     bgraToBt709Planar(image.constBits(), static_cast<int>(image.bytesPerLine()), image.width(), image.height(),
                       frame.planes);
     return frame;
+}
+
+// The frame of the BGRA path with every layer, converted afterwards.
+Yuv420Frame bgraFrameConverted(const QImage& screen, const QImage& camera, const RenderPlan& plan, QSize output) {
+    FrameRenderer bgra{std::make_unique<StandardFrameLayers>()};
+    QImage drawn(output, QImage::Format_ARGB32_Premultiplied);
+    bgra.render(&screen, &camera, nullptr, 1.0, plan, 1.0, drawn);
+    return planarOf(drawn);
 }
 
 struct PlaneDifference {
@@ -97,12 +106,9 @@ const PlanarCase kPlanarCases[] = {
     {"barsAboveAndBelow", {96, 42}, {96, 54}, SourceFitBackground::dark, false, true, 1, true},
     {"oddOutputFilled", {97, 55}, {97, 55}, SourceFitBackground::dark, true, true, 1, true},
     {"oddScreenEndingAtTheEdge", {97, 54}, {97, 54}, SourceFitBackground::dark, false, true, 1, true},
-    // Refused: a half-pixel place, a chroma block shared by screen and bar,
-    // a blurred background, a zoom.
-    {"halfPixelPlace", {71, 54}, {96, 54}, SourceFitBackground::dark, false, false, 1, false},
-    {"oddScreenBesideBars", {54, 54}, {96, 54}, SourceFitBackground::dark, false, false, 1, false},
+    // Refused: the blurred background beside the screen, zoomed or not.
     {"blurredBars", {72, 54}, {96, 54}, SourceFitBackground::blurred, false, false, 1, false},
-    {"zoomed", {96, 54}, {96, 54}, SourceFitBackground::dark, false, false, 2, false},
+    {"blurredBarsZoomed", {72, 54}, {96, 54}, SourceFitBackground::blurred, false, false, 1.2, false},
 };
 
 class FrameRendererPlanarTest : public testing::TestWithParam<PlanarCase> {};
@@ -116,11 +122,7 @@ TEST_P(FrameRendererPlanarTest, MatchesTheBgraFrameConverted) {
     const QImage screen = planarTestScreen(c.screen.width(), c.screen.height());
     const QImage camera = planarTestCamera();
 
-    FrameRenderer bgra{std::make_unique<StandardFrameLayers>()};
-    QImage drawn(c.output, QImage::Format_ARGB32_Premultiplied);
-    bgra.render(&screen, &camera, nullptr, 1.0, plan, 1.0, drawn);
-    const Yuv420Frame expected = planarOf(drawn);
-
+    const Yuv420Frame expected = bgraFrameConverted(screen, camera, plan, c.output);
     FrameRenderer planar{std::make_unique<StandardFrameLayers>()};
     Yuv420Frame out = Yuv420Frame::allocate(c.output.width(), c.output.height());
     ASSERT_EQ(planar.renderPlanar(planarOf(screen), &camera, nullptr, 1.0, plan, 1.0, out), c.planar);
@@ -148,6 +150,121 @@ TEST_P(FrameRendererPlanarTest, MatchesTheBgraFrameConverted) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FrameRendererPlanarTest, testing::ValuesIn(kPlanarCases),
                          [](const testing::TestParamInfo<PlanarCase>& info) { return std::string(info.param.name); });
+
+// A screen like a desktop: soft gradients under sharp-edged windows, text
+// strokes one pixel wide, a one-pixel line: what resampling may blur.
+QImage desktopTestScreen(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int r = 40 + 150 * x / width, g = 60 + 120 * y / height, b = 140;
+            if (x > width / 5 && x < width * 3 / 5 && y > height / 4 && y < height * 3 / 4) {
+                r = g = b = 235;  // a window, with dark text strokes
+                if (y % 6 == 3 && x % 9 < 6)
+                    r = g = b = 30;
+            }
+            if (x == width / 7)
+                r = 250, g = 40, b = 40;
+            image.setPixel(x, y, qRgb(r, g, b));
+        }
+    return image;
+}
+
+double lumaPsnr(const Yuv420Frame& a, const Yuv420Frame& b) {
+    double squares = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const double d = a.planes.y[y * a.planes.yStride + x] - b.planes.y[y * b.planes.yStride + x];
+            squares += d * d;
+        }
+    const double mean = squares / (double(a.width) * a.height);
+    return mean == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+struct ZoomedCase {
+    const char* name;
+    QSize screen;
+    QSize output;
+    double zoom;
+    NormalizedPoint centre;
+    bool layers;  // the camera bubble and the cursor highlight on top
+    double minPsnr;  // luma, dB
+};
+
+// Measured on this screen: 52-54 dB where both sides filter bilinearly.
+// Where the BGRA path shrinks by area it draws at the nearest whole pixel,
+// and unzoomed at a half-pixel place Qt blits at a rounded place, while the
+// 4:2:0 path keeps the exact place: the one-pixel strokes then differ by up
+// to half a pixel, 27-31 dB (the filters themselves are checked exactly in
+// PlanarResamplerTest). A misplaced row or a wrong scale gives below 20 dB.
+constexpr double kBilinearPsnr = 50;
+constexpr double kSnappedPsnr = 25;
+
+const ZoomedCase kZoomedCases[] = {
+    {"zoomInAtTheCentre", {192, 108}, {192, 108}, 2, {0.5, 0.5}, false, kBilinearPsnr},
+    {"zoomInAtAnEdge", {192, 108}, {192, 108}, 2, {0.97, 0.03}, false, kBilinearPsnr},
+    {"subPixelOffsets", {192, 108}, {192, 108}, 1.37, {0.313, 0.618}, true, kBilinearPsnr},
+    {"enlargedThreeTimes", {192, 108}, {192, 108}, 3, {0.41, 0.37}, false, kBilinearPsnr},
+    {"shrunkLargerScreen", {400, 225}, {192, 108}, 1.3, {0.45, 0.55}, true, kSnappedPsnr},
+    {"shrunkSlightly", {208, 117}, {192, 108}, 1.05, {0.52, 0.48}, false, kBilinearPsnr},
+    {"oddSizes", {193, 109}, {97, 55}, 1.7, {0.66, 0.29}, false, kSnappedPsnr},
+    {"zoomedBesideBars", {144, 108}, {192, 108}, 1.25, {0.2, 0.5}, true, kBilinearPsnr},
+    {"halfPixelPlaceUnzoomed", {141, 108}, {192, 108}, 1, {0.5, 0.5}, false, kSnappedPsnr},
+    {"oddScreenBesideBarsUnzoomed", {107, 108}, {192, 108}, 1, {0.5, 0.5}, true, kSnappedPsnr},
+};
+
+class FrameRendererZoomedPlanarTest : public testing::TestWithParam<ZoomedCase> {};
+
+// A zoomed or scaled screen is resampled in 4:2:0 by our own filter, the
+// BGRA frame by Qt's; the two agree to within what a sub-pixel difference
+// in filtering leaves on sharp edges.
+TEST_P(FrameRendererZoomedPlanarTest, MatchesTheBgraFrameConverted) {
+    const ZoomedCase& c = GetParam();
+    RenderPlan plan = planarTestPlan(SourceFitBackground::dark, c.layers, c.layers);
+    plan.zoom.appendKeyframe(0, c.centre, c.zoom);
+    const QImage screen = desktopTestScreen(c.screen.width(), c.screen.height());
+    const QImage camera = planarTestCamera();
+
+    const Yuv420Frame expected = bgraFrameConverted(screen, camera, plan, c.output);
+    FrameRenderer planar{std::make_unique<StandardFrameLayers>()};
+    Yuv420Frame out = Yuv420Frame::allocate(c.output.width(), c.output.height());
+    ASSERT_TRUE(FrameRenderer::drawsPlanar(c.screen, c.output, plan, 1.0));
+    ASSERT_TRUE(planar.renderPlanar(planarOf(screen), &camera, nullptr, 1.0, plan, 1.0, out));
+    const double psnr = lumaPsnr(out, expected);
+    RecordProperty("lumaPsnr", std::to_string(psnr));
+    EXPECT_GE(psnr, c.minPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, FrameRendererZoomedPlanarTest, testing::ValuesIn(kZoomedCases),
+                         [](const testing::TestParamInfo<ZoomedCase>& info) { return std::string(info.param.name); });
+
+// Flat colours stay exactly what the BGRA frame converted gives, however
+// the zoom scales and places them.
+TEST(FrameRendererZoomedPlanarFlatTest, AFlatScreenStaysExactlyItsColour) {
+    for (const QSize screenSize : {QSize(192, 108), QSize(400, 225), QSize(121, 68)}) {
+        RenderPlan plan = planarTestPlan(SourceFitBackground::dark, false, false);
+        plan.zoom.appendKeyframe(0, NormalizedPoint{0.377, 0.61}, 1.43);
+        QImage screen(screenSize, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(qRgb(30, 144, 200));
+        FrameRenderer bgra;
+        QImage drawn(QSize(192, 108), QImage::Format_ARGB32_Premultiplied);
+        bgra.render(&screen, nullptr, nullptr, 1.0, plan, 1.0, drawn);
+        const Yuv420Frame expected = planarOf(drawn);
+        FrameRenderer planar;
+        Yuv420Frame out = Yuv420Frame::allocate(192, 108);
+        ASSERT_TRUE(planar.renderPlanar(planarOf(screen), nullptr, nullptr, 1.0, plan, 1.0, out));
+        EXPECT_EQ(planeDifference(out.planes.y, out.planes.yStride, expected.planes.y, expected.planes.yStride, 192,
+                                  108)
+                      .largest,
+                  0)
+            << screenSize.width();
+        EXPECT_EQ(planeDifference(out.planes.v, out.planes.vStride, expected.planes.v, expected.planes.vStride, 96,
+                                  54)
+                      .largest,
+                  0)
+            << screenSize.width();
+    }
+}
 
 // The layers' picture is reused between frames: what one frame drew over
 // the screen must be gone on the next.
