@@ -23,10 +23,12 @@ public:
     using Key = EncoderCostKey;
     using Figures = EncoderCostFigures;
 
-    // Bounds of a believable figure: from a tiny picture on a fast machine to
-    // a slow one encoding 8K.
+    // Bounds of a believable figure: from a large picture on a fast machine
+    // to a small window's on a slow, busy one, where the encoder's work per
+    // frame, shared by few pixels, comes to about a microsecond a pixel
+    // (192 × 128 HEVC measures 0.26 µs on an idle virtual machine).
     static constexpr double kMinCpuSecondsPerPixel = 1e-11;
-    static constexpr double kMaxCpuSecondsPerPixel = 1e-6;
+    static constexpr double kMaxCpuSecondsPerPixel = 1e-5;
 
     // The store of the settings file `fileName` in `format`, for `machine`
     // (empty: this machine).

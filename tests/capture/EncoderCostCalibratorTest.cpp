@@ -66,12 +66,14 @@ TEST_F(EncoderCostCalibratorTest, CostsAreTheDefaultsUntilMeasured) {
 // What the cache lacks is measured in the background and stored; what it
 // holds (or a repeated need) is not measured again.
 TEST_F(EncoderCostCalibratorTest, MeasuresOnlyWhatTheCacheLacks) {
+    // Large enough that the encoder's start, shared by few pixels, keeps the
+    // figure believable on a loaded machine (a tiny picture's may not be).
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
-    ASSERT_TRUE(cache->store(VideoCodec::HEVC, 96, 64, 50e-9));
+    ASSERT_TRUE(cache->store(VideoCodec::HEVC, 320, 240, 50e-9));
     const std::vector<Need> needs = {
-        {VideoCodec::HEVC, 96, 64, 30, 1'000'000},
-        {VideoCodec::H264, 96, 64, 30, 1'000'000},
-        {VideoCodec::H264, 96, 64, 60, 2'000'000},  // the same figure at another rate
+        {VideoCodec::HEVC, 320, 240, 30, 1'000'000},
+        {VideoCodec::H264, 320, 240, 30, 1'000'000},
+        {VideoCodec::H264, 320, 240, 60, 2'000'000},  // the same figure at another rate
     };
     const auto missingNow = [&] {
         return EncoderCostCalibrator::missing(EncoderCostCalibrator::cachedFigures(cache.get(), needs), needs);
@@ -79,8 +81,8 @@ TEST_F(EncoderCostCalibratorTest, MeasuresOnlyWhatTheCacheLacks) {
     ASSERT_EQ(missingNow(), std::vector<Need>{needs[1]});
 
     EncoderCostCalibrator::calibrateInBackground(cache, needs).waitForFinished();
-    EXPECT_DOUBLE_EQ(cache->cpuSecondsPerPixel(VideoCodec::HEVC, 96, 64).value_or(0), 50e-9);
-    const std::optional<double> measured = cache->cpuSecondsPerPixel(VideoCodec::H264, 96, 64);
+    EXPECT_DOUBLE_EQ(cache->cpuSecondsPerPixel(VideoCodec::HEVC, 320, 240).value_or(0), 50e-9);
+    const std::optional<double> measured = cache->cpuSecondsPerPixel(VideoCodec::H264, 320, 240);
     ASSERT_TRUE(measured);
     EXPECT_TRUE(missingNow().empty());
     // Asked again, it finds both in the cache and opens no encoder.
