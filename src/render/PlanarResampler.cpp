@@ -158,7 +158,8 @@ void PlanarResampler::drawPlane(const std::uint8_t* source, int sourceStride, st
     const int across = m_columns.taps, down = m_rows.taps;
     // The last `down` source rows filtered across, each in slot row % down.
     m_filteredRows.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(down));
-    std::vector<std::int32_t> sums(static_cast<std::size_t>(width));
+    std::vector<std::int32_t>& sums = m_sums;
+    sums.resize(static_cast<std::size_t>(width));
     int filteredUntil = m_rows.first.front();
 
     for (int row = 0; row < rows.begin; ++row)

@@ -66,6 +66,7 @@ private:
     Filter m_columns;
     Filter m_rows;
     std::vector<std::uint16_t> m_filteredRows;  // source rows filtered across, 8 fraction bits
+    std::vector<std::int32_t> m_sums;           // one output row, summed down
 };
 
 }  // namespace rendivo
