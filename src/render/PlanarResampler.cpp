@@ -75,6 +75,78 @@ void mixRim(std::uint8_t* plane, int stride, PlanarResampler::Span columns, Plan
     }
 }
 
+// The row loops are built for AVX2 as well as for the baseline; the loader
+// picks the one the processor runs. Fixed tap counts let the compiler
+// unroll and vectorise them.
+#define RENDIVO_RESAMPLE_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
+
+template <int Taps>
+[[gnu::always_inline]] inline void filterAcrossWith(const std::uint8_t* __restrict in, const int* __restrict starts,
+                                                    const std::int16_t* __restrict weights, int taps,
+                                                    std::uint16_t* __restrict to, int width) {
+    const int n = Taps > 0 ? Taps : taps;
+    for (int i = 0; i < width; ++i) {
+        const std::uint8_t* from = in + starts[i];
+        const std::int16_t* w = weights + static_cast<std::ptrdiff_t>(i) * n;
+        int sum = 1 << (kAcrossShift - 1);
+        for (int t = 0; t < n; ++t)
+            sum += from[t] * w[t];
+        to[i] = static_cast<std::uint16_t>(sum >> kAcrossShift);
+    }
+}
+
+// One source row filtered across into `width` values with 8 fraction bits.
+RENDIVO_RESAMPLE_HOT void filterAcross(const std::uint8_t* in, const int* starts, const std::int16_t* weights, int taps,
+                                       std::uint16_t* to, int width) {
+    switch (taps) {
+    case 1: return filterAcrossWith<1>(in, starts, weights, taps, to, width);
+    case 2: return filterAcrossWith<2>(in, starts, weights, taps, to, width);
+    case 3: return filterAcrossWith<3>(in, starts, weights, taps, to, width);
+    case 4: return filterAcrossWith<4>(in, starts, weights, taps, to, width);
+    default: return filterAcrossWith<0>(in, starts, weights, taps, to, width);
+    }
+}
+
+template <int Taps>
+[[gnu::always_inline]] inline void filterDownWith(const std::uint16_t* const* rows, const std::int16_t* weights,
+                                                  std::uint8_t* __restrict out, int width) {
+    const std::uint16_t* __restrict r[Taps];
+    int w[Taps];
+    for (int t = 0; t < Taps; ++t) {
+        r[t] = rows[t];
+        w[t] = weights[t];
+    }
+    for (int i = 0; i < width; ++i) {
+        std::int32_t sum = 1 << (kDownShift - 1);
+        for (int t = 0; t < Taps; ++t)
+            sum += r[t][i] * w[t];
+        out[i] = static_cast<std::uint8_t>(sum >> kDownShift);
+    }
+}
+
+// One output row: the weighted sum of `count` rows filtered across, rounded
+// to 8 bits. `sums` is room for a row of running sums when there are many.
+RENDIVO_RESAMPLE_HOT void filterDown(const std::uint16_t* const* rows, const std::int16_t* weights, int count,
+                                     std::int32_t* __restrict sums, std::uint8_t* __restrict out, int width) {
+    switch (count) {
+    case 0: return static_cast<void>(std::fill_n(out, width, std::uint8_t(0)));
+    case 1: return filterDownWith<1>(rows, weights, out, width);
+    case 2: return filterDownWith<2>(rows, weights, out, width);
+    case 3: return filterDownWith<3>(rows, weights, out, width);
+    case 4: return filterDownWith<4>(rows, weights, out, width);
+    default: break;
+    }
+    std::fill_n(sums, width, 1 << (kDownShift - 1));
+    for (int t = 0; t < count; ++t) {
+        const std::uint16_t* __restrict from = rows[t];
+        const int weight = weights[t];
+        for (int i = 0; i < width; ++i)
+            sums[i] += from[i] * weight;
+    }
+    for (int i = 0; i < width; ++i)
+        out[i] = static_cast<std::uint8_t>(sums[i] >> kDownShift);
+}
+
 }  // namespace
 
 void PlanarResampler::build(Filter& filter, AxisMap map, Span span) {
@@ -155,46 +227,34 @@ void PlanarResampler::drawPlane(const std::uint8_t* source, int sourceStride, st
     build(m_columns, x, columns);
     build(m_rows, y, rows);
     const int width = columns.end - columns.begin;
-    const int across = m_columns.taps, down = m_rows.taps;
+    const int down = m_rows.taps;
     // The last `down` source rows filtered across, each in slot row % down.
     m_filteredRows.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(down));
-    std::vector<std::int32_t>& sums = m_sums;
-    sums.resize(static_cast<std::size_t>(width));
+    m_sums.resize(static_cast<std::size_t>(width));
     int filteredUntil = m_rows.first.front();
 
     for (int row = 0; row < rows.begin; ++row)
         std::fill_n(line(row), outWidth, background);
     for (int row = rows.begin; row < rows.end; ++row) {
         const int first = m_rows.first[static_cast<std::size_t>(row - rows.begin)];
-        for (filteredUntil = std::max(filteredUntil, first); filteredUntil < first + down; ++filteredUntil) {
-            const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(filteredUntil) * sourceStride;
-            std::uint16_t* to = m_filteredRows.data() + static_cast<std::ptrdiff_t>(filteredUntil % down) * width;
-            const int* starts = m_columns.first.data();
-            const std::int16_t* weights = m_columns.weights.data();
-            for (int i = 0; i < width; ++i) {
-                const std::uint8_t* from = in + starts[i];
-                const std::int16_t* w = weights + static_cast<std::ptrdiff_t>(i) * across;
-                int sum = 0;
-                for (int t = 0; t < across; ++t)
-                    sum += from[t] * w[t];
-                to[i] = static_cast<std::uint16_t>((sum + (1 << (kAcrossShift - 1))) >> kAcrossShift);
-            }
-        }
-        std::fill(sums.begin(), sums.end(), 1 << (kDownShift - 1));
+        for (filteredUntil = std::max(filteredUntil, first); filteredUntil < first + down; ++filteredUntil)
+            filterAcross(source + static_cast<std::ptrdiff_t>(filteredUntil) * sourceStride, m_columns.first.data(),
+                         m_columns.weights.data(), m_columns.taps,
+                         m_filteredRows.data() + static_cast<std::ptrdiff_t>(filteredUntil % down) * width, width);
+        // Only the rows that weigh anything are summed.
         const std::int16_t* w = m_rows.weights.data() + static_cast<std::ptrdiff_t>(row - rows.begin) * down;
+        m_takenRows.clear();
+        m_takenWeights.clear();
         for (int t = 0; t < down; ++t) {
-            const std::uint16_t* from = m_filteredRows.data() + static_cast<std::ptrdiff_t>((first + t) % down) * width;
-            const int weight = w[t];
-            if (weight == 0)
+            if (w[t] == 0)
                 continue;
-            std::int32_t* __restrict s = sums.data();
-            for (int i = 0; i < width; ++i)
-                s[i] += from[i] * weight;
+            m_takenRows.push_back(m_filteredRows.data() + static_cast<std::ptrdiff_t>((first + t) % down) * width);
+            m_takenWeights.push_back(w[t]);
         }
         std::uint8_t* to = line(row);
         std::fill_n(to, columns.begin, background);
-        for (int i = 0; i < width; ++i)
-            to[columns.begin + i] = static_cast<std::uint8_t>(sums[static_cast<std::size_t>(i)] >> kDownShift);
+        filterDown(m_takenRows.data(), m_takenWeights.data(), static_cast<int>(m_takenRows.size()), m_sums.data(),
+                   to + columns.begin, width);
         std::fill(to + columns.end, to + outWidth, background);
     }
     for (int row = rows.end; row < outHeight; ++row)
