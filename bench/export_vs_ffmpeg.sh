@@ -17,8 +17,15 @@
 #              picture and applied by alphamerge, as an ffmpeg user would
 #   encoder    our file decoded beforehand to raw yuv420p, then encoded by
 #              ffmpeg with the same libx264 settings: encoding alone
+#   decode     ffmpeg decoding the take's sources (three videos, two sounds)
+#              and doing nothing else: work every export has before it draws
+#              anything, which the encoder side does not do
 # Goals: the faster graph at least 1.2 x our wall time, ours at most
 # 1.15 x the encoder alone; printed beside the min/median/max of the pairs.
+# All sides keep both cores busy, so CPU seconds bound the wall time: an
+# export that decodes and encodes and draws nothing would spend the decode
+# and encoder sides' CPU together. That floor is printed beside the goals
+# (as CPU ratios): a goal below it cannot be met by drawing faster.
 #
 # Usage: bench/export_vs_ffmpeg.sh <release-build-dir> [cores, default 2,3] [pairs, default 3]
 set -euo pipefail
@@ -79,10 +86,11 @@ run_side() {  # $1: side; prints "wall cpu"
            -t 10 "${x264[@]}" -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/mask.mp4" ;;
     encoder) timed ffmpeg -hide_banner -nostats -y -f rawvideo -pix_fmt yuv420p -s 1920x1080 -r 30 -i "$work/ours.yuv" \
            "${x264[@]}" -f mp4 "$work/encoder.mp4" ;;
+    decode) timed ffmpeg -hide_banner -nostats -y "${inputs[@]}" -map 0:v -map 1:v -map 2:v -map 3:a -map 4:a -f null - ;;
   esac
 }
 
-sides=(ours geq mask encoder)
+sides=(ours geq mask encoder decode)
 declare -A wall cpu
 for pair in $(seq "$pairs"); do
   # Turn the order at every pair: no side always runs first.
@@ -94,9 +102,10 @@ for pair in $(seq "$pairs"); do
     cpu[$side]+="$c "
   done
   geq_over=$(echo "${wall[geq]}" | awk '{print $NF}')
-  printf "pair %d: ours %s s, geq %s s, mask %s s, encoder %s s (wall)\n" "$pair" \
+  printf "pair %d: ours %s s, geq %s s, mask %s s, encoder %s s, decode %s s (wall)\n" "$pair" \
     "$(echo "${wall[ours]}" | awk '{print $NF}')" "$geq_over" \
-    "$(echo "${wall[mask]}" | awk '{print $NF}')" "$(echo "${wall[encoder]}" | awk '{print $NF}')"
+    "$(echo "${wall[mask]}" | awk '{print $NF}')" "$(echo "${wall[encoder]}" | awk '{print $NF}')" \
+    "$(echo "${wall[decode]}" | awk '{print $NF}')"
 done
 read -r hevc_wall hevc_cpu < <(timed "$bench" --take="$take" --out="$work/ours-hevc.mp4" --benchmark_filter='BM_Export/1')
 
@@ -119,3 +128,17 @@ printf "faster graph / ours %s  (goal >= 1.2)\n" "$(ratios "$faster" "${wall[our
 printf "ours / encoder      %s  (goal <= 1.15)\n" "$(ratios "${wall[ours]}" "${wall[encoder]}" | spread)"
 printf "cpu ours - encoder  %s s\n" "$(paste -d' ' <(echo "${cpu[ours]}" | tr ' ' '\n' | grep .) \
   <(echo "${cpu[encoder]}" | tr ' ' '\n' | grep .) | awk '{ printf "%.2f ", $1 - $2 }' | spread)"
+# Per pair, the CPU of decoding and encoding alone, and the faster graph's CPU.
+floor=$(paste -d' ' <(echo "${cpu[encoder]}" | tr ' ' '\n' | grep .) <(echo "${cpu[decode]}" | tr ' ' '\n' | grep .) \
+        | awk '{ printf "%.3f ", $1 + $2 }')
+faster_cpu=$(paste -d' ' <(echo "${wall[geq]}" | tr ' ' '\n' | grep .) <(echo "${wall[mask]}" | tr ' ' '\n' | grep .) \
+             <(echo "${cpu[geq]}" | tr ' ' '\n' | grep .) <(echo "${cpu[mask]}" | tr ' ' '\n' | grep .) \
+             | awk '{ printf "%s ", ($1 < $2 ? $3 : $4) }')
+echo "floor (decode + encoder, cpu): what an export that drew nothing would reach"
+printf "  (decode + encoder) / encoder   %s  (cpu; the goal ours / encoder <= 1.15 needs this below it)\n" \
+  "$(ratios "$floor" "${cpu[encoder]}" | spread)"
+printf "  faster graph / (decode + enc.) %s  (cpu; the goal faster graph / ours >= 1.2 needs this above it)\n" \
+  "$(ratios "$faster_cpu" "$floor" | spread)"
+printf "  ours - (decode + encoder)      %s s cpu: our drawing, mixing and writing\n" \
+  "$(paste -d' ' <(echo "${cpu[ours]}" | tr ' ' '\n' | grep .) <(echo "$floor" | tr ' ' '\n' | grep .) \
+     | awk '{ printf "%.2f ", $1 - $2 }' | spread)"

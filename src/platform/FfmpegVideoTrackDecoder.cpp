@@ -56,6 +56,9 @@ struct FfmpegVideoTrackDecoder::Impl {
         int colorspace = AVCOL_SPC_UNSPECIFIED;
         QSize bounds;
         QSize outputSize;
+        // For a 4:2:0 picture that shrinks: the shrink in its own format,
+        // before `context` converts it at the same size.
+        SwsContextPtr shrink;
     };
 
     // The converted picture of `current`, reused while it stays current and
@@ -67,6 +70,7 @@ struct FfmpegVideoTrackDecoder::Impl {
     // each keeps its own conversion.
     Scaler plainScaler;
     Scaler fittedScaler;
+    Yuv420Frame shrunk;  // the last shrink's picture, before its conversion
     // The 4:2:0 picture of `current` for an export that composes in it.
     Scaler planarScaler;
     Yuv420Frame planarOutput;
@@ -96,6 +100,9 @@ struct FfmpegVideoTrackDecoder::Impl {
     bool needsSeek(std::int64_t target) const;
     void advance(std::int64_t target, MediaTime time, double tolerance);
     QSize fittedSize(const AVFrame* frame, QSize bounds) const;
+    static bool shrinksInTwoSteps(const AVFrame* frame, QSize size);
+    // The conversion of `frame` to BGRA at the size fitted to `bounds`; a
+    // picture shrunk in two steps is shrunk here, into `shrunk`.
     SwsContext* scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize);
     VideoFrame convertCurrent(QSize bounds);
     std::optional<Yuv420Frame> convertCurrentPlanar(QSize bounds);
@@ -206,6 +213,10 @@ QSize FfmpegVideoTrackDecoder::Impl::fittedSize(const AVFrame* frame, QSize boun
     return bounds.isEmpty() ? size : fittedWithin(size, bounds);
 }
 
+bool FfmpegVideoTrackDecoder::Impl::shrinksInTwoSteps(const AVFrame* frame, QSize size) {
+    return frame->format == AV_PIX_FMT_YUV420P && size != QSize(frame->width, frame->height);
+}
+
 SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize) {
     Scaler& scaler = bounds.isEmpty() ? plainScaler : fittedScaler;
     if (!scaler.context || scaler.width != frame->width || scaler.height != frame->height ||
@@ -216,10 +227,15 @@ SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize
         // of the full picture would; same-size conversions keep the filter
         // they always had. The scaler's shrinking path to BGRA rounds its
         // chroma unevenly (a grey comes out two steps green and darker)
-        // unless it interpolates chroma at full width.
-        const int flags = size == natural ? SWS_BILINEAR : SWS_AREA | SWS_FULL_CHR_H_INT;
-        scaler.context = makeSwsContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                        size.width(), size.height(), AV_PIX_FMT_BGRA, flags);
+        // unless it interpolates chroma at full width, which is its slowest
+        // path: a 4:2:0 picture is shrunk in its own format first and then
+        // converted at the same size.
+        const bool twoSteps = shrinksInTwoSteps(frame, size);
+        const QSize from = twoSteps ? size : natural;
+        const auto fromFormat = static_cast<AVPixelFormat>(frame->format);
+        const int flags = size == from ? SWS_BILINEAR : SWS_AREA | SWS_FULL_CHR_H_INT;
+        scaler.context = makeSwsContext(from.width(), from.height(), fromFormat, size.width(), size.height(),
+                                        AV_PIX_FMT_BGRA, flags);
         // Our takes are written in BT.709; the scaler would read every
         // picture with BT.601's matrix unless told, shifting the hues.
         if (frame->colorspace == AVCOL_SPC_BT709) {
@@ -227,6 +243,9 @@ SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize
             sws_setColorspaceDetails(scaler.context.get(), bt709, frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
                                      bt709, 1, 0, 1 << 16, 1 << 16);
         }
+        scaler.shrink = twoSteps ? makeSwsContext(frame->width, frame->height, fromFormat, size.width(),
+                                                  size.height(), fromFormat, SWS_AREA)
+                                 : nullptr;
         scaler.width = frame->width;
         scaler.height = frame->height;
         scaler.format = frame->format;
@@ -235,6 +254,15 @@ SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize
         scaler.outputSize = size;
     }
     outputSize = scaler.outputSize;
+    if (scaler.shrink) {
+        // The shrunk picture is ours and only read by the conversion below.
+        if (shrunk.width != outputSize.width() || shrunk.height != outputSize.height())
+            shrunk = Yuv420Frame::allocate(outputSize.width(), outputSize.height());
+        std::uint8_t* planes[4] = {shrunk.planes.y, shrunk.planes.u, shrunk.planes.v, nullptr};
+        int strides[4] = {shrunk.planes.yStride, shrunk.planes.uStride, shrunk.planes.vStride, 0};
+        check(sws_scale(scaler.shrink.get(), frame->data, frame->linesize, 0, frame->height, planes, strides),
+              "sws_scale");
+    }
     return scaler.context.get();
 }
 
@@ -260,7 +288,13 @@ VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent(QSize bounds) {
     outputPts = AV_NOPTS_VALUE;
     std::uint8_t* planes[4] = {picture.planes[0].data, nullptr, nullptr, nullptr};
     int strides[4] = {picture.planes[0].stride, 0, 0, 0};
-    check(sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");
+    if (shrinksInTwoSteps(frame, outputSize)) {
+        const std::uint8_t* from[4] = {shrunk.planes.y, shrunk.planes.u, shrunk.planes.v, nullptr};
+        const int fromStrides[4] = {shrunk.planes.yStride, shrunk.planes.uStride, shrunk.planes.vStride, 0};
+        check(sws_scale(scaler, from, fromStrides, 0, shrunk.height, planes, strides), "sws_scale");
+    } else {
+        check(sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");
+    }
     output = picture;
     outputPts = pts;
     outputBounds = bounds;

@@ -3,6 +3,8 @@
 #include "platform/Yuv420Frame.h"
 #include "render/FrameRenderer.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -73,6 +75,141 @@ void mixRim(std::uint8_t* plane, int stride, PlanarResampler::Span columns, Plan
                 mix(columns.end - 1);
         }
     }
+}
+
+// The row loops are built for AVX2 as well as for the baseline; the loader
+// picks the one the processor runs. Fixed tap counts let the compiler
+// unroll and vectorise them.
+#define RENDIVO_RESAMPLE_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
+
+template <int Taps>
+[[gnu::always_inline]] inline void filterAcrossWith(const std::uint8_t* __restrict in, const int* __restrict starts,
+                                                    const std::int16_t* __restrict weights, int taps,
+                                                    std::uint16_t* __restrict to, int width) {
+    const int n = Taps > 0 ? Taps : taps;
+    for (int i = 0; i < width; ++i) {
+        const std::uint8_t* from = in + starts[i];
+        const std::int16_t* w = weights + static_cast<std::ptrdiff_t>(i) * n;
+        int sum = 1 << (kAcrossShift - 1);
+        for (int t = 0; t < n; ++t)
+            sum += from[t] * w[t];
+        to[i] = static_cast<std::uint16_t>(sum >> kAcrossShift);
+    }
+}
+
+// One source row filtered across into `width` values with 8 fraction bits,
+// from output `from` on.
+RENDIVO_RESAMPLE_HOT void filterAcross(const std::uint8_t* in, const int* starts, const std::int16_t* weights, int taps,
+                                       std::uint16_t* to, int from, int width) {
+    starts += from;
+    weights += static_cast<std::ptrdiff_t>(from) * taps;
+    to += from;
+    width -= from;
+    switch (taps) {
+    case 1: return filterAcrossWith<1>(in, starts, weights, taps, to, width);
+    case 2: return filterAcrossWith<2>(in, starts, weights, taps, to, width);
+    case 3: return filterAcrossWith<3>(in, starts, weights, taps, to, width);
+    case 4: return filterAcrossWith<4>(in, starts, weights, taps, to, width);
+    default: return filterAcrossWith<0>(in, starts, weights, taps, to, width);
+    }
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();  // a static's initialiser may run before the library's own
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Two taps, eight outputs at a time, where the eight read at most 16
+// neighbouring bytes (always so when enlarging or shrinking only a little):
+// the 16 bytes are loaded once and a byte shuffle puts each output's two
+// pixels, widened to 16 bits, beside its two weights for one multiply-add.
+// The processor gathers bytes far slower than it shuffles them.
+//
+// The shuffle of outputs [8g, 8g + 8) is kPairShuffleBytes bytes: one
+// 128-bit lane per four outputs, four bytes per output (pixel, zero,
+// pixel + 1, zero), the pixels counted from the group's first start.
+constexpr int kPairShuffleBytes = 32;
+
+// Fills `shuffles` for the filter's whole groups of eight; false when a
+// group reads more than 16 bytes.
+bool buildPairShuffles(const std::vector<int>& starts, std::vector<std::uint8_t>& shuffles) {
+    const std::size_t groups = starts.size() / 8;
+    shuffles.resize(groups * kPairShuffleBytes);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const int base = starts[8 * g];
+        for (int k = 0; k < 8; ++k) {
+            const int offset = starts[8 * g + static_cast<std::size_t>(k)] - base;
+            if (offset < 0 || offset + 1 > 15)
+                return false;
+            std::uint8_t* at = shuffles.data() + g * kPairShuffleBytes + (k / 4) * 16 + (k % 4) * 4;
+            at[0] = static_cast<std::uint8_t>(offset);
+            at[1] = 0x80;  // a zero byte
+            at[2] = static_cast<std::uint8_t>(offset + 1);
+            at[3] = 0x80;
+        }
+    }
+    return true;
+}
+
+// Returns how many outputs it filtered: whole groups, until one would read
+// past the row's `rowBytes`.
+[[gnu::target("avx2")]] int filterAcrossPairsAvx2(const std::uint8_t* in, int rowBytes, const int* starts,
+                                                  const std::int16_t* weights, const std::uint8_t* shuffles,
+                                                  std::uint16_t* to, int width) {
+    const __m256i round = _mm256_set1_epi32(1 << (kAcrossShift - 1));
+    int i = 0;
+    for (; i + 8 <= width && starts[i] + 16 <= rowBytes; i += 8) {
+        const __m256i bytes =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + starts[i])));
+        const __m256i shuffle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + i / 8 * kPairShuffleBytes));
+        const __m256i pairs = _mm256_shuffle_epi8(bytes, shuffle);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * i));
+        const __m256i sums = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, w), round), kAcrossShift);
+        // Lane 0 holds outputs 0-3, lane 1 outputs 4-7: packed and put side by side.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(sums, sums), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm256_castsi256_si128(packed));
+    }
+    return i;
+}
+
+template <int Taps>
+[[gnu::always_inline]] inline void filterDownWith(const std::uint16_t* const* rows, const std::int16_t* weights,
+                                                  std::uint8_t* __restrict out, int width) {
+    const std::uint16_t* __restrict r[Taps];
+    int w[Taps];
+    for (int t = 0; t < Taps; ++t) {
+        r[t] = rows[t];
+        w[t] = weights[t];
+    }
+    for (int i = 0; i < width; ++i) {
+        std::int32_t sum = 1 << (kDownShift - 1);
+        for (int t = 0; t < Taps; ++t)
+            sum += r[t][i] * w[t];
+        out[i] = static_cast<std::uint8_t>(sum >> kDownShift);
+    }
+}
+
+// One output row: the weighted sum of `count` rows filtered across, rounded
+// to 8 bits. `sums` is room for a row of running sums when there are many.
+RENDIVO_RESAMPLE_HOT void filterDown(const std::uint16_t* const* rows, const std::int16_t* weights, int count,
+                                     std::int32_t* __restrict sums, std::uint8_t* __restrict out, int width) {
+    switch (count) {
+    case 0: return static_cast<void>(std::fill_n(out, width, std::uint8_t(0)));
+    case 1: return filterDownWith<1>(rows, weights, out, width);
+    case 2: return filterDownWith<2>(rows, weights, out, width);
+    case 3: return filterDownWith<3>(rows, weights, out, width);
+    case 4: return filterDownWith<4>(rows, weights, out, width);
+    default: break;
+    }
+    std::fill_n(sums, width, 1 << (kDownShift - 1));
+    for (int t = 0; t < count; ++t) {
+        const std::uint16_t* __restrict from = rows[t];
+        const int weight = weights[t];
+        for (int i = 0; i < width; ++i)
+            sums[i] += from[i] * weight;
+    }
+    for (int i = 0; i < width; ++i)
+        out[i] = static_cast<std::uint8_t>(sums[i] >> kDownShift);
 }
 
 }  // namespace
@@ -155,11 +292,11 @@ void PlanarResampler::drawPlane(const std::uint8_t* source, int sourceStride, st
     build(m_columns, x, columns);
     build(m_rows, y, rows);
     const int width = columns.end - columns.begin;
-    const int across = m_columns.taps, down = m_rows.taps;
+    const int down = m_rows.taps;
+    const bool pairs = m_columns.taps == 2 && kHasAvx2 && buildPairShuffles(m_columns.first, m_pairShuffles);
     // The last `down` source rows filtered across, each in slot row % down.
     m_filteredRows.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(down));
-    std::vector<std::int32_t>& sums = m_sums;
-    sums.resize(static_cast<std::size_t>(width));
+    m_sums.resize(static_cast<std::size_t>(width));
     int filteredUntil = m_rows.first.front();
 
     for (int row = 0; row < rows.begin; ++row)
@@ -169,32 +306,26 @@ void PlanarResampler::drawPlane(const std::uint8_t* source, int sourceStride, st
         for (filteredUntil = std::max(filteredUntil, first); filteredUntil < first + down; ++filteredUntil) {
             const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(filteredUntil) * sourceStride;
             std::uint16_t* to = m_filteredRows.data() + static_cast<std::ptrdiff_t>(filteredUntil % down) * width;
-            const int* starts = m_columns.first.data();
-            const std::int16_t* weights = m_columns.weights.data();
-            for (int i = 0; i < width; ++i) {
-                const std::uint8_t* from = in + starts[i];
-                const std::int16_t* w = weights + static_cast<std::ptrdiff_t>(i) * across;
-                int sum = 0;
-                for (int t = 0; t < across; ++t)
-                    sum += from[t] * w[t];
-                to[i] = static_cast<std::uint16_t>((sum + (1 << (kAcrossShift - 1))) >> kAcrossShift);
-            }
+            const int done = pairs ? filterAcrossPairsAvx2(in, x.sourceSize, m_columns.first.data(),
+                                                           m_columns.weights.data(), m_pairShuffles.data(), to, width)
+                                   : 0;
+            if (done < width)
+                filterAcross(in, m_columns.first.data(), m_columns.weights.data(), m_columns.taps, to, done, width);
         }
-        std::fill(sums.begin(), sums.end(), 1 << (kDownShift - 1));
+        // Only the rows that weigh anything are summed.
         const std::int16_t* w = m_rows.weights.data() + static_cast<std::ptrdiff_t>(row - rows.begin) * down;
+        m_takenRows.clear();
+        m_takenWeights.clear();
         for (int t = 0; t < down; ++t) {
-            const std::uint16_t* from = m_filteredRows.data() + static_cast<std::ptrdiff_t>((first + t) % down) * width;
-            const int weight = w[t];
-            if (weight == 0)
+            if (w[t] == 0)
                 continue;
-            std::int32_t* __restrict s = sums.data();
-            for (int i = 0; i < width; ++i)
-                s[i] += from[i] * weight;
+            m_takenRows.push_back(m_filteredRows.data() + static_cast<std::ptrdiff_t>((first + t) % down) * width);
+            m_takenWeights.push_back(w[t]);
         }
         std::uint8_t* to = line(row);
         std::fill_n(to, columns.begin, background);
-        for (int i = 0; i < width; ++i)
-            to[columns.begin + i] = static_cast<std::uint8_t>(sums[static_cast<std::size_t>(i)] >> kDownShift);
+        filterDown(m_takenRows.data(), m_takenWeights.data(), static_cast<int>(m_takenRows.size()), m_sums.data(),
+                   to + columns.begin, width);
         std::fill(to + columns.end, to + outWidth, background);
     }
     for (int row = rows.end; row < outHeight; ++row)

@@ -67,6 +67,9 @@ private:
     Filter m_rows;
     std::vector<std::uint16_t> m_filteredRows;  // source rows filtered across, 8 fraction bits
     std::vector<std::int32_t> m_sums;           // one output row, summed down
+    std::vector<const std::uint16_t*> m_takenRows;  // the filtered rows one output row weighs
+    std::vector<std::int16_t> m_takenWeights;
+    std::vector<std::uint8_t> m_pairShuffles;  // for two-tap rows, see filterAcrossPairsAvx2
 };
 
 }  // namespace rendivo

@@ -127,6 +127,54 @@ TEST(PlanarResamplerTest, HalvingAveragesEachBlockOfFour) {
         }
 }
 
+// Shrinking by a whole factor averages each block of factor × factor
+// samples: exactly where the weights are powers of two, within one step
+// where they are fifths. Five or more rows to a block take the path that
+// sums many rows.
+struct BlockCase {
+    std::string_view name;
+    int factor;
+    int tolerance;
+};
+
+const BlockCase kBlockCases[] = {
+    {"byFour", 4, 0},
+    {"byFive", 5, 1},
+    {"bySix", 6, 1},
+};
+
+class PlanarResamplerBlockTest : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(PlanarResamplerBlockTest, AWholeFactorAveragesEachBlock) {
+    const BlockCase& c = GetParam();
+    const int f = c.factor;
+    const Yuv420Frame source = resamplerSource(
+        10 * f, 6 * f, [](int x, int y) { return (x * 41 + y * 23) % 256; }, [](int x, int y) { return (x * 7 + y) % 256; },
+        [](int, int) { return 128; });
+    Yuv420Frame target = Yuv420Frame::allocate(10, 6);
+    PlanarResampler resampler;
+    resampler.draw(source, QRectF(0, 0, 10, 6), target, kResamplerBackground);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < f; ++dy)
+                for (int dx = 0; dx < f; ++dx)
+                    sum += lumaAt(source, f * x + dx, f * y + dy);
+            ASSERT_NEAR(lumaAt(target, x, y), (sum + f * f / 2) / (f * f), c.tolerance) << x << "," << y;
+        }
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < f; ++dy)
+                for (int dx = 0; dx < f; ++dx)
+                    sum += blueAt(source, f * x + dx, f * y + dy);
+            ASSERT_NEAR(blueAt(target, x, y), (sum + f * f / 2) / (f * f), c.tolerance) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, PlanarResamplerBlockTest, testing::ValuesIn(kBlockCases),
+                         [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
 struct LineCase {
     std::string_view name;
     double left;   // of the placement; the source is 80 wide
