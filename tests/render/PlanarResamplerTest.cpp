@@ -154,22 +154,19 @@ TEST_P(PlanarResamplerBlockTest, AWholeFactorAveragesEachBlock) {
     Yuv420Frame target = Yuv420Frame::allocate(10, 6);
     PlanarResampler resampler;
     resampler.draw(source, QRectF(0, 0, 10, 6), target, kResamplerBackground);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 10; ++x) {
-            int sum = 0;
-            for (int dy = 0; dy < f; ++dy)
-                for (int dx = 0; dx < f; ++dx)
-                    sum += lumaAt(source, f * x + dx, f * y + dy);
-            ASSERT_NEAR(lumaAt(target, x, y), (sum + f * f / 2) / (f * f), c.tolerance) << x << "," << y;
-        }
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) {
-            int sum = 0;
-            for (int dy = 0; dy < f; ++dy)
-                for (int dx = 0; dx < f; ++dx)
-                    sum += blueAt(source, f * x + dx, f * y + dy);
-            ASSERT_NEAR(blueAt(target, x, y), (sum + f * f / 2) / (f * f), c.tolerance) << x << "," << y;
-        }
+    // Each plane: the target's sample against the rounded mean of its block.
+    const auto check = [&](int (*at)(const Yuv420Frame&, int, int), int width, int height) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int sum = 0;
+                for (int dy = 0; dy < f; ++dy)
+                    for (int dx = 0; dx < f; ++dx)
+                        sum += at(source, f * x + dx, f * y + dy);
+                ASSERT_NEAR(at(target, x, y), (sum + f * f / 2) / (f * f), c.tolerance) << x << "," << y;
+            }
+    };
+    check(lumaAt, 10, 6);
+    check(blueAt, 5, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, PlanarResamplerBlockTest, testing::ValuesIn(kBlockCases),
