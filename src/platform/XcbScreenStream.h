@@ -34,7 +34,9 @@ namespace rendivo {
 //
 // Frames are paced on CLOCK_MONOTONIC at the configured rate and stamped with
 // the time they were really read (a tick that wakes late is still taken; only
-// the frame times missed entirely are skipped). The stream reads into
+// the frame times missed entirely are skipped). The stream's thread asks the
+// scheduler for short slices, so that it preempts the encoders' threads when
+// it wakes instead of waiting for them to use up theirs. The stream reads into
 // `queueDepth` shared buffers; while the consumer holds all but one, each
 // frame is copied out of the pool (up to a second of frames), and only a tick
 // that finds no buffer at all is skipped. The buffers, and as many blocks
