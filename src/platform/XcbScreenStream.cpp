@@ -344,7 +344,7 @@ void XcbScreenStream::Impl::run() {
                 frame.storage = std::move(copy);
                 std::lock_guard lock(statsMutex);
                 ++stats.copiedFrames;
-                stats.copiesIntoNewMemory = copies->blocksMadeOnDemand();
+                stats.copiesIntoNewMemory = copies->blocksMadeOnTheSpot();
             }
         }
         if (!frame.storage) {
