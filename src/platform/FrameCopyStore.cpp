@@ -1,5 +1,6 @@
 #include "platform/FrameCopyStore.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -8,6 +9,14 @@
 #include <new>
 
 namespace rendivo {
+
+namespace {
+
+// Blocks kept ready or on the way once the spare ones run low: enough for a
+// burst, as the store's thread makes the next while the stream takes them.
+constexpr int kReadyAhead = 2;
+
+}  // namespace
 
 void FrameCopyStore::FreeBlock::operator()(uint8_t* data) const { std::free(data); }
 
@@ -34,6 +43,16 @@ std::shared_ptr<FrameCopyStore> FrameCopyStore::create(std::size_t bytes, int sp
     return store;
 }
 
+FrameCopyStore::~FrameCopyStore() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_maker.joinable())
+        m_maker.join();
+}
+
 std::shared_ptr<uint8_t> FrameCopyStore::take() {
     Block block;
     {
@@ -45,8 +64,11 @@ std::shared_ptr<uint8_t> FrameCopyStore::take() {
             m_free.pop_back();
         }
         ++m_outstanding;
+        makeAheadLocked();
     }
     if (!block) {
+        // A burst outran the store's thread: better a slow copy than a
+        // frame that leaves the stream without a buffer to grab into.
         block = makeBlock(m_bytes);
         std::lock_guard lock(m_mutex);
         if (!block) {
@@ -54,9 +76,46 @@ std::shared_ptr<uint8_t> FrameCopyStore::take() {
             return nullptr;
         }
         ++m_madeOnDemand;
+        ++m_madeOnTheSpot;
     }
     std::shared_ptr<FrameCopyStore> self = shared_from_this();
     return std::shared_ptr<uint8_t>(block.release(), [self](uint8_t* data) { self->giveBack(data); });
+}
+
+void FrameCopyStore::makeAheadLocked() {
+    const int ready = int(m_free.size()) + m_toMake;
+    if (ready >= kReadyAhead || m_outstanding + ready >= m_limit)
+        return;
+    ++m_toMake;
+    if (!m_maker.joinable())
+        m_maker = std::thread([this] { makeBlocks(); });
+    m_wake.notify_one();
+}
+
+void FrameCopyStore::makeBlocks() {
+    pthread_setname_np(pthread_self(), "rendivo.copies");
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || m_toMake > 0; });
+        if (m_stopping)
+            return;
+        lock.unlock();
+        Block block = makeBlock(m_bytes);
+        if (block)
+            std::memset(block.get(), 0, m_bytes);  // its pages now, not on the stream's thread
+        lock.lock();
+        --m_toMake;
+        // Out of memory: the frames go uncopied; a later take asks again.
+        if (block && int(m_free.size()) < std::max(m_spare, kReadyAhead) && m_outstanding + int(m_free.size()) < m_limit) {
+            m_free.push_back(std::move(block));
+            ++m_madeOnDemand;
+        } else if (block) {
+            // Not needed any more (blocks came back meanwhile): freed outside the lock.
+            lock.unlock();
+            block.reset();
+            lock.lock();
+        }
+    }
 }
 
 void FrameCopyStore::giveBack(uint8_t* data) {
@@ -81,6 +140,11 @@ int FrameCopyStore::spareCount() const {
 int64_t FrameCopyStore::blocksMadeOnDemand() const {
     std::lock_guard lock(m_mutex);
     return m_madeOnDemand;
+}
+
+int64_t FrameCopyStore::blocksMadeOnTheSpot() const {
+    std::lock_guard lock(m_mutex);
+    return m_madeOnTheSpot;
 }
 
 }  // namespace rendivo

@@ -11,6 +11,7 @@
 #include "model/LogCategories.h"
 #include "platform/FrameCopyStore.h"
 #include "platform/SerialQueue.h"
+#include "platform/ThreadTimeSlice.h"
 #include "platform/XcbConnection.h"
 #include "platform/XcbDamageWatch.h"
 #include "platform/XcbScreenGrab.h"
@@ -29,6 +30,13 @@
 #include <thread>
 
 namespace rendivo {
+
+namespace {
+
+// The scheduler's slice the stream's thread asks for.
+constexpr int64_t kStreamTimeSliceNs = 1'000'000;
+
+}  // namespace
 
 struct XcbScreenStream::Impl {
     QString displayName;
@@ -210,6 +218,13 @@ void XcbScreenStream::Impl::run() {
     pthread_setname_np(pthread_self(), "rendivo.screen");
     // The ticks wake at their deadlines, not up to the default 50 µs after.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // A tick, and each reply of the server it waits for, wakes the thread
+    // for well under a millisecond of work. With the scheduler's default
+    // slice it waited up to 9 ms behind a running encoder thread, several
+    // times a second, on top of any other hold-up (a slow reply, a kernel
+    // thread on the same CPU) until a frame time was missed. A short slice
+    // lets it preempt them when it wakes.
+    requestTimeSlice(kStreamTimeSliceNs);
     const HostTimeNs periodNs = kNanosecondsPerSecond / configuration.frameRate;
     HostTimeNs deadline = hostTimeNowNs();
     HostTimeNs workEndedNs = 0;
@@ -329,7 +344,7 @@ void XcbScreenStream::Impl::run() {
                 frame.storage = std::move(copy);
                 std::lock_guard lock(statsMutex);
                 ++stats.copiedFrames;
-                stats.copiesIntoNewMemory = copies->blocksMadeOnDemand();
+                stats.copiesIntoNewMemory = copies->blocksMadeOnTheSpot();
             }
         }
         if (!frame.storage) {

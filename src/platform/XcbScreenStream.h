@@ -34,11 +34,14 @@ namespace rendivo {
 //
 // Frames are paced on CLOCK_MONOTONIC at the configured rate and stamped with
 // the time they were really read (a tick that wakes late is still taken; only
-// the frame times missed entirely are skipped). The stream reads into
+// the frame times missed entirely are skipped). The stream's thread asks the
+// scheduler for short slices, so that it preempts the encoders' threads when
+// it wakes instead of waiting for them to use up theirs. The stream reads into
 // `queueDepth` shared buffers; while the consumer holds all but one, each
 // frame is copied out of the pool (up to a second of frames), and only a tick
 // that finds no buffer at all is skipped. The buffers, and as many blocks
-// for copies, are written once before the first tick: the first touch of
+// for copies, are written once before the first tick, and further blocks for
+// a burst of copies are made ahead on another thread: the first touch of
 // fresh memory costs a page fault per page, which would make ticks late.
 class XcbScreenStream : public ScreenStream {
 public:
@@ -53,7 +56,7 @@ public:
         int64_t framesDelivered = 0;   // complete frames handed to the queue
         int64_t busyDrops = 0;         // ticks skipped because every buffer was in flight
         int64_t copiedFrames = 0;      // frames copied out of a pool that ran low
-        int64_t copiesIntoNewMemory = 0;  // of them, those beyond the spare memory made at the start
+        int64_t copiesIntoNewMemory = 0;  // of them, those that waited for fresh memory (none was ready)
         int64_t idleTicks = 0;         // ticks delivered idle: nothing changed, nothing read
         int64_t lateTicks = 0;         // ticks skipped because capture fell behind
         // Of them, those skipped because the tick before was still at work

@@ -5,10 +5,12 @@
 #include "platform/XcbShareableContent.h"
 
 #include "ScreenTestDisplay.h"
+#include "ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
 #include <xcb/shape.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +18,10 @@
 #include <chrono>
 #include <thread>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace rendivo;
@@ -194,6 +198,41 @@ protected:
     std::unique_ptr<SerialQueue> queue;
     std::unique_ptr<XcbScreenStream> stream;
 };
+
+// The id of this process's thread named `name`, if one is.
+std::optional<pid_t> streamThreadNamed(const std::string& name) {
+    std::optional<pid_t> found;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::string comm;
+            std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), comm);
+            if (comm == name)
+                found = pid_t(std::stoi(entry->d_name));
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+// Its ticks and the server's replies wake it for short work beside busy
+// encoder threads: it asks for a shorter slice than a thread has by default
+// (so that it preempts them), and no other change.
+TEST_F(XcbScreenStreamTest, TheStreamsThreadRunsWithAShorterSliceAndTheSamePriority) {
+    start(ScreenCaptureFilter::display(displayID), config(1920, 1080));
+    ASSERT_TRUE(collector.waitForFrames(1));
+    const std::optional<pid_t> thread = streamThreadNamed("rendivo.screen");
+    ASSERT_TRUE(thread);
+    const std::optional<rendivo::test::ThreadScheduling> plain = rendivo::test::schedulingOf();
+    const std::optional<rendivo::test::ThreadScheduling> streams = rendivo::test::schedulingOf(*thread);
+    ASSERT_TRUE(plain && streams);
+    EXPECT_EQ(streams->policy, plain->policy);
+    EXPECT_EQ(streams->nice, plain->nice);
+    if (plain->sliceNs == 0)
+        GTEST_SKIP() << "this kernel has no custom time slices (Linux 6.12 and later)";
+    EXPECT_LT(streams->sliceNs, plain->sliceNs);
+}
 
 TEST_F(XcbScreenStreamTest, DeliversOpaqueBgraFramesAtTheRequestedSizeWithMonotonicHostTimes) {
     const HostTimeNs before = hostTimeNowNs();
