@@ -22,6 +22,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -539,12 +540,14 @@ TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
     const double pipeline = (15.0 + 20.0) / 30.0;
     EXPECT_GE(lastPicture, lastSeconds - 2.0 - pipeline) << "lost more than a fragment";
 
-    // Recovery measures the cut-off file the same way.
+    // Recovery measures the cut-off file the same way: its end is the last
+    // picture's end, one frame later, or later where the file says that
+    // picture stayed longer (a loaded machine captures unevenly).
     FfmpegTrackTimingReader timing;
     const auto end = timing.trackEndTime(path, TrackTimingReader::MediaType::video);
     ASSERT_TRUE(end.has_value());
     EXPECT_GE(*end, lastPicture);
-    EXPECT_LE(*end, lastPicture + 1.0 / 30 + 1e-3);
+    EXPECT_LE(*end, lastPicture + std::max(1.0 / 30, movie.packets.back().durationSeconds) + 1e-3);
 }
 
 }  // namespace

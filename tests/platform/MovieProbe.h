@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ProbedPacket {
     double dtsSeconds = 0;
     bool key = false;
     std::int64_t position = -1;  // byte offset in the file
+    double durationSeconds = 0;  // 0 when the container gives none
 };
 
 struct ProbedMovie {
@@ -172,7 +174,8 @@ inline ProbedMovie probeMovie(const QString& path, bool decode = true) {
         }
         if (packet->stream_index == 0) {
             movie.packets.push_back(ProbedPacket{packet->pts * tb, packet->dts * tb,
-                                                 (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->pos});
+                                                 (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->pos,
+                                                 std::max<std::int64_t>(packet->duration, 0) * tb});
             findSettings(packet->data, packet->size);
             if (decoder) {
                 if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
