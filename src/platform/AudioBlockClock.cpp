@@ -20,11 +20,22 @@ HostTimeNs AudioBlockClock::next(HostTimeNs nowNs, HostTimeNs latestStartNs, std
         m_windowMinSlackNs = INT64_MAX;
     }
     const HostTimeNs slack = latestStartNs - predicted();
-    if (slack < 0 || slack > kGapNs) {
-        // Earlier than predicted: the anchor was late. Much later: data went
-        // missing, and what follows starts anew.
+    if (slack < 0) {
+        // Earlier than predicted: the anchor was late.
         m_anchorNs += slack;
+        m_lateBlocks = 0;
+    } else if (slack > kGapNs) {
+        // Much later: data went missing, and what follows starts anew; but
+        // a sound server that stalled hands over its late data a piece at a
+        // time, and only its first piece looks late. So the jump waits for
+        // a second block that is as late; until then blocks stay contiguous
+        // (a jump taken back would stamp the next blocks before this one).
+        if (++m_lateBlocks >= 2) {
+            m_anchorNs += slack;
+            m_lateBlocks = 0;
+        }
     } else {
+        m_lateBlocks = 0;
         m_windowMinSlackNs = std::min(m_windowMinSlackNs, slack);
     }
     const HostTimeNs time = predicted();

@@ -13,9 +13,10 @@ namespace rendivo {
 // only makes data look older (it is still readable, so it is accounted for),
 // so the anchor follows the earliest arrivals at once. It creeps later only
 // when every arrival of a two-second window came later than predicted (the
-// device clock running slow against the host clock), and jumps when data
-// arrives far later than predicted (data went missing: the device paused or
-// the buffer overflowed). Not thread-safe: one per stream, on its thread.
+// device clock running slow against the host clock), and jumps when two
+// blocks in a row arrive far later than predicted (data went missing: the
+// device paused or the buffer overflowed); one such block alone is a stalled
+// server's first late piece. Not thread-safe: one per stream, on its thread.
 class AudioBlockClock {
 public:
     static constexpr HostTimeNs kDriftWindowNs = 2'000'000'000;
@@ -40,6 +41,7 @@ private:
     std::int64_t m_framesSinceAnchor = 0;
     HostTimeNs m_windowStartNs = 0;
     HostTimeNs m_windowMinSlackNs = 0;
+    int m_lateBlocks = 0;  // blocks in a row that came more than kGapNs late
 };
 
 }  // namespace rendivo

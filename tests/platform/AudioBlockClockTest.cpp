@@ -43,10 +43,30 @@ TEST(AudioBlockClock, StartsAnewAfterDataWentMissing) {
     Stream stream;
     for (int k = 0; k < 10; ++k)
         clock.next(stream.trueTime(k) + 10 * kMs, stream.trueTime(k), kBlock);
-    // Half a second of data never arrived; the next block was captured at block 60's time.
+    // Half a second of data never arrived; the next block was captured at
+    // block 60's time. One late block could be a stalled server's first
+    // piece: it stays where the stream was; the second confirms the gap.
     const HostTimeNs resumed = stream.trueTime(60);
-    EXPECT_EQ(clock.next(resumed + 10 * kMs, resumed, kBlock), resumed);
+    EXPECT_EQ(clock.next(resumed + 10 * kMs, resumed, kBlock), stream.trueTime(10));
     EXPECT_EQ(clock.next(stream.trueTime(61) + 10 * kMs, stream.trueTime(61), kBlock), stream.trueTime(61));
+    EXPECT_EQ(clock.next(stream.trueTime(62) + 10 * kMs, stream.trueTime(62), kBlock), stream.trueTime(62));
+}
+
+// A sound server that stalled for 300 ms hands over the late data a piece at
+// a time: the first piece arrives with nothing behind it, the next with the
+// rest. No block was lost, so the stamps stay contiguous and in order.
+TEST(AudioBlockClock, AStalledServersLateDataKeepsItsPlace) {
+    AudioBlockClock clock(kSampleRate);
+    Stream stream;
+    std::vector<HostTimeNs> stamps;
+    for (int k = 0; k < 10; ++k)
+        stamps.push_back(clock.next(stream.trueTime(k) + 10 * kMs, stream.trueTime(k), kBlock));
+    const HostTimeNs late = stream.trueTime(10) + 300 * kMs;
+    stamps.push_back(clock.next(late + 10 * kMs, late, kBlock));
+    for (int k = 11; k < 40; ++k)  // the rest was waiting: each as early as it was captured
+        stamps.push_back(clock.next(late + 10 * kMs, stream.trueTime(k), kBlock));
+    for (int k = 0; k < 40; ++k)
+        EXPECT_EQ(stamps[static_cast<std::size_t>(k)], stream.trueTime(k)) << "block " << k;
 }
 
 TEST(AudioBlockClock, AHoleCountedAsSkippedFramesKeepsTheTimeline) {
