@@ -100,10 +100,10 @@ struct FfmpegVideoTrackDecoder::Impl {
     bool needsSeek(std::int64_t target) const;
     void advance(std::int64_t target, MediaTime time, double tolerance);
     QSize fittedSize(const AVFrame* frame, QSize bounds) const;
-    static bool shrinksInTwoSteps(const AVFrame* frame, QSize size);
     // The conversion of `frame` to BGRA at the size fitted to `bounds`; a
-    // picture shrunk in two steps is shrunk here, into `shrunk`.
-    SwsContext* scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize);
+    // picture shrunk in two steps (the scaler has `shrink`) is shrunk here,
+    // into `shrunk`, which its `context` then converts.
+    Scaler& scalerFor(const AVFrame* frame, QSize bounds);
     VideoFrame convertCurrent(QSize bounds);
     std::optional<Yuv420Frame> convertCurrentPlanar(QSize bounds);
     void seekAndAdvance(MediaTime time, double tolerance);
@@ -213,11 +213,7 @@ QSize FfmpegVideoTrackDecoder::Impl::fittedSize(const AVFrame* frame, QSize boun
     return bounds.isEmpty() ? size : fittedWithin(size, bounds);
 }
 
-bool FfmpegVideoTrackDecoder::Impl::shrinksInTwoSteps(const AVFrame* frame, QSize size) {
-    return frame->format == AV_PIX_FMT_YUV420P && size != QSize(frame->width, frame->height);
-}
-
-SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize bounds, QSize& outputSize) {
+FfmpegVideoTrackDecoder::Impl::Scaler& FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize bounds) {
     Scaler& scaler = bounds.isEmpty() ? plainScaler : fittedScaler;
     if (!scaler.context || scaler.width != frame->width || scaler.height != frame->height ||
         scaler.format != frame->format || scaler.colorspace != frame->colorspace || scaler.bounds != bounds) {
@@ -230,7 +226,7 @@ SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize
         // unless it interpolates chroma at full width, which is its slowest
         // path: a 4:2:0 picture is shrunk in its own format first and then
         // converted at the same size.
-        const bool twoSteps = shrinksInTwoSteps(frame, size);
+        const bool twoSteps = frame->format == AV_PIX_FMT_YUV420P && size != natural;
         const QSize from = twoSteps ? size : natural;
         const auto fromFormat = static_cast<AVPixelFormat>(frame->format);
         const int flags = size == from ? SWS_BILINEAR : SWS_AREA | SWS_FULL_CHR_H_INT;
@@ -253,17 +249,17 @@ SwsContext* FfmpegVideoTrackDecoder::Impl::scalerFor(const AVFrame* frame, QSize
         scaler.bounds = bounds;
         scaler.outputSize = size;
     }
-    outputSize = scaler.outputSize;
     if (scaler.shrink) {
-        // The shrunk picture is ours and only read by the conversion below.
-        if (shrunk.width != outputSize.width() || shrunk.height != outputSize.height())
-            shrunk = Yuv420Frame::allocate(outputSize.width(), outputSize.height());
+        // The shrunk picture is ours and only read by the conversion that follows.
+        const QSize size = scaler.outputSize;
+        if (shrunk.width != size.width() || shrunk.height != size.height())
+            shrunk = Yuv420Frame::allocate(size.width(), size.height());
         std::uint8_t* planes[4] = {shrunk.planes.y, shrunk.planes.u, shrunk.planes.v, nullptr};
         int strides[4] = {shrunk.planes.yStride, shrunk.planes.uStride, shrunk.planes.vStride, 0};
         check(sws_scale(scaler.shrink.get(), frame->data, frame->linesize, 0, frame->height, planes, strides),
               "sws_scale");
     }
-    return scaler.context.get();
+    return scaler;
 }
 
 VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent(QSize bounds) {
@@ -271,8 +267,8 @@ VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent(QSize bounds) {
     const std::int64_t pts = currentPts();
     if (outputPts == pts && outputBounds == bounds && output.isValid())
         return output;
-    QSize outputSize;
-    SwsContext* scaler = scalerFor(frame, bounds, outputSize);
+    const Scaler& scaler = scalerFor(frame, bounds);
+    const QSize outputSize = scaler.outputSize;
     const std::int64_t ns = av_rescale_q(pts, stream->time_base, AVRational{1, MediaTime::kNanoseconds});
     // The last picture's memory is written over when nobody holds it any
     // more: a fresh zeroed picture per frame costs more than its conversion.
@@ -288,12 +284,13 @@ VideoFrame FfmpegVideoTrackDecoder::Impl::convertCurrent(QSize bounds) {
     outputPts = AV_NOPTS_VALUE;
     std::uint8_t* planes[4] = {picture.planes[0].data, nullptr, nullptr, nullptr};
     int strides[4] = {picture.planes[0].stride, 0, 0, 0};
-    if (shrinksInTwoSteps(frame, outputSize)) {
+    if (scaler.shrink) {
         const std::uint8_t* from[4] = {shrunk.planes.y, shrunk.planes.u, shrunk.planes.v, nullptr};
         const int fromStrides[4] = {shrunk.planes.yStride, shrunk.planes.uStride, shrunk.planes.vStride, 0};
-        check(sws_scale(scaler, from, fromStrides, 0, shrunk.height, planes, strides), "sws_scale");
+        check(sws_scale(scaler.context.get(), from, fromStrides, 0, shrunk.height, planes, strides), "sws_scale");
     } else {
-        check(sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides), "sws_scale");
+        check(sws_scale(scaler.context.get(), frame->data, frame->linesize, 0, frame->height, planes, strides),
+              "sws_scale");
     }
     output = picture;
     outputPts = pts;

@@ -194,7 +194,6 @@ template <int Taps>
 RENDIVO_RESAMPLE_HOT void filterDown(const std::uint16_t* const* rows, const std::int16_t* weights, int count,
                                      std::int32_t* __restrict sums, std::uint8_t* __restrict out, int width) {
     switch (count) {
-    case 0: return static_cast<void>(std::fill_n(out, width, std::uint8_t(0)));
     case 1: return filterDownWith<1>(rows, weights, out, width);
     case 2: return filterDownWith<2>(rows, weights, out, width);
     case 3: return filterDownWith<3>(rows, weights, out, width);
