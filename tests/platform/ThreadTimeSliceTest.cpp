@@ -102,7 +102,9 @@ TEST_P(ThreadTimeSlicePolicies, PolicyAndNiceValueStayAsTheyWere) {
     ASSERT_TRUE(outcome.before && outcome.after) << "the thread could not be set up";
     ASSERT_EQ(outcome.before->policy, uint32_t(c.policy));
     EXPECT_EQ(outcome.after->policy, uint32_t(c.policy));
-    EXPECT_EQ(outcome.after->nice, c.nice);
+    // Against the value before the call: a test run that is itself niced
+    // starts its threads above the case's own value.
+    EXPECT_EQ(outcome.after->nice, outcome.before->nice);
     if (!c.takesASlice)
         EXPECT_FALSE(outcome.kept);
 }
