@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <QWindow>
 
 namespace rendivo::test {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(TimelineViewTest, PressesRouteToHandlesMarkersAndTheBand) {
     QApplication::sendEvent(&timeline, &move);
     QTest::mouseRelease(&timeline, Qt::LeftButton, {}, QPoint(int(xAt(30)), 60));
     EXPECT_FALSE(timeline.dragging());
-    EXPECT_NEAR(model->trimRange().start, 30, 0.1);
+    EXPECT_NEAR(model->trimRange().start, 30.5, 1e-9) << "grabbed 0.5 s outside the edge";
     EXPECT_EQ(player->seeks().back().toleranceBefore, 0) << "the release seeks exactly";
 
     // A click on the chapter's line seeks to the chapter; the band never drags.
@@ -215,6 +216,38 @@ TEST_F(TimelineViewTest, PressesRouteToHandlesMarkersAndTheBand) {
     ASSERT_TRUE(model->selectedRange());
     EXPECT_NEAR(model->selectedRange()->lower, 40, 0.1);
     EXPECT_NEAR(model->selectedRange()->upper, 50, 0.1);
+}
+
+// A press, moves and a release through the window, as the pointer makes
+// them: each reaches the topmost widget under it.
+void dragThroughWindow(QWidget& view, std::initializer_list<QPointF> points) {
+    QWindow* window = view.window()->windowHandle();
+    const auto at = [&](QPointF point) { return view.window()->mapFromGlobal(view.mapToGlobal(point)).toPoint(); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(*points.begin()));
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        QTest::mouseMove(window, at(*point));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(*(points.end() - 1)));
+}
+
+TEST_F(TimelineViewTest, AClickOnAHandleKeepsTheTrimAndADragKeepsItsGrab) {
+    RecordingProject project = memoryProject(kViewSeconds);
+    project.edit.trimStart = 20;
+    project.edit.trimEnd = 50;
+    TimelineView& timeline = show(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    QSignalSpy changes(model.get(), &EditorModel::projectChanged);
+    // Both edges of each handle, and its middle: 10 px is a whole second here.
+    for (const double offset : {1.0, 5.0, 9.0}) {
+        dragThroughWindow(timeline, {QPointF(xAt(20) - 10 + offset, 60)});
+        dragThroughWindow(timeline, {QPointF(xAt(50) + offset, 60)});
+    }
+    EXPECT_EQ(model->project().edit.trimStart, 20);
+    EXPECT_EQ(model->project().edit.trimEnd, 50.0);
+    EXPECT_EQ(changes.count(), 0) << "a click changes nothing";
+
+    // Grabbed near its outer edge, the start handle's edge moves with the pointer.
+    dragThroughWindow(timeline, {QPointF(xAt(20) - 9, 60), QPointF(xAt(20) - 4, 60), QPointF(xAt(20) + 11, 60)});
+    EXPECT_NEAR(model->project().edit.trimStart, 22, 1e-9);
 }
 
 struct SourceMarkerCase {
