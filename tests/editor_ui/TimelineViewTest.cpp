@@ -229,6 +229,50 @@ void dragThroughWindow(QWidget& view, std::initializer_list<QPointF> points) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(*(points.end() - 1)));
 }
 
+TEST_F(TimelineViewTest, HandlesAndThePlayheadLieAboveTheMarkersAndTakeTheirPresses) {
+    RecordingProject project = memoryProject(kViewSeconds);
+    project.edit.trimStart = 20;
+    project.edit.trimEnd = 50;
+    project.sources = {sourceAt(0), sourceAt(20)};
+    RecordingEvents events;
+    events.sceneChanges = {sceneAt(50, 2, "Demo")};
+    TimelineView& timeline = show(project, events);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    ASSERT_EQ(timeline.sceneMarkers().size(), 1u);
+    ASSERT_EQ(timeline.sourceMarkers().size(), 1u);
+
+    // The scene's label and the source button cover the handles' areas;
+    // the handles are drawn above them, and the playhead above all.
+    const QPoint endHandle(int(xAt(50)) + 5, 70);
+    const QPoint startHandleTop(int(xAt(20)) - 5, 28);
+    EXPECT_TRUE(timeline.sceneMarkers()[0]->geometry().contains(endHandle));
+    EXPECT_TRUE(timeline.sourceMarkers()[0]->geometry().contains(startHandleTop));
+    EXPECT_EQ(timeline.childAt(endHandle), timeline.trimEndHandle());
+    EXPECT_EQ(timeline.childAt(startHandleTop), timeline.trimStartHandle());
+    QCoro::waitFor(model->seek(50));
+    QCoreApplication::processEvents();
+    const QPoint onPlayhead(int(xAt(50)), 40);
+    const QWidget* topmost = nullptr;
+    for (QWidget* child : timeline.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->geometry().contains(onPlayhead))
+            topmost = child;  // children are listed bottom to top
+    EXPECT_EQ(topmost, timeline.playhead());
+
+    // A drag that starts on the end handle at the scene change trims.
+    const std::size_t seeksBefore = player->seeks().size();
+    dragThroughWindow(timeline, {QPointF(endHandle), QPointF(endHandle) + QPointF(60, 0)});
+    ASSERT_TRUE(model->project().edit.trimEnd);
+    EXPECT_NEAR(*model->project().edit.trimEnd, 56, 1e-9) << "moved by the pointer's 60 px";
+    ASSERT_GT(player->seeks().size(), seeksBefore);
+    EXPECT_NEAR(player->seeks().back().time, 56, 1e-9) << "the release seeks to the edge, not to the scene";
+    EXPECT_EQ(player->seeks().back().toleranceBefore, 0);
+
+    // The source button over the start handle's top gives way too.
+    dragThroughWindow(timeline, {QPointF(startHandleTop), QPointF(startHandleTop) - QPointF(50, 0)});
+    EXPECT_NEAR(model->project().edit.trimStart, 15, 1e-9);
+    EXPECT_FALSE(timeline.sourceMarkers()[0]->showDetails()) << "no popover opened";
+}
+
 TEST_F(TimelineViewTest, AClickOnAHandleKeepsTheTrimAndADragKeepsItsGrab) {
     RecordingProject project = memoryProject(kViewSeconds);
     project.edit.trimStart = 20;
