@@ -6,6 +6,7 @@
 #include "app/SystemImageLabel.h"
 #include "editor/EditorModel.h"
 #include "editor_ui/AudioLanesView.h"
+#include "editor_ui/EditorInputRules.h"
 #include "editor_ui/ExportOptionsSheet.h"
 #include "editor_ui/ExportProgressSheet.h"
 #include "editor_ui/FileSaveDialog.h"
@@ -34,8 +35,7 @@ QToolButton* toolbarButton(const QString& title, const QString& symbol, QWidget*
     auto* button = new QToolButton(parent);
     systemImageLabel(title, symbol).applyTo(*button);
     button->setAutoRaise(true);
-    // The keys belong to the editor content, which keeps the focus.
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -52,7 +52,8 @@ void dismiss(QWidget* sheet) {
 EditorContent::EditorContent(AppModel& app, EditorModel& editor, SaveDialogFactory saveDialog, QWidget* parent)
     : QWidget(parent), m_app(app), m_editor(editor), m_saveDialogFactory(std::move(saveDialog)) {
     setObjectName(QStringLiteral("editorContent"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys, but is no stop of its own on the Tab chain.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -69,6 +70,7 @@ EditorContent::EditorContent(AppModel& app, EditorModel& editor, SaveDialogFacto
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setSizes({kLeftColumnMinimumWidth, kInspectorIdealWidth});
     layout->addWidget(m_splitter, 1);
+    new EditorInputRules(*this);
 
     connect(&editor, &EditorModel::projectChanged, this, &EditorContent::updateTitles);
     connect(&editor, &EditorModel::isReadyChanged, this, &EditorContent::updateExportButton);
@@ -166,7 +168,6 @@ EditorContent::KeyAction EditorContent::keyAction(const QKeyEvent& event, bool h
         return KeyAction::none;
     if (modifiers == Qt::NoModifier) {
         switch (event.key()) {
-        case Qt::Key_Space: return KeyAction::togglePlayback;
         case Qt::Key_Left: return KeyAction::stepBackward;
         case Qt::Key_Right: return KeyAction::stepForward;
         case Qt::Key_Escape: return hasSelection ? KeyAction::clearSelection : KeyAction::none;
@@ -182,8 +183,8 @@ EditorContent::KeyAction EditorContent::keyAction(const QKeyEvent& event, bool h
 }
 
 bool EditorContent::event(QEvent* event) {
-    // Claiming the key before the shortcuts see it keeps the play button's
-    // Space from toggling a second time.
+    // The editor's keys before any shortcut of the window; Space is not one
+    // of them, so that the play/pause action takes it from every control.
     if (event->type() == QEvent::ShortcutOverride &&
         keyAction(*static_cast<QKeyEvent*>(event), m_editor.selectedRange().has_value()) != KeyAction::none) {
         event->accept();
@@ -204,12 +205,6 @@ void EditorContent::keyPressEvent(QKeyEvent* event) {
 
 void EditorContent::perform(KeyAction action) {
     switch (action) {
-    case KeyAction::togglePlayback:
-        if (m_editor.isPlaying())
-            m_editor.pause();
-        else
-            m_editor.play();
-        break;
     case KeyAction::stepBackward: TransportBar::stepFrame(m_editor, -1); break;
     case KeyAction::stepForward: TransportBar::stepFrame(m_editor, 1); break;
     case KeyAction::markIn: m_editor.markIn(m_editor.currentTime()); break;

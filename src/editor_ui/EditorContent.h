@@ -11,7 +11,15 @@
 // model's operations. The sheets and the alert follow the model (the
 // progress sheet is there exactly while the export state is not idle); the
 // flags of its own (renaming, export options) start off with every
-// content. GUI thread; the models outlive the content.
+// content.
+//
+// Keyboard: the content holds the focus when nothing else asked for it (a
+// click on a button leaves it here; EditorInputRules keeps every control
+// reachable by Tab without taking the focus from a click). Space is the
+// play/pause action's shortcut, so it toggles playback wherever the focus
+// is unless a text field takes it; the arrows, "i", "o" and Escape reach the
+// content when the focused control does not use them. GUI thread; the
+// models outlive the content.
 
 #include "app/RenameSheet.h"
 #include "editor/SaveDialogService.h"
@@ -61,7 +69,7 @@ public:
     static constexpr int kTimelineLanePadding = 26;
 
     // What a key press does in the editor.
-    enum class KeyAction { none, togglePlayback, stepBackward, stepForward, markIn, markOut, clearSelection };
+    enum class KeyAction { none, stepBackward, stepForward, markIn, markOut, clearSelection };
 
     // `saveDialog` makes the export's save dialog; none: a file dialog.
     EditorContent(AppModel& app, EditorModel& editor, SaveDialogFactory saveDialog, QWidget* parent = nullptr);
@@ -72,6 +80,7 @@ public:
     // The timeline's height for the audio lanes shown.
     static int timelineHeight(const std::vector<AudioTrack>& tracks, const std::set<AudioTrack>& collapsed);
     // The action of a key; Escape is one only while a range is selected.
+    // Space is none: the play/pause action carries it.
     static KeyAction keyAction(const QKeyEvent& event, bool hasSelection);
 
     QLabel* titleLabel() const { return m_title; }

@@ -57,6 +57,9 @@ InspectorView::InspectorView(EditorModel& editor, AppModel&, QWidget* parent) : 
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The column scrolls to what Tab reaches; as a stop of its own it would
+    // take the arrow keys from the editor after any click on the column.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -28,6 +28,8 @@ SceneChangeMarker::SceneChangeMarker(const SceneChangeEvent& change, int trackHe
     setObjectName(QStringLiteral("sceneChangeMarker"));
     m_hover->setEasingCurve(QEasingCurve::InOutQuad);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { emit seekRequested(m_change.t); });
     setChange(change);
 }

@@ -95,6 +95,8 @@ SourceChangeMarker::SourceChangeMarker(EditorModel& editor, const SourceMarkerCl
       m_active(new RendivoStateAnimation(this, kActiveAnimationMs)) {
     setObjectName(QStringLiteral("sourceChangeMarker"));
     m_active->setEasingCurve(QEasingCurve::InOutQuad);
+    // Reached by Tab; a click leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
     m_line = new SourceChangeLine(*m_active, parent);
     m_line->show();
     connect(this, &QAbstractButton::clicked, this, [this] { setShowDetails(!showDetails()); });

@@ -8,6 +8,7 @@
 #include "platform/DetachedTask.h"
 #include "render/ExportSummary.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,7 +46,12 @@ TransportBar::TransportBar(EditorModel& editor, QWidget* parent) : QWidget(paren
     m_play = addButton(QStringLiteral("play.fill"), tr("Play"), tr("Play / Pause (Space)"));
     // A fixed width, so the symbol's switch never moves what follows.
     m_play->setFixedWidth(kPlayButtonWidth);
-    m_play->setShortcut(QKeySequence(Qt::Key_Space));
+    // Space is the play/pause action's alone: a second owner would make the
+    // key ambiguous, and the action takes it whatever control has the focus.
+    m_playAction = new QAction(tr("Play"), this);
+    m_playAction->setShortcut(QKeySequence(Qt::Key_Space));
+    addAction(m_playAction);
+    connect(m_playAction, &QAction::triggered, this, &TransportBar::togglePlayback);
     m_nextFrame = addButton(QStringLiteral("forward.frame.fill"), tr("Next frame"), tr("Next frame (→)"));
     m_time = makeTimeText(this, QFont::DemiBold);
     m_duration = makeTimeText(this, QFont::Normal);
@@ -115,11 +121,22 @@ QToolButton* TransportBar::addButton(const QString& symbol, const QString& name,
     button->setProperty("systemImage", symbol);
     button->setAccessibleName(name);
     button->setToolTip(help.isEmpty() ? name : help);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keys with the editor.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
-void TransportBar::updateReady() { setEnabled(m_editor.isReady()); }
+void TransportBar::togglePlayback() {
+    if (m_editor.isPlaying())
+        m_editor.pause();
+    else
+        m_editor.play();
+}
+
+void TransportBar::updateReady() {
+    setEnabled(m_editor.isReady());
+    m_playAction->setEnabled(m_editor.isReady());
+}
 
 void TransportBar::updatePlaying() {
     const QString symbol = m_editor.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
@@ -127,6 +144,7 @@ void TransportBar::updatePlaying() {
     m_play->setProperty("systemImage", symbol);
     // The name says what a press does now.
     m_play->setAccessibleName(m_editor.isPlaying() ? tr("Pause") : tr("Play"));
+    m_playAction->setText(m_play->accessibleName());
 }
 
 void TransportBar::updateTime() { m_time->setText(formatTimeTenths(m_editor.currentTime())); }

@@ -5,10 +5,13 @@
 // length, chapters and zoom markers at the playhead, and the trim. Every
 // control calls one model operation; the bar keeps no state of its own and
 // follows the model's signals. The whole row is disabled until the model is
-// ready. GUI thread; the model outlives the bar.
+// ready. Space belongs to the play/pause action alone (playAction), so a
+// press toggles playback once wherever the focus is, unless a text field
+// takes the key. GUI thread; the model outlives the bar.
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QToolButton;
 
@@ -46,6 +49,7 @@ public:
 private:
     // `name` is the accessible name; `help` the tooltip when it adds a key to it.
     QToolButton* addButton(const QString& symbol, const QString& name, const QString& help = {});
+    void togglePlayback();
     void updateReady();
     void updatePlaying();
     void updateTime();
@@ -63,6 +67,7 @@ private:
     QToolButton* m_trimStart = nullptr;
     QToolButton* m_trimEnd = nullptr;
     QToolButton* m_resetTrim = nullptr;
+    QAction* m_playAction = nullptr;
     // Whether the play button showed "Pause" at its last press (every
     // click, by pointer, shortcut or assistive tool, starts with one).
     bool m_pausesOnClick = false;

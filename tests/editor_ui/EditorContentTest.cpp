@@ -142,7 +142,7 @@ TEST(EditorContentKeyTest, KeysAndTheirActions) {
         Action action;
     };
     for (const Case& c : {
-             Case{"Space", Qt::Key_Space, Qt::NoModifier, " ", false, Action::togglePlayback},
+             Case{"SpaceIsThePlayActions", Qt::Key_Space, Qt::NoModifier, " ", false, Action::none},
              Case{"CtrlSpace", Qt::Key_Space, Qt::ControlModifier, " ", false, Action::none},
              Case{"Left", Qt::Key_Left, Qt::NoModifier, "", false, Action::stepBackward},
              Case{"KeypadRight", Qt::Key_Right, Qt::KeypadModifier, "", false, Action::stepForward},
@@ -210,17 +210,15 @@ TEST_F(EditorContentTest, OneSpacePressTogglesPlaybackOnce) {
     EditorContent& view = openReady(writeLibraryTake());
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    // With the editor focused its own Space plays; without, the play
-    // button's shortcut does. Either way once per press.
+    // The play/pause action takes Space whether the editor holds the focus
+    // or nothing does; a second owner of the key would make it ambiguous.
     for (const bool focused : {true, false}) {
         if (focused)
             view.setFocus();
         else
             view.clearFocus();
         const bool before = editor().isPlaying();
-        QTest::keyClick(screen.get(), Qt::Key_Space);
-        // A shortcut clicks its button a moment later; give a second toggle its chance.
-        QTest::qWait(400);
+        QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
         EXPECT_NE(editor().isPlaying(), before) << (focused ? "focused" : "unfocused");
     }
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// How the controls of one editor window share the keyboard, so that Space
+// and the arrow keys stay with playback: a button (check boxes, segments and
+// markers included) is reached by Tab but takes no focus from a click, so the
+// key after a click goes where it went before (to the editor, or a text field
+// being typed in).
+//
+// The rules hold for `root` and every widget that comes under it later
+// (inspector tabs are built anew at every switch), but not inside windows
+// of their own (sheets, popovers, menus), which keep the desktop's manners.
+// GUI thread; lives as a child of `root`.
+
+#include <QObject>
+
+class QWidget;
+
+namespace rendivo {
+
+class EditorInputRules : public QObject {
+public:
+    explicit EditorInputRules(QWidget& root);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Follows `widget` and what lies under it.
+    void watch(QWidget* widget);
+    void apply(QWidget* widget) const;
+    bool inRootWindow(const QWidget* widget) const;
+
+    QWidget& m_root;
+};
+
+}  // namespace rendivo
