@@ -1,10 +1,26 @@
 #include "editor_ui/EditorInputRules.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QChildEvent>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace rendivo {
+
+namespace {
+
+// The controls whose value the wheel would change.
+bool takesValueFromWheel(const QWidget* widget) {
+    if (qobject_cast<const QScrollBar*>(widget))
+        return false;
+    return qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget);
+}
+
+}  // namespace
 
 EditorInputRules::EditorInputRules(QWidget& root) : QObject(&root), m_root(root) { watch(&root); }
 
@@ -21,8 +37,13 @@ void EditorInputRules::watch(QWidget* widget) {
 bool EditorInputRules::inRootWindow(const QWidget* widget) const { return widget->window() == m_root.window(); }
 
 void EditorInputRules::apply(QWidget* widget) const {
-    if (inRootWindow(widget) && qobject_cast<QAbstractButton*>(widget))
+    if (!inRootWindow(widget))
+        return;
+    if (qobject_cast<QAbstractButton*>(widget)) {
         widget->setFocusPolicy(Qt::TabFocus);
+    } else if (takesValueFromWheel(widget) && (widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+        widget->setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 bool EditorInputRules::eventFilter(QObject* watched, QEvent* event) {
@@ -38,6 +59,16 @@ bool EditorInputRules::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Polish:
         apply(static_cast<QWidget*>(watched));
         break;
+    case QEvent::Wheel: {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (takesValueFromWheel(widget) && !widget->hasFocus() && inRootWindow(widget)) {
+            // Ignored, the wheel goes on to the parents: the scroll area
+            // around the control scrolls.
+            event->ignore();
+            return true;
+        }
+        break;
+    }
     default: break;
     }
     return false;

@@ -1,10 +1,14 @@
 #pragma once
 
-// How the controls of one editor window share the keyboard, so that Space
-// and the arrow keys stay with playback: a button (check boxes, segments and
-// markers included) is reached by Tab but takes no focus from a click, so the
-// key after a click goes where it went before (to the editor, or a text field
-// being typed in).
+// How the controls of one editor window share the keyboard and the wheel, so
+// that Space and the arrow keys stay with playback and the wheel scrolls:
+//
+// - a button (check boxes, segments and markers included) is reached by Tab
+//   but takes no focus from a click, so the key after a click goes where it
+//   went before (to the editor, or a text field being typed in);
+// - a slider, spin box or picker takes the focus from a click or Tab but
+//   never from the wheel, and the wheel over it changes its value only while
+//   it has the focus; otherwise the wheel goes on to what scrolls around it.
 //
 // The rules hold for `root` and every widget that comes under it later
 // (inspector tabs are built anew at every switch), but not inside windows

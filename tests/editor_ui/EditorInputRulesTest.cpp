@@ -8,7 +8,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpontaneKeyEvent>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <functional>
 
@@ -99,6 +105,55 @@ TEST_F(EditorInputRulesTest, AfterAClickOnAControlSpaceTogglesPlaybackAndNothing
     pressSpace();
     EXPECT_FALSE(editor().isPlaying());
     EXPECT_EQ(title->text(), text + QLatin1Char(' '));
+}
+
+TEST_F(EditorInputRulesTest, TheWheelScrollsTheInspectorUntilASliderHasTheFocus) {
+    EditorContent& view = openTake();
+    // A window short enough for the Video tab to scroll.
+    screen->resize(1180, 480);
+    QCoreApplication::processEvents();
+    auto* scroll = view.inspector()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QSlider* strength = controlNamed<QSlider>(*view.inspector(), QStringLiteral("Strength"));
+    ASSERT_TRUE(strength);
+    scroll->ensureWidgetVisible(strength);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the Video tab is taller than the column";
+
+    const auto wheelOverStrength = [&] {
+        // Towards where the column can still go.
+        const QPoint notch(0, bar->value() > 0 ? 120 : -120);
+        const QPoint centre = strength->rect().center();
+        const QPointF local = strength->window()->mapFromGlobal(strength->mapToGlobal(QPointF(centre)));
+        // To the window as the mouse sends it, which hands it to the widget
+        // under the pointer and on to its parents while none takes it.
+        QWheelEvent wheel(local, strength->mapToGlobal(QPointF(centre)), QPoint(), notch, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(screen->windowHandle(), &wheel);  // sendEvent would make it a synthetic one
+        QCoreApplication::processEvents();
+    };
+    const RecordingProject before = editor().project();
+    const int sliderBefore = strength->value();
+    const int scrolledBefore = bar->value();
+    for (int notch = 0; notch < 3; ++notch)
+        wheelOverStrength();
+    EXPECT_EQ(strength->value(), sliderBefore);
+    EXPECT_EQ(editor().project().edit.zoom.strength, before.edit.zoom.strength);
+    EXPECT_EQ(editor().project().edit, before.edit) << "nothing of the edit changed";
+    EXPECT_NE(bar->value(), scrolledBefore) << "the column scrolls";
+    EXPECT_FALSE(strength->hasFocus()) << "the wheel gives no focus";
+
+    // Focused (a click or Tab), the slider takes the wheel.
+    strength->setFocus(Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(strength);
+    QCoreApplication::processEvents();
+    const int scrolled = bar->value();
+    wheelOverStrength();
+    EXPECT_NE(strength->value(), sliderBefore);
+    EXPECT_NE(editor().project().edit.zoom.strength, before.edit.zoom.strength);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 }  // namespace
