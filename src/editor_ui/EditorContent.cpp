@@ -18,9 +18,11 @@
 #include "model/TimeText.h"
 #include "platform/DesktopServices.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -70,6 +72,7 @@ EditorContent::EditorContent(AppModel& app, EditorModel& editor, SaveDialogFacto
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setSizes({kLeftColumnMinimumWidth, kInspectorIdealWidth});
     layout->addWidget(m_splitter, 1);
+    makeMenus();
     new EditorInputRules(*this);
 
     connect(&editor, &EditorModel::projectChanged, this, &EditorContent::updateTitles);
@@ -119,12 +122,32 @@ QWidget* EditorContent::makeHeader() {
         row->addWidget(button);
 
     connect(m_library, &QToolButton::clicked, this, [this] { m_app.setRoute(AppRoute::home()); });
-    connect(m_rename, &QToolButton::clicked, this, &EditorContent::showRenameSheet);
-    connect(m_showInFolder, &QToolButton::clicked, this,
+    m_renameAction = new QAction(QStringLiteral("Rename…"), this);
+    m_renameAction->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(m_renameAction, &QAction::triggered, this, &EditorContent::showRenameSheet);
+    m_showInFolderAction = new QAction(QStringLiteral("Show in Folder"), this);
+    connect(m_showInFolderAction, &QAction::triggered, this,
             [this] { m_app.platform().desktop.showInFolder({m_editor.package().directory()}); });
-    connect(m_export, &QToolButton::clicked, this, &EditorContent::showExportOptions);
+    m_exportAction = new QAction(QStringLiteral("Export…"), this);
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(m_exportAction, &QAction::triggered, this, &EditorContent::showExportOptions);
+    for (auto [button, action] : {std::pair{m_rename, m_renameAction}, std::pair{m_showInFolder, m_showInFolderAction},
+                                  std::pair{m_export, m_exportAction}}) {
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        // Here as well as in the menu bar: the keys work in any window.
+        addAction(action);
+    }
     return header;
 }
+
+void EditorContent::makeMenus() {
+    m_projectMenu = new QMenu(QStringLiteral("&Project"), this);
+    m_projectMenu->addActions({m_renameAction, m_showInFolderAction, m_exportAction});
+    m_playbackMenu = new QMenu(QStringLiteral("P&layback"), this);
+    m_playbackMenu->addActions(m_transport->actions());
+}
+
+QList<QMenu*> EditorContent::menus() const { return {m_projectMenu, m_playbackMenu}; }
 
 QWidget* EditorContent::makeLeftColumn() {
     m_leftColumn = new QWidget(this);
@@ -259,7 +282,11 @@ void EditorContent::updateTitles() {
     m_subtitle->setText(sourceLine(m_editor.project()));
 }
 
-void EditorContent::updateExportButton() { m_export->setEnabled(m_editor.isReady() && m_editor.exportState().isIdle()); }
+void EditorContent::updateExportButton() {
+    const bool offered = m_editor.isReady() && m_editor.exportState().isIdle();
+    m_export->setEnabled(offered);
+    m_exportAction->setEnabled(offered);
+}
 
 void EditorContent::updateTimelineHeight() {
     m_timeline->setFixedHeight(timelineHeight(m_editor.availableAudioTracks(), m_editor.collapsedAudioLanes()));

@@ -18,7 +18,9 @@
 // reachable by Tab without taking the focus from a click). Space is the
 // play/pause action's shortcut, so it toggles playback wherever the focus
 // is unless a text field takes it; the arrows, "i", "o" and Escape reach the
-// content when the focused control does not use them. GUI thread; the
+// content when the focused control does not use them. Every command of the
+// header and the transport bar is an action of the two menus (`menus()`),
+// which the main window shows while the editor is on screen. GUI thread; the
 // models outlive the content.
 
 #include "app/RenameSheet.h"
@@ -37,8 +39,10 @@
 #include <set>
 #include <vector>
 
+class QAction;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolButton;
 
@@ -100,6 +104,9 @@ public:
     ExportOptionsSheet* exportOptionsSheet() const { return m_exportOptions; }
     ExportProgressSheet* exportProgressSheet() const { return m_exportProgress; }
     QMessageBox* loadFailureAlert() const { return m_loadAlert; }
+    // "Project" (the header's commands) and "Playback" (the transport
+    // bar's), for the window's menu bar.
+    QList<QMenu*> menus() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -109,6 +116,7 @@ protected:
 private:
     QWidget* makeHeader();
     QWidget* makeLeftColumn();
+    void makeMenus();
     void perform(KeyAction action);
     void showRenameSheet();
     void closeRenameSheet();
@@ -132,6 +140,11 @@ private:
     QToolButton* m_rename = nullptr;
     QToolButton* m_showInFolder = nullptr;
     QToolButton* m_export = nullptr;
+    QAction* m_renameAction = nullptr;
+    QAction* m_showInFolderAction = nullptr;
+    QAction* m_exportAction = nullptr;
+    QMenu* m_projectMenu = nullptr;
+    QMenu* m_playbackMenu = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_leftColumn = nullptr;
     SuggestionBanners* m_banners = nullptr;

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -221,6 +222,88 @@ TEST_F(EditorContentTest, OneSpacePressTogglesPlaybackOnce) {
         QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
         EXPECT_NE(editor().isPlaying(), before) << (focused ? "focused" : "unfocused");
     }
+}
+
+TEST_F(EditorContentTest, TheMenusCarryEveryCommandOfTheHeaderAndTheTransportBar) {
+    EditorContent& view = openReady(writeLibraryTake());
+    const QList<QMenu*> menus = view.menus();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->title(), QStringLiteral("&Project"));
+    EXPECT_EQ(menus[1]->title(), QStringLiteral("P&layback"));
+    for (QMenu* menu : menus)
+        EXPECT_TRUE(screen->actions().contains(menu->menuAction())) << "the screen offers it to the menu bar";
+
+    struct Entry {
+        QString text;
+        QKeySequence shortcut;
+    };
+    const auto entries = [](QMenu* menu) {
+        std::vector<Entry> all;
+        for (QAction* action : menu->actions())
+            all.push_back({action->isSeparator() ? QStringLiteral("-") : action->text(), action->shortcut()});
+        return all;
+    };
+    const std::vector<std::pair<QString, QString>> project{
+        {QStringLiteral("Rename…"), QStringLiteral("F2")},
+        {QStringLiteral("Show in Folder"), QString()},
+        {QStringLiteral("Export…"), QStringLiteral("Ctrl+E")}};
+    const std::vector<std::pair<QString, QString>> playback{
+        {QStringLiteral("Previous Frame\tLeft"), QString()},
+        {QStringLiteral("Play"), QStringLiteral("Space")},
+        {QStringLiteral("Next Frame\tRight"), QString()},
+        {QStringLiteral("-"), QString()},
+        {QStringLiteral("Add Chapter at Playhead"), QString()},
+        {QStringLiteral("Add Zoom Marker at Playhead"), QString()},
+        {QStringLiteral("-"), QString()},
+        {QStringLiteral("Trim Start at Playhead"), QString()},
+        {QStringLiteral("Trim End at Playhead"), QString()},
+        {QStringLiteral("Reset Trim"), QString()}};
+    for (const auto& [menu, expected] : {std::pair{menus[0], project}, std::pair{menus[1], playback}}) {
+        const std::vector<Entry> shown = entries(menu);
+        ASSERT_EQ(shown.size(), expected.size()) << menu->title().toStdString();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, expected[i].first);
+            EXPECT_EQ(shown[i].shortcut, QKeySequence(expected[i].second)) << expected[i].first.toStdString();
+        }
+    }
+
+    // Each command does what its button does.
+    const auto trigger = [&](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+                action->trigger();
+                return;
+            }
+        FAIL() << "no " << text.toStdString();
+    };
+    QCoro::waitFor(editor().seek(1.5));
+    trigger(menus[1], QStringLiteral("Trim Start at Playhead"));
+    EXPECT_DOUBLE_EQ(editor().project().edit.trimStart, 1.5);
+    trigger(menus[1], QStringLiteral("Reset Trim"));
+    EXPECT_EQ(editor().project().edit.trimStart, 0);
+    trigger(menus[1], QStringLiteral("Add Chapter at Playhead"));
+    trigger(menus[1], QStringLiteral("Add Zoom Marker at Playhead"));
+    EXPECT_EQ(editor().project().chapters.size(), 1u);
+    EXPECT_EQ(editor().project().zoomMarkers.size(), 1u);
+    trigger(menus[1], QStringLiteral("Play"));
+    EXPECT_TRUE(editor().isPlaying());
+    EXPECT_EQ(menus[1]->actions()[1]->text(), QStringLiteral("Pause"));
+    trigger(menus[1], QStringLiteral("Pause"));
+    EXPECT_FALSE(editor().isPlaying());
+    trigger(menus[0], QStringLiteral("Show in Folder"));
+    EXPECT_EQ(fixture.desktop.calls().back(), QStringLiteral("showInFolder ") + editor().package().directory());
+
+    // The keys of the header's commands, in the window.
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_F2);
+    ASSERT_TRUE(view.renameSheet());
+    view.renameSheet()->cancelButton()->click();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(view.exportOptionsSheet());
 }
 
 TEST_F(EditorContentTest, ExportIsOfferedOnlyWhileReadyAndIdle) {
