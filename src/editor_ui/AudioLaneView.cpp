@@ -98,6 +98,7 @@ AudioLaneView::AudioLaneView(EditorModel& editor, AudioTrack track, AudioLanesVi
                                                   : QStringLiteral("systemAudioLane"));
     setAccessibleName(audioLaneAccessibleName(track));
     setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
 
     m_collapse = new QToolButton(this);
     m_collapse->setObjectName(QStringLiteral("collapseLane"));

@@ -19,6 +19,8 @@
 #include "platform/DesktopServices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -216,7 +218,21 @@ bool EditorContent::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool EditorContent::focusNextPrevChild(bool next) {
+    QWidget* from = QApplication::focusWidget();
+    QWidget* stop = EditorInputRules::nextTabStop(*this, from && isAncestorOf(from) ? from : this, next);
+    if (!stop)
+        return QWidget::focusNextPrevChild(next);
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void EditorContent::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && activateFocusedControl()) {
+        event->accept();
+        return;
+    }
     const KeyAction action = keyAction(*event, m_editor.selectedRange().has_value());
     if (action == KeyAction::none) {
         event->ignore();  // on to the window
@@ -224,6 +240,22 @@ void EditorContent::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     perform(action);
+}
+
+bool EditorContent::activateFocusedControl() {
+    // Space plays: Return is the key that presses what Tab reached.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused) || !focused->isEnabled())
+        return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        button->click();
+        return true;
+    }
+    if (auto* picker = qobject_cast<QComboBox*>(focused)) {
+        picker->showPopup();
+        return true;
+    }
+    return false;
 }
 
 void EditorContent::perform(KeyAction action) {

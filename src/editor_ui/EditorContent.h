@@ -15,13 +15,14 @@
 //
 // Keyboard: the content holds the focus when nothing else asked for it (a
 // click on a button leaves it here; EditorInputRules keeps every control
-// reachable by Tab without taking the focus from a click). Space is the
-// play/pause action's shortcut, so it toggles playback wherever the focus
-// is unless a text field takes it; the arrows, "i", "o" and Escape reach the
-// content when the focused control does not use them. Every command of the
-// header and the transport bar is an action of the two menus (`menus()`),
-// which the main window shows while the editor is on screen. GUI thread; the
-// models outlive the content.
+// reachable by Tab, in the screen's reading order, without taking the focus
+// from a click). Space is the play/pause action's shortcut, so it toggles
+// playback wherever the focus is unless a text field takes it; the arrows,
+// "i", "o" and Escape reach the content when the focused control does not
+// use them; Return presses the focused button or opens the focused picker.
+// Every command of the header and the transport bar is an action of the two
+// menus (`menus()`), which the main window shows while the editor is on
+// screen. GUI thread; the models outlive the content.
 
 #include "app/RenameSheet.h"
 #include "editor/SaveDialogService.h"
@@ -110,6 +111,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -117,6 +119,8 @@ private:
     QWidget* makeHeader();
     QWidget* makeLeftColumn();
     void makeMenus();
+    // Return on the focused button or picker; false when none has the focus.
+    bool activateFocusedControl();
     void perform(KeyAction action);
     void showRenameSheet();
     void closeRenameSheet();

@@ -79,7 +79,8 @@ void SceneChangeMarker::paintEvent(QPaintEvent*) {
                                                kLabelMaximumWidth);
     const double labelHeight = metrics.height() + 2 * kLabelPaddingY;
     const QRectF capsule(kLineWidth + kLineToLabel, height() - kLabelBelow - labelHeight, labelWidth, labelHeight);
-    painter.setPen(Qt::NoPen);
+    // The keyboard's focus rings the label in the accent.
+    painter.setPen(hasFocus() ? QPen(RendivoPalette::accent(this), 1) : QPen(Qt::NoPen));
     painter.setBrush(RendivoPalette::withOpacity(RendivoPalette::background(this), 0.85));
     painter.drawRoundedRect(capsule, labelHeight / 2, labelHeight / 2);
     painter.setFont(font);

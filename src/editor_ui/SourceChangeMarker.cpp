@@ -206,8 +206,11 @@ void SourceChangeMarker::paintEvent(QPaintEvent*) {
                                                    -kBorderWidth / 2);
     const double radius = capsule.height() / 2;
     painter.setBrush(RendivoPalette::withOpacity(RendivoPalette::background(this), blend(0.85, 1.0, active)));
-    painter.setPen(QPen(RendivoPalette::withOpacity(RendivoPalette::secondaryText(this), blend(0.25, 0.5, active)),
-                        kBorderWidth));
+    // The keyboard's focus rings the capsule in the accent.
+    painter.setPen(hasFocus() ? QPen(RendivoPalette::accent(this), 1)
+                              : QPen(RendivoPalette::withOpacity(RendivoPalette::secondaryText(this),
+                                                                 blend(0.25, 0.5, active)),
+                                     kBorderWidth));
     painter.drawRoundedRect(capsule, radius, radius);
 
     const QColor label = active >= 0.5 ? RendivoPalette::primaryText(this) : RendivoPalette::tertiaryText(this);

@@ -1,5 +1,6 @@
 #include "editor_ui/TimelineView.h"
 
+#include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
@@ -253,6 +254,7 @@ TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth
     : QWidget(parent), m_editor(editor), m_sidePadding(sidePadding), m_handleWidth(handleWidth), m_gestures(editor) {
     setObjectName(QStringLiteral("timeline"));
     setAccessibleName(tr("Timeline"));
+    setFocusPolicy(Qt::StrongFocus);
     m_trimStartHandle = new HandleView(*this);
     m_trimEndHandle = new HandleView(*this);
     m_playhead = new PlayheadView(*this);
@@ -393,6 +395,13 @@ void TimelineView::paintLayout(QPainter& painter, const TimelineLayout& layout, 
 void TimelineView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintLayout(painter, layout(), *this);
+    if (hasFocus()) {
+        // The keyboard's focus rings the timeline in the accent.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(RendivoPalette::accent(this));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TimelineView::resizeEvent(QResizeEvent* event) {

@@ -9,7 +9,8 @@
 // nothing itself; presses go to TimelineGestures, which calls the model.
 // Everything it draws is laid out afresh from the model for each paint, and
 // it repaints on every change of the state it reads; a playhead move only
-// moves the playhead. GUI thread; the model outlives the view.
+// moves the playhead. It takes the keyboard focus (by Tab or a click) and
+// leaves its keys to the editor. GUI thread; the model outlives the view.
 
 #include "editor_ui/TimelineGestures.h"
 #include "editor_ui/TimelineLayout.h"

@@ -9,6 +9,7 @@
 #include "editor_ui/TransportBar.h"
 #include "model/TimeText.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -222,6 +223,65 @@ TEST_F(EditorContentTest, OneSpacePressTogglesPlaybackOnce) {
         QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
         EXPECT_NE(editor().isPlaying(), before) << (focused ? "focused" : "unfocused");
     }
+}
+
+TEST_F(EditorContentTest, TabReachesEveryControlOfTheEditorByItsName) {
+    ToneLayout tone;
+    tone.silences = {TimeRange{0.6, 2.6}};  // a pause banner, made once the analysis ends
+    EditorContent& view = openReady(writeLibraryTake(takeWithScene(tone)));
+    ASSERT_TRUE(eventually([&] { return view.timeline()->audioLanes() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return !editor().pendingSuggestions().empty(); }));
+    QCoreApplication::processEvents();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    view.setFocus();
+
+    // Round the whole chain once, as a keyboard-only user would.
+    std::vector<QWidget*> reached;
+    QStringList names;
+    for (int press = 0; press < 300; ++press) {
+        QTest::keyClick(screen->windowHandle(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "after " << names.join(QStringLiteral(", ")).toStdString();
+        if (!reached.empty() && focused == reached.front())
+            break;
+        reached.push_back(focused);
+        names << accessibleNameOf(focused);
+        EXPECT_FALSE(names.back().isEmpty()) << focused->metaObject()->className() << " "
+                                             << focused->objectName().toStdString() << " has no name";
+        EXPECT_EQ(focused->window(), screen.get()) << "Tab stays in the editor";
+    }
+    ASSERT_EQ(QApplication::focusWidget(), reached.front()) << "Tab goes round";
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), reached.back()) << "and Shift+Tab back";
+
+    // In the order of the screen: the banner made later comes after the header.
+    ASSERT_GE(names.indexOf(QStringLiteral("Export")), 0);
+    EXPECT_EQ(names.value(names.indexOf(QStringLiteral("Export")) + 1), QStringLiteral("Review"));
+    EXPECT_EQ(names.value(names.indexOf(QStringLiteral("Timeline")) + 1), QStringLiteral("Scene Demo at 0:01"));
+    for (const char* name : {"Library", "Rename", "Show in Folder", "Export", "Previous frame", "Play", "Next frame",
+                             "Add chapter at playhead", "Add zoom marker at playhead", "Trim start at playhead",
+                             "Trim end at playhead", "Timeline", "Scene Demo at 0:01", "Microphone lane",
+                             "Collapse lane", "Video", "Audio", "Chapters", "Strength"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name)))
+            << name << " in " << names.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Reset trim"))) << "disabled without a trim";
+}
+
+TEST_F(EditorContentTest, ReturnPressesWhatTabReachedWhileSpaceStillPlays) {
+    EditorContent& view = openReady(writeLibraryTake());
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QToolButton* addChapter = view.transportBar()->addChapterButton();
+    addChapter->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(addChapter->hasFocus());
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(editor().isPlaying());
+    EXPECT_TRUE(editor().project().chapters.empty());
+    editor().pause();
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(editor().project().chapters.size(), 1u);
+    EXPECT_FALSE(editor().isPlaying());
 }
 
 TEST_F(EditorContentTest, TheMenusCarryEveryCommandOfTheHeaderAndTheTransportBar) {
