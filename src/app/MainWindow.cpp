@@ -36,6 +36,8 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, RouteScreens s
     m_content = new ContentView(model, desktop, std::move(screens), this);
     setCentralWidget(m_content);
     buildMenus();
+    connect(m_content, &QStackedWidget::currentChanged, this, &MainWindow::followScreenMenus);
+    followScreenMenus();
 
     // Permissions are read, never cached: coming back to the application
     // may follow a change in the desktop's settings.
@@ -73,10 +75,41 @@ void MainWindow::buildMenus() {
     connect(library, &QAction::triggered, this, [this] { m_model.setRoute(AppRoute::home()); });
 
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    m_helpMenu = helpMenu->menuAction();
     QAction* about = helpMenu->addAction(QStringLiteral("About Rendivo"));
     about->setObjectName(QStringLiteral("about"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::followScreenMenus() {
+    QWidget* screen = m_content->currentScreen();
+    if (screen != m_menuScreen) {
+        if (m_menuScreen)
+            m_menuScreen->removeEventFilter(this);
+        m_menuScreen = screen;
+        // A screen may add its menus once it has made its content.
+        if (screen)
+            screen->installEventFilter(this);
+    }
+    for (const QPointer<QAction>& menu : std::as_const(m_screenMenus))
+        if (menu)
+            menuBar()->removeAction(menu);
+    m_screenMenus.clear();
+    if (!screen)
+        return;
+    for (QAction* action : screen->actions()) {
+        if (!action->menu())
+            continue;
+        menuBar()->insertAction(m_helpMenu, action);
+        m_screenMenus.append(action);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_menuScreen && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
+        followScreenMenus();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::followRecorderState() {

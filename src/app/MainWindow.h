@@ -2,6 +2,7 @@
 
 #include "app/RouteScreens.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -22,7 +23,10 @@ class DesktopServices;
 // Menu actions, found by object name: "about", "newRecording" (Ctrl+N,
 // enabled only while the recorder is idle), "settings" (Ctrl+Comma, the
 // model's openSettings), "quit" (Ctrl+Q) and "library"
-// (Ctrl+Alt+1, also during a take). GUI thread; the model must outlive it.
+// (Ctrl+Alt+1, also during a take). The screen on show adds menus of its
+// own: every action of the screen widget that carries a menu stands in the
+// menu bar before "Help" for as long as the screen is shown (the editor's
+// "Project" and "Playback"). GUI thread; the model must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -51,15 +55,22 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
+    // Puts the menus of the screen on show into the menu bar, in place of
+    // those of the screen before.
+    void followScreenMenus();
     void followRecorderState();
     void openNewRecording();
 
     AppModel& m_model;
     ContentView* m_content = nullptr;
     QAction* m_newRecording = nullptr;
+    QAction* m_helpMenu = nullptr;
+    QPointer<QWidget> m_menuScreen;
+    QList<QPointer<QAction>> m_screenMenus;
     QPointer<QMessageBox> m_about;
     bool m_contentShown = false;
 };

@@ -40,7 +40,7 @@ public:
         setFixedSize(kSwatchSide, kSwatchSide);
         setAccessibleName(QString::fromUtf8(preset.name));
         setToolTip(accessibleName());
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCheckable(true);  // checked: ringed, the mark's colour
     }
 

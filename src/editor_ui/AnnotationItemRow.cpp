@@ -48,7 +48,7 @@ AnnotationItemRow::AnnotationItemRow(const LiveAnnotationItem& item, const std::
     // The button's label is a row of its own views; they let clicks through.
     m_select = new QToolButton(this);
     m_select->setAutoRaise(true);
-    m_select->setFocusPolicy(Qt::StrongFocus);
+    m_select->setFocusPolicy(Qt::TabFocus);
     auto* inside = new QHBoxLayout(m_select);
     // A tool button sizes itself to its own text; this one takes its label row's size.
     inside->setSizeConstraint(QLayout::SetMinimumSize);

@@ -11,6 +11,16 @@
 
 namespace rendivo {
 
+namespace {
+
+std::vector<AudioGainKeyframe> inTimeOrder(std::vector<AudioGainKeyframe> keyframes) {
+    std::stable_sort(keyframes.begin(), keyframes.end(),
+                     [](const AudioGainKeyframe& a, const AudioGainKeyframe& b) { return a.time < b.time; });
+    return keyframes;
+}
+
+}  // namespace
+
 const std::vector<AudioGainKeyframe>& AudioLaneGestures::keyframes() const {
     return m_editor.project().edit.audio.track(m_track).keyframes;
 }
@@ -63,6 +73,10 @@ void AudioLaneGestures::pressBegan(const Lane& lane, QPointF point, Keys keys) {
         return scrub();
     };
     m_drag = DragState{choose(), point, false};
+    if (m_drag->mode.kind == DragMode::Kind::keyframe)
+        m_selected = m_drag->mode.id;
+    else
+        m_selected.reset();
 }
 
 void AudioLaneGestures::dragChanged(const Lane& lane, QPointF point, Keys keys) {
@@ -123,6 +137,75 @@ void AudioLaneGestures::dragEnded(const Lane& lane, QPointF point) {
     m_drag.reset();
     m_holdUntilMoved = false;
     setTooltip(std::nullopt);
+}
+
+std::optional<AudioGainKeyframe> AudioLaneGestures::selectedKeyframe(const Lane& lane) const {
+    if (!m_selected || !lane.showsAutomation)
+        return std::nullopt;
+    for (const AudioGainKeyframe& keyframe : keyframes())
+        if (keyframe.id == *m_selected)
+            return keyframe;
+    return std::nullopt;
+}
+
+bool AudioLaneGestures::stepKeyframeSelection(const Lane& lane, bool forward) {
+    const std::optional<AudioGainKeyframe> current = selectedKeyframe(lane);
+    m_selected.reset();
+    const std::vector<AudioGainKeyframe> all = inTimeOrder(keyframes());
+    if (!lane.showsAutomation || all.empty())
+        return false;
+    if (!current) {
+        if (!forward)
+            return false;
+        m_selected = all.front().id;
+        return true;
+    }
+    const auto at =
+        std::find_if(all.begin(), all.end(), [&](const AudioGainKeyframe& k) { return k.id == current->id; });
+    if (forward) {
+        if (at + 1 == all.end())
+            return false;
+        m_selected = (at + 1)->id;
+    } else if (at != all.begin()) {
+        m_selected = (at - 1)->id;
+    }
+    return true;
+}
+
+void AudioLaneGestures::selectLastKeyframe(const Lane& lane) {
+    const std::vector<AudioGainKeyframe> all = inTimeOrder(keyframes());
+    if (lane.showsAutomation && !all.empty())
+        m_selected = all.back().id;
+    else
+        m_selected.reset();
+}
+
+bool AudioLaneGestures::moveSelectedKeyframe(const Lane& lane, double seconds, double decibels) {
+    const std::optional<AudioGainKeyframe> keyframe = selectedKeyframe(lane);
+    if (!keyframe)
+        return false;
+    m_editor.setSelectedAudioTrack(m_track);
+    m_editor.updateKeyframe(keyframe->id, m_track, keyframe->time + seconds, keyframe->gainDB + decibels);
+    return true;
+}
+
+bool AudioLaneGestures::deleteSelectedKeyframe(const Lane& lane) {
+    const std::optional<AudioGainKeyframe> keyframe = selectedKeyframe(lane);
+    if (!keyframe)
+        return false;
+    // The neighbour to select next, read before the list changes.
+    std::optional<QUuid> next;
+    const std::vector<AudioGainKeyframe> all = inTimeOrder(keyframes());
+    const auto at =
+        std::find_if(all.begin(), all.end(), [&](const AudioGainKeyframe& k) { return k.id == keyframe->id; });
+    if (at + 1 != all.end())
+        next = (at + 1)->id;
+    else if (at != all.begin())
+        next = (at - 1)->id;
+    m_editor.setSelectedAudioTrack(m_track);
+    m_editor.deleteKeyframe(keyframe->id, m_track);
+    m_selected = next;
+    return true;
 }
 
 }  // namespace rendivo

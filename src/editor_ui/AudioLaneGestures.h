@@ -1,11 +1,17 @@
 #pragma once
 
-// The pointer input of one audio lane without a widget: selecting the lane's
-// track, scrubbing, Shift selections and adding, moving, resetting and
-// deleting volume keyframes, each through an editor-model operation. The
-// lane widget owns one and feeds it positions in lane coordinates; a press
-// counts as the first change, so a click is a drag that never moved. The
-// modifier keys are read at the press only. GUI thread.
+// The input of one audio lane without a widget: with the pointer, selecting
+// the lane's track, scrubbing, Shift selections and adding, moving,
+// resetting and deleting volume keyframes, each through an editor-model
+// operation. The lane widget owns one and feeds it positions in lane
+// coordinates; a press counts as the first change, so a click is a drag
+// that never moved. The modifier keys are read at the press only.
+//
+// With the keyboard, the same keyframes: one of them is the selected one (the
+// last pressed or added, or the one Tab stepped to, in time order), which the
+// arrow keys move and Delete removes. The selection is view state; it holds
+// only while the lane shows its automation and the keyframe exists. GUI
+// thread.
 //
 // The exact seeks at the end of a scrub or a Shift-click are tasks that
 // nobody awaits; the editor model holds the seek within the recording.
@@ -29,6 +35,10 @@ public:
     static constexpr double kLineTolerance = 6;
     static constexpr double kDragDistance = 3;
     static constexpr std::int64_t kDoubleClickNs = 400'000'000;
+    // What one press of an arrow key moves a keyframe by; ten times or six
+    // times as much with Shift.
+    static constexpr double kKeyTimeStep = 0.1;
+    static constexpr double kKeyGainStep = 1;
 
     struct DragMode {
         enum class Kind { keyframe, deleteKeyframe, select, scrub };
@@ -83,6 +93,23 @@ public:
     // The release: ends the drag and clears the tooltip, whatever the mode.
     void dragEnded(const Lane& lane, QPointF point);
 
+    // The selected keyframe, while `lane` shows it.
+    std::optional<AudioGainKeyframe> selectedKeyframe(const Lane& lane) const;
+    // Tab within the lane, whose stops are no selection, then each keyframe
+    // in time order: steps to the next stop (the previous one when not
+    // `forward`); false when the step leaves the lane (past the last
+    // keyframe, or back from no selection), with no selection left.
+    bool stepKeyframeSelection(const Lane& lane, bool forward);
+    // Selects the latest keyframe, if any (Shift+Tab into the lane).
+    void selectLastKeyframe(const Lane& lane);
+    void clearKeyframeSelection() { m_selected.reset(); }
+    // Moves the selected keyframe by `seconds` and `decibels` (the editor
+    // model keeps it within the recording and the gain range); false without one.
+    bool moveSelectedKeyframe(const Lane& lane, double seconds, double decibels);
+    // Deletes the selected keyframe and selects the one after it in time, or
+    // else the one before; false without one.
+    bool deleteSelectedKeyframe(const Lane& lane);
+
 private:
     const std::vector<AudioGainKeyframe>& keyframes() const;
     void setTooltip(const std::optional<LaneTooltip>& tooltip) {
@@ -96,6 +123,7 @@ private:
     std::optional<DragState> m_drag;
     std::optional<LastClick> m_lastClick;
     bool m_hovering = false;
+    std::optional<QUuid> m_selected;
     // The press that made a double click keeps the reset keyframe at 0 dB
     // until the pointer has really moved.
     bool m_holdUntilMoved = false;

@@ -6,9 +6,12 @@
 #include "editor_ui/AudioLanesView.h"
 #include "editor_ui/BusyIndicator.h"
 #include "editor_ui/CutStripes.h"
+#include "model/GainText.h"
+#include "model/TimeText.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,6 +34,8 @@ constexpr int kCollapseSide = 10;
 constexpr int kLaneChevronSide = 7;
 constexpr int kNamePixels = 9;
 constexpr int kBadgePixels = 8;
+constexpr double kFocusRingWidth = 1.5;
+constexpr double kFocusRingGap = 2;
 
 struct LaneHeaderText {
     QString text;
@@ -98,6 +103,7 @@ AudioLaneView::AudioLaneView(EditorModel& editor, AudioTrack track, AudioLanesVi
                                                   : QStringLiteral("systemAudioLane"));
     setAccessibleName(audioLaneAccessibleName(track));
     setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
 
     m_collapse = new QToolButton(this);
     m_collapse->setObjectName(QStringLiteral("collapseLane"));
@@ -163,7 +169,18 @@ void AudioLaneView::refresh() {
     m_collapse->setIcon(QIcon(chevron));
     m_busy->move(header.busy);
     m_busy->setVisible(current.header.busy);
+    describeSelection();
     update();
+}
+
+void AudioLaneView::describeSelection() {
+    const std::optional<AudioGainKeyframe> selected = m_gestures.selectedKeyframe(gestureLane());
+    const QString description =
+        selected ? QStringLiteral("Keyframe ") + formatGainDB(1, selected->gainDB) + QStringLiteral(" at ") +
+                       formatTimeTenths(selected->time)
+                 : QString();
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
 }
 
 std::unique_ptr<QMenu> AudioLaneView::keyframeMenu(QUuid id) {
@@ -246,7 +263,26 @@ void AudioLaneView::paintLayout(QPainter& painter, const AudioLaneLayout& layout
 
 void AudioLaneView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintLayout(painter, layout(), *this);
+    const AudioLaneLayout current = layout();
+    paintLayout(painter, current, *this);
+    if (!hasFocus())
+        return;
+    // The keyboard's focus rings the selected keyframe, else the lane.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(RendivoPalette::accent(this), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const std::optional<AudioGainKeyframe> selected = m_gestures.selectedKeyframe(gestureLane());
+    const auto handle = selected ? std::find_if(current.handles.begin(), current.handles.end(),
+                                                [&](const AudioLaneLayout::Handle& h) { return h.id == selected->id; })
+                                 : current.handles.end();
+    if (handle != current.handles.end()) {
+        const double radius = handle->diameter / 2 + kFocusRingGap;
+        painter.drawEllipse(handle->centre, radius, radius);
+    } else {
+        const double inset = kFocusRingWidth / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                AudioLaneLayout::kCornerRadius, AudioLaneLayout::kCornerRadius);
+    }
 }
 
 void AudioLaneView::mousePressEvent(QMouseEvent* event) {
@@ -258,8 +294,60 @@ void AudioLaneView::mousePressEvent(QMouseEvent* event) {
     const Qt::KeyboardModifiers keys = event->modifiers();
     m_gestures.dragChanged(gestureLane(), event->position(),
                            {keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::AltModifier)});
+    describeSelection();
     update();
     event->accept();
+}
+
+void AudioLaneView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    if (modifiers != Qt::NoModifier && !shift) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const double seconds = AudioLaneGestures::kKeyTimeStep * (shift ? 10 : 1);
+    const double decibels = AudioLaneGestures::kKeyGainStep * (shift ? 6 : 1);
+    const AudioLaneGestures::Lane lane = gestureLane();
+    bool handled = false;
+    switch (event->key()) {
+    case Qt::Key_Left: handled = m_gestures.moveSelectedKeyframe(lane, -seconds, 0); break;
+    case Qt::Key_Right: handled = m_gestures.moveSelectedKeyframe(lane, seconds, 0); break;
+    case Qt::Key_Up: handled = m_gestures.moveSelectedKeyframe(lane, 0, decibels); break;
+    case Qt::Key_Down: handled = m_gestures.moveSelectedKeyframe(lane, 0, -decibels); break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: handled = !shift && m_gestures.deleteSelectedKeyframe(lane); break;
+    default: break;
+    }
+    if (!handled) {
+        QWidget::keyPressEvent(event);  // on to the editor
+        return;
+    }
+    describeSelection();
+    update();
+    event->accept();
+}
+
+void AudioLaneView::focusInEvent(QFocusEvent* event) {
+    // Tab comes to the lane itself; Shift+Tab comes back to its last keyframe.
+    if (event->reason() == Qt::TabFocusReason)
+        m_gestures.clearKeyframeSelection();
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_gestures.selectLastKeyframe(gestureLane());
+    describeSelection();
+    QWidget::focusInEvent(event);
+}
+
+bool AudioLaneView::focusNextPrevChild(bool next) {
+    // Tab walks the keyframes before it leaves the lane.
+    if (m_gestures.stepKeyframeSelection(gestureLane(), next)) {
+        describeSelection();
+        update();
+        return true;
+    }
+    describeSelection();
+    update();
+    return QWidget::focusNextPrevChild(next);
 }
 
 void AudioLaneView::mouseMoveEvent(QMouseEvent* event) {

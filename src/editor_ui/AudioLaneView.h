@@ -3,8 +3,15 @@
 // One audio lane: a custom-painted widget over AudioLaneLayout with the
 // collapse button and the loading indicator as children. It keeps the lane's
 // view state (the cached waveform columns and the gestures with their drag,
-// last click and hover) and changes the project only through the editor
-// model. GUI thread; the model and the lanes view outlive it.
+// last click, hover and selected keyframe) and changes the project only
+// through the editor model.
+//
+// The lane takes the keyboard focus (Tab or a click). While it has it, Tab
+// steps through its keyframes in time order before it moves on, the arrow
+// keys move the selected keyframe (Left and Right by 0.1 s, Up and Down by
+// 1 dB; with Shift by 1 s and 6 dB), Delete or Backspace removes it; without
+// a selected keyframe the keys go on to the editor. GUI thread; the model
+// and the lanes view outlive it.
 
 #include "editor_ui/AudioLaneGestures.h"
 #include "editor_ui/AudioLaneLayout.h"
@@ -66,11 +73,16 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     AudioLaneGestures::Lane gestureLane() const;
     // Follows the model: columns, header widgets, then a repaint.
     void refresh();
+    // Tells assistive technology which keyframe is selected.
+    void describeSelection();
 
     EditorModel& m_editor;
     AudioTrack m_track;

@@ -126,7 +126,7 @@ ChaptersInspector::ChaptersInspector(EditorModel& editor, QWidget* parent) : QWi
     m_add = new QToolButton(this);
     m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_add->setFont(rendivoFont(RendivoTextStyle::callout, font()));
-    m_add->setFocusPolicy(Qt::StrongFocus);
+    m_add->setFocusPolicy(Qt::TabFocus);
     systemImageLabel(QStringLiteral("Add chapter at playhead"), QStringLiteral("bookmark")).applyTo(*m_add);
     m_add->setAccessibleName(QStringLiteral("Add chapter at playhead"));
     m_column->addWidget(m_add, 0, Qt::AlignLeft);

@@ -6,6 +6,7 @@
 #include "app/SystemImageLabel.h"
 #include "editor/EditorModel.h"
 #include "editor_ui/AudioLanesView.h"
+#include "editor_ui/EditorInputRules.h"
 #include "editor_ui/ExportOptionsSheet.h"
 #include "editor_ui/ExportProgressSheet.h"
 #include "editor_ui/FileSaveDialog.h"
@@ -17,9 +18,13 @@
 #include "model/TimeText.h"
 #include "platform/DesktopServices.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -34,8 +39,7 @@ QToolButton* toolbarButton(const QString& title, const QString& symbol, QWidget*
     auto* button = new QToolButton(parent);
     systemImageLabel(title, symbol).applyTo(*button);
     button->setAutoRaise(true);
-    // The keys belong to the editor content, which keeps the focus.
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -52,7 +56,8 @@ void dismiss(QWidget* sheet) {
 EditorContent::EditorContent(AppModel& app, EditorModel& editor, SaveDialogFactory saveDialog, QWidget* parent)
     : QWidget(parent), m_app(app), m_editor(editor), m_saveDialogFactory(std::move(saveDialog)) {
     setObjectName(QStringLiteral("editorContent"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys, but is no stop of its own on the Tab chain.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -69,6 +74,8 @@ EditorContent::EditorContent(AppModel& app, EditorModel& editor, SaveDialogFacto
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setSizes({kLeftColumnMinimumWidth, kInspectorIdealWidth});
     layout->addWidget(m_splitter, 1);
+    makeMenus();
+    new EditorInputRules(*this);
 
     connect(&editor, &EditorModel::projectChanged, this, &EditorContent::updateTitles);
     connect(&editor, &EditorModel::isReadyChanged, this, &EditorContent::updateExportButton);
@@ -117,12 +124,32 @@ QWidget* EditorContent::makeHeader() {
         row->addWidget(button);
 
     connect(m_library, &QToolButton::clicked, this, [this] { m_app.setRoute(AppRoute::home()); });
-    connect(m_rename, &QToolButton::clicked, this, &EditorContent::showRenameSheet);
-    connect(m_showInFolder, &QToolButton::clicked, this,
+    m_renameAction = new QAction(QStringLiteral("Rename…"), this);
+    m_renameAction->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(m_renameAction, &QAction::triggered, this, &EditorContent::showRenameSheet);
+    m_showInFolderAction = new QAction(QStringLiteral("Show in Folder"), this);
+    connect(m_showInFolderAction, &QAction::triggered, this,
             [this] { m_app.platform().desktop.showInFolder({m_editor.package().directory()}); });
-    connect(m_export, &QToolButton::clicked, this, &EditorContent::showExportOptions);
+    m_exportAction = new QAction(QStringLiteral("Export…"), this);
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(m_exportAction, &QAction::triggered, this, &EditorContent::showExportOptions);
+    for (auto [button, action] : {std::pair{m_rename, m_renameAction}, std::pair{m_showInFolder, m_showInFolderAction},
+                                  std::pair{m_export, m_exportAction}}) {
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        // Here as well as in the menu bar: the keys work in any window.
+        addAction(action);
+    }
     return header;
 }
+
+void EditorContent::makeMenus() {
+    m_projectMenu = new QMenu(QStringLiteral("&Project"), this);
+    m_projectMenu->addActions({m_renameAction, m_showInFolderAction, m_exportAction});
+    m_playbackMenu = new QMenu(QStringLiteral("P&layback"), this);
+    m_playbackMenu->addActions(m_transport->actions());
+}
+
+QList<QMenu*> EditorContent::menus() const { return {m_projectMenu, m_playbackMenu}; }
 
 QWidget* EditorContent::makeLeftColumn() {
     m_leftColumn = new QWidget(this);
@@ -166,7 +193,6 @@ EditorContent::KeyAction EditorContent::keyAction(const QKeyEvent& event, bool h
         return KeyAction::none;
     if (modifiers == Qt::NoModifier) {
         switch (event.key()) {
-        case Qt::Key_Space: return KeyAction::togglePlayback;
         case Qt::Key_Left: return KeyAction::stepBackward;
         case Qt::Key_Right: return KeyAction::stepForward;
         case Qt::Key_Escape: return hasSelection ? KeyAction::clearSelection : KeyAction::none;
@@ -182,8 +208,8 @@ EditorContent::KeyAction EditorContent::keyAction(const QKeyEvent& event, bool h
 }
 
 bool EditorContent::event(QEvent* event) {
-    // Claiming the key before the shortcuts see it keeps the play button's
-    // Space from toggling a second time.
+    // The editor's keys before any shortcut of the window; Space is not one
+    // of them, so that the play/pause action takes it from every control.
     if (event->type() == QEvent::ShortcutOverride &&
         keyAction(*static_cast<QKeyEvent*>(event), m_editor.selectedRange().has_value()) != KeyAction::none) {
         event->accept();
@@ -192,7 +218,21 @@ bool EditorContent::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool EditorContent::focusNextPrevChild(bool next) {
+    QWidget* from = QApplication::focusWidget();
+    QWidget* stop = EditorInputRules::nextTabStop(*this, from && isAncestorOf(from) ? from : this, next);
+    if (!stop)
+        return QWidget::focusNextPrevChild(next);
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void EditorContent::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && activateFocusedControl()) {
+        event->accept();
+        return;
+    }
     const KeyAction action = keyAction(*event, m_editor.selectedRange().has_value());
     if (action == KeyAction::none) {
         event->ignore();  // on to the window
@@ -202,14 +242,24 @@ void EditorContent::keyPressEvent(QKeyEvent* event) {
     perform(action);
 }
 
+bool EditorContent::activateFocusedControl() {
+    // Space plays: Return is the key that presses what Tab reached.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused) || !focused->isEnabled())
+        return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        button->click();
+        return true;
+    }
+    if (auto* picker = qobject_cast<QComboBox*>(focused)) {
+        picker->showPopup();
+        return true;
+    }
+    return false;
+}
+
 void EditorContent::perform(KeyAction action) {
     switch (action) {
-    case KeyAction::togglePlayback:
-        if (m_editor.isPlaying())
-            m_editor.pause();
-        else
-            m_editor.play();
-        break;
     case KeyAction::stepBackward: TransportBar::stepFrame(m_editor, -1); break;
     case KeyAction::stepForward: TransportBar::stepFrame(m_editor, 1); break;
     case KeyAction::markIn: m_editor.markIn(m_editor.currentTime()); break;
@@ -264,7 +314,11 @@ void EditorContent::updateTitles() {
     m_subtitle->setText(sourceLine(m_editor.project()));
 }
 
-void EditorContent::updateExportButton() { m_export->setEnabled(m_editor.isReady() && m_editor.exportState().isIdle()); }
+void EditorContent::updateExportButton() {
+    const bool offered = m_editor.isReady() && m_editor.exportState().isIdle();
+    m_export->setEnabled(offered);
+    m_exportAction->setEnabled(offered);
+}
 
 void EditorContent::updateTimelineHeight() {
     m_timeline->setFixedHeight(timelineHeight(m_editor.availableAudioTracks(), m_editor.collapsedAudioLanes()));

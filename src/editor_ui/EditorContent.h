@@ -11,7 +11,18 @@
 // model's operations. The sheets and the alert follow the model (the
 // progress sheet is there exactly while the export state is not idle); the
 // flags of its own (renaming, export options) start off with every
-// content. GUI thread; the models outlive the content.
+// content.
+//
+// Keyboard: the content holds the focus when nothing else asked for it (a
+// click on a button leaves it here; EditorInputRules keeps every control
+// reachable by Tab, in the screen's reading order, without taking the focus
+// from a click). Space is the play/pause action's shortcut, so it toggles
+// playback wherever the focus is unless a text field takes it; the arrows,
+// "i", "o" and Escape reach the content when the focused control does not
+// use them; Return presses the focused button or opens the focused picker.
+// Every command of the header and the transport bar is an action of the two
+// menus (`menus()`), which the main window shows while the editor is on
+// screen. GUI thread; the models outlive the content.
 
 #include "app/RenameSheet.h"
 #include "editor/SaveDialogService.h"
@@ -29,8 +40,10 @@
 #include <set>
 #include <vector>
 
+class QAction;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolButton;
 
@@ -61,7 +74,7 @@ public:
     static constexpr int kTimelineLanePadding = 26;
 
     // What a key press does in the editor.
-    enum class KeyAction { none, togglePlayback, stepBackward, stepForward, markIn, markOut, clearSelection };
+    enum class KeyAction { none, stepBackward, stepForward, markIn, markOut, clearSelection };
 
     // `saveDialog` makes the export's save dialog; none: a file dialog.
     EditorContent(AppModel& app, EditorModel& editor, SaveDialogFactory saveDialog, QWidget* parent = nullptr);
@@ -72,6 +85,7 @@ public:
     // The timeline's height for the audio lanes shown.
     static int timelineHeight(const std::vector<AudioTrack>& tracks, const std::set<AudioTrack>& collapsed);
     // The action of a key; Escape is one only while a range is selected.
+    // Space is none: the play/pause action carries it.
     static KeyAction keyAction(const QKeyEvent& event, bool hasSelection);
 
     QLabel* titleLabel() const { return m_title; }
@@ -91,15 +105,22 @@ public:
     ExportOptionsSheet* exportOptionsSheet() const { return m_exportOptions; }
     ExportProgressSheet* exportProgressSheet() const { return m_exportProgress; }
     QMessageBox* loadFailureAlert() const { return m_loadAlert; }
+    // "Project" (the header's commands) and "Playback" (the transport
+    // bar's), for the window's menu bar.
+    QList<QMenu*> menus() const;
 
 protected:
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* makeHeader();
     QWidget* makeLeftColumn();
+    void makeMenus();
+    // Return on the focused button or picker; false when none has the focus.
+    bool activateFocusedControl();
     void perform(KeyAction action);
     void showRenameSheet();
     void closeRenameSheet();
@@ -123,6 +144,11 @@ private:
     QToolButton* m_rename = nullptr;
     QToolButton* m_showInFolder = nullptr;
     QToolButton* m_export = nullptr;
+    QAction* m_renameAction = nullptr;
+    QAction* m_showInFolderAction = nullptr;
+    QAction* m_exportAction = nullptr;
+    QMenu* m_projectMenu = nullptr;
+    QMenu* m_playbackMenu = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_leftColumn = nullptr;
     SuggestionBanners* m_banners = nullptr;

@@ -8,6 +8,7 @@
 #include "render/CompositionPlayer.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +68,9 @@ void EditorView::open() {
     m_content = new EditorContent(m_app, *m_editor, m_services.saveDialog, this);
     addWidget(m_content);
     setCurrentWidget(m_content);
+    // The screen's menus, which the main window shows while it is on screen.
+    for (QMenu* menu : m_content->menus())
+        addAction(menu->menuAction());
     m_content->setFocus();
     runDetached(m_editor->load(), log::playback(), "Opening the recording");
 }

@@ -3,7 +3,9 @@
 // The editor screen of one project, as the root view shows it for an
 // editor route. It shows "Opening recording…" until it has made its one
 // EditorModel (when it first appears), then the editor proper
-// (EditorContent) while the model loads and afterwards.
+// (EditorContent) while the model loads and afterwards. From then on the
+// editor's menus are the screen's actions (each carries its menu), for the
+// main window's menu bar.
 //
 // Ownership: the screen owns its model; it closes it and deletes it with
 // itself (the root view deletes the screen when the route changes), after

@@ -24,7 +24,7 @@ QToolButton* makeSymbolButton(const QString& symbol, const QString& accessibleNa
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setAccessibleName(accessibleName);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     const QColor color =
         role == SymbolRole::destructive ? RendivoPalette::destructive(parent) : RendivoPalette::secondaryText(parent);
     button->setIcon(QIcon(RendivoSymbols::pixmap(symbol, side, color, parent->devicePixelRatioF())));
@@ -43,7 +43,7 @@ QToolButton* makeTextButton(const QString& text, RendivoTextStyle style, QWidget
     button->setAutoRaise(true);
     button->setText(text);
     button->setAccessibleName(text);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFont(rendivoFont(style, parent->font()));
     return button;
 }

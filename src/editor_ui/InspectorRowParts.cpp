@@ -19,7 +19,7 @@ QToolButton* makeSeekButton(EditorModel& editor, std::function<double()> time, R
                             QFont::Weight weight, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFont(equalDigitsFont(rendivoFont(style, parent->font(), weight)));
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, RendivoPalette::secondaryText(parent));
@@ -37,7 +37,7 @@ void setSeekButtonText(QToolButton* button, const QString& text) {
 QToolButton* makeDeleteButton(const QString& accessibleName, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(kMiniIconSide, kMiniIconSide));
     button->setIcon(QIcon(RendivoSymbols::pixmap(QStringLiteral("xmark"), kMiniIconSide,
                                                  RendivoPalette::destructive(parent), parent->devicePixelRatioF())));

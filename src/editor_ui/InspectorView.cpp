@@ -12,6 +12,7 @@
 #include "editor_ui/SuggestionsInspector.h"
 #include "editor_ui/VideoInspector.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -57,6 +58,15 @@ InspectorView::InspectorView(EditorModel& editor, AppModel&, QWidget* parent) : 
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The column scrolls to what Tab reaches; as a stop of its own it would
+    // take the arrow keys from the editor after any click on the column.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    // What the keyboard reaches in the column comes into view, also when
+    // Tab comes in from outside it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_scroll->widget() && m_scroll->widget()->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now);
+    });
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

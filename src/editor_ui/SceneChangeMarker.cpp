@@ -28,6 +28,8 @@ SceneChangeMarker::SceneChangeMarker(const SceneChangeEvent& change, int trackHe
     setObjectName(QStringLiteral("sceneChangeMarker"));
     m_hover->setEasingCurve(QEasingCurve::InOutQuad);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { emit seekRequested(m_change.t); });
     setChange(change);
 }
@@ -77,7 +79,8 @@ void SceneChangeMarker::paintEvent(QPaintEvent*) {
                                                kLabelMaximumWidth);
     const double labelHeight = metrics.height() + 2 * kLabelPaddingY;
     const QRectF capsule(kLineWidth + kLineToLabel, height() - kLabelBelow - labelHeight, labelWidth, labelHeight);
-    painter.setPen(Qt::NoPen);
+    // The keyboard's focus rings the label in the accent.
+    painter.setPen(hasFocus() ? QPen(RendivoPalette::accent(this), 1) : QPen(Qt::NoPen));
     painter.setBrush(RendivoPalette::withOpacity(RendivoPalette::background(this), 0.85));
     painter.drawRoundedRect(capsule, labelHeight / 2, labelHeight / 2);
     painter.setFont(font);

@@ -95,6 +95,8 @@ SourceChangeMarker::SourceChangeMarker(EditorModel& editor, const SourceMarkerCl
       m_active(new RendivoStateAnimation(this, kActiveAnimationMs)) {
     setObjectName(QStringLiteral("sourceChangeMarker"));
     m_active->setEasingCurve(QEasingCurve::InOutQuad);
+    // Reached by Tab; a click leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
     m_line = new SourceChangeLine(*m_active, parent);
     m_line->show();
     connect(this, &QAbstractButton::clicked, this, [this] { setShowDetails(!showDetails()); });
@@ -204,8 +206,11 @@ void SourceChangeMarker::paintEvent(QPaintEvent*) {
                                                    -kBorderWidth / 2);
     const double radius = capsule.height() / 2;
     painter.setBrush(RendivoPalette::withOpacity(RendivoPalette::background(this), blend(0.85, 1.0, active)));
-    painter.setPen(QPen(RendivoPalette::withOpacity(RendivoPalette::secondaryText(this), blend(0.25, 0.5, active)),
-                        kBorderWidth));
+    // The keyboard's focus rings the capsule in the accent.
+    painter.setPen(hasFocus() ? QPen(RendivoPalette::accent(this), 1)
+                              : QPen(RendivoPalette::withOpacity(RendivoPalette::secondaryText(this),
+                                                                 blend(0.25, 0.5, active)),
+                                     kBorderWidth));
     painter.drawRoundedRect(capsule, radius, radius);
 
     const QColor label = active >= 0.5 ? RendivoPalette::primaryText(this) : RendivoPalette::tertiaryText(this);

@@ -34,14 +34,20 @@ void TimelineGestures::trackDragEnded(const TimelineScale& scale, double x) {
 }
 
 void TimelineGestures::trimDragChanged(const TimelineScale& scale, TrimHandle handle, double x) {
-    const double time = scale.time(x);
-    if (handle == TrimHandle::start) {
-        m_dragging = DragTarget::trimStart();
-        m_editor.setTrimStart(time);
-    } else {
-        m_dragging = DragTarget::trimEnd();
-        m_editor.setTrimEnd(time);
+    const DragTarget target = handle == TrimHandle::start ? DragTarget::trimStart() : DragTarget::trimEnd();
+    if (m_dragging != target) {
+        m_dragging = target;
+        const TrimRange trim = m_editor.trimRange();
+        m_trimGrab = {scale.time(x), handle == TrimHandle::start ? trim.start : trim.end};
+        m_editor.scrub(m_trimGrab.edge);
+        return;
     }
+    // No move, no change: the difference is exactly 0 at the press point.
+    const double time = m_trimGrab.edge + (scale.time(x) - m_trimGrab.pointerTime);
+    if (handle == TrimHandle::start)
+        m_editor.setTrimStart(time);
+    else
+        m_editor.setTrimEnd(time);
     m_editor.scrub(time);
 }
 

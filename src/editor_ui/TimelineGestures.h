@@ -51,8 +51,11 @@ public:
     void trackDragChanged(const TimelineScale& scale, double startX, double x, Shift shift);
     // The exact seek after the scrubbing, unless the drag selected a range.
     void trackDragEnded(const TimelineScale& scale, double x);
-    // Moves the handle's edge (the editor model keeps its limits) and scrubs
-    // to the pointer, so the preview follows it past the limit.
+    // Every location of a handle drag, the first being the press. The press
+    // grabs the handle where it lies: the edge then moves by what the
+    // pointer moved, so a click without a move leaves the trim as it was.
+    // The editor model keeps the edge's limits; the scrub follows the grab
+    // past them, so the preview shows the frame the edge was dragged to.
     void trimDragChanged(const TimelineScale& scale, TrimHandle handle, double x);
     // Seeks to the edge where the handle stopped, not to the pointer.
     void trimDragEnded(TrimHandle handle);
@@ -64,8 +67,15 @@ public:
     static void startSeek(EditorModel& editor, double time);
 
 private:
+    // Where a handle was grabbed: the pointer's time and the edge's.
+    struct TrimGrab {
+        double pointerTime = 0;
+        double edge = 0;
+    };
+
     EditorModel& m_editor;
     std::optional<DragTarget> m_dragging;
+    TrimGrab m_trimGrab;
 };
 
 }  // namespace rendivo

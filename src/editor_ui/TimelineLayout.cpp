@@ -309,17 +309,24 @@ TimelineLayout TimelineLayout::make(const TimelineInputs& in, QSizeF viewSize, d
     layout.trimEndHandle = {QRectF(trimEndX, kBandTop, handleWidth, kBandHeight),
                             QStringLiteral("chevron.compact.right"), QStringLiteral("Drag to trim the end")};
 
-    const double playheadX = scale.x(in.currentTime);
-    layout.playheadHead = QRectF(playheadX - kPlayheadHeadWidth / 2, kPlayheadTop, kPlayheadHeadWidth,
-                                 kPlayheadHeadHeight);
-    const double lineLength = in.audioLanesHeight
-                                  ? std::max(*in.audioLanesHeight + kPlayheadLineBeyondLanes, kPlayheadLineWithoutLanes)
-                                  : kPlayheadLineWithoutLanes;
-    layout.playheadLine = QRectF(playheadX - kPlayheadLineWidth / 2, layout.playheadHead.bottom(), kPlayheadLineWidth,
-                                 lineLength);
+    const Playhead head = playhead(scale, in.currentTime, in.audioLanesHeight);
+    layout.playheadHead = head.head;
+    layout.playheadLine = head.line;
 
     addLegendAndReadout(layout, in);
     return layout;
+}
+
+TimelineLayout::Playhead TimelineLayout::playhead(const TimelineScale& scale, double time,
+                                                  std::optional<int> audioLanesHeight) {
+    const double x = scale.x(time);
+    Playhead playhead;
+    playhead.head = QRectF(x - kPlayheadHeadWidth / 2, kPlayheadTop, kPlayheadHeadWidth, kPlayheadHeadHeight);
+    const double lineLength = audioLanesHeight
+                                  ? std::max(*audioLanesHeight + kPlayheadLineBeyondLanes, kPlayheadLineWithoutLanes)
+                                  : kPlayheadLineWithoutLanes;
+    playhead.line = QRectF(x - kPlayheadLineWidth / 2, playhead.head.bottom(), kPlayheadLineWidth, lineLength);
+    return playhead;
 }
 
 TimelineLayout::Hit TimelineLayout::hitAt(QPointF point) const {

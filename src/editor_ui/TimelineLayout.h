@@ -130,6 +130,10 @@ struct TimelineLayout {
         QString label;
         bool operator==(const LegendItem&) const = default;
     };
+    struct Playhead {
+        QRectF head;  // the triangle's box
+        QRectF line;
+    };
     struct Hit {
         HitTarget target = HitTarget::none;
         int marker = -1;  // index into `markers` for HitTarget::marker
@@ -162,6 +166,9 @@ struct TimelineLayout {
 
     static TimelineLayout make(const TimelineInputs& inputs, QSizeF viewSize, double sidePadding,
                                double handleWidth);
+    // The playhead at `time`; its line reaches the bottom of lanes of
+    // `audioLanesHeight`.
+    static Playhead playhead(const TimelineScale& scale, double time, std::optional<int> audioLanesHeight);
 
     // The scene changes that get a marker: sorted by time (stably), without
     // an earliest one in the first half second, where it only restates how

@@ -1,5 +1,6 @@
 #include "editor_ui/TimelineView.h"
 
+#include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
@@ -119,23 +120,24 @@ void paintMarkers(QPainter& painter, const TimelineLayout& layout, const Timelin
     }
 }
 
-void paintHandlesAndPlayhead(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color,
-                             SymbolPainter& symbols) {
-    const QColor fill = color({PaintRole::primary, 0.85, {}});
-    const QColor chevron = color({PaintRole::windowBackground, 1, {}});
-    for (const TimelineLayout::Handle* handle : {&layout.trimStartHandle, &layout.trimEndHandle}) {
-        painter.setBrush(fill);
-        painter.drawRoundedRect(handle->rect, kHandleRadius, kHandleRadius);
-        const QRectF box(handle->rect.center().x() - kHandleSymbolSide / 2,
-                         handle->rect.center().y() - kHandleSymbolSide / 2, kHandleSymbolSide, kHandleSymbolSide);
-        symbols.draw(painter, handle->symbol, box, chevron);
-    }
+void paintHandle(QPainter& painter, const TimelineLayout::Handle& handle, const QRectF& rect,
+                 const TimelineColors& color, SymbolPainter& symbols) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color({PaintRole::primary, 0.85, {}}));
+    painter.drawRoundedRect(rect, kHandleRadius, kHandleRadius);
+    const QRectF box(rect.center().x() - kHandleSymbolSide / 2, rect.center().y() - kHandleSymbolSide / 2,
+                     kHandleSymbolSide, kHandleSymbolSide);
+    symbols.draw(painter, handle.symbol, box, color({PaintRole::windowBackground, 1, {}}));
+}
+
+void paintPlayhead(QPainter& painter, const TimelineLayout::Playhead& playhead, const TimelineColors& color) {
     const QColor primary = color({PaintRole::primary, 1, {}});
-    const QRectF& head = layout.playheadHead;
+    const QRectF& head = playhead.head;
+    painter.setPen(Qt::NoPen);
     painter.setBrush(primary);
     const QPointF triangle[] = {head.topLeft(), head.topRight(), QPointF(head.center().x(), head.bottom())};
     painter.drawPolygon(triangle, 3);
-    painter.fillRect(layout.playheadLine, primary);
+    painter.fillRect(playhead.line, primary);
 }
 
 void paintLegend(QPainter& painter, const TimelineLayout& layout, const TimelineColors& color,
@@ -191,17 +193,81 @@ void paintLegend(QPainter& painter, const TimelineLayout& layout, const Timeline
 
 }  // namespace
 
+// A trim handle, drawn where the layout puts it. It takes no input itself:
+// a press on it goes on to the timeline (its parent, not the markers it
+// covers), which hit-tests the handle first.
+class TimelineView::HandleView : public QWidget {
+public:
+    explicit HandleView(TimelineView& timeline) : QWidget(&timeline), m_timeline(timeline) {}
+
+    void place(const TimelineLayout::Handle& handle) {
+        m_handle = handle;
+        setToolTip(handle.tooltip);
+        setGeometry(handle.rect.toAlignedRect());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolPainter symbols(devicePixelRatioF());
+        paintHandle(painter, m_handle, m_handle.rect.translated(-QPointF(pos())), TimelineColors(m_timeline), symbols);
+    }
+
+private:
+    const TimelineView& m_timeline;
+    TimelineLayout::Handle m_handle;
+};
+
+// The playhead over everything else of the timeline above the lanes (which
+// draw its line over themselves); presses go through it.
+class TimelineView::PlayheadView : public QWidget {
+public:
+    explicit PlayheadView(TimelineView& timeline) : QWidget(&timeline), m_timeline(timeline) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void place(const TimelineLayout::Playhead& playhead, std::optional<double> lanesTop) {
+        m_playhead = playhead;
+        if (lanesTop)
+            m_playhead.line.setBottom(std::min(m_playhead.line.bottom(), *lanesTop));
+        setGeometry(m_playhead.head.united(m_playhead.line).toAlignedRect());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF offset = -QPointF(pos());
+        paintPlayhead(painter, {m_playhead.head.translated(offset), m_playhead.line.translated(offset)},
+                      TimelineColors(m_timeline));
+    }
+
+private:
+    const TimelineView& m_timeline;
+    TimelineLayout::Playhead m_playhead;
+};
+
 TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_sidePadding(sidePadding), m_handleWidth(handleWidth), m_gestures(editor) {
     setObjectName(QStringLiteral("timeline"));
     setAccessibleName(tr("Timeline"));
-    // The playhead moves 30 times a second while playing: only a repaint.
-    connect(&editor, &EditorModel::currentTimeChanged, this, qOverload<>(&QWidget::update));
+    setFocusPolicy(Qt::StrongFocus);
+    m_trimStartHandle = new HandleView(*this);
+    m_trimEndHandle = new HandleView(*this);
+    m_playhead = new PlayheadView(*this);
+    // The playhead moves 30 times a second while playing: only the playhead moves.
+    connect(&editor, &EditorModel::currentTimeChanged, this, &TimelineView::placePlayhead);
     connect(&editor, &EditorModel::selectedRangeChanged, this, qOverload<>(&QWidget::update));
     connect(&editor, &EditorModel::selectedAnnotationIDChanged, this, qOverload<>(&QWidget::update));
     connect(&editor, &EditorModel::zoomTimelineChanged, this, qOverload<>(&QWidget::update));
     connect(&editor, &EditorModel::builtChanged, this, qOverload<>(&QWidget::update));
     connect(&editor, &EditorModel::collapsedAudioLanesChanged, this, qOverload<>(&QWidget::update));
+    // The lanes set the playhead line's length.
+    connect(&editor, &EditorModel::builtChanged, this, &TimelineView::placePlayhead);
+    connect(&editor, &EditorModel::collapsedAudioLanesChanged, this, &TimelineView::placePlayhead);
     connect(&editor, &EditorModel::annotationsChanged, this, qOverload<>(&QWidget::update));
     // The markers are widgets of their own, placed from the project and the events.
     connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncMarkers);
@@ -235,6 +301,12 @@ std::vector<SourceChangeMarker*> TimelineView::sourceMarkers() const {
 }
 
 std::vector<SceneChangeMarker*> TimelineView::sceneMarkers() const { return m_sceneMarkers; }
+
+QWidget* TimelineView::trimStartHandle() const { return m_trimStartHandle; }
+
+QWidget* TimelineView::trimEndHandle() const { return m_trimEndHandle; }
+
+QWidget* TimelineView::playhead() const { return m_playhead; }
 
 void TimelineView::syncMarkers() {
     const TimelineLayout current = layout();
@@ -277,10 +349,23 @@ void TimelineView::syncMarkers() {
         }
         m_sceneMarkers[i]->move(placed.topLeft.toPoint());
     }
-    // Scene markers lie above source markers, as their layers do.
+    // Scene markers lie above source markers, as their layers do, and the
+    // handles and the playhead above both.
     for (SceneChangeMarker* marker : m_sceneMarkers)
         marker->raise();
+    m_trimStartHandle->place(current.trimStartHandle);
+    m_trimEndHandle->place(current.trimEndHandle);
+    m_trimStartHandle->raise();
+    m_trimEndHandle->raise();
+    placePlayhead();
+    m_playhead->raise();
     update();
+}
+
+void TimelineView::placePlayhead() {
+    const TimelineInputs in = TimelineInputs::of(m_editor);
+    m_playhead->place(TimelineLayout::playhead(scale(), in.currentTime, in.audioLanesHeight),
+                      in.audioLanesHeight ? std::optional(TimelineLayout::kLanesTop) : std::nullopt);
 }
 
 void TimelineView::syncAudioLanes() {
@@ -304,14 +389,19 @@ void TimelineView::paintLayout(QPainter& painter, const TimelineLayout& layout, 
     paintRuler(painter, layout, color, colors.font());
     paintBand(painter, layout, color);
     paintMarkers(painter, layout, color, symbols);
-    painter.setPen(Qt::NoPen);
-    paintHandlesAndPlayhead(painter, layout, color, symbols);
     paintLegend(painter, layout, color, symbols, colors.font());
 }
 
 void TimelineView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintLayout(painter, layout(), *this);
+    if (hasFocus()) {
+        // The keyboard's focus rings the timeline in the accent.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(RendivoPalette::accent(this));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TimelineView::resizeEvent(QResizeEvent* event) {

@@ -1,11 +1,16 @@
 #pragma once
 
 // The editor's timeline: one custom-painted widget over TimelineLayout, with
-// the source and scene change markers as child widgets above it. It reads
-// everything from the editor model and changes nothing itself; presses go
-// to TimelineGestures, which calls the model. Everything it draws is laid
-// out afresh from the model for each paint, and it repaints on every change
-// of the state it reads. GUI thread; the model outlives the view.
+// the source and scene change markers as child widgets above it, and above
+// those the two trim handles and the playhead, also child widgets. A press
+// on a handle goes through the handle to the timeline (a handle takes no
+// input of its own), never to a marker under it; the playhead lets presses
+// through. The timeline reads everything from the editor model and changes
+// nothing itself; presses go to TimelineGestures, which calls the model.
+// Everything it draws is laid out afresh from the model for each paint, and
+// it repaints on every change of the state it reads; a playhead move only
+// moves the playhead. It takes the keyboard focus (by Tab or a click) and
+// leaves its keys to the editor. GUI thread; the model outlives the view.
 
 #include "editor_ui/TimelineGestures.h"
 #include "editor_ui/TimelineLayout.h"
@@ -50,9 +55,13 @@ public:
     std::vector<SceneChangeMarker*> sceneMarkers() const;
     // The lanes under the track band; none while the editor has no audio track.
     AudioLanesView* audioLanes() const { return m_audioLanes; }
+    // The widgets of the trim handles and the playhead, above the markers.
+    QWidget* trimStartHandle() const;
+    QWidget* trimEndHandle() const;
+    QWidget* playhead() const;
 
-    // Draws `layout` with the colours of `palette` source `colors`; used by
-    // paintEvent and by what draws the timeline off screen.
+    // Draws `layout` without the handles and the playhead (widgets of their
+    // own) with the colours of `palette` source `colors`.
     static void paintLayout(QPainter& painter, const TimelineLayout& layout, const QWidget& colors);
 
 protected:
@@ -65,12 +74,17 @@ protected:
 
 private:
     enum class Press { none, band, trimStart, trimEnd, marker };
+    class HandleView;
+    class PlayheadView;
 
     TimelineScale scale() const;
-    // Places, adds and removes the marker widgets for the model's state.
+    // Places, adds and removes the marker widgets for the model's state,
+    // then the handles and the playhead above them.
     void syncMarkers();
+    void placePlayhead();
     // Makes or removes the audio lanes and hands them the scale and place.
     void syncAudioLanes();
+
 
     EditorModel& m_editor;
     int m_sidePadding;
@@ -83,6 +97,9 @@ private:
     std::map<QUuid, SourceChangeMarker*> m_sourceMarkers;
     std::vector<SceneChangeMarker*> m_sceneMarkers;
     AudioLanesView* m_audioLanes = nullptr;
+    HandleView* m_trimStartHandle = nullptr;
+    HandleView* m_trimEndHandle = nullptr;
+    PlayheadView* m_playhead = nullptr;
 };
 
 }  // namespace rendivo

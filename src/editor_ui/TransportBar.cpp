@@ -8,6 +8,7 @@
 #include "platform/DetachedTask.h"
 #include "render/ExportSummary.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,7 +46,6 @@ TransportBar::TransportBar(EditorModel& editor, QWidget* parent) : QWidget(paren
     m_play = addButton(QStringLiteral("play.fill"), tr("Play"), tr("Play / Pause (Space)"));
     // A fixed width, so the symbol's switch never moves what follows.
     m_play->setFixedWidth(kPlayButtonWidth);
-    m_play->setShortcut(QKeySequence(Qt::Key_Space));
     m_nextFrame = addButton(QStringLiteral("forward.frame.fill"), tr("Next frame"), tr("Next frame (→)"));
     m_time = makeTimeText(this, QFont::DemiBold);
     m_duration = makeTimeText(this, QFont::Normal);
@@ -75,8 +75,28 @@ TransportBar::TransportBar(EditorModel& editor, QWidget* parent) : QWidget(paren
                           static_cast<QWidget*>(m_trimEnd), static_cast<QWidget*>(m_resetTrim)})
         row->addWidget(item);
 
-    connect(m_previousFrame, &QToolButton::clicked, this, [this] { stepFrame(m_editor, -1); });
-    connect(m_nextFrame, &QToolButton::clicked, this, [this] { stepFrame(m_editor, 1); });
+    // The arrow keys stay with the editor content (a focused slider keeps
+    // its own): the menu only names them.
+    connect(addCommand(m_previousFrame, tr("Previous Frame") + QStringLiteral("\tLeft")), &QAction::triggered, this,
+            [this] { stepFrame(m_editor, -1); });
+    m_playAction = addCommand(nullptr, tr("Play"));
+    m_playAction->setShortcut(QKeySequence(Qt::Key_Space));
+    connect(m_playAction, &QAction::triggered, this, &TransportBar::togglePlayback);
+    connect(addCommand(m_nextFrame, tr("Next Frame") + QStringLiteral("\tRight")), &QAction::triggered, this,
+            [this] { stepFrame(m_editor, 1); });
+    addSeparator();
+    connect(addCommand(m_addChapter, tr("Add Chapter at Playhead")), &QAction::triggered, this,
+            [this] { m_editor.addChapterAtPlayhead(); });
+    connect(addCommand(m_addZoom, tr("Add Zoom Marker at Playhead")), &QAction::triggered, this,
+            [this] { m_editor.addZoomMarkerAtPlayhead(); });
+    addSeparator();
+    connect(addCommand(m_trimStart, tr("Trim Start at Playhead")), &QAction::triggered, this,
+            [this] { m_editor.setTrimStart(m_editor.currentTime()); });
+    connect(addCommand(m_trimEnd, tr("Trim End at Playhead")), &QAction::triggered, this,
+            [this] { m_editor.setTrimEnd(m_editor.currentTime()); });
+    m_resetTrimAction = addCommand(m_resetTrim, tr("Reset Trim"));
+    connect(m_resetTrimAction, &QAction::triggered, this, [this] { m_editor.resetTrim(); });
+
     // A click does what the button showed when it was pressed: playback that
     // ended or restarted under the pointer before the release must not turn
     // a click on "Pause" into a play from the start.
@@ -87,11 +107,6 @@ TransportBar::TransportBar(EditorModel& editor, QWidget* parent) : QWidget(paren
         else
             m_editor.play();
     });
-    connect(m_addChapter, &QToolButton::clicked, this, [this] { m_editor.addChapterAtPlayhead(); });
-    connect(m_addZoom, &QToolButton::clicked, this, [this] { m_editor.addZoomMarkerAtPlayhead(); });
-    connect(m_trimStart, &QToolButton::clicked, this, [this] { m_editor.setTrimStart(m_editor.currentTime()); });
-    connect(m_trimEnd, &QToolButton::clicked, this, [this] { m_editor.setTrimEnd(m_editor.currentTime()); });
-    connect(m_resetTrim, &QToolButton::clicked, this, [this] { m_editor.resetTrim(); });
 
     connect(&editor, &EditorModel::isReadyChanged, this, &TransportBar::updateReady);
     connect(&editor, &EditorModel::isPlayingChanged, this, &TransportBar::updatePlaying);
@@ -115,11 +130,38 @@ QToolButton* TransportBar::addButton(const QString& symbol, const QString& name,
     button->setProperty("systemImage", symbol);
     button->setAccessibleName(name);
     button->setToolTip(help.isEmpty() ? name : help);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keys with the editor.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
-void TransportBar::updateReady() { setEnabled(m_editor.isReady()); }
+QAction* TransportBar::addCommand(QToolButton* button, const QString& menuText) {
+    auto* action = new QAction(menuText, this);
+    addAction(action);
+    if (button)
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    return action;
+}
+
+void TransportBar::addSeparator() {
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+}
+
+void TransportBar::togglePlayback() {
+    if (m_editor.isPlaying())
+        m_editor.pause();
+    else
+        m_editor.play();
+}
+
+void TransportBar::updateReady() {
+    setEnabled(m_editor.isReady());
+    for (QAction* action : actions())
+        action->setEnabled(m_editor.isReady());
+    updateProject();
+}
 
 void TransportBar::updatePlaying() {
     const QString symbol = m_editor.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
@@ -127,6 +169,7 @@ void TransportBar::updatePlaying() {
     m_play->setProperty("systemImage", symbol);
     // The name says what a press does now.
     m_play->setAccessibleName(m_editor.isPlaying() ? tr("Pause") : tr("Play"));
+    m_playAction->setText(m_play->accessibleName());
 }
 
 void TransportBar::updateTime() { m_time->setText(formatTimeTenths(m_editor.currentTime())); }
@@ -142,7 +185,9 @@ void TransportBar::updateProject() {
         m_editedLength->setText(QStringLiteral("→ ") + formatTime(length > 0 ? length : 0));
         m_editedLength->setToolTip(tr("Length after removing %1 cut(s)").arg(cuts));
     }
-    m_resetTrim->setEnabled(!(project.edit.trimStart == 0 && !project.edit.trimEnd));
+    const bool trimmed = !(project.edit.trimStart == 0 && !project.edit.trimEnd);
+    m_resetTrim->setEnabled(trimmed);
+    m_resetTrimAction->setEnabled(trimmed && m_editor.isReady());
 }
 
 }  // namespace rendivo

@@ -5,10 +5,19 @@
 // length, chapters and zoom markers at the playhead, and the trim. Every
 // control calls one model operation; the bar keeps no state of its own and
 // follows the model's signals. The whole row is disabled until the model is
-// ready. GUI thread; the model outlives the bar.
+// ready.
+//
+// Each control's command is also one of the bar's actions (QWidget::actions,
+// in the row's order with separators), for a menu: the same operation, its
+// key shown beside it. Space belongs to the play/pause action alone, so a
+// press toggles playback once wherever the focus is, unless a text field
+// takes the key; the frame steps only name their arrow keys, which the
+// editor content handles so that a focused control keeps its own arrows.
+// GUI thread; the model outlives the bar.
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QToolButton;
 
@@ -46,6 +55,11 @@ public:
 private:
     // `name` is the accessible name; `help` the tooltip when it adds a key to it.
     QToolButton* addButton(const QString& symbol, const QString& name, const QString& help = {});
+    // The action of `button`: `menuText` in a menu, running what a click on
+    // the button runs.
+    QAction* addCommand(QToolButton* button, const QString& menuText);
+    void addSeparator();
+    void togglePlayback();
     void updateReady();
     void updatePlaying();
     void updateTime();
@@ -63,6 +77,8 @@ private:
     QToolButton* m_trimStart = nullptr;
     QToolButton* m_trimEnd = nullptr;
     QToolButton* m_resetTrim = nullptr;
+    QAction* m_playAction = nullptr;
+    QAction* m_resetTrimAction = nullptr;
     // Whether the play button showed "Pause" at its last press (every
     // click, by pointer, shortcut or assistive tool, starts with one).
     bool m_pausesOnClick = false;

@@ -48,6 +48,16 @@ public:
         return *model;
     }
 
+    // A project named `name` in the built model's library, listed at once.
+    RecordingProject addProject(const QString& name) {
+        RecordingProject project;
+        project.name = name;
+        project.id = QUuid::createUuid();
+        project.createdAt = project.modifiedAt = QDateTime::currentDateTimeUtc();
+        model->projectStore().createProject(project);
+        return project;
+    }
+
     TempDir dir;
     QSettings store;
     CoordinatorParts parts;

@@ -85,11 +85,7 @@ TEST_F(ContentViewTest, UnknownProjectShowsNotFoundAndGoesHome) {
 }
 
 TEST_F(ContentViewTest, EditorShowsTheProjectUntilItGoesAway) {
-    RecordingProject project;
-    project.name = QStringLiteral("Lesson one");
-    project.id = QUuid::createUuid();
-    project.createdAt = project.modifiedAt = QDateTime::currentDateTimeUtc();
-    model.projectStore().createProject(project);
+    const RecordingProject project = app.addProject(QStringLiteral("Lesson one"));
     model.setRoute(AppRoute::editor(project.id));
     EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("editor"));
     QList<QPushButton*> buttons = view.currentScreen()->findChildren<QPushButton*>();

@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,6 +118,48 @@ TEST_P(LibraryCommand, ShowsHome) {
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, LibraryCommand, ::testing::ValuesIn(kLibraryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The titles of the menu bar, left to right.
+QStringList menuTitles(MainWindow& window) {
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions())
+        titles << action->text();
+    return titles;
+}
+
+TEST(MainWindowScreenMenusTest, TheScreenOnShowAddsItsMenusBeforeHelpUntilItGoes) {
+    AppFixture app;
+    AppModel& model = app.build();
+    // An editor screen that has one menu at once and another once it has
+    // made its content, as the real one does after it first appears.
+    QPointer<QWidget> editorScreen;
+    RouteScreens screens;
+    screens.editor = [&](AppModel&, const ProjectStore::Entry&) -> QWidget* {
+        auto* screen = new QWidget;
+        auto* project = new QMenu(QStringLiteral("&Project"), screen);
+        project->addAction(QStringLiteral("Rename…"));
+        screen->addAction(project->menuAction());
+        screen->addAction(new QAction(QStringLiteral("Not a menu"), screen));
+        editorScreen = screen;
+        return screen;
+    };
+    MainWindow window(model, app.desktop, std::move(screens));
+    const QStringList home{QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")};
+    EXPECT_EQ(menuTitles(window), home);
+
+    model.setRoute(AppRoute::editor(app.addProject(QStringLiteral("Lesson")).id));
+    ASSERT_TRUE(editorScreen);
+    EXPECT_EQ(menuTitles(window), (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
+                                               QStringLiteral("&Project"), QStringLiteral("&Help")}));
+    auto* playback = new QMenu(QStringLiteral("P&layback"), editorScreen);
+    editorScreen->addAction(playback->menuAction());
+    EXPECT_EQ(menuTitles(window), (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
+                                               QStringLiteral("&Project"), QStringLiteral("P&layback"),
+                                               QStringLiteral("&Help")}));
+
+    model.setRoute(AppRoute::home());
+    EXPECT_EQ(menuTitles(window), home) << "the editor's menus go with it";
+}
 
 TEST_F(MainWindowTest, CtrlCommaOpensTheSettingsThroughTheModel) {
     int opened = 0;

@@ -4,9 +4,13 @@
 #include "editor_ui/AudioLanesView.h"
 #include "editor_ui/BusyIndicator.h"
 #include "editor_ui/TimelineView.h"
+#include "model/GainText.h"
+#include "model/TimeText.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,64 @@ TEST_F(AudioLanesViewFixture, DraggingAKeyframeShowsTheTooltipUntilTheRelease) {
     QTest::mouseRelease(&system, Qt::LeftButton, Qt::NoModifier, laneAt(3, -15).toPoint());
     EXPECT_FALSE(lanes().tooltip());
     EXPECT_FALSE(system.gestures().drag());
+}
+
+TEST_F(AudioLanesViewFixture, KeyframesAreSelectedMovedAndDeletedFromTheKeyboard) {
+    const QUuid late = addKeyframe(kLanesMic, 3, -6);
+    const QUuid early = addKeyframe(kLanesMic, 1, -6);
+    timeline->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(timeline.get()));
+    AudioLaneView& mic = lane(kLanesMic);
+    QWindow* window = timeline->windowHandle();
+    const auto description = [](double gain, double time) {
+        return QStringLiteral("Keyframe ") + formatGainDB(1, gain) + QStringLiteral(" at ") + formatTimeTenths(time);
+    };
+
+    // Tab comes to the lane itself: its keys go on to the editor.
+    mic.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(mic.hasFocus());
+    EXPECT_TRUE(mic.accessibleDescription().isEmpty());
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(&mic, &right);
+    EXPECT_FALSE(right.isAccepted());
+
+    // Then Tab walks the keyframes in time order.
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(mic.hasFocus());
+    EXPECT_EQ(mic.accessibleDescription(), description(-6, 1));
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_NEAR(keyframe(kLanesMic, early)->time, 1.1, 1e-9);
+    EXPECT_NEAR(keyframe(kLanesMic, early)->gainDB, -1, 1e-9);
+    EXPECT_EQ(mic.accessibleDescription(), description(-1, 1.1));
+    EXPECT_EQ(keyframe(kLanesMic, late)->time, 3) << "only the selected one moves";
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(mic.accessibleDescription(), description(-6, 3));
+    QTest::keyClick(window, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_NEAR(keyframe(kLanesMic, late)->time, 2, 1e-9);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_FALSE(keyframe(kLanesMic, late));
+    EXPECT_EQ(mic.accessibleDescription(), description(-1, 1.1)) << "the neighbour is selected next";
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_FALSE(keyframe(kLanesMic, early));
+    EXPECT_TRUE(mic.accessibleDescription().isEmpty());
+
+    // A press on a keyframe selects it for the keys, too.
+    const QUuid pressed = addKeyframe(kLanesMic, 2, 0);
+    QTest::mouseClick(&mic, Qt::LeftButton, Qt::NoModifier, laneAt(2, 0).toPoint());
+    EXPECT_EQ(mic.accessibleDescription(), description(0, 2));
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_FALSE(keyframe(kLanesMic, pressed));
+
+    // Past the last keyframe Tab leaves the lane.
+    addKeyframe(kLanesMic, 1, 0);
+    mic.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(mic.hasFocus());
+    EXPECT_TRUE(mic.accessibleDescription().isEmpty());
 }
 
 }  // namespace

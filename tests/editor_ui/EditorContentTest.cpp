@@ -9,10 +9,12 @@
 #include "editor_ui/TransportBar.h"
 #include "model/TimeText.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -142,7 +144,7 @@ TEST(EditorContentKeyTest, KeysAndTheirActions) {
         Action action;
     };
     for (const Case& c : {
-             Case{"Space", Qt::Key_Space, Qt::NoModifier, " ", false, Action::togglePlayback},
+             Case{"SpaceIsThePlayActions", Qt::Key_Space, Qt::NoModifier, " ", false, Action::none},
              Case{"CtrlSpace", Qt::Key_Space, Qt::ControlModifier, " ", false, Action::none},
              Case{"Left", Qt::Key_Left, Qt::NoModifier, "", false, Action::stepBackward},
              Case{"KeypadRight", Qt::Key_Right, Qt::KeypadModifier, "", false, Action::stepForward},
@@ -210,19 +212,158 @@ TEST_F(EditorContentTest, OneSpacePressTogglesPlaybackOnce) {
     EditorContent& view = openReady(writeLibraryTake());
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    // With the editor focused its own Space plays; without, the play
-    // button's shortcut does. Either way once per press.
+    // The play/pause action takes Space whether the editor holds the focus
+    // or nothing does; a second owner of the key would make it ambiguous.
     for (const bool focused : {true, false}) {
         if (focused)
             view.setFocus();
         else
             view.clearFocus();
         const bool before = editor().isPlaying();
-        QTest::keyClick(screen.get(), Qt::Key_Space);
-        // A shortcut clicks its button a moment later; give a second toggle its chance.
-        QTest::qWait(400);
+        QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
         EXPECT_NE(editor().isPlaying(), before) << (focused ? "focused" : "unfocused");
     }
+}
+
+TEST_F(EditorContentTest, TabReachesEveryControlOfTheEditorByItsName) {
+    ToneLayout tone;
+    tone.silences = {TimeRange{0.6, 2.6}};  // a pause banner, made once the analysis ends
+    EditorContent& view = openReady(writeLibraryTake(takeWithScene(tone)));
+    ASSERT_TRUE(eventually([&] { return view.timeline()->audioLanes() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return !editor().pendingSuggestions().empty(); }));
+    QCoreApplication::processEvents();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    view.setFocus();
+
+    // Round the whole chain once, as a keyboard-only user would.
+    std::vector<QWidget*> reached;
+    QStringList names;
+    for (int press = 0; press < 300; ++press) {
+        QTest::keyClick(screen->windowHandle(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "after " << names.join(QStringLiteral(", ")).toStdString();
+        if (!reached.empty() && focused == reached.front())
+            break;
+        reached.push_back(focused);
+        names << accessibleNameOf(focused);
+        EXPECT_FALSE(names.back().isEmpty()) << focused->metaObject()->className() << " "
+                                             << focused->objectName().toStdString() << " has no name";
+        EXPECT_EQ(focused->window(), screen.get()) << "Tab stays in the editor";
+    }
+    ASSERT_EQ(QApplication::focusWidget(), reached.front()) << "Tab goes round";
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), reached.back()) << "and Shift+Tab back";
+
+    // In the order of the screen: the banner made later comes after the header.
+    ASSERT_GE(names.indexOf(QStringLiteral("Export")), 0);
+    EXPECT_EQ(names.value(names.indexOf(QStringLiteral("Export")) + 1), QStringLiteral("Review"));
+    EXPECT_EQ(names.value(names.indexOf(QStringLiteral("Timeline")) + 1), QStringLiteral("Scene Demo at 0:01"));
+    for (const char* name : {"Library", "Rename", "Show in Folder", "Export", "Previous frame", "Play", "Next frame",
+                             "Add chapter at playhead", "Add zoom marker at playhead", "Trim start at playhead",
+                             "Trim end at playhead", "Timeline", "Scene Demo at 0:01", "Microphone lane",
+                             "Collapse lane", "Video", "Audio", "Chapters", "Strength"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name)))
+            << name << " in " << names.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Reset trim"))) << "disabled without a trim";
+}
+
+TEST_F(EditorContentTest, ReturnPressesWhatTabReachedWhileSpaceStillPlays) {
+    EditorContent& view = openReady(writeLibraryTake());
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QToolButton* addChapter = view.transportBar()->addChapterButton();
+    addChapter->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(addChapter->hasFocus());
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(editor().isPlaying());
+    EXPECT_TRUE(editor().project().chapters.empty());
+    editor().pause();
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(editor().project().chapters.size(), 1u);
+    EXPECT_FALSE(editor().isPlaying());
+}
+
+TEST_F(EditorContentTest, TheMenusCarryEveryCommandOfTheHeaderAndTheTransportBar) {
+    EditorContent& view = openReady(writeLibraryTake());
+    const QList<QMenu*> menus = view.menus();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->title(), QStringLiteral("&Project"));
+    EXPECT_EQ(menus[1]->title(), QStringLiteral("P&layback"));
+    for (QMenu* menu : menus)
+        EXPECT_TRUE(screen->actions().contains(menu->menuAction())) << "the screen offers it to the menu bar";
+
+    struct Entry {
+        QString text;
+        QKeySequence shortcut;
+    };
+    const auto entries = [](QMenu* menu) {
+        std::vector<Entry> all;
+        for (QAction* action : menu->actions())
+            all.push_back({action->isSeparator() ? QStringLiteral("-") : action->text(), action->shortcut()});
+        return all;
+    };
+    const std::vector<std::pair<QString, QString>> project{
+        {QStringLiteral("Rename…"), QStringLiteral("F2")},
+        {QStringLiteral("Show in Folder"), QString()},
+        {QStringLiteral("Export…"), QStringLiteral("Ctrl+E")}};
+    const std::vector<std::pair<QString, QString>> playback{
+        {QStringLiteral("Previous Frame\tLeft"), QString()},
+        {QStringLiteral("Play"), QStringLiteral("Space")},
+        {QStringLiteral("Next Frame\tRight"), QString()},
+        {QStringLiteral("-"), QString()},
+        {QStringLiteral("Add Chapter at Playhead"), QString()},
+        {QStringLiteral("Add Zoom Marker at Playhead"), QString()},
+        {QStringLiteral("-"), QString()},
+        {QStringLiteral("Trim Start at Playhead"), QString()},
+        {QStringLiteral("Trim End at Playhead"), QString()},
+        {QStringLiteral("Reset Trim"), QString()}};
+    for (const auto& [menu, expected] : {std::pair{menus[0], project}, std::pair{menus[1], playback}}) {
+        const std::vector<Entry> shown = entries(menu);
+        ASSERT_EQ(shown.size(), expected.size()) << menu->title().toStdString();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, expected[i].first);
+            EXPECT_EQ(shown[i].shortcut, QKeySequence(expected[i].second)) << expected[i].first.toStdString();
+        }
+    }
+
+    // Each command does what its button does.
+    const auto trigger = [&](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+                action->trigger();
+                return;
+            }
+        FAIL() << "no " << text.toStdString();
+    };
+    QCoro::waitFor(editor().seek(1.5));
+    trigger(menus[1], QStringLiteral("Trim Start at Playhead"));
+    EXPECT_DOUBLE_EQ(editor().project().edit.trimStart, 1.5);
+    trigger(menus[1], QStringLiteral("Reset Trim"));
+    EXPECT_EQ(editor().project().edit.trimStart, 0);
+    trigger(menus[1], QStringLiteral("Add Chapter at Playhead"));
+    trigger(menus[1], QStringLiteral("Add Zoom Marker at Playhead"));
+    EXPECT_EQ(editor().project().chapters.size(), 1u);
+    EXPECT_EQ(editor().project().zoomMarkers.size(), 1u);
+    trigger(menus[1], QStringLiteral("Play"));
+    EXPECT_TRUE(editor().isPlaying());
+    EXPECT_EQ(menus[1]->actions()[1]->text(), QStringLiteral("Pause"));
+    trigger(menus[1], QStringLiteral("Pause"));
+    EXPECT_FALSE(editor().isPlaying());
+    trigger(menus[0], QStringLiteral("Show in Folder"));
+    EXPECT_EQ(fixture.desktop.calls().back(), QStringLiteral("showInFolder ") + editor().package().directory());
+
+    // The keys of the header's commands, in the window.
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_F2);
+    ASSERT_TRUE(view.renameSheet());
+    view.renameSheet()->cancelButton()->click();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(view.exportOptionsSheet());
 }
 
 TEST_F(EditorContentTest, ExportIsOfferedOnlyWhileReadyAndIdle) {

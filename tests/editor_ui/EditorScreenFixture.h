@@ -14,6 +14,7 @@
 #include "projectfixture/ProjectFixture.h"
 #include "render/FakeMediaPlayer.h"
 
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QPointer>
@@ -36,6 +37,12 @@ public:
     std::optional<QString> answer;
     std::vector<SaveDialogRequest> requests;
 };
+
+// What assistive technology reads as the widget's name.
+inline QString accessibleNameOf(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 class EditorScreenFixture : public ::testing::Test {
 protected:
@@ -79,6 +86,20 @@ protected:
             return dialog;
         };
         return made;
+    }
+
+    // A take of 3 s with a microphone (`tone`) and the scene "Demo" applied at 1 s.
+    static TakeLayout takeWithScene(const ToneLayout& tone = {}) {
+        TakeLayout layout;
+        layout.duration = 3;
+        layout.microphone = tone;
+        SceneChangeEvent scene;
+        scene.id = QUuid::createUuid();
+        scene.t = 1;
+        scene.number = 2;
+        scene.sceneName = QStringLiteral("Demo");
+        layout.events.sceneChanges = {scene};
+        return layout;
     }
 
     // Shows the screen of `entry` and waits until it made its model.

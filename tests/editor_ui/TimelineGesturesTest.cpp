@@ -1,6 +1,8 @@
 #include "editor/EditorFixture.h"
 #include "editor_ui/TimelineGestures.h"
 
+#include <QSignalSpy>
+
 namespace rendivo::test {
 namespace {
 
@@ -83,21 +85,38 @@ TEST_F(TimelineGesturesTest, DragsBeyondTheBandAreHeldByTheEditor) {
 
 TEST_F(TimelineGesturesTest, TrimHandlesStopAtTheirLimitsWhileTheScrubFollows) {
     model->setTrimEnd(80);
-    for (double t : {10.0, 60.0, 95.0})
+    // Grabbed 0.5 s outside the edge; the edge keeps that distance to the pointer.
+    for (double t : {-0.5, 10.0, 60.0, 95.0})
         gestures->trimDragChanged(kScale, Handle::start, xAt(t));
     EXPECT_EQ(gestures->dragging(), Target::trimStart());
     EXPECT_DOUBLE_EQ(model->trimRange().start, 79.5);
-    EXPECT_EQ(player->seeks().back(), scrubbed(95));
+    EXPECT_EQ(player->seeks().back(), scrubbed(95.5));
     gestures->trimDragEnded(Handle::start);
     EXPECT_FALSE(gestures->dragging());
     EXPECT_EQ(player->seeks().back(), exact(79.5));
     EXPECT_DOUBLE_EQ(model->currentTime(), 79.5);
 
-    gestures->trimDragChanged(kScale, Handle::end, xAt(99.995));
+    gestures->trimDragChanged(kScale, Handle::end, xAt(80.5));
+    gestures->trimDragChanged(kScale, Handle::end, xAt(100.495));
     EXPECT_EQ(gestures->dragging(), Target::trimEnd());
     EXPECT_FALSE(model->project().edit.trimEnd) << "within 0.01 s of the end the trim end goes";
     gestures->trimDragEnded(Handle::end);
     EXPECT_EQ(player->seeks().back(), exact(100));
+}
+
+TEST_F(TimelineGesturesTest, AHandlePressedAndReleasedInPlaceChangesNoTrim) {
+    model->setTrimStart(20);
+    model->setTrimEnd(50);
+    QSignalSpy changes(model.get(), &EditorModel::projectChanged);
+    for (const auto& [handle, x] : {std::pair{Handle::start, xAt(19.3)}, std::pair{Handle::end, xAt(50.9)}}) {
+        gestures->trimDragChanged(kScale, handle, x);
+        gestures->trimDragChanged(kScale, handle, x);  // a report of no movement
+        gestures->trimDragEnded(handle);
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(model->project().edit.trimStart, 20);
+    EXPECT_EQ(model->project().edit.trimEnd, 50.0);
+    EXPECT_EQ(player->seeks().back(), exact(50)) << "the release shows the edge's frame";
 }
 
 TEST_F(TimelineGesturesTest, MarkerClicksSeekInClickOrderWithoutPausing) {

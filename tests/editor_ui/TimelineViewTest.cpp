@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <QWindow>
 
 namespace rendivo::test {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(TimelineViewTest, PressesRouteToHandlesMarkersAndTheBand) {
     QApplication::sendEvent(&timeline, &move);
     QTest::mouseRelease(&timeline, Qt::LeftButton, {}, QPoint(int(xAt(30)), 60));
     EXPECT_FALSE(timeline.dragging());
-    EXPECT_NEAR(model->trimRange().start, 30, 0.1);
+    EXPECT_NEAR(model->trimRange().start, 30.5, 1e-9) << "grabbed 0.5 s outside the edge";
     EXPECT_EQ(player->seeks().back().toleranceBefore, 0) << "the release seeks exactly";
 
     // A click on the chapter's line seeks to the chapter; the band never drags.
@@ -215,6 +216,82 @@ TEST_F(TimelineViewTest, PressesRouteToHandlesMarkersAndTheBand) {
     ASSERT_TRUE(model->selectedRange());
     EXPECT_NEAR(model->selectedRange()->lower, 40, 0.1);
     EXPECT_NEAR(model->selectedRange()->upper, 50, 0.1);
+}
+
+// A press, moves and a release through the window, as the pointer makes
+// them: each reaches the topmost widget under it.
+void dragThroughWindow(QWidget& view, std::initializer_list<QPointF> points) {
+    QWindow* window = view.window()->windowHandle();
+    const auto at = [&](QPointF point) { return view.window()->mapFromGlobal(view.mapToGlobal(point)).toPoint(); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(*points.begin()));
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        QTest::mouseMove(window, at(*point));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(*(points.end() - 1)));
+}
+
+TEST_F(TimelineViewTest, HandlesAndThePlayheadLieAboveTheMarkersAndTakeTheirPresses) {
+    RecordingProject project = memoryProject(kViewSeconds);
+    project.edit.trimStart = 20;
+    project.edit.trimEnd = 50;
+    project.sources = {sourceAt(0), sourceAt(20)};
+    RecordingEvents events;
+    events.sceneChanges = {sceneAt(50, 2, "Demo")};
+    TimelineView& timeline = show(project, events);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    ASSERT_EQ(timeline.sceneMarkers().size(), 1u);
+    ASSERT_EQ(timeline.sourceMarkers().size(), 1u);
+
+    // The scene's label and the source button cover the handles' areas;
+    // the handles are drawn above them, and the playhead above all.
+    const QPoint endHandle(int(xAt(50)) + 5, 70);
+    const QPoint startHandleTop(int(xAt(20)) - 5, 28);
+    EXPECT_TRUE(timeline.sceneMarkers()[0]->geometry().contains(endHandle));
+    EXPECT_TRUE(timeline.sourceMarkers()[0]->geometry().contains(startHandleTop));
+    EXPECT_EQ(timeline.childAt(endHandle), timeline.trimEndHandle());
+    EXPECT_EQ(timeline.childAt(startHandleTop), timeline.trimStartHandle());
+    QCoro::waitFor(model->seek(50));
+    QCoreApplication::processEvents();
+    const QPoint onPlayhead(int(xAt(50)), 40);
+    const QWidget* topmost = nullptr;
+    for (QWidget* child : timeline.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->geometry().contains(onPlayhead))
+            topmost = child;  // children are listed bottom to top
+    EXPECT_EQ(topmost, timeline.playhead());
+
+    // A drag that starts on the end handle at the scene change trims.
+    const std::size_t seeksBefore = player->seeks().size();
+    dragThroughWindow(timeline, {QPointF(endHandle), QPointF(endHandle) + QPointF(60, 0)});
+    ASSERT_TRUE(model->project().edit.trimEnd);
+    EXPECT_NEAR(*model->project().edit.trimEnd, 56, 1e-9) << "moved by the pointer's 60 px";
+    ASSERT_GT(player->seeks().size(), seeksBefore);
+    EXPECT_NEAR(player->seeks().back().time, 56, 1e-9) << "the release seeks to the edge, not to the scene";
+    EXPECT_EQ(player->seeks().back().toleranceBefore, 0);
+
+    // The source button over the start handle's top gives way too.
+    dragThroughWindow(timeline, {QPointF(startHandleTop), QPointF(startHandleTop) - QPointF(50, 0)});
+    EXPECT_NEAR(model->project().edit.trimStart, 15, 1e-9);
+    EXPECT_FALSE(timeline.sourceMarkers()[0]->showDetails()) << "no popover opened";
+}
+
+TEST_F(TimelineViewTest, AClickOnAHandleKeepsTheTrimAndADragKeepsItsGrab) {
+    RecordingProject project = memoryProject(kViewSeconds);
+    project.edit.trimStart = 20;
+    project.edit.trimEnd = 50;
+    TimelineView& timeline = show(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    QSignalSpy changes(model.get(), &EditorModel::projectChanged);
+    // Both edges of each handle, and its middle: 10 px is a whole second here.
+    for (const double offset : {1.0, 5.0, 9.0}) {
+        dragThroughWindow(timeline, {QPointF(xAt(20) - 10 + offset, 60)});
+        dragThroughWindow(timeline, {QPointF(xAt(50) + offset, 60)});
+    }
+    EXPECT_EQ(model->project().edit.trimStart, 20);
+    EXPECT_EQ(model->project().edit.trimEnd, 50.0);
+    EXPECT_EQ(changes.count(), 0) << "a click changes nothing";
+
+    // Grabbed near its outer edge, the start handle's edge moves with the pointer.
+    dragThroughWindow(timeline, {QPointF(xAt(20) - 9, 60), QPointF(xAt(20) - 4, 60), QPointF(xAt(20) + 11, 60)});
+    EXPECT_NEAR(model->project().edit.trimStart, 22, 1e-9);
 }
 
 struct SourceMarkerCase {
