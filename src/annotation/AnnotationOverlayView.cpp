@@ -27,6 +27,8 @@ constexpr double kMinimumTextFontSize = 10;
 constexpr double kMinimumTextFieldWidth = 160;
 // Antialiasing may reach a pixel past what a drawing says it painted.
 constexpr int kMovingMargin = 2;
+// Room kept around what moves in a translucent window's shape, device pixels.
+constexpr int kMovingRoom = 128;
 
 // `rect` (canvas coordinates) in the device pixels of a picture at `ratio`.
 QRect devicePixels(const QRect& rect, qreal ratio) {
@@ -174,9 +176,21 @@ QRegion AnnotationOverlayView::paintedRegion() {
     const ShapeEdge edge = flattens() ? ShapeEdge::exact : ShapeEdge::grown;
     if (!m_marksShape)
         m_marksShape = paintedShape(m_marks, edge);
-    if (!m_movingShape)
-        m_movingShape = m_movingLayer.isNull() ? QRegion()
-                                               : paintedShape(m_movingLayer, edge).translated(m_movingPixels.topLeft());
+    if (m_movingLayer.isNull()) {
+        m_movingShape = QRegion();
+        m_movingRoom = QRect();
+    } else if (edge == ShapeEdge::grown) {
+        // Where clear pixels stay clear, what moves gets room around it, kept
+        // until it moves out: the window's shape, which the X server works
+        // out anew at every change, then changes every few frames, not at
+        // every one.
+        if (!m_movingRoom.contains(m_movingPixels))
+            m_movingRoom = m_movingPixels.adjusted(-kMovingRoom, -kMovingRoom, kMovingRoom, kMovingRoom) &
+                           m_marks.rect();
+        m_movingShape = QRegion(m_movingRoom);
+    } else if (!m_movingShape) {
+        m_movingShape = paintedShape(m_movingLayer, edge).translated(m_movingPixels.topLeft());
+    }
     return *m_marksShape + *m_movingShape;
 }
 

@@ -103,7 +103,8 @@ private:
     QRect m_moving;                        // where the moving layer was last painted
     QImage m_movingLayer;                  // what it painted there, device pixels
     QRect m_movingPixels;                  // where, device pixels
-    std::optional<QRegion> m_movingShape;  // its painted pixels; made when first asked for
+    std::optional<QRegion> m_movingShape;  // its part of the shape; made when first asked for
+    QRect m_movingRoom;                    // room kept for it in a translucent window's shape
     QImage m_backdrop;
     CanvasSurface m_surface = CanvasSurface::translucent;
     std::function<void()> m_onPainted;
