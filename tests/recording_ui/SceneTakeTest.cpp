@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -260,15 +261,17 @@ TEST_F(SceneTake, EveryLabelOfTheBarAndTheCountdownFitsAtTheDesktopsFontAndScale
         ASSERT_TRUE(startTake());
         auto& controller = dynamic_cast<RecordingHUDController&>(*recorder().hud());
         QWidget& bar = *controller.window();
-        processEventsUntil([&] { return bar.isVisible(); }, 5s);
+        processEventsUntil([&] { return bar.isVisible() && cutTexts(bar).isEmpty(); }, 2s);
         if (highDpi)
             ASSERT_EQ(bar.logicalDpiY(), 144);
         EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "scene 1";
         app.shortcuts.press(kDemoShortcutID);
         ASSERT_TRUE(stepUntil([&] { return sceneBadge() == QStringLiteral("Scene 2, Whiteboard"); }));
+        // Once the bar has laid out its new texts.
+        processEventsUntil([&] { return cutTexts(bar).isEmpty(); }, 2s);
         EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "scene 2";
         controller.model().setIsCollapsed(true);
-        QCoreApplication::processEvents();
+        processEventsUntil([&] { return cutTexts(bar).isEmpty(); }, 2s);
         EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "collapsed";
 
         // The countdown's digit inside its plate.
@@ -287,7 +290,19 @@ TEST(SceneTakeAt144Dpi, EveryLabelOfTheBarAndTheCountdownFits) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kHighDpiChildVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    // One offscreen screen of 144 dpi.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile configuration(folder.filePath(QStringLiteral("screens.json")));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                         "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
+    configuration.close();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + configuration.fileName());
+    // Texts grow with the dpi, the pixels do not: Qt's own scaling would
+    // scale the whole bar alike instead.
+    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
