@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QThread>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -23,6 +24,8 @@
 using namespace rendivo;
 
 namespace {
+
+constexpr int kFrameMs = 1000 / 30;
 
 // ---- placement, as pure geometry
 
@@ -308,6 +311,48 @@ TEST_F(OverlayControllerFixture, LeavingAnnotateModeGivesTheFocusBackOnlyFromThe
         EXPECT_EQ(std::vector<quintptr>(windows.focusGiven().begin() + std::ptrdiff_t(before), windows.focusGiven().end()),
                   c.given);
     }
+}
+
+TEST_F(OverlayControllerFixture, AMovingPointerRepaintsOnlyWhereItWasAndIs) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 600, 800, 600));
+    // Marks that stay, and a hand pointer that moves over them in interact mode.
+    for (int i = 0; i < 5; ++i) {
+        session->handle(AnnotationInputEvent::begin({0.1, 0.1 + 0.15 * i}));
+        session->handle(AnnotationInputEvent::drag({0.9, 0.1 + 0.15 * i}));
+        session->handle(AnnotationInputEvent::end());
+    }
+    session->setHandControls(HandControlMode::pointer);
+    // Later: the drawing's positions have left the laser's trail.
+    clock += 1;
+    session->handle(AnnotationInputEvent::move({0.2, 0.5}));
+    QTest::qWait(100);
+    struct PaintCounter : QObject {
+        QRegion painted;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(e)->region();
+                ++paints;
+
+            }
+            return false;
+        }
+    } counter;
+    controller->canvas()->installEventFilter(&counter);
+    for (int step = 1; step <= 10; ++step) {
+        clock += 1.0 / 30;
+        session->handle(AnnotationInputEvent::move({0.2 + 0.02 * step, 0.5}));
+        QTest::qWait(kFrameMs);
+    }
+    controller->canvas()->removeEventFilter(&counter);
+    ASSERT_GT(counter.paints, 0);
+    // The pointer's path with its glow: a band across a fifth of the canvas,
+    // far from all of it.
+    const QRect band = counter.painted.boundingRect();
+    EXPECT_LT(band.width() * band.height(), 800 * 600 / 8) << band.x() << "," << band.y() << " " << band.width() << "x"
+                                                           << band.height();
+    EXPECT_TRUE(band.contains(QPoint(int(0.3 * 800), 300)));
 }
 
 TEST_F(OverlayControllerFixture, WithACompositorNoStillIsTaken) {
