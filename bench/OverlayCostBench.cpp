@@ -3,10 +3,14 @@
 // 30 fps, written by the real movie writer, with 20 marks on the take's
 // session and its laser pointer moved every 1/30 s (as a hand moves it), and
 // either the real overlay window over the display (--overlay) or the
-// overlay's role taken by the headless stand-in (--stand-in). Prints the CPU
-// time of the whole process, and of its GUI thread (where the overlay
-// draws), from the start of recording to the stop. bench/overlay_cost.sh
-// runs both on the same X server with a compositing manager and compares them.
+// overlay's role taken by the headless stand-in (--stand-in). Prints, from
+// the start of recording to the stop, the CPU time of the whole process, of
+// its GUI thread (where the overlay draws), of the take's capture and
+// encoding threads (the same work in both, named com.rendivo.capture… and
+// rendivo.encode), and of the processes whose ids RENDIVO_BENCH_X_PID and
+// RENDIVO_BENCH_COMPOSITOR_PID name (the X server and the compositing
+// manager, which draw what the overlay shows). bench/overlay_cost.sh runs
+// both on the same X server with a compositing manager and compares them.
 
 #include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
@@ -24,7 +28,9 @@
 #include "storage/ProjectStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,6 +42,8 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace rendivo;
 
@@ -51,6 +59,39 @@ double cpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// utime + stime of a /proc stat file, in seconds; 0 when it cannot be read.
+double statCpuSeconds(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = file.readAll();
+    // The fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double processCpuSeconds(const char* pidVariable) {
+    const QByteArray pid = qgetenv(pidVariable);
+    return pid.isEmpty() ? 0 : statCpuSeconds(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+}
+
+// The CPU time of this process's capture and encoding threads.
+double encodingCpuSeconds() {
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        if (name.startsWith("com.rendivo.cap") || name.startsWith("rendivo.encode") || name.startsWith(".capture."))
+            total += statCpuSeconds(tasks.filePath(tid + QStringLiteral("/stat")));
+    }
+    return total;
 }
 
 bool runEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -147,19 +188,26 @@ int run(bool withOverlay) {
 
     const double cpuAtStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double guiAtStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double encodingAtStart = encodingCpuSeconds();
+    const double xAtStart = processCpuSeconds("RENDIVO_BENCH_X_PID");
+    const double compositorAtStart = processCpuSeconds("RENDIVO_BENCH_COMPOSITOR_PID");
     QElapsedTimer wall;
     wall.start();
     runEventsUntil([&] { return wall.elapsed() >= seconds * 1000LL; }, std::chrono::seconds(seconds + 10));
     const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuAtStart;
     const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiAtStart;
+    const double encoding = encodingCpuSeconds() - encodingAtStart;
+    const double x = processCpuSeconds("RENDIVO_BENCH_X_PID") - xAtStart;
+    const double compositor = processCpuSeconds("RENDIVO_BENCH_COMPOSITOR_PID") - compositorAtStart;
     const double elapsed = wall.elapsed() / 1000.0;
     pointer.stop();
     const size_t marks = session->document().items.size();
     const bool overlayShown = dynamic_cast<LiveAnnotationOverlayController*>(coordinator.annotationOverlay()) != nullptr;
     QCoro::Task<> stopping = coordinator.stop();
     runEventsUntil([&] { return stopping.isReady(); }, std::chrono::seconds(120));
-    std::printf("RESULT mode=%s cpu_seconds=%.3f gui_thread_cpu_seconds=%.3f wall_seconds=%.3f overlay=%d marks=%zu\n",
-                withOverlay ? "overlay" : "stand-in", cpu, gui, elapsed, overlayShown ? 1 : 0,
+    std::printf("RESULT mode=%s cpu_seconds=%.3f gui_thread_cpu_seconds=%.3f encoding_cpu_seconds=%.3f "
+                "x_server_cpu_seconds=%.3f compositor_cpu_seconds=%.3f wall_seconds=%.3f overlay=%d marks=%zu\n",
+                withOverlay ? "overlay" : "stand-in", cpu, gui, encoding, x, compositor, elapsed, overlayShown ? 1 : 0,
                 marks);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "annotation/LiveAnnotationSession.h"
 #include "annotation/OverlayCanvasDrawing.h"
+#include "annotation/PaintedShape.h"
 #include "platform/KeyPositionTable.h"
 #include "render/SharedDrawing.h"
 
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -23,6 +25,15 @@ namespace {
 constexpr std::uint32_t kUndoKeyPosition = 6;
 constexpr double kMinimumTextFontSize = 10;
 constexpr double kMinimumTextFieldWidth = 160;
+// Antialiasing may reach a pixel past what a drawing says it painted.
+constexpr int kMovingMargin = 2;
+// Room kept around what moves in a translucent window's shape, device pixels.
+constexpr int kMovingRoom = 128;
+
+// `rect` (canvas coordinates) in the device pixels of a picture at `ratio`.
+QRect devicePixels(const QRect& rect, qreal ratio) {
+    return QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+}
 
 }  // namespace
 
@@ -33,6 +44,9 @@ AnnotationOverlayView::AnnotationOverlayView(LiveAnnotationSession& session, QWi
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(QStringLiteral("Annotation canvas"));
+    for (auto signal : {&LiveAnnotationSession::documentChanged, &LiveAnnotationSession::currentSourceIDChanged,
+                        &LiveAnnotationSession::editingTextIDChanged})
+        connect(&session, signal, this, &AnnotationOverlayView::marksChanged);
 }
 
 AnnotationOverlayView::~AnnotationOverlayView() {
@@ -49,34 +63,135 @@ NormalizedPoint AnnotationOverlayView::normalizedPoint(QPointF position) const {
 
 void AnnotationOverlayView::setBackdrop(const QImage& backdrop) {
     m_backdrop = backdrop;
+    marksChanged();
+}
+
+void AnnotationOverlayView::setSurface(CanvasSurface surface) {
+    if (m_surface == surface)
+        return;
+    m_surface = surface;
+    marksChanged();
+}
+
+void AnnotationOverlayView::marksChanged() {
+    m_marksValid = false;
     update();
 }
 
-void AnnotationOverlayView::paintEvent(QPaintEvent*) {
+void AnnotationOverlayView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    marksChanged();
+}
+
+void AnnotationOverlayView::refresh() {
+    // A mark still growing is redrawn with the marks at every tick.
+    if (!m_marksValid || m_marksReveal) {
+        marksChanged();
+        return;
+    }
+    const QRect dirty = movingBounds() | m_moving;
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+QRect AnnotationOverlayView::movingBounds() const {
+    // Drawn once onto a single pixel, for the size the drawing reports.
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&probe);
+    const QRectF painted = drawCanvasMoving(painter, QSizeF(size()), m_session, m_surface);
+    if (painted.isEmpty())
+        return {};
+    return painted.toAlignedRect().adjusted(-kMovingMargin, -kMovingMargin, kMovingMargin, kMovingMargin) & rect();
+}
+
+void AnnotationOverlayView::drawMarksLayer() {
     const qreal ratio = devicePixelRatioF();
     const QSize device(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
-    if (device.isEmpty())
+    if (m_marks.size() != device)
+        m_marks = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    if (m_marks.isNull())
         return;
-    if (m_picture.size() != device) {
-        m_picture = QImage(device, QImage::Format_ARGB32_Premultiplied);
-        if (m_picture.isNull())
-            return;
-    }
-    m_picture.setDevicePixelRatio(ratio);
-    m_picture.fill(Qt::transparent);
+    m_marks.setDevicePixelRatio(ratio);
+    m_marks.fill(Qt::transparent);
     {
-        QPainter painter(&m_picture);
+        QPainter painter(&m_marks);
         if (!m_backdrop.isNull())
             painter.drawImage(QRectF(rect()), m_backdrop);
-        drawCanvas(painter, QSizeF(size()), m_session);
+        drawCanvasMarks(painter, QSizeF(size()), m_session, m_surface);
     }
+    if (flattens())
+        flattenForOpaqueWindow(m_marks);
+    m_marksValid = true;
+    m_marksReveal = canvasMarksReveal(m_session);
+    m_marksShape.reset();
+}
+
+void AnnotationOverlayView::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (width() <= 0 || height() <= 0)
+        return;
+    if (!m_marksValid)
+        drawMarksLayer();
+    if (m_marks.isNull())
+        return;
+
+    // What moves, over the marks it covers, drawn in a picture of its own size.
+    const QRect moving = movingBounds();
+    QImage layer;
+    QRect layerPixels;
+    if (!moving.isEmpty()) {
+        layerPixels = devicePixels(moving, ratio) & m_marks.rect();
+        layer = m_marks.copy(layerPixels);
+        layer.setDevicePixelRatio(ratio);
+        QPainter painter(&layer);
+        painter.translate(-QPointF(layerPixels.topLeft()) / ratio);
+        drawCanvasMoving(painter, QSizeF(size()), m_session, m_surface);
+        painter.end();
+        if (flattens())
+            flattenForOpaqueWindow(layer);
+    }
+
     QPainter painter(this);
     // The window is translucent: what is clear here must stay clear.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), m_picture);
+    painter.setClipRegion(event->region());
+    painter.drawImage(QPointF(0, 0), m_marks);
+    if (!layer.isNull())
+        painter.drawImage(QPointF(layerPixels.topLeft()) / ratio, layer);
     painter.end();
+
+    // What moved beyond the area asked for (a change that asked for no
+    // redraw) is completed at the next paint.
+    if (const QRegion missed = QRegion(moving).subtracted(event->region()); !missed.isEmpty())
+        update(missed);
+    m_moving = moving;
+    m_movingLayer = std::move(layer);
+    m_movingPixels = layerPixels;
+    m_movingShape.reset();
     if (m_onPainted)
-        m_onPainted(m_picture);
+        m_onPainted();
+}
+
+QRegion AnnotationOverlayView::paintedRegion() {
+    const ShapeEdge edge = flattens() ? ShapeEdge::exact : ShapeEdge::grown;
+    if (!m_marksShape)
+        m_marksShape = paintedShape(m_marks, edge);
+    if (m_movingLayer.isNull()) {
+        m_movingShape = QRegion();
+        m_movingRoom = QRect();
+    } else if (edge == ShapeEdge::grown) {
+        // Where clear pixels stay clear, what moves gets room around it, kept
+        // until it moves out: the window's shape, which the X server works
+        // out anew at every change, then changes every few frames, not at
+        // every one.
+        if (!m_movingRoom.contains(m_movingPixels))
+            m_movingRoom = m_movingPixels.adjusted(-kMovingRoom, -kMovingRoom, kMovingRoom, kMovingRoom) &
+                           m_marks.rect();
+        m_movingShape = QRegion(m_movingRoom);
+    } else if (!m_movingShape) {
+        m_movingShape = paintedShape(m_movingLayer, edge).translated(m_movingPixels.topLeft());
+    }
+    return *m_marksShape + *m_movingShape;
 }
 
 void AnnotationOverlayView::mousePressEvent(QMouseEvent* event) {
@@ -185,7 +300,7 @@ void AnnotationOverlayView::syncTextField() {
 }
 
 void AnnotationOverlayView::updateAnimationTimer() {
-    if (!canvasAnimates(m_session)) {
+    if (!canvasAnimates(m_session) && !m_marksReveal) {
         stopAnimationTimer();
         return;
     }
@@ -201,7 +316,7 @@ void AnnotationOverlayView::updateAnimationTimer() {
             timer->deleteLater();
             return;
         }
-        canvas->update();
+        canvas->refresh();
         canvas->updateAnimationTimer();
     });
     m_animationTimer = timer;

@@ -7,12 +7,14 @@
 #include "model/LogCategories.h"
 #include "platform/FloatingPanelHints.h"
 #include "platform/OverlayWindowSupport.h"
+#include "platform/WorkPools.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -61,18 +63,23 @@ LiveAnnotationOverlayController::LiveAnnotationOverlayController(LiveAnnotationS
         m_window.get());
     m_palette->hide();
     m_window->installEventFilter(this);
-    m_canvas->setOnPainted([this](const QImage& picture) { shapeFromPicture(picture); });
+    m_canvas->setOnPainted([this] { shapeFromCanvas(); });
+    connect(&m_still, &QFutureWatcher<QImage>::finished, this, &LiveAnnotationOverlayController::stillArrived);
     // The native window exists from now on, so that the panel's hints are
     // written before it is first mapped.
     m_window->winId();
-    if (QWindow* handle = m_window->windowHandle())
+    if (QWindow* handle = m_window->windowHandle()) {
         FloatingPanelHints::apply(*handle);
+        FloatingPanelHints::setLevel(*handle, PanelLevel::overlay);
+    }
     m_takesMouse = false;
     observeSession();
     applyMode();
 }
 
 LiveAnnotationOverlayController::~LiveAnnotationOverlayController() {
+    // A still being taken finishes on its worker; nothing waits for it.
+    m_still.disconnect(this);
     m_canvas->tearDown();
     m_session.setOnChange({});
 }
@@ -104,15 +111,24 @@ QPoint LiveAnnotationOverlayController::paletteOrigin(QSize window, QSize palett
 }
 
 void LiveAnnotationOverlayController::updateFrame(const CaptureSpace& space) {
-    const double height = primaryHeight();
-    const std::optional<QRectF> frame = screenFrameFor(space, height);
+    const std::optional<QRectF> frame = screenFrameFor(space, primaryHeight());
     if (!frame)
         return;
     m_screenFrame = *frame;
-    const QRect geometry = windowGeometry(*frame, height, primaryPixelRatio());
+    if (m_isClosed || !m_window->isVisible()) {
+        moveWindowTo(m_screenFrame);
+        layoutPalette();
+        return;
+    }
+    placeWindow();
+    layoutPalette();
+}
+
+void LiveAnnotationOverlayController::moveWindowTo(const QRectF& screenFrame) {
+    m_windowFrame = screenFrame;
+    const QRect geometry = windowGeometry(screenFrame, primaryHeight(), primaryPixelRatio());
     if (m_window->geometry() != geometry)
         m_window->setGeometry(geometry);
-    layoutPalette();
 }
 
 void LiveAnnotationOverlayController::show() {
@@ -122,9 +138,12 @@ void LiveAnnotationOverlayController::show() {
         m_isClosed = false;
         observeSession();
     }
+    moveWindowTo(m_screenFrame);
     m_window->show();
-    m_window->raise();
+    if (QWindow* handle = m_window->windowHandle())
+        FloatingPanelHints::raise(*handle);
     // Shown again: whether a compositing manager runs is asked anew.
+    m_wantsAnnotate.reset();
     m_takesMouse.reset();
     applyMode();
 }
@@ -136,6 +155,7 @@ void LiveAnnotationOverlayController::hide() {
     m_window->hide();
     m_canvas->tearDown();
     m_canvas->setBackdrop({});
+    m_annotatedFrame.reset();
     m_session.setOnChange({});
 }
 
@@ -151,19 +171,106 @@ void LiveAnnotationOverlayController::applyMode() {
     if (m_isClosed)
         return;
     const bool annotate = m_session.mode() == AnnotationMode::annotate;
-    setTakesMouse(annotate);
-    m_palette->setVisible(annotate);
-    m_canvas->update();
+    if (m_wantsAnnotate != annotate) {
+        m_wantsAnnotate = annotate;
+        // At every change of mode: the screen may have gained or lost its
+        // compositing manager since.
+        if (m_window->isVisible()) {
+            m_compositing = m_windowSupport.compositingManagerRunning();
+            logWayOnce(m_compositing);
+            m_canvas->setSurface(m_compositing ? CanvasSurface::translucent : CanvasSurface::opaque);
+        }
+    }
+    placeWindow();
+    m_canvas->refresh();
     m_canvas->syncTextField();
     m_canvas->updateAnimationTimer();
     layoutPalette();
     m_canvas->updateCursor();
 }
 
+bool LiveAnnotationOverlayController::needsStill() const {
+    return m_wantsAnnotate == true && m_window->isVisible() && !m_compositing && m_takeStill;
+}
+
+void LiveAnnotationOverlayController::placeWindow() {
+    const bool annotate = m_wantsAnnotate.value_or(false);
+    if (!needsStill()) {
+        moveWindowTo(m_screenFrame);
+        showLook(annotate, {});
+        return;
+    }
+    if (m_takesMouse == true && m_annotatedFrame == m_screenFrame && m_windowFrame == m_screenFrame)
+        return;
+    // Marks alone may follow the area at once; a still stays where it was
+    // taken until the new one comes.
+    if (m_takesMouse != true)
+        moveWindowTo(m_screenFrame);
+    requestStill();
+}
+
+void LiveAnnotationOverlayController::requestStill() {
+    if (m_still.isRunning())
+        return;  // its arrival asks again if the area moved meanwhile
+    m_stillFrame = m_screenFrame;
+    m_still.setFuture(QtConcurrent::run(&workPool(WorkPool::captureState),
+                                        [takeStill = m_takeStill, frame = m_stillFrame] { return takeStill(frame); }));
+}
+
+void LiveAnnotationOverlayController::stillArrived() {
+    const QImage still = m_still.future().resultCount() > 0 ? m_still.result() : QImage();
+    if (m_isClosed || !needsStill())
+        return;
+    if (m_stillFrame != m_screenFrame) {
+        requestStill();
+        return;
+    }
+    moveWindowTo(m_screenFrame);
+    showLook(true, still);
+    layoutPalette();
+}
+
+void LiveAnnotationOverlayController::showLook(bool annotate, const QImage& backdrop) {
+    const bool wasAnnotating = m_takesMouse == true;
+    setTakesMouse(annotate);
+    m_palette->setVisible(annotate);
+    if (!annotate) {
+        m_annotatedFrame.reset();
+        if (!m_canvas->backdrop().isNull())
+            m_canvas->setBackdrop({});
+        if (wasAnnotating && m_focusBefore) {
+            // The focus goes back only from our own window: a window the
+            // presenter chose meanwhile keeps it.
+            const quintptr focused = m_windowSupport.focusedWindow();
+            if (focused == 0 || focused == quintptr(m_window->winId()))
+                m_windowSupport.giveFocusTo(m_focusBefore);
+        }
+        m_focusBefore = 0;
+        return;
+    }
+    if (!wasAnnotating && m_window->isVisible()) {
+        const quintptr focused = m_windowSupport.focusedWindow();
+        m_focusBefore = focused == quintptr(m_window->winId()) ? 0 : focused;
+    }
+    // Over the same place without a new still, the one shown stays.
+    if (!(backdrop.isNull() && m_annotatedFrame == m_windowFrame) &&
+        !(backdrop.isNull() && m_canvas->backdrop().isNull()))
+        m_canvas->setBackdrop(backdrop);
+    m_annotatedFrame = m_windowFrame;
+    if (m_shape && m_window->isVisible()) {
+        // Painted before the whole window shows, so no stale pixel does.
+        m_canvas->repaint();
+        clearShape();
+    }
+}
+
 void LiveAnnotationOverlayController::layoutPalette() {
     const QSize size = m_palette->sizeHint();
-    m_palette->setGeometry(QRect(paletteOrigin(m_window->size(), size), size));
-    m_palette->raise();
+    const QRect geometry(paletteOrigin(m_window->size(), size), size);
+    if (m_palette->geometry() != geometry)
+        m_palette->setGeometry(geometry);
+    if (m_window->children().constLast() != m_palette)
+        m_palette->raise();
 }
 
 bool LiveAnnotationOverlayController::eventFilter(QObject* watched, QEvent* event) {
@@ -186,27 +293,12 @@ void LiveAnnotationOverlayController::setTakesMouse(bool takesMouse) {
     m_window->overrideWindowFlags(flags);
     if (QWindow* handle = m_window->windowHandle())
         handle->setFlags(flags);
-    if (!m_window->isVisible())
-        return;
-    const bool compositing = m_windowSupport.compositingManagerRunning();
-    logWayOnce(compositing);
-    if (takesMouse) {
-        QImage still;
-        // Clear pixels would show black: show the screen itself under the
-        // marks, taken while the window still hides only its marks.
-        if (!compositing && m_takeStill)
-            still = m_takeStill(m_screenFrame);
-        clearShape();
-        m_canvas->setBackdrop(still);
-    } else {
-        m_canvas->setBackdrop({});
-    }
 }
 
-void LiveAnnotationOverlayController::shapeFromPicture(const QImage& picture) {
+void LiveAnnotationOverlayController::shapeFromCanvas() {
     if (m_isClosed || m_takesMouse != false || !m_window->isVisible())
         return;
-    QRegion shape = paintedShape(picture);
+    QRegion shape = m_canvas->paintedRegion();
     if (m_shape && *m_shape == shape)
         return;
     m_windowSupport.setBoundingShape(m_window->winId(), shape);

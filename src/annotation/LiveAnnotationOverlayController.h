@@ -2,6 +2,7 @@
 
 #include "recording/AnnotationOverlay.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -32,9 +33,16 @@ class OverlayWindowSupport;
 // focus, hides the palette, and its X11 bounding shape is what the last
 // redraw painted, so that a display capture (which leaves our windows out)
 // hides only those pixels. Annotate mode: the window takes the mouse,
-// becomes active when pressed and has no shape. Without a compositing
-// manager clear pixels show black, so annotate mode paints a still of the
-// area (taken without our windows) under the marks.
+// becomes active when pressed and has no shape; leaving it gives the
+// keyboard focus back to the window that had it.
+//
+// Without a compositing manager clear pixels show black and translucent
+// ones dark, so the marks are drawn opaque, and annotate mode paints a
+// still of the area (taken without our windows) under them. A still is
+// taken on a worker, never here, whenever the window is to take the mouse
+// over a place it has no still of (annotate mode entered, a source switch,
+// a window move); until it comes the window keeps the look and place it
+// had, and then takes the new ones at once.
 class LiveAnnotationOverlayController : public QObject, public AnnotationOverlay {
     Q_OBJECT
 public:
@@ -78,8 +86,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the look the session's mode asks for over `m_screenFrame`, or
+    // starts the still it waits for.
+    void placeWindow();
+    void moveWindowTo(const QRectF& screenFrame);
+    // The annotate look (with `backdrop` under the marks) or the interact look.
+    void showLook(bool annotate, const QImage& backdrop);
     void setTakesMouse(bool takesMouse);
-    void shapeFromPicture(const QImage& picture);
+    bool needsStill() const;
+    void requestStill();
+    void stillArrived();
+    void shapeFromCanvas();
     void clearShape();
     void logWayOnce(bool compositing);
 
@@ -93,6 +110,18 @@ private:
     bool m_isClosed = false;
     std::function<void()> m_onRequestInteract;
     std::optional<bool> m_takesMouse;
+    // The mode the session asked for last, and what the screen had then.
+    std::optional<bool> m_wantsAnnotate;
+    bool m_compositing = true;
+    // The place the window covers, and the one it last took the mouse over
+    // (with the still of it, where one is needed).
+    QRectF m_windowFrame;
+    std::optional<QRectF> m_annotatedFrame;
+    // The still being taken, of `m_stillFrame`.
+    QFutureWatcher<QImage> m_still;
+    QRectF m_stillFrame;
+    // The window that had the keyboard focus when annotating began.
+    quintptr m_focusBefore = 0;
     // The shape last given to the window; none while it has no shape.
     std::optional<QRegion> m_shape;
     bool m_loggedWay = false;

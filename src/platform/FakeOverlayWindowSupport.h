@@ -7,7 +7,8 @@
 
 namespace rendivo {
 
-// Records every shape it is given; answers the compositor question as told.
+// Records every shape it is given and every window given the focus;
+// answers the compositor and focus questions as told.
 class FakeOverlayWindowSupport : public OverlayWindowSupport {
 public:
     struct ShapeCall {
@@ -24,7 +25,15 @@ public:
         return m_compositing;
     }
 
+    quintptr focusedWindow() override { return m_focused; }
+    void giveFocusTo(quintptr windowId) override {
+        m_focusGiven.push_back(windowId);
+        m_focused = windowId;
+    }
+
     void setCompositing(bool running) { m_compositing = running; }
+    void setFocusedWindow(quintptr windowId) { m_focused = windowId; }
+    const std::vector<quintptr>& focusGiven() const { return m_focusGiven; }
     const std::vector<ShapeCall>& shapes() const { return m_shapes; }
     int compositorChecks() const { return m_compositorChecks; }
 
@@ -32,6 +41,8 @@ private:
     std::vector<ShapeCall> m_shapes;
     bool m_compositing = true;
     int m_compositorChecks = 0;
+    quintptr m_focused = 0;
+    std::vector<quintptr> m_focusGiven;
 };
 
 }  // namespace rendivo

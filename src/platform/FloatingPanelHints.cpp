@@ -1,6 +1,7 @@
 #include "platform/FloatingPanelHints.h"
 
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -23,6 +24,13 @@ struct FreeDeleter {
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t kStateRemove = 0;
 constexpr std::uint32_t kStateAdd = 1;
+constexpr const char* kLevelProperty = "rendivoPanelLevel";
+
+int levelOf(const QWindow& window) {
+    bool known = false;
+    const int level = window.property(kLevelProperty).toInt(&known);
+    return known ? level : 0;
+}
 
 xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -152,6 +160,23 @@ bool FloatingPanelHints::setKeptAbove(QWindow& window, bool above) {
     }
     xcb_flush(connection);
     return true;
+}
+
+void FloatingPanelHints::setLevel(QWindow& window, PanelLevel level) {
+    window.setProperty(kLevelProperty, static_cast<int>(level));
+}
+
+void FloatingPanelHints::raise(QWindow& window) {
+    window.raise();
+    const int level = levelOf(window);
+    std::vector<QWindow*> above;
+    for (QWindow* other : QGuiApplication::topLevelWindows())
+        if (other != &window && other->isVisible() && levelOf(*other) > level)
+            above.push_back(other);
+    std::stable_sort(above.begin(), above.end(),
+                     [](const QWindow* a, const QWindow* b) { return levelOf(*a) < levelOf(*b); });
+    for (QWindow* other : above)
+        other->raise();
 }
 
 }  // namespace rendivo

@@ -18,6 +18,11 @@ namespace rendivo {
 // window, or cut out of an opaque one by a window mask.
 enum class PanelSurface { translucent, masked };
 
+// Where our floating windows stack among themselves, lowest first: the
+// annotation overlay over the captured area, then the recording bar (and
+// its menus and popovers) above it.
+enum class PanelLevel { overlay = 3, recordingBar = 25 };
+
 class FloatingPanelHints {
 public:
     // True when the hints were written (an X11 session).
@@ -34,6 +39,13 @@ public:
     // own stay-on-top flag does not remove the state `apply` wrote. True
     // when written (an X11 session).
     static bool setKeptAbove(QWindow& window, bool above);
+
+    // Gives a window of ours its level among our floating windows.
+    static void setLevel(QWindow& window, PanelLevel level);
+    // Raises `window`, then every shown window of ours of a higher level,
+    // lowest first, so that raising never puts a window over one whose
+    // level is above its own.
+    static void raise(QWindow& window);
 };
 
 }  // namespace rendivo

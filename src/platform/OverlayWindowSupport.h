@@ -8,7 +8,8 @@ namespace rendivo {
 // What the live annotation overlay needs of the X11 window system beyond
 // Qt: the window's bounding shape, so that a display capture that leaves our
 // windows out only hides what the overlay really paints, and whether a
-// compositing manager shows translucent pixels. GUI thread; the window id is
+// compositing manager shows translucent pixels, and the keyboard focus it
+// borrows while the presenter draws. GUI thread; the window id is
 // a native window of the toolkit's own connection.
 class OverlayWindowSupport {
 public:
@@ -23,6 +24,12 @@ public:
     // Whether the screen's compositing manager selection has an owner; true
     // where the platform composes windows itself (offscreen, Wayland).
     virtual bool compositingManagerRunning() = 0;
+    // The window that holds the keyboard focus now; 0 for none (or where
+    // the platform does not say).
+    virtual quintptr focusedWindow() = 0;
+    // Gives the keyboard focus to `windowId` (any client's window), when it
+    // is still there and shown; nothing otherwise.
+    virtual void giveFocusTo(quintptr windowId) = 0;
 };
 
 }  // namespace rendivo

@@ -62,6 +62,34 @@ void XcbOverlayWindowSupport::clearBoundingShape(quintptr windowId) {
     xcb_flush(connection);
 }
 
+quintptr XcbOverlayWindowSupport::focusedWindow() {
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection)
+        return 0;
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    // None and PointerRoot name no window.
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return 0;
+    return focus->focus;
+}
+
+void XcbOverlayWindowSupport::giveFocusTo(quintptr windowId) {
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection || windowId == 0)
+        return;
+    const auto window = static_cast<xcb_window_t>(windowId);
+    // Only a window that is there and viewable can take it; asking for
+    // another would end in an error.
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 bool XcbOverlayWindowSupport::compositingManagerRunning() {
     return FloatingPanelHints::surface() == PanelSurface::translucent;
 }

@@ -11,6 +11,8 @@ public:
     void setBoundingShape(quintptr windowId, const QRegion& region) override;
     void clearBoundingShape(quintptr windowId) override;
     bool compositingManagerRunning() override;
+    quintptr focusedWindow() override;
+    void giveFocusTo(quintptr windowId) override;
 };
 
 }  // namespace rendivo

@@ -45,7 +45,9 @@ QFont CountdownView::digitFont() {
             break;
         }
     }
-    font.setPointSize(kDigitPointSize);
+        // In pixels: the plate around it is, and a size in points would grow
+    // past it on a screen of more dots per inch.
+    font.setPixelSize(kDigitSize);
     font.setWeight(QFont::DemiBold);
     return font;
 }

@@ -22,7 +22,7 @@ public:
     enum class Look { shadedScreen, opaquePlate };
 
     static constexpr int kPlateDiameter = 200;
-    static constexpr int kDigitPointSize = 112;
+    static constexpr int kDigitSize = 112;  // logical pixels
     static constexpr int kTransitionMs = 350;
 
     explicit CountdownView(CountdownModel& model, Look look = Look::shadedScreen, QWidget* parent = nullptr);

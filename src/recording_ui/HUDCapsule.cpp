@@ -1,6 +1,7 @@
 #include "recording_ui/HUDCapsule.h"
 
 #include "app/RendivoSymbols.h"
+#include "recording_ui/HUDMetrics.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -25,10 +26,7 @@ void HUDCapsule::setLook(const Look& look) {
 }
 
 QFont HUDCapsule::textFont() const {
-    QFont f = font();
-    f.setPointSize(m_look.textPointSize);
-    f.setWeight(m_look.textWeight);
-    return f;
+    return HUDMetrics::font(font(), m_look.textSize, m_look.textWeight);
 }
 
 QSize HUDCapsule::sizeHint() const {

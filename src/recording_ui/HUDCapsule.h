@@ -22,7 +22,7 @@ public:
         int verticalPadding = 5;
         int spacing = 4;
         QFont::Weight textWeight = QFont::DemiBold;
-        int textPointSize = 11;
+        double textSize = 11;  // the platform's points (HUDMetrics)
         bool operator==(const Look&) const = default;
     };
 

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace rendivo {
 
 HUDFlashPill::HUDFlashPill(QWidget* parent) : QLabel(parent) {
@@ -24,10 +26,13 @@ HUDFlashPill::HUDFlashPill(QWidget* parent) : QLabel(parent) {
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_presence = value.toDouble();
         update();
+        emit presenceChanged();
     });
     connect(&m_animation, &QAbstractAnimation::finished, this, [this] {
-        if (m_presence <= 0)
+        if (m_presence <= 0) {
             hide();
+            emit presenceChanged();
+        }
     });
 }
 
@@ -46,8 +51,10 @@ void HUDFlashPill::animateTo(double presence) {
         return;
     m_animation.stop();
     if (m_presence == presence) {
-        if (presence <= 0)
+        if (presence <= 0) {
             hide();
+            emit presenceChanged();
+        }
         return;
     }
     m_animation.setStartValue(m_presence);
@@ -55,14 +62,21 @@ void HUDFlashPill::animateTo(double presence) {
     m_animation.start();
 }
 
+QRect HUDFlashPill::paintedRect() const {
+    if (m_presence <= 0 || isHidden())
+        return {};
+    // From (and back to) its bottom edge: the part not yet in stays below
+    // the pill's own box, which clips it.
+    return rect().translated(0, int(std::lround((1.0 - m_presence) * height()))) & rect();
+}
+
 void HUDFlashPill::paintEvent(QPaintEvent*) {
     if (m_presence <= 0)
         return;
     QPainter painter(this);
-    painter.setOpacity(m_presence);
-    // From (and back to) its bottom edge: the part not yet in stays below
-    // the pill's own box, which clips it.
-    painter.translate(0, (1.0 - m_presence) * height());
+    if (m_fades)
+        painter.setOpacity(m_presence);
+    painter.translate(0, std::lround((1.0 - m_presence) * height()));
     HUDSurface::paintSurface(painter, QRectF(rect()), 9);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());

@@ -1,4 +1,5 @@
 #include "recording_ui/HUDHandControlsBadge.h"
+#include "recording_ui/HUDMetrics.h"
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
@@ -43,10 +44,7 @@ void HUDHandControlsBadge::refresh() {
 }
 
 QFont HUDHandControlsBadge::textFont() const {
-    QFont f = font();
-    f.setPointSize(10);
-    f.setWeight(QFont::DemiBold);
-    return f;
+    return HUDMetrics::font(font(), 10, QFont::DemiBold);
 }
 
 QSize HUDHandControlsBadge::sizeHint() const {

@@ -1,4 +1,5 @@
 #include "recording_ui/HUDSceneMenu.h"
+#include "recording_ui/HUDMetrics.h"
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
@@ -99,16 +100,14 @@ void HUDSceneMenu::rebuildItems() {
 }
 
 QFont HUDSceneMenu::textFont() const {
-    QFont f = font();
-    f.setPointSize(11);
-    f.setWeight(QFont::DemiBold);
-    return f;
+    return HUDMetrics::font(font(), 11, QFont::DemiBold);
 }
 
 // Whole pixels rounded up: a width rounded down would elide a label that
 // fits ("Screen" drawn as "Scre…").
 int HUDSceneMenu::textWidth() const {
-    const int limit = m_form == Form::full ? kFullTextWidth : kCompactTextWidth;
+    const int limit =
+        HUDMetrics::textLength(*this, textFont(), m_form == Form::full ? kFullTextWidth : kCompactTextWidth);
     return std::min(limit, int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(labelText()))));
 }
 
@@ -139,9 +138,7 @@ void HUDSceneMenu::paintEvent(QPaintEvent*) {
         QPainterPath badgeShape;
         badgeShape.addRoundedRect(QRectF(badge), 4, 4);
         painter.fillPath(badgeShape, RendivoPalette::accent(this));
-        QFont badgeFont = font();
-        badgeFont.setPointSize(10);
-        badgeFont.setBold(true);
+        const QFont badgeFont = HUDMetrics::font(font(), 10, QFont::Bold);
         painter.setFont(badgeFont);
         painter.setPen(RendivoPalette::onAccent(this));
         painter.drawText(badge, Qt::AlignCenter, QString::number(*number()));

@@ -1,4 +1,5 @@
 #include "recording_ui/HUDSourceBanner.h"
+#include "recording_ui/HUDMetrics.h"
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
@@ -42,7 +43,7 @@ HUDSourceBanner::HUDSourceBanner(RecordingCoordinator& coordinator, HUDModel& mo
     m_detail->setObjectName(QStringLiteral("bannerDetail"));
     m_detail->setFont(rendivoFont(RendivoTextStyle::caption, font()));
     m_detail->setTextFormat(Qt::PlainText);
-    m_detail->setMaximumWidth(kDetailWidth);
+    m_detail->setMaximumWidth(HUDMetrics::textLength(*this, m_detail->font(), kDetailWidth));
     layout->addWidget(m_detail);
     m_choose = new QPushButton(QStringLiteral("Choose Source"), this);
     m_choose->setObjectName(QStringLiteral("chooseSourceButton"));

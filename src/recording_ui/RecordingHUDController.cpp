@@ -27,8 +27,12 @@ class RecordingHUDController::Window : public QWidget {
 public:
     Window(RecordingCoordinator& coordinator, RecordingHUDView* view, HUDModel& model, PanelSurface surface)
         : m_model(model), m_surface(surface) {
+        // Not managed by the window manager, which stacks the windows it
+        // manages (the annotation overlay among them) below the ones it
+        // does not: the bar stays above the overlay when that is raised or
+        // activated to take the presenter's drawing.
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                       Qt::WindowDoesNotAcceptFocus);
+                       Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -36,6 +40,8 @@ public:
 
         m_pill = new HUDFlashPill(this);
         m_pill->setPalette(view->palette());
+        m_pill->setFades(surface == PanelSurface::translucent);
+        QObject::connect(m_pill, &HUDFlashPill::presenceChanged, this, [this] { updateMask(); });
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, kRoomAbove, 0, kRoomBelow);
@@ -71,10 +77,18 @@ public:
         if (m_surface != PanelSurface::masked)
             return;
         QRegion shown = HUDSurface::shape(m_view->geometry(), kBarRadius);
-        for (QWidget* part : {static_cast<QWidget*>(m_pill), static_cast<QWidget*>(m_banner)})
-            if (part && part->isVisibleTo(this))
-                shown += HUDSurface::shape(part->geometry(), kPartRadius);
-        setMask(shown);
+        if (m_banner && m_banner->isVisibleTo(this))
+            shown += HUDSurface::shape(m_banner->geometry(), kPartRadius);
+        // The pill's rounded box where it is now, as it moves in and out,
+        // cut to its own box; nothing once it has left.
+        if (const QRect pill = m_pill->paintedRect(); !pill.isEmpty()) {
+            const QRect box = m_pill->geometry();
+            shown += HUDSurface::shape(QRect(box.topLeft() + pill.topLeft(), box.size()), kPartRadius) & box;
+        }
+        if (m_mask != shown) {
+            m_mask = shown;
+            setMask(shown);
+        }
     }
 
     void refreshPill() {
@@ -125,6 +139,7 @@ private:
     HUDSourceBanner* m_banner = nullptr;
     HUDFlashPill* m_pill = nullptr;
     std::optional<QPoint> m_dragOffset;
+    QRegion m_mask;
 };
 
 RecordingHUDController::RecordingHUDController(RecordingCoordinator& coordinator, HotKey::LayoutKeyName keyNamer,
@@ -158,8 +173,9 @@ void RecordingHUDController::show(QScreen* screen) {
             m_window->windowHandle()->setScreen(screen);
     }
     FloatingPanelHints::apply(*m_window->windowHandle());
+    FloatingPanelHints::setLevel(*m_window->windowHandle(), PanelLevel::recordingBar);
     m_window->show();
-    m_window->raise();
+    FloatingPanelHints::raise(*m_window->windowHandle());
 }
 
 void RecordingHUDController::flash(const QString& text, double seconds) { m_model->flash(text, seconds); }

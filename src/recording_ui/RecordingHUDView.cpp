@@ -1,4 +1,5 @@
 #include "recording_ui/RecordingHUDView.h"
+#include "recording_ui/HUDMetrics.h"
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
@@ -153,12 +154,10 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
     timerLayout->setSpacing(7);
     row->dot = new HUDStatusDot(timer);
     row->dot->setObjectName(QStringLiteral("statusDot"));
-    row->time = new HUDTimeLabel(kMinimumTimeWidth, timer);
-    row->time->setObjectName(QStringLiteral("timeLabel"));
-    QFont timeFont = font();
-    timeFont.setPointSize(14);
-    timeFont.setWeight(QFont::DemiBold);
+    QFont timeFont = HUDMetrics::font(font(), 14, QFont::DemiBold);
     timeFont.setStyleHint(QFont::SansSerif);
+    row->time = new HUDTimeLabel(HUDMetrics::textLength(*this, timeFont, kMinimumTimeWidth), timer);
+    row->time->setObjectName(QStringLiteral("timeLabel"));
     row->time->setFont(timeFont);
     timerLayout->addWidget(row->dot);
     timerLayout->addWidget(row->time);
@@ -166,7 +165,7 @@ std::unique_ptr<RecordingHUDView::Row> RecordingHUDView::makeRow(bool compact) {
         row->label = new QLabel(timer);
         row->label->setObjectName(QStringLiteral("sourceLabel"));
         row->label->setFont(rendivoFont(RendivoTextStyle::caption, font()));
-        row->label->setMaximumWidth(110);
+        row->label->setMaximumWidth(HUDMetrics::textLength(*this, row->label->font(), 110));
         row->label->setTextFormat(Qt::PlainText);
         timerLayout->addWidget(row->label);
     }
@@ -319,7 +318,7 @@ void RecordingHUDView::refreshRow(Row& row) {
     stop.horizontalPadding = row.compact ? 9 : 11;
     stop.verticalPadding = 7;
     stop.spacing = 5;
-    stop.textPointSize = 12;
+    stop.textSize = 12;
     row.stop->setLook(stop);
 }
 

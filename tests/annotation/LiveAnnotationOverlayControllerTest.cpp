@@ -3,23 +3,29 @@
 #include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
 #include "platform/FakeOverlayWindowSupport.h"
+#include "platform/WorkPools.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QThread>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
 using namespace rendivo;
 
 namespace {
+
+constexpr int kFrameMs = 1000 / 30;
 
 // ---- placement, as pure geometry
 
@@ -85,16 +91,29 @@ protected:
     ~OverlayControllerFixture() override {
         controller.reset();
         session.reset();
+        waitForWorkPools();  // no still still taken with the fixture gone
     }
 
     void make() {
         controller.reset();
         controller = std::make_unique<LiveAnnotationOverlayController>(*session, windows, [this](const QRectF& area) {
+            std::lock_guard hold(stillMutex);
             stillAreas.push_back(area);
+            stillsOnGuiThread += QThread::currentThread() == qApp->thread();
+            // Each still its own shade, so that the one shown can be told.
             QImage still(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            still.fill(Qt::darkCyan);
+            still.fill(QColor(0, 40 * int(stillAreas.size()), 80));
             return still;
         });
+    }
+    std::vector<QRectF> stills() {
+        std::lock_guard hold(stillMutex);
+        return stillAreas;
+    }
+    // The colour of the backdrop shown now; none without one.
+    std::optional<QRgb> backdropColour() const {
+        const QImage& backdrop = controller->canvas()->backdrop();
+        return backdrop.isNull() ? std::nullopt : std::optional<QRgb>(backdrop.pixel(0, 0));
     }
     // An area on the offscreen primary screen, and the window shown over it.
     void showOver(QRectF bottomLeftFrame) {
@@ -108,7 +127,9 @@ protected:
 
     double clock = 1;
     FakeOverlayWindowSupport windows;
+    std::mutex stillMutex;
     std::vector<QRectF> stillAreas;
+    int stillsOnGuiThread = 0;
     std::unique_ptr<LiveAnnotationSession> session;
     std::unique_ptr<LiveAnnotationOverlayController> controller;
 };
@@ -202,17 +223,136 @@ TEST_F(OverlayControllerFixture, WithoutACompositorAnnotateModeShowsAStillAndSay
     test::LogCapture log("annotation");
     const double h = primaryHeight();
     showOver(QRectF(20, h - 310, 400, 300));
-    EXPECT_TRUE(stillAreas.empty()) << "interact mode needs no still";
+    EXPECT_TRUE(stills().empty()) << "interact mode needs no still";
     session->setMode(AnnotationMode::annotate);
-    ASSERT_EQ(stillAreas.size(), 1u);
-    EXPECT_EQ(stillAreas.front(), QRectF(20, h - 310, 400, 300));
-    EXPECT_FALSE(controller->canvas()->backdrop().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backdropColour().has_value(); }, 5000));
+    ASSERT_EQ(stills().size(), 1u);
+    EXPECT_EQ(stills().front(), QRectF(20, h - 310, 400, 300));
+    EXPECT_FALSE(nativeFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(paletteShown());
+    EXPECT_FALSE(windows.shapes().back().region) << "no shape: the window takes the mouse everywhere";
     session->setMode(AnnotationMode::interact);
-    EXPECT_TRUE(controller->canvas()->backdrop().isNull());
+    EXPECT_FALSE(backdropColour());
     session->setMode(AnnotationMode::annotate);
-    EXPECT_EQ(stillAreas.size(), 2u) << "a new still at every switch to annotate";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backdropColour().has_value(); }, 5000));
+    EXPECT_EQ(stills().size(), 2u) << "a new still at every switch to annotate";
+    EXPECT_EQ(stillsOnGuiThread, 0);
     EXPECT_EQ(log.count(QStringLiteral("without a compositing manager")), 1);
     EXPECT_GE(windows.compositorChecks(), 3);
+}
+
+TEST_F(OverlayControllerFixture, WithoutACompositorEveryNewPlaceGetsAFreshStillBeforeTheWindowGoesThere) {
+    windows.setCompositing(false);
+    const double h = primaryHeight();
+    const QRectF first(20, h - 310, 400, 300);
+    showOver(first);
+    session->setMode(AnnotationMode::annotate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backdropColour().has_value(); }, 5000));
+    const QRgb firstStill = *backdropColour();
+    const QRect firstGeometry = controller->window()->geometry();
+
+    // A source switch, then a window move, while annotating: each new place
+    // gets a still of its own, taken off the GUI thread; until it comes, the
+    // window stays where its still belongs, never stretched elsewhere.
+    for (const QRectF& next : {QRectF(100, h - 500, 640, 360), QRectF(140, h - 520, 640, 360)}) {
+        const QRect before = controller->window()->geometry();
+        const QRgb shownBefore = *backdropColour();
+        const size_t taken = stills().size();
+        bool wrongPlace = false;
+        controller->updateFrame(CaptureSpace::display(next));
+        EXPECT_EQ(controller->screenFrame(), next);
+        const auto arrived = [&] {
+            const bool moved = controller->window()->geometry() != before;
+            // The old still never lies over the new place.
+            wrongPlace |= moved && backdropColour() == shownBefore;
+            return moved;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(arrived, 5000));
+        EXPECT_FALSE(wrongPlace);
+        ASSERT_EQ(stills().size(), taken + 1);
+        EXPECT_EQ(stills().back(), next);
+        EXPECT_NE(backdropColour(), shownBefore);
+        EXPECT_EQ(controller->window()->geometry(),
+                  QRect(int(next.x()), int(h - next.y() - next.height()), int(next.width()), int(next.height())));
+        EXPECT_FALSE(nativeFlags().testFlag(Qt::WindowTransparentForInput));
+    }
+    EXPECT_NE(firstGeometry, controller->window()->geometry());
+    EXPECT_NE(firstStill, *backdropColour());
+    EXPECT_EQ(stillsOnGuiThread, 0);
+
+    // In interact mode the marks follow a move at once, with no still.
+    session->setMode(AnnotationMode::interact);
+    const size_t taken = stills().size();
+    controller->updateFrame(CaptureSpace::display(first));
+    EXPECT_EQ(controller->window()->geometry(), firstGeometry);
+    EXPECT_EQ(stills().size(), taken);
+}
+
+TEST_F(OverlayControllerFixture, LeavingAnnotateModeGivesTheFocusBackOnlyFromTheOverlay) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 300, 400, 300));
+    const quintptr overlay = quintptr(controller->window()->winId());
+    const struct {
+        const char* name;
+        quintptr focusedWhileAnnotating;  // 0: the overlay took it
+        std::vector<quintptr> given;
+    } cases[] = {
+        {"the overlay took the focus", 0, {77}},
+        {"the presenter chose another window", 99, {}},
+        {"nobody took it", 77, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.setFocusedWindow(77);
+        const size_t before = windows.focusGiven().size();
+        session->setMode(AnnotationMode::annotate);
+        windows.setFocusedWindow(c.focusedWhileAnnotating ? c.focusedWhileAnnotating : overlay);
+        session->setMode(AnnotationMode::interact);
+        EXPECT_EQ(std::vector<quintptr>(windows.focusGiven().begin() + std::ptrdiff_t(before), windows.focusGiven().end()),
+                  c.given);
+    }
+}
+
+TEST_F(OverlayControllerFixture, AMovingPointerRepaintsOnlyWhereItWasAndIs) {
+    const double h = primaryHeight();
+    showOver(QRectF(0, h - 600, 800, 600));
+    // Marks that stay, and a hand pointer that moves over them in interact mode.
+    for (int i = 0; i < 5; ++i) {
+        session->handle(AnnotationInputEvent::begin({0.1, 0.1 + 0.15 * i}));
+        session->handle(AnnotationInputEvent::drag({0.9, 0.1 + 0.15 * i}));
+        session->handle(AnnotationInputEvent::end());
+    }
+    session->setHandControls(HandControlMode::pointer);
+    // Later: the drawing's positions have left the laser's trail.
+    clock += 1;
+    session->handle(AnnotationInputEvent::move({0.2, 0.5}));
+    QTest::qWait(100);
+    struct PaintCounter : QObject {
+        QRegion painted;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(e)->region();
+                ++paints;
+
+            }
+            return false;
+        }
+    } counter;
+    controller->canvas()->installEventFilter(&counter);
+    for (int step = 1; step <= 10; ++step) {
+        clock += 1.0 / 30;
+        session->handle(AnnotationInputEvent::move({0.2 + 0.02 * step, 0.5}));
+        QTest::qWait(kFrameMs);
+    }
+    controller->canvas()->removeEventFilter(&counter);
+    ASSERT_GT(counter.paints, 0);
+    // The pointer's path with its glow: a band across a fifth of the canvas,
+    // far from all of it.
+    const QRect band = counter.painted.boundingRect();
+    EXPECT_LT(band.width() * band.height(), 800 * 600 / 8) << band.x() << "," << band.y() << " " << band.width() << "x"
+                                                           << band.height();
+    EXPECT_TRUE(band.contains(QPoint(int(0.3 * 800), 300)));
 }
 
 TEST_F(OverlayControllerFixture, WithACompositorNoStillIsTaken) {

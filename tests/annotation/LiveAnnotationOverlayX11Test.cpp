@@ -1,14 +1,19 @@
 // The overlay on a real (private) X server, with and without a compositing
 // manager: clicks through it in interact mode, drawing with it in annotate
-// mode, and display captures that leave it out without leaving black where
-// it draws nothing. The overlay runs in a child copy of this program on the
+// mode, display captures that leave it out without leaving black where it
+// draws nothing, marks without dark edges, a fresh picture under the marks
+// after a switch, the focus given back, the desktop under it, and the
+// recording bar above it. The overlay runs in a child copy of this program on the
 // private display, as the application would show it; the parent drives it
 // with commands on the child's input and injects the mouse with XTest.
 
 #include "annotation/LiveAnnotationOverlayController.h"
 #include "annotation/LiveAnnotationSession.h"
+#include "recording/TakeHarness.h"
+#include "recording_ui/RecordingHUDController.h"
 #include "platform/ScreenStill.h"
 #include "platform/ScreenTestDisplay.h"
+#include "platform/WorkPools.h"
 #include "platform/SerialQueue.h"
 #include "platform/XcbOverlayWindowSupport.h"
 #include "platform/XcbScreenSource.h"
@@ -47,6 +52,8 @@ using rendivo::test::TestClient;
 namespace {
 
 constexpr const char* kOverlayChildVariable = "RENDIVO_OVERLAY_CHILD";
+// Set for a child that shows the recording bar of a take beside the overlay.
+constexpr const char* kOverlayBarVariable = "RENDIVO_OVERLAY_BAR";
 constexpr uint32_t kBelowColour = 0x3366cc;
 constexpr uint32_t kBelowPid = 1;
 
@@ -95,11 +102,40 @@ TEST(LiveAnnotationOverlayOnX11, Child) {
         return takeScreenStill(screens, content, area, 1080, {QCoreApplication::applicationPid()});
     });
     overlay.updateFrame(CaptureSpace::display(QRectF(0, 0, 1920, 1080)));
+    // As when a take begins: the overlay made first, the bar shown, then the overlay.
+    std::unique_ptr<test::TakeHarness> take;
+    std::unique_ptr<RecordingHUDController> bar;
+    if (!qEnvironmentVariableIsEmpty(kOverlayBarVariable)) {
+        take = std::make_unique<test::TakeHarness>();
+        ASSERT_TRUE(take->startRecording());
+        bar = std::make_unique<RecordingHUDController>(*take->coordinator);
+        bar->show(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar->window()));
+    }
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.window()));
     QTest::qWait(300);
     reply("window " + QByteArray::number(quint64(overlay.window()->winId())));
+    if (bar) {
+        // The expanded row's button: the collapsed row's is hidden.
+        const QWidget* pause = nullptr;
+        for (const QWidget* button : bar->window()->findChildren<QWidget*>(QStringLiteral("pauseButton")))
+            if (button->isVisible())
+                pause = button;
+        ASSERT_NE(pause, nullptr);
+        // Within the bar's window; the parent asks the server where that is.
+        const QPoint at = pause->mapTo(bar->window(), pause->rect().center());
+        reply("bar " + QByteArray::number(quint64(bar->window()->winId())) + ' ' + QByteArray::number(at.x()) + ' ' +
+              QByteArray::number(at.y()));
+    }
     reply("shown");
+    // Without a compositing manager annotate mode waits for a still of its place.
+    const auto settled = [&] {
+        return session.mode() != AnnotationMode::annotate || windows.compositingManagerRunning() ||
+               (!overlay.canvas()->backdrop().isNull() &&
+                overlay.window()->geometry() ==
+                    LiveAnnotationOverlayController::windowGeometry(overlay.screenFrame(), 1080, 1));
+    };
 
     QEventLoop loop;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -126,15 +162,33 @@ TEST(LiveAnnotationOverlayOnX11, Child) {
                 overlay.hide();
             else if (command == "show")
                 overlay.show();
+            else if (command == "flash" && bar) {
+                // The take's clock is the harness's: the message's time is moved on by hand.
+                bar->flash(QStringLiteral("Marker added"), 0.2);
+                QTest::qWait(300);
+                take->advance(test::TakeHarness::kSecond);
+            }
+            else if (command.startsWith("frame ")) {
+                // A capture area in root pixels: x y width height.
+                const QList<QByteArray> v = command.split(' ');
+                overlay.updateFrame(
+                    CaptureSpace::window(QRectF(v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt(), v.value(4).toInt())));
+            }
+            QTest::qWaitFor(settled, 10000);
             QTest::qWait(400);  // painted, shaped and on screen
             const long pens = std::count_if(session.document().items.begin(), session.document().items.end(),
                                             [](const LiveAnnotationItem& i) { return i.kind == LiveAnnotationItem::Kind::pen; });
+            const bool paused = take && take->coordinator->state().is(RecordingState::Case::paused);
             reply("ok pens " + QByteArray::number(qint64(pens)) + " log " +
-                  QByteArray::number(log.count(QStringLiteral("Overlay runs"))));
+                  QByteArray::number(log.count(QStringLiteral("Overlay runs"))) + " paused " +
+                  QByteArray::number(int(paused)));
         }
     });
     loop.exec();
+    if (bar)
+        bar->close();
     overlay.hide();
+    waitForWorkPools();  // a still still being taken uses the sources above
 }
 
 namespace {
@@ -144,9 +198,11 @@ namespace {
 // The child overlay process and its command line.
 class OverlayChild {
 public:
-    bool start(const QString& display) {
+    bool start(const QString& display, bool withBar = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kOverlayChildVariable), QStringLiteral("1"));
+        if (withBar)
+            environment.insert(QString::fromLatin1(kOverlayBarVariable), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_process.setProcessEnvironment(environment);
@@ -159,7 +215,12 @@ public:
         if (at < 0)
             return false;
         window = xcb_window_t(shown.mid(at + 7, shown.indexOf('\n', at) - at - 7).toULongLong());
-        return window != 0;
+        if (const qsizetype barAt = shown.indexOf("bar "); barAt >= 0) {
+            const QList<QByteArray> v = shown.mid(barAt, shown.indexOf('\n', barAt) - barAt).split(' ');
+            barWindow = xcb_window_t(v.value(1).toULongLong());
+            pauseButton = QPoint(v.value(2).toInt(), v.value(3).toInt());
+        }
+        return window != 0 && (!withBar || barWindow != 0);
     }
     // Sends `command`; answers the child's reply line.
     QByteArray send(const QByteArray& command) {
@@ -178,6 +239,8 @@ public:
     }
 
     xcb_window_t window = 0;
+    xcb_window_t barWindow = 0;
+    QPoint pauseButton;  // in the bar's window
 
 private:
     QByteArray readUntil(const QByteArray& marker) {
@@ -333,7 +396,7 @@ protected:
         xcb_set_input_focus(below->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, belowWindow, XCB_CURRENT_TIME);
         below->movePointer(5, 5);
         below->sync();
-        ASSERT_TRUE(child.start(display.name()));
+        ASSERT_TRUE(child.start(display.name(), withBar()));
         drainBelow();
     }
 
@@ -372,6 +435,22 @@ protected:
         return focus ? focus->focus : XCB_NONE;
     }
     QImage screenshot() { return test::grabScreen(below->connection(), below->root()); }
+    virtual bool withBar() const { return false; }
+    // Waits until `condition` holds, at most `ms`.
+    static bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    void setBelowColour(uint32_t rgb) {
+        xcb_change_window_attributes(below->connection(), belowWindow, XCB_CW_BACK_PIXEL, &rgb);
+        xcb_clear_area(below->connection(), 0, belowWindow, 0, 0, 0, 0);
+        below->sync();
+    }
 
     ScreenTestDisplay display;
     CompositingManager compositor;
@@ -425,7 +504,7 @@ TEST_P(OverlayX11Fixture, AStrokeShowsOnScreenAndClicksBesideItStillGoThrough) {
 
 TEST_P(OverlayX11Fixture, AnnotateModeDrawsWithTheMouseAndKeepsItFromTheWindowBelow) {
     const QByteArray answer = child.send("annotate");
-    EXPECT_TRUE(answer.endsWith("log 1")) << answer.constData();
+    EXPECT_TRUE(answer.contains("log 1 ")) << answer.constData();
     drainBelow();
     fake(XCB_MOTION_NOTIFY, 0, 600, 700);
     fake(XCB_BUTTON_PRESS, 1);
@@ -455,10 +534,177 @@ TEST_P(OverlayX11Fixture, AnnotateModeDrawsWithTheMouseAndKeepsItFromTheWindowBe
     EXPECT_EQ(red, 0);
 }
 
+bool isDark(QRgb pixel) {
+    return qRed(pixel) < 60 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+TEST_P(OverlayX11Fixture, MarksShowWithoutADarkOutline) {
+    EXPECT_TRUE(child.send("stroke").startsWith("ok pens 1"));
+    const QImage screen = screenshot();
+    ASSERT_FALSE(screen.isNull());
+    ASSERT_TRUE(isStrokeRed(screen.pixel(960, 540)));
+    // Around the stroke only the stroke, the window below, or (blended by a
+    // compositing manager) something between them: never black or darkened.
+    int dark = 0;
+    for (int y = 510; y <= 570; ++y)
+        for (int x = 540; x <= 1380; ++x)
+            dark += isDark(screen.pixel(x, y));
+    EXPECT_EQ(dark, 0);
+}
+
+TEST_P(OverlayX11Fixture, AfterASwitchWhileAnnotatingTheNewAreaShowsWhatIsThereNow) {
+    constexpr uint32_t kGreen = 0x30b040;
+    ASSERT_TRUE(child.send("annotate").startsWith("ok"));
+    // What lies under the overlay changes after the still was taken...
+    setBelowColour(kGreen);
+    // ...and the take switches to another area of it.
+    ASSERT_TRUE(child.send("frame 200 200 600 400").startsWith("ok"));
+    const QImage screen = screenshot();
+    ASSERT_FALSE(screen.isNull());
+    for (const QPoint p : {QPoint(500, 400), QPoint(210, 210), QPoint(790, 590)})
+        EXPECT_EQ(screen.pixel(p) & 0xffffff, kGreen) << p.x() << "," << p.y();
+    // Annotate mode still takes the mouse over the new area.
+    drainBelow();
+    clickAt(500, 400);
+    EXPECT_EQ(drainBelow(500).presses, 0);
+}
+
+TEST_P(OverlayX11Fixture, LeavingAnnotateModeGivesTheFocusBackToTheWindowThatHadIt) {
+    ASSERT_EQ(focused(), belowWindow);
+    ASSERT_TRUE(child.send("annotate").startsWith("ok"));
+    // Drawing makes the overlay the active window, for its keys.
+    clickAt(960, 700);
+    EXPECT_TRUE(waitFor([&] { return focused() == child.window; })) << "the overlay did not take the focus";
+    ASSERT_TRUE(child.send("interact").startsWith("ok"));
+    EXPECT_TRUE(waitFor([&] { return focused() == belowWindow; })) << "focused: " << focused();
+}
+
+TEST_P(OverlayX11Fixture, TheDesktopStaysUnderTheOverlayOnScreenAndInCaptures) {
+    xcb_connection_t* c = below->connection();
+    xcb_unmap_window(c, belowWindow);
+    below->sync();
+    // The desktop's own background: a colour, then a wallpaper pixmap named
+    // on the root as wallpaper setters name it.
+    constexpr uint32_t kColour = 0x705030;
+    constexpr uint32_t kWallpaper = 0x3080c0;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t wallpaper = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, wallpaper, below->root(), 64, 64);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, wallpaper, XCB_GC_FOREGROUND, &kWallpaper);
+    const xcb_rectangle_t whole{0, 0, 64, 64};
+    xcb_poly_fill_rectangle(c, wallpaper, gc, 1, &whole);
+    xcb_free_gc(c, gc);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "wallpaper" : "colour");
+        if (named) {
+            xcb_change_window_attributes(c, below->root(), XCB_CW_BACK_PIXMAP, &wallpaper);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, below->root(), below->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP,
+                                32, 1, &wallpaper);
+        } else {
+            xcb_change_window_attributes(c, below->root(), XCB_CW_BACK_PIXEL, &kColour);
+        }
+        xcb_clear_area(c, 0, below->root(), 0, 0, 0, 0);
+        below->sync();
+        const uint32_t desktop = named ? kWallpaper : kColour;
+        ASSERT_TRUE(child.send("stroke").startsWith("ok"));
+        ASSERT_TRUE(child.send("annotate").startsWith("ok"));
+        const QImage shown = screenshot();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(isStrokeRed(shown.pixel(960, 540)));
+        // A compositing manager without a named wallpaper paints the bare
+        // desktop its own way, and the capture leaves it black (a known
+        // limit); everywhere else screen and recording show the desktop.
+        if (named || GetParam() == Compositor::none) {
+            EXPECT_EQ(shown.pixel(960, 900) & 0xffffff, desktop) << "on screen";
+            Captures captures(display.name(), child.pid());
+            const QImage recorded = captures.one();
+            ASSERT_FALSE(recorded.isNull());
+            EXPECT_EQ(recorded.pixel(960, 900) & 0xffffff, desktop) << "in the recording";
+            EXPECT_EQ(recorded.pixel(960, 540) & 0xffffff, desktop) << "in the recording, under the stroke";
+        }
+        ASSERT_TRUE(child.send("interact").startsWith("ok"));
+    }
+    xcb_delete_property(c, below->root(), below->atom("_XROOTPMAP_ID"));
+    const uint32_t black = 0;
+    xcb_change_window_attributes(c, below->root(), XCB_CW_BACK_PIXEL, &black);
+    xcb_free_pixmap(c, wallpaper);
+    below->sync();
+}
+
+// The same display with the recording bar of a take shown after the overlay.
+class OverlayWithBarX11Fixture : public OverlayX11Fixture {
+protected:
+    bool withBar() const override { return true; }
+
+    // Our windows bottom to top, as the server stacks them.
+    int stackIndex(xcb_window_t window) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(below->connection(), xcb_query_tree(below->connection(), below->root()), nullptr),
+            &free);
+        if (!tree)
+            return -1;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            if (children[i] == window)
+                return i;
+        return -1;
+    }
+};
+
+TEST_P(OverlayWithBarX11Fixture, TheBarStaysAboveTheOverlayAndTakesItsClicksWhileAnnotating) {
+    ASSERT_TRUE(child.send("annotate").startsWith("ok"));
+    // A stroke drawn with the mouse: the overlay becomes the active window.
+    fake(XCB_MOTION_NOTIFY, 0, 600, 300);
+    fake(XCB_BUTTON_PRESS, 1);
+    for (int x = 650; x <= 1300; x += 50)
+        fake(XCB_MOTION_NOTIFY, 0, x, 300);
+    fake(XCB_BUTTON_RELEASE, 1);
+    EXPECT_TRUE(child.send("report").startsWith("ok pens 1 "));
+    EXPECT_GT(stackIndex(child.barWindow), stackIndex(child.window));
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> origin(
+        xcb_translate_coordinates_reply(
+            below->connection(), xcb_translate_coordinates(below->connection(), child.barWindow, below->root(), 0, 0),
+            nullptr),
+        &free);
+    ASSERT_TRUE(origin);
+    const QPoint pause = child.pauseButton + QPoint(origin->dst_x, origin->dst_y);
+    const QImage screen = screenshot();
+    ASSERT_FALSE(screen.isNull());
+    // The bar shows at its pause button: not the overlay's picture of the window below.
+    EXPECT_NE(screen.pixel(pause) & 0xffffff, kBelowColour);
+    clickAt(pause.x(), pause.y());
+    const QByteArray answer = child.send("report");
+    EXPECT_TRUE(answer.endsWith("paused 1")) << "the click did not reach the bar: " << answer.constData();
+    EXPECT_TRUE(child.send("report").startsWith("ok pens 1 ")) << "the click drew on the overlay";
+}
+
+TEST_P(OverlayWithBarX11Fixture, OnceAMessageHasGoneTheRoomAboveTheBarShowsWhatIsBelow) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+        xcb_get_geometry_reply(below->connection(), xcb_get_geometry(below->connection(), child.barWindow), nullptr),
+        &free);
+    ASSERT_TRUE(geometry);
+    // The room for the message: the top 34 px of the bar's window.
+    const QRect room(geometry->x, geometry->y, geometry->width, 34);
+    const auto roomShowsBelow = [&] {
+        const QImage screen = screenshot();
+        for (int y = room.top(); y <= room.bottom(); ++y)
+            for (int x = room.left(); x <= room.right(); ++x)
+                if ((screen.pixel(x, y) & 0xffffff) != kBelowColour)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(roomShowsBelow()) << "before any message";
+    ASSERT_TRUE(child.send("flash").startsWith("ok"));
+    EXPECT_TRUE(waitFor(roomShowsBelow, 5000)) << "after the message";
+}
+
+const auto kCompositorName = [](const auto& info) {
+    return std::string(info.param == Compositor::running ? "WithCompositor" : "WithoutCompositor");
+};
 INSTANTIATE_TEST_SUITE_P(Cases, OverlayX11Fixture, testing::Values(Compositor::running, Compositor::none),
-                         [](const auto& info) {
-                             return std::string(info.param == Compositor::running ? "WithCompositor"
-                                                                                  : "WithoutCompositor");
-                         });
+                         kCompositorName);
+INSTANTIATE_TEST_SUITE_P(Cases, OverlayWithBarX11Fixture, testing::Values(Compositor::running, Compositor::none),
+                         kCompositorName);
 
 }  // namespace

@@ -107,11 +107,14 @@ TEST(RecordingHUDController, AMaskedBarIsCutToTheBarAndItsPill) {
     EXPECT_FALSE(mask.contains(QPoint(view.center().x(), 2))) << "the pill's room, without a pill";
     EXPECT_FALSE(mask.contains(QPoint(view.center().x(), window->height() - 2))) << "the banner's room";
 
+    // The pill's room is in the mask while the pill is there, as it comes
+    // in, and out of it once the pill has gone: no empty pill stays.
     bar.flash(QStringLiteral("Chapter 1 added"), 1.5);
     auto* pill = window->findChild<QLabel*>(QStringLiteral("flashPill"));
     ASSERT_TRUE(pill && pill->isVisible());
-    EXPECT_TRUE(window->mask().contains(pill->geometry().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->mask().contains(pill->geometry().center()); }, 5000));
     take.advance(1'500'000'000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill->isHidden(); }, 5000));
     EXPECT_FALSE(window->mask().contains(pill->geometry().center()));
 
     RecordingHUDController translucent(*take.coordinator, {}, PanelSurface::translucent);

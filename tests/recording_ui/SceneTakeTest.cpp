@@ -8,6 +8,9 @@
 #include "model/ErrorLog.h"
 #include "model/RecordingEvents.h"
 #include "platform/FakeCameraSource.h"
+#include "recording_ui/CountdownView.h"
+#include "recording_ui/HUDCapsule.h"
+#include "recording_ui/HUDHandControlsBadge.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDSceneMenu.h"
 #include "recording_ui/RecordingHUDController.h"
@@ -17,9 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -207,4 +214,101 @@ TEST_F(SceneTake, SceneTwoWithItsDisplayGoneNamesTheMissingSource) {
         logged = logged || (entry.code == QStringLiteral("scene-source-unavailable") &&
                             entry.context == QStringLiteral("scene 2"));
     EXPECT_TRUE(logged);
+}
+
+namespace {
+
+// Set in a copy of this program that runs the labels' test at a screen of
+// 144 dpi.
+constexpr const char* kHighDpiChildVariable = "RENDIVO_HUD_LABELS_CHILD";
+
+// The texts of the bar that do not fit where they are shown.
+QStringList cutTexts(const QWidget& bar) {
+    QStringList cut;
+    for (const QLabel* label : bar.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&bar) || label->text().isEmpty())
+            continue;
+        if (label->text().contains(QChar(0x2026)) ||
+            label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            cut << label->objectName() + QStringLiteral(": ") + label->text() + QLatin1Char(' ') +
+                       QString::number(label->fontMetrics().horizontalAdvance(label->text())) + QLatin1Char('>') +
+                       QString::number(label->contentsRect().width());
+    }
+    for (const HUDSceneMenu* menu : bar.findChildren<HUDSceneMenu*>())
+        if (menu->isVisibleTo(&bar) && menu->shownText() != menu->labelText())
+            cut << QStringLiteral("scene menu: ") + menu->labelText();
+    for (const QWidget* sized : bar.findChildren<QWidget*>())
+        if ((qobject_cast<const HUDCapsule*>(sized) || qobject_cast<const HUDHandControlsBadge*>(sized)) &&
+            sized->isVisibleTo(&bar) && sized->width() < sized->sizeHint().width())
+            cut << sized->objectName();
+    return cut;
+}
+
+}  // namespace
+
+// The starter set's longer names on the bar, at the desktop's font, at a
+// larger default font, and (in a copy of this program) at 144 dpi.
+TEST_F(SceneTake, EveryLabelOfTheBarAndTheCountdownFitsAtTheDesktopsFontAndScale) {
+    const bool highDpi = !qEnvironmentVariableIsEmpty(kHighDpiChildVariable);
+    const QFont desktop = QApplication::font();
+    for (const double scale : highDpi ? std::vector<double>{1.0} : std::vector<double>{1.0, 1.6}) {
+        SCOPED_TRACE(highDpi ? "144 dpi" : scale > 1 ? "larger font" : "the desktop's font");
+        QFont font = desktop;
+        font.setPointSizeF(desktop.pointSizeF() * scale);
+        QApplication::setFont(font);
+        screen.name = QStringLiteral("Screen + Camera");
+        demo.name = QStringLiteral("Whiteboard");
+        ASSERT_TRUE(startTake());
+        auto& controller = dynamic_cast<RecordingHUDController&>(*recorder().hud());
+        QWidget& bar = *controller.window();
+        processEventsUntil([&] { return bar.isVisible() && cutTexts(bar).isEmpty(); }, 2s);
+        if (highDpi)
+            ASSERT_EQ(bar.logicalDpiY(), 144);
+        EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "scene 1";
+        app.shortcuts.press(kDemoShortcutID);
+        ASSERT_TRUE(stepUntil([&] { return sceneBadge() == QStringLiteral("Scene 2, Whiteboard"); }));
+        // Once the bar has laid out its new texts.
+        processEventsUntil([&] { return cutTexts(bar).isEmpty(); }, 2s);
+        EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "scene 2";
+        controller.model().setIsCollapsed(true);
+        processEventsUntil([&] { return cutTexts(bar).isEmpty(); }, 2s);
+        EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "collapsed";
+
+        // The countdown's digit inside its plate.
+        const QRect digit = QFontMetrics(CountdownView::digitFont()).tightBoundingRect(QStringLiteral("3"));
+        EXPECT_LE(digit.width(), CountdownView::kPlateDiameter);
+        EXPECT_LE(digit.height(), CountdownView::kPlateDiameter);
+        stopTake();
+        app.model.reset();
+    }
+    QApplication::setFont(desktop);
+}
+
+TEST(SceneTakeAt144Dpi, EveryLabelOfTheBarAndTheCountdownFits) {
+    if (!qEnvironmentVariableIsEmpty(kHighDpiChildVariable))
+        GTEST_SKIP() << "the parent of the labels' test at 144 dpi";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHighDpiChildVariable), QStringLiteral("1"));
+    // One offscreen screen of 144 dpi.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile configuration(folder.filePath(QStringLiteral("screens.json")));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                         "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
+    configuration.close();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + configuration.fileName());
+    // Texts grow with the dpi, the pixels do not: Qt's own scaling would
+    // scale the whole bar alike instead.
+    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SceneTake.EveryLabelOfTheBarAndTheCountdownFitsAtTheDesktopsFontAndScale")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
