@@ -1,12 +1,15 @@
 #include "whiteboard/WhiteboardWindowController.h"
 
+#include "WhiteboardTestDrops.h"
 #include "WhiteboardWindowFixture.h"
 #include "platform/ScreenCoordinates.h"
+#include "support/TickGapMeter.h"
 #include "whiteboard/TextEditingOverlay.h"
 #include "whiteboard/WhiteboardCanvasFit.h"
 #include "whiteboard/WhiteboardToolbar.h"
 #include "whiteboard/WhiteboardView.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -185,6 +188,34 @@ TEST_F(WhiteboardWindowControllerTest, TheToolbarsCloseButtonHides) {
     QTest::mouseClick(controller->view()->toolbar()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(controller->isVisible());
     EXPECT_EQ(visibilities(), std::vector<bool>{false});
+}
+
+// Hiding the board drops its tray's cells, which give up the thumbnails not
+// decoded yet; showing it again makes the cells anew. Neither waits for a
+// decode on the GUI thread.
+TEST_F(WhiteboardWindowControllerTest, TogglingTheBoardWhileItsThumbnailsLoadKeepsTheWindowResponsive) {
+    const QString photo = test::writeBlankPicture(dir.filePath(QStringLiteral("photo.png")), QSize(4000, 3000),
+                                                  QImage::Format_Grayscale8);
+    QStringList photos;
+    for (int i = 0; i < 40; ++i) {
+        photos << dir.filePath(QStringLiteral("photo-%1.png").arg(i));
+        ASSERT_TRUE(QFile::copy(photo, photos.back()));
+    }
+    library.importImages(photos);
+    ASSERT_EQ(library.items().size(), 40u);
+    showOnPrimary();
+
+    test::TickGapMeter meter;
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        controller->hide();
+        settleWindow(250);
+        controller->show(QGuiApplication::primaryScreen());
+        settleWindow(250);
+    }
+    // Time the thread waited for a CPU that other processes had is no hold
+    // of this window's.
+    EXPECT_LE(meter.largestHeldGapMs(), test::TickGapMeter::kPeriodMs + 50);
+    EXPECT_GE(meter.ticks(), 10);
 }
 
 TEST_F(WhiteboardWindowControllerTest, CloseForTheTakesEndReportsNothing) {
