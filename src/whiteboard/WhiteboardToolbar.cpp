@@ -66,13 +66,17 @@ QColor qColorOf(const WhiteboardColor& color) { return QColor::fromRgbF(float(co
 
 // A plain button whose checked state the toolbar sets from the model: a
 // click never toggles it on its own, so it cannot disagree with the model.
+//
+// The toolbar's controls are reached with Tab but take no focus on a click,
+// so that the text being typed keeps its field while a colour or a size is
+// applied to it.
 class WhiteboardToolbarButton : public QAbstractButton {
 public:
     WhiteboardToolbarButton(QSize size, const QString& name, QWidget* parent) : QAbstractButton(parent) {
         setCheckable(true);
         setFixedSize(size);
         setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -217,7 +221,7 @@ QWidget* verticalSeparator(QWidget* parent) {
 QToolButton* actionButton(const QString& symbol, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(kActionSymbolSide, kActionSymbolSide));
     button->setIcon(RendivoSymbols::icon(symbol));
     button->setToolTip(tip);
@@ -251,8 +255,10 @@ WhiteboardToolbar::WhiteboardToolbar(WhiteboardModel& model, std::function<void(
     // A fixed width, shared out evenly among the segments, in place of the
     // control's own fitted size.
     m_toolPicker->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    for (RendivoSegment* segment : m_toolPicker->segments())
+    for (RendivoSegment* segment : m_toolPicker->segments()) {
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setFocusPolicy(Qt::TabFocus);
+    }
     m_toolPicker->setFixedSize(kToolPickerWidth, m_toolPicker->sizeHint().height());
     connect(m_toolPicker, &RendivoSegmentedControl::activated, this,
             [this](const QVariant& value) { m_model.setTool(WhiteboardTool(value.toInt())); });

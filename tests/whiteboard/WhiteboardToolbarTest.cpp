@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,42 @@ TEST_F(WhiteboardToolbarTest, TextSizeAppliesToTheSelectedText) {
     EXPECT_EQ(model.fontSize(), 80);
     EXPECT_EQ(model.selectedItem()->text()->fontSize, 80);
     EXPECT_EQ(checkedIndex(bar().textSizeButtons()), 3);
+}
+
+// A text placed and not typed yet survives the toolbar: a size or a colour
+// picked while typing goes to that text, and its field stays open, also
+// when the keyboard tabs away to reach the toolbar.
+TEST_F(WhiteboardToolbarTest, ASizeOrAColourPickedWhileTypingGoesToTheTextAndKeepsItsField) {
+    showView();
+    model.setTool(WhiteboardTool::text);
+    WhiteboardInteractionView* canvas = view->stage()->interactionView();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(200, 150));
+    TextEditingOverlay* overlay = canvas->textEditingOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const QUuid text = *model.editingTextID();
+    ASSERT_TRUE(overlay->field()->hasFocus());
+
+    click(bar().textSizeButtons()[3]);
+    click(bar().swatches()[1]);
+    EXPECT_EQ(model.editingTextID(), text);
+    EXPECT_EQ(canvas->textEditingOverlay(), overlay);
+    EXPECT_TRUE(overlay->field()->hasFocus());
+    ASSERT_TRUE(firstItem(text, model.document().items).has_value());
+    EXPECT_EQ(itemWithID(text).text()->fontSize, 80);
+    EXPECT_EQ(itemWithID(text).text()->color, WhiteboardToolbar::kPalette[1]);
+
+    QTest::keyClick(overlay->field(), Qt::Key_Tab);
+    EXPECT_FALSE(overlay->field()->hasFocus());
+    EXPECT_EQ(model.editingTextID(), text);
+    overlay->field()->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClicks(overlay->field(), QStringLiteral("Hi"));
+    EXPECT_EQ(itemWithID(text).text()->text, QStringLiteral("Hi"));
+
+    // A click elsewhere on the canvas ends the typing.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(500, 400));
+    EXPECT_EQ(model.editingTextID(), std::nullopt);
+    EXPECT_EQ(itemWithID(text).text()->text, QStringLiteral("Hi"));
+    EXPECT_EQ(itemWithID(text).text()->fontSize, 80);
 }
 
 TEST_F(WhiteboardToolbarTest, UndoAndClearFollowTheHistoryAndTheBoard) {
