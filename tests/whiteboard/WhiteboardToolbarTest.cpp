@@ -239,6 +239,41 @@ TEST_F(WhiteboardToolbarTest, ASizeOrAColourPickedWhileTypingGoesToTheTextAndKee
     EXPECT_EQ(itemWithID(text).text()->fontSize, 80);
 }
 
+// A window narrower than the toolbar's one row, as on a small screen, flows
+// the controls onto more rows: every control within the bar and none over
+// another, undo, clear and the tray still ending the first row.
+TEST_F(WhiteboardToolbarTest, ANarrowWindowFlowsTheControlsOntoMoreRows) {
+    showView();
+    const int oneRow = bar().height();
+    for (const int width : {1100, 656, 420}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 720);
+        settleWindow(20);
+        QList<QWidget*> controls{bar().closeButton(), bar().toolPicker(), bar().undoButton(), bar().clearButton(),
+                                 bar().trayButton()};
+        for (QAbstractButton* button : bar().swatches() + bar().lineWidthButtons())
+            controls.append(button);
+        QList<QRect> places;
+        for (QWidget* control : controls) {
+            ASSERT_TRUE(control->isVisible()) << control->accessibleName().toStdString();
+            places.append(QRect(control->mapTo(&bar(), QPoint(0, 0)), control->size()));
+            EXPECT_TRUE(bar().rect().contains(places.back())) << control->accessibleName().toStdString();
+        }
+        for (int i = 0; i < places.size(); ++i)
+            for (int j = i + 1; j < places.size(); ++j)
+                EXPECT_FALSE(places[i].intersects(places[j]))
+                    << controls[i]->accessibleName().toStdString() << " over "
+                    << controls[j]->accessibleName().toStdString();
+        EXPECT_EQ(places[4].right(), bar().width() - 12 - 1);
+        EXPECT_NEAR(places[4].center().y(), places[0].center().y(), 1);
+        if (width == 1100)
+            EXPECT_EQ(bar().height(), oneRow);
+        else
+            EXPECT_GT(bar().height(), oneRow);
+    }
+    EXPECT_LE(view->minimumSizeHint().width(), 420);
+}
+
 TEST_F(WhiteboardToolbarTest, UndoAndClearFollowTheHistoryAndTheBoard) {
     showView();
     EXPECT_FALSE(bar().undoButton()->isEnabled());

@@ -86,9 +86,8 @@ TEST_F(WhiteboardWindowControllerTest, ShowPlacesOnTheScreenThenReportsCanvasAnd
     const QRect geometry = controller->window()->geometry();
     EXPECT_EQ(geometry.x(), std::lround(placed.x()));
     EXPECT_EQ(geometry.y(), std::lround(placed.y()));
-    // The offscreen screen is narrower than the toolbar's least width.
-    EXPECT_EQ(geometry.width(),
-              std::max<long>(std::lround(placed.width()), controller->window()->minimumSizeHint().width()));
+    // Also on the offscreen screen, 800 wide: narrower than the toolbar's one row.
+    EXPECT_EQ(geometry.width(), std::lround(placed.width()));
     EXPECT_EQ(geometry.height(), std::lround(placed.height()));
 
     ASSERT_TRUE(controller->canvasFrameInWindow());
