@@ -265,7 +265,22 @@ void WhiteboardInteractionView::paintEvent(QPaintEvent*) {
 
 void WhiteboardInteractionView::beginCanvasDrag(QPointF at) {
     m_canvasDragStart = at;
+    m_canvasDragAt = at;
     m_layer.canvasDragChanged(CanvasDragValue::between(at, at));
+}
+
+void WhiteboardInteractionView::endCanvasDrag(QPointF at) {
+    const QPointF start = *m_canvasDragStart;
+    m_canvasDragStart.reset();
+    m_layer.canvasDragEnded(CanvasDragValue::between(start, at));
+}
+
+void WhiteboardInteractionView::endGesture() {
+    m_doubleClickAt.reset();
+    if (m_canvasDragStart)
+        endCanvasDrag(m_canvasDragAt);
+    if (m_model.activeStroke())
+        m_model.endStroke();
 }
 
 void WhiteboardInteractionView::mousePressEvent(QMouseEvent* event) {
@@ -289,16 +304,16 @@ void WhiteboardInteractionView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void WhiteboardInteractionView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_canvasDragStart && (event->buttons() & Qt::LeftButton))
-        m_layer.canvasDragChanged(CanvasDragValue::between(*m_canvasDragStart, event->position()));
+    if (m_canvasDragStart && (event->buttons() & Qt::LeftButton)) {
+        m_canvasDragAt = event->position();
+        m_layer.canvasDragChanged(CanvasDragValue::between(*m_canvasDragStart, m_canvasDragAt));
+    }
 }
 
 void WhiteboardInteractionView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_canvasDragStart)
         return;
-    const QPointF start = *m_canvasDragStart;
-    m_canvasDragStart.reset();
-    m_layer.canvasDragEnded(CanvasDragValue::between(start, event->position()));
+    endCanvasDrag(event->position());
     if (const std::optional<QPointF> doubleClick = std::exchange(m_doubleClickAt, std::nullopt))
         m_layer.handleDoubleClick(*doubleClick);
 }

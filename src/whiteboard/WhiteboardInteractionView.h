@@ -43,6 +43,10 @@ public:
     const WhiteboardInteractionLayer& layer() const { return m_layer; }
     // The field of the text being edited; none while no text is.
     TextEditingOverlay* textEditingOverlay() const { return m_overlay; }
+    // Ends a press under way as its release would, where the pointer was
+    // last, and a stroke the hand is drawing: for a board about to go away
+    // under the pointer, whose release then goes elsewhere.
+    void endGesture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +63,7 @@ private:
     void refresh();
     void syncTextEditing();
     void beginCanvasDrag(QPointF at);
+    void endCanvasDrag(QPointF at);
     static QCoro::Task<> importDroppedFiles(QPointer<WhiteboardInteractionView> view, QStringList paths);
 
     WhiteboardModel& m_model;
@@ -71,6 +76,7 @@ private:
     QAbstractButton* m_removeButton = nullptr;
     QPointer<TextEditingOverlay> m_overlay;
     std::optional<QPointF> m_canvasDragStart;
+    QPointF m_canvasDragAt;  // the pointer's last place in the drag
     std::optional<QPointF> m_doubleClickAt;
 };
 

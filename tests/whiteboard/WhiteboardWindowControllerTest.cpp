@@ -6,6 +6,7 @@
 #include "support/TickGapMeter.h"
 #include "whiteboard/TextEditingOverlay.h"
 #include "whiteboard/WhiteboardCanvasFit.h"
+#include "whiteboard/WhiteboardInteractionView.h"
 #include "whiteboard/WhiteboardToolbar.h"
 #include "whiteboard/WhiteboardView.h"
 
@@ -215,6 +216,39 @@ TEST_F(WhiteboardWindowControllerTest, TogglingTheBoardWhileItsThumbnailsLoadKee
     // of this window's.
     EXPECT_LE(meter.largestHeldGapMs(), test::TickGapMeter::kPeriodMs + 50);
     EXPECT_GE(meter.ticks(), 10);
+}
+
+// The board hidden under a pen that is still down: the stroke ends there, as
+// the release would end it, and the next press draws a stroke of its own.
+TEST_F(WhiteboardWindowControllerTest, HidingTheBoardMidStrokeEndsTheStrokeAsAReleaseWould) {
+    showOnPrimary();
+    WhiteboardModel& model = controller->model();
+    WhiteboardInteractionView* canvas = controller->view()->stage()->interactionView();
+    const double scale = canvas->scale();
+    const auto at = [scale](QPointF canvasPoint) { return (canvasPoint * scale).toPoint(); };
+    model.setTool(WhiteboardTool::pen);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at({100, 100}));
+    QTest::mouseMove(canvas, at({300, 120}));
+    ASSERT_TRUE(model.activeStroke());
+    controller->hide();
+    EXPECT_FALSE(model.activeStroke());
+    ASSERT_EQ(model.document().strokes.size(), 1);
+    EXPECT_EQ(model.undoStack().size(), 1);
+    const QPointF lastPoint = model.document().strokes[0].points.back();
+
+    showOnPrimary();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at({600, 700}));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at({600, 700}));
+    ASSERT_EQ(model.document().strokes.size(), 2);
+    EXPECT_EQ(model.document().strokes[1].points.size(), 1);
+    EXPECT_EQ(model.document().strokes[0].points.back(), lastPoint);
+
+    // A stroke the hand was drawing ends with the board too, also at the take's end.
+    model.beginStroke({50, 50});
+    model.continueStroke({90, 60});
+    controller->close();
+    EXPECT_FALSE(model.activeStroke());
+    EXPECT_EQ(model.document().strokes.size(), 3);
 }
 
 TEST_F(WhiteboardWindowControllerTest, CloseForTheTakesEndReportsNothing) {
