@@ -316,13 +316,15 @@ TEST_F(WhiteboardToolbarTest, TrayButtonFlipsTheTrayAndNamesWhatItWillDo) {
     EXPECT_EQ(bar().trayButton()->accessibleName(), QStringLiteral("Show image library"));
 }
 
-TEST_F(WhiteboardToolbarTest, DeleteRemovesTheSelectionButNotWhileATextIsEdited) {
+TEST_F(WhiteboardToolbarTest, DeleteOrBackspaceRemovesTheSelectionButNotWhileATextIsEdited) {
     showView();
-    const QUuid rectangle = placeRectangle(QRectF(100, 100, 200, 100));
-    model.setTool(WhiteboardTool::select);
-    model.setSelectedItemID(rectangle);
-    QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_TRUE(model.document().items.isEmpty());
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        const QUuid rectangle = placeRectangle(QRectF(100, 100, 200, 100));
+        model.setTool(WhiteboardTool::select);
+        model.setSelectedItemID(rectangle);
+        QTest::keyClick(view.get(), key);
+        EXPECT_TRUE(model.document().items.isEmpty()) << key;
+    }
 
     model.setTool(WhiteboardTool::text);
     model.addText({300, 300});
