@@ -1,19 +1,22 @@
-// The whiteboard recorder's cost per frame: drawWhiteboard of a busy board
-// (300 strokes of 100 points, 10 images from the cache, 20 texts, 20 arrows,
-// 20 rectangles, a laser pointer with a 12-point trail) into a 2048 × 1280
-// picture, against encoding such frames with the whiteboard's own writer
+// The whiteboard's drawing against the encoder it feeds: drawWhiteboard of a
+// busy board (300 strokes of 100 points, 10 images from the cache, 20 texts,
+// 20 arrows, 20 rectangles, a laser pointer with a 12-point trail) into a
+// 2048 × 1280 picture, as the recorder draws it with its kept picture of the
+// board, against encoding such frames with the whiteboard's own writer
 // settings (H.264, 2048 × 1280, 30 fps, 3,932,160 b/s) through SampleWriter.
-// The goal: drawing costs no more than the encoder it feeds. Run both on one
-// core, in one run:
 //
-//   taskset -c 2 build-release/bench/WhiteboardDrawBench
+// BM_WhiteboardChangesAgainstEncode measures, in pairs whose order
+// alternates, the frame after each single change of the board (the median
+// of several) and the encode per frame, and prints each change's ratio,
+// least/median/largest over the pairs, beside the goal: drawing any single
+// change costs no more than encoding the frame (≤ 1.0). The board drawn
+// whole, without a kept picture, is shown for comparison. Run on one core:
 //
-// Drawn as the recorder draws, with its kept picture of the committed board:
-// a frame where only the pointer moved, a frame where the board gained a
-// stroke, and a frame drawn whole (what any other change of the board
-// costs, and what every frame cost before the picture was kept).
+//   flock /tmp/rendivo-bench.lock taskset -c 6 build-rel/bench/WhiteboardDrawBench
 //
 // Also the content view's paint at 1000 × 625, as the window shows it.
+
+#include "PairedRuns.h"
 
 #include "capture/SampleWriter.h"
 #include "render/SharedDrawing.h"
@@ -32,6 +35,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -120,57 +125,90 @@ void drawFrame(QImage& image, int frame, WhiteboardLayerCache* layers = nullptr,
                    painter, WhiteboardImageCache::shared(), layers);
 }
 
-// Only the pointer moves between frames.
-void BM_WhiteboardDraw(benchmark::State& state) {
-    QImage image = newFrame();
-    WhiteboardLayerCache layers;
-    drawFrame(image, 0, &layers);  // images decoded into the cache, the board kept
-    int frame = 0;
-    for (auto _ : state) {
-        drawFrame(image, ++frame, &layers);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetLabel("per frame, 2048x1280");
+// One change of the board: the frame of `after` drawn over the kept picture
+// of `before`.
+struct BoardChange {
+    const char* name;
+    WhiteboardDocument before;
+    WhiteboardDocument after;
+    bool kept = true;  // false: drawn whole, without a kept picture
+};
+
+template <typename Item>
+WhiteboardDocument withItem(qsizetype index, const std::function<void(Item&)>& change) {
+    WhiteboardDocument changed = board();
+    Item item = std::get<Item>(changed.items[index].payload());
+    change(item);
+    changed.items[index] = item;
+    return changed;
 }
 
-// Every frame the board has one stroke more (the last one drawn committed).
-void BM_WhiteboardDrawStrokeAdded(benchmark::State& state) {
-    constexpr int kAdded = 200;
-    std::vector<WhiteboardDocument> boards{board()};
-    for (int i = 0; i < kAdded; ++i) {
-        WhiteboardDocument next = boards.back();
-        WhiteboardStroke stroke = board().strokes[i % board().strokes.size()];
-        stroke.id = QUuid::createUuid();
-        next.strokes.push_back(stroke);
-        boards.push_back(std::move(next));
-    }
-    QImage image = newFrame();
-    WhiteboardLayerCache layers;
-    int frame = 0;
-    for (auto _ : state) {
-        if (frame % (kAdded + 1) == 0) {
-            state.PauseTiming();
-            drawFrame(image, frame, &layers, boards.front());
-            ++frame;
-            state.ResumeTiming();
-        }
-        drawFrame(image, frame, &layers, boards[frame % (kAdded + 1)]);
-        ++frame;
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetLabel("per frame, 2048x1280");
+std::vector<BoardChange> boardChanges() {
+    const WhiteboardDocument& busy = board();
+    std::vector<BoardChange> changes;
+    changes.push_back({"pointer moved", busy, busy});
+    WhiteboardDocument added = busy;
+    WhiteboardStroke stroke = busy.strokes[7];
+    stroke.id = QUuid::createUuid();
+    added.strokes.push_back(stroke);
+    changes.push_back({"stroke added", busy, added});
+    WhiteboardDocument undone = busy;
+    undone.strokes.removeLast();
+    changes.push_back({"stroke undone", busy, undone});
+    WhiteboardDocument erased = busy;
+    erased.strokes.removeAt(150);
+    changes.push_back({"stroke erased", busy, erased});
+    changes.push_back({"erase undone", erased, busy});
+    changes.push_back({"image moved", busy, withItem<WhiteboardImage>(3, [](WhiteboardImage& image) {
+                           image.frame.translate(40, 25);
+                       })});
+    WhiteboardDocument front = busy;
+    front.items.move(3, front.items.size() - 1);
+    changes.push_back({"image brought to front", busy, front});
+    changes.push_back({"image resized", busy, withItem<WhiteboardImage>(3, [](WhiteboardImage& image) {
+                           image.frame.setSize(image.frame.size() * 1.3);
+                       })});
+    changes.push_back({"image replaced", busy, withItem<WhiteboardImage>(3, [&](WhiteboardImage& image) {
+                           image.url = std::get<WhiteboardImage>(busy.items[5].payload()).url;
+                       })});
+    WhiteboardDocument placed = busy;
+    WhiteboardImage image = std::get<WhiteboardImage>(busy.items[2].payload());
+    image.id = QUuid::createUuid();
+    image.frame = QRectF(496, 272, 608, 456);  // the largest an image is placed at
+    placed.items.push_back(image);
+    changes.push_back({"large image placed", busy, placed});
+    changes.push_back({"text moved", busy, withItem<WhiteboardText>(16, [](WhiteboardText& text) {
+                           text.origin += QPointF(30, -20);
+                       })});
+    changes.push_back({"rectangle recoloured", busy, withItem<WhiteboardRectangle>(15, [](WhiteboardRectangle& r) {
+                           r.color = WhiteboardColor{0.9, 0.22, 0.21};
+                       })});
+    WhiteboardDocument cleared = busy;
+    cleared.items.clear();
+    cleared.strokes.clear();
+    changes.push_back({"board cleared", busy, cleared});
+    changes.push_back({"clear undone", cleared, busy});
+    changes.push_back({"whole board (no kept picture)", busy, busy, false});
+    return changes;
 }
 
-// The board drawn whole, as after an undo, an erase or a move.
-void BM_WhiteboardDrawWhole(benchmark::State& state) {
-    QImage image = newFrame();
-    drawFrame(image, 0);
-    int frame = 0;
-    for (auto _ : state) {
-        drawFrame(image, ++frame);
-        benchmark::DoNotOptimize(image.constBits());
+// The median frame time of `change`, in milliseconds: each frame draws the
+// board before the change (untimed; the kept picture follows it), then the
+// board after it.
+double changeMilliseconds(const BoardChange& change, QImage& image, int repeats) {
+    std::vector<double> times;
+    WhiteboardLayerCache layers;
+    for (int i = 0; i < repeats; ++i) {
+        // A clear brings the board back undrawn only where the picture
+        // before it was kept aside: the board itself, drawn just before.
+        if (std::string_view(change.name) == "clear undone")
+            drawFrame(image, 2 * i, &layers, board());
+        drawFrame(image, 2 * i, change.kept ? &layers : nullptr, change.before);
+        const auto begin = std::chrono::steady_clock::now();
+        drawFrame(image, 2 * i + 1, change.kept ? &layers : nullptr, change.after);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
-    state.SetLabel("per frame, 2048x1280");
+    return bench::spreadOf(times).median;
 }
 
 // The recorder's frames, drawn before the clock starts; copies share them.
@@ -193,28 +231,56 @@ const std::vector<VideoFrame>& drawnFrames() {
     return frames;
 }
 
-void BM_WhiteboardEncode(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// Encoding `count` frames with the whiteboard's writer: milliseconds per frame.
+double encodeMilliseconds(int count) {
     const std::vector<VideoFrame>& frames = drawnFrames();
     QTemporaryDir dir;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        SampleWriter writer(dir.filePath(QStringLiteral("whiteboard.mov")),
-                            SampleWriter::Kind::video(kWidth, kHeight, kFrameRate, VideoCodec::H264, kBitrate),
-                            QStringLiteral("whiteboard"), 2.0);
-        for (int i = 0; i < count; ++i) {
-            VideoFrame frame = frames[i % kDistinctFrames];
-            frame.presentationTimeNs = static_cast<std::int64_t>(i) * 1'000'000'000 / kFrameRate;
-            const MediaTime time = MediaTime::fromNanoseconds(frame.presentationTimeNs);
-            while (!writer.append(frame, time))
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (!writer.finish())
-            state.SkipWithError("finish failed");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        state.SetIterationTime(seconds / count);
+    const auto begin = std::chrono::steady_clock::now();
+    SampleWriter writer(dir.filePath(QStringLiteral("whiteboard.mov")),
+                        SampleWriter::Kind::video(kWidth, kHeight, kFrameRate, VideoCodec::H264, kBitrate),
+                        QStringLiteral("whiteboard"), 2.0);
+    for (int i = 0; i < count; ++i) {
+        VideoFrame frame = frames[i % kDistinctFrames];
+        frame.presentationTimeNs = static_cast<std::int64_t>(i) * 1'000'000'000 / kFrameRate;
+        const MediaTime time = MediaTime::fromNanoseconds(frame.presentationTimeNs);
+        while (!writer.append(frame, time))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    state.SetLabel("per frame, H.264 2048x1280 30 fps");
+    if (!writer.finish())
+        return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() / count;
+}
+
+void BM_WhiteboardChangesAgainstEncode(benchmark::State& state) {
+    const int pairs = static_cast<int>(state.range(0));
+    constexpr int kRepeats = 9;
+    constexpr int kEncodedFrames = 150;
+    const std::vector<BoardChange> changes = boardChanges();
+    QImage image = newFrame();
+    drawFrame(image, 0);  // images decoded into the cache
+    drawnFrames();
+    std::vector<std::vector<double>> drawn(changes.size());
+    std::vector<double> encoded;
+    for (auto _ : state) {
+        bench::runAlternated(
+            pairs,
+            [&](int) {
+                for (size_t c = 0; c < changes.size(); ++c)
+                    drawn[c].push_back(changeMilliseconds(changes[c], image, kRepeats));
+            },
+            [&](int) { encoded.push_back(encodeMilliseconds(kEncodedFrames)); });
+    }
+    std::printf("\n%-30s %10s %10s  %-22s %s\n", "single change", "draw ms", "encode ms", "draw / encode", "goal");
+    for (size_t c = 0; c < changes.size(); ++c) {
+        std::vector<double> ratios;
+        for (int pair = 0; pair < pairs; ++pair)
+            ratios.push_back(drawn[c][size_t(pair)] / encoded[size_t(pair)]);
+        std::printf("%-30s %10.2f %10.2f  %-22s %s\n", changes[c].name, bench::spreadOf(drawn[c]).median,
+                    bench::spreadOf(encoded).median, bench::spreadText(bench::spreadOf(ratios)).c_str(),
+                    changes[c].kept ? "<= 1.0" : "(for comparison)");
+    }
+    std::printf("(%d pairs, change first in the even ones; min/median/max)\n\n", pairs);
+    state.counters["pairs"] = pairs;
 }
 
 void BM_WhiteboardContentViewPaint(benchmark::State& state) {
@@ -230,10 +296,7 @@ void BM_WhiteboardContentViewPaint(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WhiteboardDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WhiteboardDrawStrokeAdded)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WhiteboardDrawWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WhiteboardEncode)->Arg(150)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhiteboardChangesAgainstEncode)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WhiteboardContentViewPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

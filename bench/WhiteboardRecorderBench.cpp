@@ -1,20 +1,28 @@
-// The whiteboard recorder's whole cost while a take runs, against the screen
-// track's writer of the same kind: the process's CPU time over
-// RENDIVO_BENCH_SECONDS (default 60) of
+// The whiteboard recorder's whole cost while a take runs, against a writer of
+// the same kind encoding the same pictures: the process's CPU time over
+// RENDIVO_BENCH_SECONDS (default 20) of
 //  - the recorder at 30 fps on its real timer with a board that changes every
 //    frame (a growing stroke and a moving laser pointer on a board of 100
 //    strokes and 5 images),
 //  - the same recorder with a board that stays still,
-//  - a SampleWriter of the same kind (2048 × 1280, 30 fps, H.264, the same
-//    bit rate) fed moving FakeScreenSource-like frames at 30 fps.
-// Goals: changing ÷ peer ≤ 1.5, idle ÷ peer ≤ 0.15. bench/whiteboard_recorder.sh
-// runs it pinned to two cores.
+//  - the peer: a SampleWriter of the same kind (2048 × 1280, 30 fps, H.264,
+//    the same bit rate) fed, at 30 fps, pictures of that changing board drawn
+//    before its clock starts, so that it encodes what the recorder encodes
+//    and the difference is the recorder's own drawing and timing.
+// The runs go in pairs whose order alternates (at least 3, the benchmark's
+// argument), and each ratio is printed as least/median/largest beside its
+// goal: changing ÷ peer ≤ 1.5, idle ÷ peer ≤ 0.15.
+// bench/whiteboard_recorder.sh runs it pinned to two cores.
+
+#include "PairedRuns.h"
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
 #include "platform/SystemTimeSource.h"
+#include "render/SharedDrawing.h"
 #include "whiteboard/WhiteboardImageCache.h"
 #include "whiteboard/WhiteboardRecorder.h"
+#include "whiteboard/WhiteboardRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace rendivo;
 
@@ -54,7 +63,7 @@ double cpuSeconds() {
 int benchSeconds() {
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("RENDIVO_BENCH_SECONDS", &ok);
-    return ok && seconds > 0 ? seconds : 60;
+    return ok && seconds > 0 ? seconds : 20;
 }
 
 QTemporaryDir& benchFolder() {
@@ -92,6 +101,22 @@ WhiteboardDocument boardOf100Strokes() {
 
 enum class Board { changing, idle };
 
+// What moves on the changing board at `frame`: the stroke, a point longer
+// every frame, and the laser pointer.
+void changeBoard(int frame, WhiteboardStroke& growing, WhiteboardPointer& pointer) {
+    growing.points.append(QPointF(100 + (frame * 3) % 1400, 200 + 80 * std::sin(frame * 0.05)));
+    pointer = WhiteboardPointer{};
+    pointer.style = PointerStyle::laser;
+    for (int i = 0; i < 12; ++i)
+        pointer.trail.emplace_back(400 + 6 * ((frame + i) % 200), 500 + 40 * std::sin((frame + i) * 0.3));
+    pointer.point = pointer.trail.back();
+}
+
+const WhiteboardDocument& board() {
+    static const WhiteboardDocument document = boardOf100Strokes();
+    return document;
+}
+
 // Runs the recorder for `seconds` on its real timer; answers the CPU seconds.
 double runRecorder(Board kind, int seconds) {
     SystemTimeSource time;
@@ -99,9 +124,8 @@ double runRecorder(Board kind, int seconds) {
     BoardRecorderSettings settings;
     settings.outputPath = benchFolder().filePath(QStringLiteral("whiteboard.mov"));
     settings.clock = &clock;
-    const WhiteboardDocument board = boardOf100Strokes();
-    auto recorder = WhiteboardRecorder::make(settings, board.canvasSize, time, WhiteboardImageCache::shared());
-    recorder->update(board, std::nullopt, std::nullopt);
+    auto recorder = WhiteboardRecorder::make(settings, board().canvasSize, time, WhiteboardImageCache::shared());
+    recorder->update(board(), std::nullopt, std::nullopt);
     QCoreApplication::processEvents();
 
     const double before = cpuSeconds();
@@ -109,15 +133,11 @@ double runRecorder(Board kind, int seconds) {
     clock.lock().start();
     int frame = 0;
     WhiteboardStroke growing{QUuid::createUuid(), {}, WhiteboardColor{0.9, 0.2, 0.2}, 6};
+    WhiteboardPointer pointer;
     QTimer changes;
     QObject::connect(&changes, &QTimer::timeout, [&] {
-        ++frame;
-        growing.points.append(QPointF(100 + (frame * 3) % 1400, 200 + 80 * std::sin(frame * 0.05)));
-        recorder->update(board, growing, std::nullopt);
-        WhiteboardPointer pointer;
-        for (int i = 0; i < 12; ++i)
-            pointer.trail.emplace_back(400 + 6 * ((frame + i) % 200), 500 + 40 * std::sin((frame + i) * 0.3));
-        pointer.point = pointer.trail.back();
+        changeBoard(++frame, growing, pointer);
+        recorder->update(board(), growing, std::nullopt);
         recorder->updatePointer(pointer);
     });
     if (kind == Board::changing)
@@ -131,9 +151,35 @@ double runRecorder(Board kind, int seconds) {
     return cpuSeconds() - before;
 }
 
-// The screen track's writer of the same kind fed a moving picture at 30 fps.
+// Pictures of the changing board, drawn as the recorder draws them; the
+// peer encodes them in a loop. Copies share their pixels.
+const std::vector<VideoFrame>& changingBoardFrames() {
+    static const std::vector<VideoFrame> frames = [] {
+        constexpr int kDistinctFrames = 16;
+        const QSize size = whiteboardVideoSize(board().canvasSize);
+        std::vector<VideoFrame> made;
+        WhiteboardStroke growing{QUuid::createUuid(), {}, WhiteboardColor{0.9, 0.2, 0.2}, 6};
+        WhiteboardPointer pointer;
+        for (int frame = 1; frame <= kDistinctFrames; ++frame) {
+            changeBoard(frame, growing, pointer);
+            VideoFrame picture = VideoFrame::allocate(PixelFormat::BGRA, size.width(), size.height());
+            QImage image(picture.planes[0].data, size.width(), size.height(), picture.planes[0].stride,
+                         QImage::Format_ARGB32_Premultiplied);
+            useDrawingUnitsForText(image);
+            QPainter painter(&image);
+            drawWhiteboard(board(), growing, std::nullopt, pointer, board().canvasSize, QSizeF(size), painter,
+                           WhiteboardImageCache::shared());
+            made.push_back(picture);
+        }
+        return made;
+    }();
+    return frames;
+}
+
+// The writer of the same kind fed those pictures at 30 fps.
 double runPeerWriter(int seconds) {
-    const QSize size = whiteboardVideoSize(WhiteboardDocument::defaultCanvasSize());
+    const std::vector<VideoFrame>& pictures = changingBoardFrames();
+    const QSize size = whiteboardVideoSize(board().canvasSize);
     const double before = cpuSeconds();
     SampleWriter writer(benchFolder().filePath(QStringLiteral("peer.mov")),
                         SampleWriter::Kind::video(size.width(), size.height(), kFrameRate, VideoCodec::H264,
@@ -143,15 +189,9 @@ double runPeerWriter(int seconds) {
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < frames; ++i) {
-        // A screen's moving picture: a bar sweeping over a gradient, as the fake screen draws it.
-        VideoFrame frame = VideoFrame::allocate(PixelFormat::BGRA, size.width(), size.height());
-        for (int y = 0; y < frame.height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(frame.planes[0].data + y * frame.planes[0].stride);
-            for (int x = 0; x < frame.width; ++x)
-                row[x] = 0xff000000u | (std::uint32_t((x + i * 8) & 0xff) << 16) | (std::uint32_t(y & 0xff) << 8)
-                    | std::uint32_t(((x / 64 + i) % 32 == 0) ? 0xff : 0x40);
-        }
-        writer.append(frame, MediaTime::fromNanoseconds(std::int64_t(i) * kNanosecondsPerSecond / kFrameRate));
+        VideoFrame frame = pictures[size_t(i) % pictures.size()];
+        frame.presentationTimeNs = std::int64_t(i) * kNanosecondsPerSecond / kFrameRate;
+        writer.append(frame, MediaTime::fromNanoseconds(frame.presentationTimeNs));
         const qint64 due = std::int64_t(i + 1) * 1000 / kFrameRate;
         while (wall.elapsed() < due)
             QThread::msleep(1);
@@ -162,19 +202,35 @@ double runPeerWriter(int seconds) {
 
 void BM_WhiteboardRecorderAgainstPeer(benchmark::State& state) {
     const int seconds = benchSeconds();
+    const int pairs = static_cast<int>(state.range(0));
+    changingBoardFrames();  // drawn before any clock runs
+    std::vector<double> changing, idle, peer;
     for (auto _ : state) {
-        const double changing = runRecorder(Board::changing, seconds);
-        const double idle = runRecorder(Board::idle, seconds);
-        const double peer = runPeerWriter(seconds);
-        state.counters["changing_cpu_s"] = changing;
-        state.counters["idle_cpu_s"] = idle;
-        state.counters["peer_cpu_s"] = peer;
-        state.counters["changing_over_peer"] = changing / peer;  // goal ≤ 1.5
-        state.counters["idle_over_peer"] = idle / peer;          // goal ≤ 0.15
+        bench::runAlternated(
+            pairs,
+            [&](int) {
+                changing.push_back(runRecorder(Board::changing, seconds));
+                idle.push_back(runRecorder(Board::idle, seconds));
+            },
+            [&](int) { peer.push_back(runPeerWriter(seconds)); });
     }
+    std::vector<double> changingRatios, idleRatios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        changingRatios.push_back(changing[size_t(pair)] / peer[size_t(pair)]);
+        idleRatios.push_back(idle[size_t(pair)] / peer[size_t(pair)]);
+    }
+    std::printf("\n%-22s %-20s %-20s %s\n", "run", "CPU s", "÷ peer", "goal");
+    std::printf("%-22s %-20s %-20s %s\n", "recorder, changing", bench::spreadText(bench::spreadOf(changing)).c_str(),
+                bench::spreadText(bench::spreadOf(changingRatios)).c_str(), "<= 1.5");
+    std::printf("%-22s %-20s %-20s %s\n", "recorder, still board", bench::spreadText(bench::spreadOf(idle)).c_str(),
+                bench::spreadText(bench::spreadOf(idleRatios), 3).c_str(), "<= 0.15");
+    std::printf("%-22s %-20s\n", "peer writer", bench::spreadText(bench::spreadOf(peer)).c_str());
+    std::printf("(%d pairs of %d s, the recorder first in the even ones; min/median/max)\n\n", pairs, seconds);
+    state.counters["changing_over_peer"] = bench::spreadOf(changingRatios).median;  // goal ≤ 1.5
+    state.counters["idle_over_peer"] = bench::spreadOf(idleRatios).median;          // goal ≤ 0.15
 }
 
-BENCHMARK(BM_WhiteboardRecorderAgainstPeer)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WhiteboardRecorderAgainstPeer)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

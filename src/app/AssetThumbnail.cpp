@@ -21,7 +21,7 @@ constexpr double kBusyIndicatorSide = 16;
 }  // namespace
 
 AssetThumbnail::AssetThumbnail(AssetItem item, ThumbnailLoader& loader, SelectAction onSelect, QWidget* parent)
-    : QAbstractButton(parent), m_item(std::move(item)), m_loader(loader), m_onSelect(std::move(onSelect)) {
+    : QAbstractButton(parent), m_item(std::move(item)), m_loader(&loader), m_onSelect(std::move(onSelect)) {
     setObjectName(QStringLiteral("assetThumbnail"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_spin.setInterval(kSpinIntervalMs);
@@ -29,7 +29,7 @@ AssetThumbnail::AssetThumbnail(AssetItem item, ThumbnailLoader& loader, SelectAc
         m_spinStep = (m_spinStep + 1) % kSpinSteps;
         update(imageSquare());
     });
-    connect(&m_loader, &ThumbnailLoader::loaded, this, [this](const QString& path) {
+    connect(&loader, &ThumbnailLoader::loaded, this, [this](const QString& path) {
         if (path == m_item.path())
             followLoading();
     });
@@ -41,11 +41,18 @@ AssetThumbnail::AssetThumbnail(AssetItem item, ThumbnailLoader& loader, SelectAc
     setItem(m_item);
 }
 
+AssetThumbnail::~AssetThumbnail() {
+    if (m_loader)
+        m_loader->cancel(m_item.path());
+}
+
 void AssetThumbnail::setItem(AssetItem item) {
+    if (m_loader && item.path() != m_item.path())
+        m_loader->cancel(m_item.path());
     m_item = std::move(item);
     setToolTip(m_item.name);
     setAccessibleName(m_item.name);
-    m_loader.image(m_item.path());  // starts the load of a file not yet asked for
+    image();  // starts the load of a file not yet asked for
     followLoading();
 }
 
@@ -67,7 +74,7 @@ void AssetThumbnail::hideEvent(QHideEvent* event) {
     m_spin.stop();
 }
 
-QImage AssetThumbnail::image() const { return m_loader.image(m_item.path()); }
+QImage AssetThumbnail::image() const { return m_loader ? m_loader->image(m_item.path()) : QImage(); }
 
 QFont AssetThumbnail::nameFont() const { return rendivoFont(RendivoTextStyle::caption2, font()); }
 

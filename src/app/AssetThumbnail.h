@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -18,7 +19,8 @@ class ThumbnailLoader;
 // thread (a small busy indicator until then, and for good when the file
 // gives none), and the image's name on one line below. A click hands the
 // loaded image to the selection action when there is both an image and an
-// action, and does nothing otherwise. GUI thread; the loader must outlive it.
+// action, and does nothing otherwise. A cell that goes away, or shows
+// another file, gives up the load it no longer needs. GUI thread.
 class AssetThumbnail : public QAbstractButton {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
     static constexpr int kNameSpacing = 4;
 
     AssetThumbnail(AssetItem item, ThumbnailLoader& loader, SelectAction onSelect = {}, QWidget* parent = nullptr);
+    ~AssetThumbnail() override;
 
     const AssetItem& item() const { return m_item; }
     // Shows another item (or the same file changed) and loads its image.
@@ -53,7 +56,8 @@ private:
     void followLoading();
 
     AssetItem m_item;
-    ThumbnailLoader& m_loader;
+    // Siblings may go in any order: the loader can be gone before the cell.
+    QPointer<ThumbnailLoader> m_loader;
     SelectAction m_onSelect;
     QTimer m_spin;  // turns the busy indicator while it is on screen
     int m_spinStep = 0;

@@ -1,24 +1,57 @@
 #include "app/ThumbnailLoader.h"
 
+#include "platform/EncoderThreads.h"
 #include "storage/ImageDecoding.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 namespace rendivo {
 
-ThumbnailLoader::ThumbnailLoader(double largestSide, QObject* parent)
-    : QObject(parent), m_largestSide(largestSide), m_cache(int(kCacheBudgetBytes / 1024)) {
-    // Two decoders keep the screen filling quickly without taking every core from a take.
-    m_pool.setMaxThreadCount(2);
+namespace {
+
+// Two decoders for all the program's grids keep a screen filling quickly
+// without taking every core from a take. The pool outlives every loader, so
+// that none of them waits for a decode it no longer wants.
+//
+// They decode at a lower priority than the rest of the program: on a
+// machine of two cores, two of them would otherwise take half the GUI
+// thread's time while a window shows its thumbnails.
+constexpr int kDecoderNiceIncrement = 10;
+QThreadPool& decodePool() {
+    static QThreadPool pool;
+    [[maybe_unused]] static const bool sized = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    return pool;
 }
 
-ThumbnailLoader::~ThumbnailLoader() { m_pool.waitForDone(); }
+enum class LoadState { waiting, decoding, cancelled };
+
+}  // namespace
+
+struct ThumbnailLoader::Load {
+    explicit Load(Version v) : version(std::move(v)) {}
+    const Version version;
+    std::atomic<LoadState> state{LoadState::waiting};
+};
+
+ThumbnailLoader::ThumbnailLoader(double largestSide, QObject* parent)
+    : QObject(parent), m_largestSide(largestSide), m_cache(int(kCacheBudgetBytes / 1024)) {}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    for (const std::shared_ptr<Load>& load : std::as_const(m_loading)) {
+        LoadState waiting = LoadState::waiting;
+        load->state.compare_exchange_strong(waiting, LoadState::cancelled);
+    }
+}
 
 ThumbnailLoader::Version ThumbnailLoader::versionOf(const QString& path) {
     const QFileInfo info(path);
@@ -33,33 +66,60 @@ QImage ThumbnailLoader::image(const QString& path) {
         return {};
     if (const Slot* slot = m_cache.object(path); slot && slot->version == version)
         return slot->image;
-    if (const auto it = m_loading.constFind(path); it != m_loading.constEnd() && *it == version)
+    if (const auto it = m_loading.constFind(path); it != m_loading.constEnd() && (*it)->version == version)
         return {};
-    m_loading.insert(path, version);
-    const double largestSide = m_largestSide;
-    QFuture<QImage> decoded = QtConcurrent::run(&m_pool, [path, version, largestSide] {
+    auto load = std::make_shared<Load>(version);
+    m_loading.insert(path, load);
+    decodePool().start([load, path, largestSide = m_largestSide, loader = QPointer<ThumbnailLoader>(this)] {
+        LoadState waiting = LoadState::waiting;
+        if (!load->state.compare_exchange_strong(waiting, LoadState::decoding))
+            return;  // given up before its turn
+        thread_local const bool lowered = [] {
+            lowerOwnPriority(kDecoderNiceIncrement);
+            return true;
+        }();
+        Q_UNUSED(lowered);
+        QImage image;
         // Only files the library itself would take are read at all.
-        if (version.size <= 0 || version.size > ImageDecoding::kMaximumFileSize)
-            return QImage();
-        return ImageDecoding::decodeBounded(path, ImageDecoding::kBoardPixelBudget, largestSide).value_or(QImage());
+        const qint64 size = load->version.size;
+        if (size > 0 && size <= ImageDecoding::kMaximumFileSize)
+            image = ImageDecoding::decodeBounded(path, ImageDecoding::kBoardPixelBudget, largestSide)
+                        .value_or(QImage());
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [loader, path, load, image] {
+                if (loader)
+                    loader->finish(path, load, image);
+            },
+            Qt::QueuedConnection);
     });
-    decoded.then(this, [this, path, version](const QImage& image) { finish(path, version, image); });
     return {};
 }
 
-void ThumbnailLoader::finish(const QString& path, const Version& version, const QImage& image) {
-    if (m_loading.value(path) == version)
+void ThumbnailLoader::cancel(const QString& path) {
+    const auto it = m_loading.constFind(path);
+    if (it == m_loading.constEnd())
+        return;
+    LoadState waiting = LoadState::waiting;
+    if ((*it)->state.compare_exchange_strong(waiting, LoadState::cancelled))
+        m_loading.remove(path);
+}
+
+void ThumbnailLoader::finish(const QString& path, const std::shared_ptr<Load>& load, const QImage& image) {
+    if (m_loading.value(path) == load)
         m_loading.remove(path);
     const qint64 bytes = std::max<qint64>(image.sizeInBytes(), 1024);
-    m_cache.insert(path, new Slot{version, image}, int(bytes / 1024));
+    m_cache.insert(path, new Slot{load->version, image}, int(bytes / 1024));
     emit loaded(path);
 }
 
 void ThumbnailLoader::waitForLoads() {
-    m_pool.waitForDone();
-    // The results arrive as queued continuations on this thread.
+    // Every load still listed delivers its result as an event of this thread.
     while (!m_loading.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace rendivo

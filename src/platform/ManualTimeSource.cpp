@@ -1,6 +1,9 @@
 #include "platform/ManualTimeSource.h"
 
+#include "platform/SerialQueue.h"
+
 #include <algorithm>
+#include <atomic>
 
 namespace rendivo {
 
@@ -31,6 +34,28 @@ private:
     std::shared_ptr<Entry> m_entry;
 };
 
+class ManualTimeSource::QueuedTimer : public TimeSource::Timer {
+public:
+    QueuedTimer(SerialQueue& queue, std::shared_ptr<std::atomic<bool>> stopped)
+        : m_queue(queue), m_stopped(std::move(stopped)) {}
+    ~QueuedTimer() override { stop(); }
+
+    void setTimer(std::unique_ptr<Timer> timer) { m_timer = std::move(timer); }
+    void stop() override {
+        if (m_stopped->exchange(true))
+            return;
+        m_timer->stop();
+        // Runs queued before this skip themselves; one under way ends first.
+        if (!m_queue.isCurrent())
+            m_queue.sync([] {});
+    }
+
+private:
+    SerialQueue& m_queue;
+    std::shared_ptr<std::atomic<bool>> m_stopped;
+    std::unique_ptr<Timer> m_timer;
+};
+
 ManualTimeSource::~ManualTimeSource() {
     // Timers that outlive the source only mark themselves stopped.
     for (auto& [key, entry] : m_due)
@@ -47,6 +72,22 @@ std::unique_ptr<TimeSource::Timer> ManualTimeSource::startTimer(std::int64_t int
     entry->key = {m_nowNs + entry->intervalNs, m_nextOrder++};
     m_due.emplace(entry->key, entry);
     return std::make_unique<ManualTimer>(*this, entry);
+}
+
+std::unique_ptr<TimeSource::Timer> ManualTimeSource::startRepeatingOn(SerialQueue& queue, std::int64_t intervalNs,
+                                                                      std::function<void()> callback) {
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto timer = std::make_unique<QueuedTimer>(queue, stopped);
+    timer->setTimer(startTimer(
+        intervalNs,
+        [&queue, stopped, callback = std::move(callback)] {
+            queue.async([stopped, callback] {
+                if (!*stopped)
+                    callback();
+            });
+        },
+        TimerRepeat::repeating));
+    return timer;
 }
 
 void ManualTimeSource::remove(const std::shared_ptr<Entry>& entry) {

@@ -21,6 +21,9 @@ public:
     std::int64_t nowNs() const override { return m_nowNs; }
     std::unique_ptr<Timer> startTimer(std::int64_t intervalNs, std::function<void()> callback,
                                       TimerRepeat repeat) override;
+    // Each due time queues one run on `queue`, in time order with the other timers.
+    std::unique_ptr<Timer> startRepeatingOn(SerialQueue& queue, std::int64_t intervalNs,
+                                            std::function<void()> callback) override;
 
     // Moves the time forward by `durationNs`, firing what falls due on the way.
     void advance(std::int64_t durationNs);
@@ -30,6 +33,7 @@ public:
 private:
     struct Entry;
     class ManualTimer;
+    class QueuedTimer;
     using Key = std::pair<std::int64_t, std::uint64_t>;  // due time, start order
 
     std::int64_t m_nowNs;

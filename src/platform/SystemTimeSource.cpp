@@ -1,6 +1,7 @@
 #include "platform/SystemTimeSource.h"
 
 #include "model/LogCategories.h"
+#include "platform/SerialQueue.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -98,6 +99,15 @@ private:
     bool m_stopped = false;
 };
 
+class QueueTimer : public TimeSource::Timer {
+public:
+    explicit QueueTimer(std::unique_ptr<SerialQueue::Repeating> repeating) : m_repeating(std::move(repeating)) {}
+    void stop() override { m_repeating->stop(); }
+
+private:
+    std::unique_ptr<SerialQueue::Repeating> m_repeating;
+};
+
 }  // namespace
 
 std::int64_t SystemTimeSource::nowNs() const {
@@ -110,6 +120,12 @@ std::unique_ptr<TimeSource::Timer> SystemTimeSource::startTimer(std::int64_t int
                                                                 std::function<void()> callback,
                                                                 TimerRepeat repeat) {
     return std::make_unique<TimerFd>(intervalNs, std::move(callback), repeat);
+}
+
+std::unique_ptr<TimeSource::Timer> SystemTimeSource::startRepeatingOn(SerialQueue& queue, std::int64_t intervalNs,
+                                                                      std::function<void()> callback) {
+    return std::make_unique<QueueTimer>(
+        queue.startRepeating(std::chrono::nanoseconds(std::max<std::int64_t>(intervalNs, 1)), std::move(callback)));
 }
 
 }  // namespace rendivo

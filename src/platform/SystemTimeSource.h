@@ -14,6 +14,10 @@ public:
     std::int64_t nowNs() const override;
     std::unique_ptr<Timer> startTimer(std::int64_t intervalNs, std::function<void()> callback,
                                       TimerRepeat repeat) override;
+    // The queue's own timer, on the monotonic clock: a frame's interval
+    // never spans a sleep of the machine worth counting.
+    std::unique_ptr<Timer> startRepeatingOn(SerialQueue& queue, std::int64_t intervalNs,
+                                            std::function<void()> callback) override;
 };
 
 }  // namespace rendivo

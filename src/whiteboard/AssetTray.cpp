@@ -24,7 +24,8 @@
 namespace rendivo {
 
 AssetTray::AssetTray(WhiteboardModel& model, AssetLibrary& library, QWidget* parent)
-    : QWidget(parent), m_model(model), m_library(library) {
+    : QWidget(parent), m_model(model), m_library(library),
+      m_loader(new ThumbnailLoader(ImageDecoding::kThumbnailLargestSide, this)) {
     setObjectName(QStringLiteral("assetTray"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,15 +130,13 @@ void AssetTray::hideEvent(QHideEvent* event) {
 }
 
 void AssetTray::dropCells() {
+    // Each cell gives up its load as it goes; the thumbnails already decoded
+    // stay with the loader for the next show.
     QLayout* grid = m_grid->layout();
     while (QLayoutItem* item = grid->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    // The cells went first: the loader waits for its decodes, whose results
-    // no cell takes any more.
-    delete m_loader;
-    m_loader = nullptr;
 }
 
 void AssetTray::rebuild() {
@@ -147,8 +146,6 @@ void AssetTray::rebuild() {
         dropCells();
         return;
     }
-    if (!m_loader)
-        m_loader = new ThumbnailLoader(ImageDecoding::kThumbnailLargestSide, this);
     // Cells are kept by item id, so that a change elsewhere in the library
     // does not load the others again.
     QHash<QString, AssetThumbnail*> kept;

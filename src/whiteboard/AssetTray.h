@@ -22,9 +22,9 @@ class WhiteboardModel;
 // library it says how to begin. It keeps nothing of its own: it follows
 // every change of the library.
 //
-// GUI thread; the model and the library must outlive it. The cells and their
-// loader exist only while the tray is shown, so showing it again loads the
-// thumbnails again.
+// GUI thread; the model and the library must outlive it. The cells exist
+// only while the tray is shown: hiding it gives up the loads not begun, and
+// showing it again loads what is not decoded yet. Neither waits for a decode.
 class AssetTray : public QWidget {
     Q_OBJECT
 public:

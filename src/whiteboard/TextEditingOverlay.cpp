@@ -22,7 +22,10 @@ namespace rendivo {
 namespace {
 
 // The plain text field with the editing's keys: Return and Escape finish,
-// Shift+Return breaks the line, and losing the focus finishes too.
+// Shift+Return breaks the line, and losing the focus to another control of
+// the window finishes too. Tabbing to the toolbar (to pick a size or a
+// colour for this text), another window taking the keyboard, or the field's
+// own menu leave the editing open.
 class WhiteboardTextField : public QPlainTextEdit {
 public:
     WhiteboardTextField(std::function<void()> onFinish, QWidget* parent)
@@ -43,9 +46,15 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override {
         QPlainTextEdit::focusOutEvent(event);
-        // The field's own context menu takes the keyboard only while it is open.
-        if (event->reason() != Qt::PopupFocusReason)
+        switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;
+        default:
             m_onFinish();
+        }
     }
 
 private:

@@ -14,9 +14,11 @@ class WhiteboardModel;
 
 // The field in which the presenter types the whiteboard text being edited,
 // laid over the text's place on the canvas in the text's own size and colour.
-// Every keystroke goes straight into the board; Return, Escape and the loss
-// of the focus end the editing (Shift+Return adds a line). The field never
-// holds back or reverts what was typed.
+// Every keystroke goes straight into the board; Return, Escape and the
+// focus going to another control of the window end the editing
+// (Shift+Return adds a line); the toolbar, which takes no focus on a click,
+// acts on the text being typed. The field never holds back or reverts what
+// was typed.
 //
 // GUI thread; made by the canvas's gesture view, which keeps the same
 // overlay while the same text is edited, so the board's echo of a keystroke

@@ -147,6 +147,58 @@ void WhiteboardInteractionLayer::resizeDragEnded() { m_resizeStart.reset(); }
 
 void WhiteboardInteractionLayer::removeItem(const QUuid& itemID) { m_model.deleteItem(itemID); }
 
+bool WhiteboardInteractionLayer::stepSelection(bool forward) {
+    const QList<WhiteboardItem>& items = m_model.document().items;
+    qsizetype index = -1;
+    if (const std::optional<QUuid> selected = m_model.selectedItemID()) {
+        const auto found = std::find_if(items.cbegin(), items.cend(),
+                                        [&](const WhiteboardItem& item) { return item.id() == *selected; });
+        if (found != items.cend())
+            index = found - items.cbegin();
+    }
+    const qsizetype next = index < 0 ? (forward ? 0 : -1) : index + (forward ? 1 : -1);
+    if (next < 0 || next >= items.size())
+        return false;
+    const QUuid id = items[next].id();
+    m_model.setTool(WhiteboardTool::select);
+    m_model.setSelectedItemID(id);
+    if (m_model.editingTextID() && m_model.editingTextID() != id)
+        m_model.endTextEditing();
+    return true;
+}
+
+std::optional<WhiteboardItem> WhiteboardInteractionLayer::nudged(KeyRepeat repeat) {
+    std::optional<WhiteboardItem> item = m_model.selectedItem();
+    if (!hasUsableScale() || !item)
+        return std::nullopt;
+    if (repeat == KeyRepeat::first)
+        m_model.pushUndo();
+    return item;
+}
+
+void WhiteboardInteractionLayer::nudgeItem(QPointF points, KeyRepeat repeat) {
+    if (const std::optional<WhiteboardItem> item = nudged(repeat))
+        m_model.moveItem(item->id(), toCanvas(points));
+}
+
+void WhiteboardInteractionLayer::nudgeEndpoint(ArrowEnd end, QPointF points, KeyRepeat repeat) {
+    const std::optional<WhiteboardItem> selected = m_model.selectedItem();
+    if (!selected || !selected->arrow())
+        return;
+    if (const std::optional<WhiteboardItem> item = nudged(repeat)) {
+        const QPointF from = end == ArrowEnd::start ? item->arrow()->start : item->arrow()->end;
+        m_model.moveArrowEndpoint(item->id(), end, from + toCanvas(points));
+    }
+}
+
+void WhiteboardInteractionLayer::nudgeResize(QPointF points, KeyRepeat repeat) {
+    if (const std::optional<WhiteboardItem> item = nudged(repeat)) {
+        const QRectF frame = itemFrame(*item);
+        const QPointF grown = toCanvas(points);
+        m_model.resizeItem(item->id(), frame.width() + grown.x(), frame.height() + grown.y());
+    }
+}
+
 std::optional<WhiteboardSelectionDecoration> WhiteboardInteractionLayer::selectionDecoration() const {
     if (!hasUsableScale() || m_model.tool() != WhiteboardTool::select)
         return std::nullopt;

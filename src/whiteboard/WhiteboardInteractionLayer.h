@@ -40,6 +40,10 @@ struct WhiteboardSelectionDecoration {
     std::optional<QPointF> removeButton;
 };
 
+// Whether a key press is the first of its key or the keyboard's repeat of a
+// key held down.
+enum class KeyRepeat { first, repeated };
+
 // The canvas gestures of the whiteboard without any widget: turns the
 // presses, drags and releases the view reports into operations of the
 // model, by the current tool, and answers what the view draws over the
@@ -83,6 +87,20 @@ public:
     // The remove button: one undoable step.
     void removeItem(const QUuid& itemID);
 
+    // ---- the keyboard ----
+    // Selects the item after (`forward`) or before the selected one in
+    // drawing order, the first one going forward from no selection, with the
+    // select tool, ending the editing of another text. Answers false, and
+    // leaves the selection, past either end.
+    bool stepSelection(bool forward);
+    // Moves the selected item, the end of the selected arrow, or the
+    // selected item's bottom-right corner (a resize) by `points` view
+    // points. A key's first press saves one undo entry, its repeats none, so
+    // that a key held down is one step.
+    void nudgeItem(QPointF points, KeyRepeat repeat);
+    void nudgeEndpoint(ArrowEnd end, QPointF points, KeyRepeat repeat);
+    void nudgeResize(QPointF points, KeyRepeat repeat);
+
     // ---- what the view draws ----
     // With the select tool and a selected item, that item's decoration.
     std::optional<WhiteboardSelectionDecoration> selectionDecoration() const;
@@ -101,6 +119,8 @@ public:
 private:
     QPointF toCanvas(QPointF point) const { return point / m_scale; }
     void selectDragChanged(const CanvasDragValue& value);
+    // The selected item a key moves, once its first press saved the undo entry.
+    std::optional<WhiteboardItem> nudged(KeyRepeat repeat);
 
     WhiteboardModel& m_model;
     double m_scale;

@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,21 +25,44 @@ namespace rendivo {
 
 namespace {
 
+// The move an arrow key asks for, in view points: one point, ten with Shift.
+std::optional<QPointF> arrowKeyStep(const QKeyEvent& event) {
+    const double step = event.modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+    switch (event.key()) {
+    case Qt::Key_Left: return QPointF(-step, 0);
+    case Qt::Key_Right: return QPointF(step, 0);
+    case Qt::Key_Up: return QPointF(0, -step);
+    case Qt::Key_Down: return QPointF(0, step);
+    default: return std::nullopt;
+    }
+}
+
+KeyRepeat repeatOf(const QKeyEvent& event) { return event.isAutoRepeat() ? KeyRepeat::repeated : KeyRepeat::first; }
+
+// Room around a handle's circle for the ring that shows its keyboard focus.
+constexpr double kFocusRingGap = 2;
+constexpr double kFocusRingWidth = 1.5;
+
 // A handle of the decoration: a circle that carries its own drag, which
 // starts only after the pointer moved a point, in the coordinates of the
 // view it lies on. A press outside the circle goes on to the canvas below.
+// Reached with Tab, it moves with the arrow keys.
 class WhiteboardDecorationHandle : public QWidget {
 public:
     using Changed = std::function<void(const CanvasDragValue&)>;
     using Ended = std::function<void()>;
+    using Nudged = std::function<void(QPointF points, KeyRepeat repeat)>;
 
-    WhiteboardDecorationHandle(const QString& name, Changed changed, Ended ended, QWidget* parent)
-        : QWidget(parent), m_changed(std::move(changed)), m_ended(std::move(ended)) {
+    WhiteboardDecorationHandle(const QString& name, Changed changed, Ended ended, Nudged nudged, QWidget* parent)
+        : QWidget(parent), m_changed(std::move(changed)), m_ended(std::move(ended)), m_nudged(std::move(nudged)) {
         setObjectName(name);
         setAccessibleName(name);
-        const int side = int(std::ceil(WhiteboardInteractionLayer::kHandleDiameter)) + 2;
+        // Even, so that the circle's centre falls where the handle is placed.
+        const int side =
+            2 * int(std::ceil(WhiteboardInteractionLayer::kHandleDiameter / 2 + kFocusRingGap + kFocusRingWidth)) + 2;
         setFixedSize(side, side);
         setCursor(Qt::CrossCursor);
+        setFocusPolicy(Qt::TabFocus);
         hide();
     }
 
@@ -54,6 +79,17 @@ protected:
         painter.setPen(QPen(Qt::white, ring));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        if (hasFocus()) {
+            const double out = kFocusRingGap + kFocusRingWidth / 2;
+            painter.setPen(QPen(RendivoPalette::accent(this), kFocusRingWidth));
+            painter.drawEllipse(circle.adjusted(-out, -out, out, out));
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (const std::optional<QPointF> step = arrowKeyStep(*event))
+            m_nudged(*step, repeatOf(*event));
+        else
+            QWidget::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override {
         const QPointF fromCentre = event->position() - QRectF(rect()).center();
@@ -91,6 +127,7 @@ private:
 
     Changed m_changed;
     Ended m_ended;
+    Nudged m_nudged;
     std::optional<QPointF> m_pressAt;
     bool m_started = false;
 };
@@ -166,6 +203,11 @@ WhiteboardInteractionView::WhiteboardInteractionView(WhiteboardModel& model, Ass
     : QWidget(parent), m_model(model), m_library(library), m_layer(model, scale) {
     setObjectName(QStringLiteral("whiteboardCanvas"));
     setAccessibleName(QStringLiteral("Whiteboard"));
+    setAccessibleDescription(QStringLiteral(
+        "Tab selects the items one after another; the arrow keys move the selected item, Delete removes it."));
+    // Reached with Tab only: a click on the board keeps the focus where it is
+    // (the text being typed keeps its field until the click's gesture ends it).
+    setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(true);
     setMouseTracking(false);
 
@@ -175,17 +217,23 @@ WhiteboardInteractionView::WhiteboardInteractionView(WhiteboardModel& model, Ass
                 m_layer.endpointDragChanged(m_decoration->itemID, end, value);
         };
     };
+    const auto endpointNudged = [this](ArrowEnd end) {
+        return [this, end](QPointF points, KeyRepeat repeat) { m_layer.nudgeEndpoint(end, points, repeat); };
+    };
     m_startHandle = new WhiteboardDecorationHandle(QStringLiteral("startHandle"), endpointChanged(ArrowEnd::start),
-                                                   [this] { m_layer.endpointDragEnded(); }, this);
+                                                   [this] { m_layer.endpointDragEnded(); },
+                                                   endpointNudged(ArrowEnd::start), this);
     m_endHandle = new WhiteboardDecorationHandle(QStringLiteral("endHandle"), endpointChanged(ArrowEnd::end),
-                                                 [this] { m_layer.endpointDragEnded(); }, this);
+                                                 [this] { m_layer.endpointDragEnded(); },
+                                                 endpointNudged(ArrowEnd::end), this);
     m_resizeHandle = new WhiteboardDecorationHandle(
         QStringLiteral("resizeHandle"),
         [this](const CanvasDragValue& value) {
             if (m_decoration)
                 m_layer.resizeDragChanged(m_decoration->itemID, value);
         },
-        [this] { m_layer.resizeDragEnded(); }, this);
+        [this] { m_layer.resizeDragEnded(); },
+        [this](QPointF points, KeyRepeat repeat) { m_layer.nudgeResize(points, repeat); }, this);
     m_removeButton = new WhiteboardRemoveButton(this);
     connect(m_removeButton, &QAbstractButton::clicked, this, [this] {
         if (m_decoration)
@@ -211,6 +259,16 @@ void WhiteboardInteractionView::setScale(double scale) {
 
 void WhiteboardInteractionView::refresh() {
     m_decoration = m_layer.selectionDecoration();
+    // A control about to go away hands its focus to the board, which keeps
+    // the keyboard on the canvas.
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->parentWidget() == this) {
+        const bool stays = (focused == m_startHandle && m_decoration && m_decoration->startHandle)
+            || (focused == m_endHandle && m_decoration && m_decoration->endHandle)
+            || (focused == m_resizeHandle && m_decoration && m_decoration->resizeHandle)
+            || (focused == m_removeButton && m_decoration && m_decoration->removeButton);
+        if (!stays)
+            setFocus(Qt::OtherFocusReason);
+    }
     placeCentred(m_startHandle, m_decoration ? m_decoration->startHandle : std::nullopt);
     placeCentred(m_endHandle, m_decoration ? m_decoration->endHandle : std::nullopt);
     placeCentred(m_resizeHandle, m_decoration ? m_decoration->resizeHandle : std::nullopt);
@@ -241,10 +299,16 @@ void WhiteboardInteractionView::syncTextEditing() {
 }
 
 void WhiteboardInteractionView::paintEvent(QPaintEvent*) {
-    if (!m_decoration)
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        // The board itself has the keyboard: a ring inside its edge.
+        painter.setPen(QPen(RendivoPalette::accent(this), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    if (!m_decoration)
+        return;
     painter.setBrush(Qt::NoBrush);
     const double width = WhiteboardInteractionLayer::kOutlineWidth;
     const QColor accent = RendivoPalette::accent(this);
@@ -263,9 +327,104 @@ void WhiteboardInteractionView::paintEvent(QPaintEvent*) {
     painter.drawRect(m_decoration->outline.adjusted(width / 2, width / 2, -width / 2, -width / 2));
 }
 
+QList<QWidget*> WhiteboardInteractionView::decorationControls() const {
+    QList<QWidget*> controls;
+    for (QWidget* control : {static_cast<QWidget*>(m_startHandle), static_cast<QWidget*>(m_endHandle),
+                             static_cast<QWidget*>(m_resizeHandle), static_cast<QWidget*>(m_removeButton)})
+        if (control->isVisibleTo(this))
+            controls.append(control);
+    return controls;
+}
+
+bool WhiteboardInteractionView::focusNextPrevChild(bool next) {
+    // Tab goes through the items in drawing order, each followed by its
+    // handles and its remove button, then on past the board.
+    QWidget* focused = QApplication::focusWidget();
+    const QList<QWidget*> controls = decorationControls();
+    const qsizetype control = controls.indexOf(focused);
+    if (focused != this && control < 0)
+        return QWidget::focusNextPrevChild(next);
+    if (next) {
+        if (focused == this && m_model.selectedItem() && !controls.isEmpty() && m_decoration) {
+            controls.front()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (control >= 0 && control + 1 < controls.size()) {
+            controls[control + 1]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (m_layer.stepSelection(true)) {
+            setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    } else {
+        if (control > 0) {
+            controls[control - 1]->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (control == 0) {
+            setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (m_layer.stepSelection(false)) {
+            const QList<QWidget*> previous = decorationControls();
+            (previous.isEmpty() ? static_cast<QWidget*>(this) : previous.back())->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    leaveBoard(next);
+    return true;
+}
+
+void WhiteboardInteractionView::leaveBoard(bool next) {
+    // The nearest control of the window outside the board that takes Tab.
+    const auto takesTab = [this](QWidget* widget) {
+        return widget->window() == window() && widget->isVisible() && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) && widget != this && !isAncestorOf(widget);
+    };
+    QWidget* widget = this;
+    do {
+        widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    } while (widget != this && !takesTab(widget));
+    if (widget != this)
+        widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void WhiteboardInteractionView::keyPressEvent(QKeyEvent* event) {
+    if (const std::optional<QPointF> step = arrowKeyStep(*event))
+        m_layer.nudgeItem(*step, repeatOf(*event));
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void WhiteboardInteractionView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WhiteboardInteractionView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void WhiteboardInteractionView::beginCanvasDrag(QPointF at) {
     m_canvasDragStart = at;
+    m_canvasDragAt = at;
     m_layer.canvasDragChanged(CanvasDragValue::between(at, at));
+}
+
+void WhiteboardInteractionView::endCanvasDrag(QPointF at) {
+    const QPointF start = *m_canvasDragStart;
+    m_canvasDragStart.reset();
+    m_layer.canvasDragEnded(CanvasDragValue::between(start, at));
+}
+
+void WhiteboardInteractionView::endGesture() {
+    m_doubleClickAt.reset();
+    if (m_canvasDragStart)
+        endCanvasDrag(m_canvasDragAt);
+    if (m_model.activeStroke())
+        m_model.endStroke();
 }
 
 void WhiteboardInteractionView::mousePressEvent(QMouseEvent* event) {
@@ -289,16 +448,16 @@ void WhiteboardInteractionView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void WhiteboardInteractionView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_canvasDragStart && (event->buttons() & Qt::LeftButton))
-        m_layer.canvasDragChanged(CanvasDragValue::between(*m_canvasDragStart, event->position()));
+    if (m_canvasDragStart && (event->buttons() & Qt::LeftButton)) {
+        m_canvasDragAt = event->position();
+        m_layer.canvasDragChanged(CanvasDragValue::between(*m_canvasDragStart, m_canvasDragAt));
+    }
 }
 
 void WhiteboardInteractionView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_canvasDragStart)
         return;
-    const QPointF start = *m_canvasDragStart;
-    m_canvasDragStart.reset();
-    m_layer.canvasDragEnded(CanvasDragValue::between(start, event->position()));
+    endCanvasDrag(event->position());
     if (const std::optional<QPointF> doubleClick = std::exchange(m_doubleClickAt, std::nullopt))
         m_layer.handleDoubleClick(*doubleClick);
 }

@@ -3,6 +3,7 @@
 #include "whiteboard/TextEditingOverlay.h"
 #include "whiteboard/WhiteboardInteractionLayer.h"
 
+#include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
@@ -26,6 +27,11 @@ class WhiteboardModel;
 // the text being edited, and places image files dropped on it. It draws
 // nothing of the board itself, and none of what it draws is recorded.
 //
+// The keyboard reaches all of it: Tab selects the items one after another
+// in drawing order (with the select tool), each followed by its handles and
+// its remove button, then leaves the board; the arrow keys move the focused
+// item or handle by a point (ten with Shift), one undo step per key press.
+//
 // GUI thread. The stage sets its scale. The model and the library must
 // outlive it; a drop still decoding when the view goes away imports nothing.
 class WhiteboardInteractionView : public QWidget {
@@ -43,6 +49,10 @@ public:
     const WhiteboardInteractionLayer& layer() const { return m_layer; }
     // The field of the text being edited; none while no text is.
     TextEditingOverlay* textEditingOverlay() const { return m_overlay; }
+    // Ends a press under way as its release would, where the pointer was
+    // last, and a stroke the hand is drawing: for a board about to go away
+    // under the pointer, whose release then goes elsewhere.
+    void endGesture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,12 +63,20 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Follows the model: the decoration's controls, the text field, the cursor.
     void refresh();
     void syncTextEditing();
+    // The selected item's handles and remove button on screen, in Tab order.
+    QList<QWidget*> decorationControls() const;
+    void leaveBoard(bool next);
     void beginCanvasDrag(QPointF at);
+    void endCanvasDrag(QPointF at);
     static QCoro::Task<> importDroppedFiles(QPointer<WhiteboardInteractionView> view, QStringList paths);
 
     WhiteboardModel& m_model;
@@ -71,6 +89,7 @@ private:
     QAbstractButton* m_removeButton = nullptr;
     QPointer<TextEditingOverlay> m_overlay;
     std::optional<QPointF> m_canvasDragStart;
+    QPointF m_canvasDragAt;  // the pointer's last place in the drag
     std::optional<QPointF> m_doubleClickAt;
 };
 

@@ -146,10 +146,12 @@ void WhiteboardRecorder::start() {
         std::lock_guard lock(m_mutex);
         m_running = true;
     }
+    // The timer runs on the recorder's own thread, so that a stall of the
+    // window never holds the track's frames back.
     const auto intervalNs = kNanosecondsPerSecond / std::max(1, m_settings.frameRate);
-    m_timer = m_timeSource.startRepeating(intervalNs, [weak] {
+    m_timer = m_timeSource.startRepeatingOn(*m_queue, intervalNs, [weak] {
         if (const auto self = weak.lock())
-            self->postTick(false);
+            self->tick(false);
     });
     qCInfo(log::capture, "Whiteboard recorder started %dx%d@%d", size.width(), size.height(), m_settings.frameRate);
 }

@@ -37,10 +37,11 @@ class WhiteboardImageCache;
 // keeps a dropped recorder alive or reaches a destroyed one.
 //
 // Threads: `update`, `updatePointer`, `start`, `stop` (its first half) and
-// `cancel` on the GUI thread, where the frame timer also fires; every tick
-// (the drawing and the append) on the recorder's own serial queue
-// "com.rendivo.capture.whiteboard"; the end of `stop` (the final tick and the
-// writer's blocking finish) on a pool thread.
+// `cancel` on the GUI thread; the frame timer and every tick (the drawing and
+// the append) on the recorder's own serial queue
+// "com.rendivo.capture.whiteboard", so frames keep coming while the GUI
+// thread is held (they show the board as it was last committed); the end of
+// `stop` (the final tick and the writer's blocking finish) on a pool thread.
 //
 // Locks: `m_mutex` guards the snapshot, `m_dirty`, the last append time and
 // `m_running`; the clock has its own lock. A tick takes them one after the

@@ -64,15 +64,66 @@ void drawRectangle(const WhiteboardRectangle& rectangle, QPainter& painter) {
     painter.drawRect(rectangle.frame.normalized().adjusted(inset, inset, -inset, -inset));
 }
 
-// The board's items (with `withItems`) and its strokes from `firstStroke`
-// on, in canvas units on the painter as it is.
-void drawCommitted(const WhiteboardDocument& document, bool withItems, qsizetype firstStroke, QPainter& painter,
-                   WhiteboardImageCache& cache) {
-    if (withItems)
-        for (const WhiteboardItem& item : document.items)
-            drawWhiteboardItem(item, painter, cache);
-    for (qsizetype i = firstStroke; i < document.strokes.size(); ++i)
-        drawWhiteboardStroke(document.strokes[i], painter);
+// The board's items and strokes, in canvas units on the painter as it is.
+void drawCommitted(const WhiteboardDocument& document, QPainter& painter, WhiteboardImageCache& cache) {
+    for (const WhiteboardItem& item : document.items)
+        drawWhiteboardItem(item, painter, cache);
+    for (const WhiteboardStroke& stroke : document.strokes)
+        drawWhiteboardStroke(stroke, painter);
+}
+
+// What text may overhang its layout box by: a glyph's side bearings.
+constexpr double kTextOverhangShare = 0.25;
+
+// The box a text is laid out in: 4 units larger than its frame on the top
+// and the right, the lines filling it from its top.
+QRectF textLayoutBox(const QRectF& frame) {
+    return QRectF(frame.left(), frame.bottom() - (frame.height() + 4), frame.width() + 4, frame.height() + 4);
+}
+
+QRectF arrowInkBounds(const WhiteboardArrow& arrow) {
+    const QPointF d = arrow.end - arrow.start;
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length > kShortestArrow) || !std::isfinite(length))
+        return {};
+    // The head reaches 1.3 widths beside the line, further than the shaft's round caps.
+    const double reach = 1.3 * std::max(arrow.width, kThinnestArrow);
+    return QRectF(arrow.start, arrow.end).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+// What antialiasing adds around an element's ink, in pixels.
+constexpr double kAreaEdgePixels = 2;
+
+// Whether a stroke may put ink in `area` (canvas units), given the
+// antialiased `edge`: each piece of the smoothed path keeps within the box
+// of the three points it is drawn from.
+bool strokeReaches(const WhiteboardStroke& stroke, const QRectF& area, double edge) {
+    const qsizetype count = stroke.points.size();
+    const double reach = std::abs(stroke.width) / 2 + edge;
+    const QRectF grown = area.adjusted(-reach, -reach, reach, reach);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QPointF& a = stroke.points[std::max<qsizetype>(i - 1, 0)];
+        const QPointF& b = stroke.points[i];
+        const QPointF& c = stroke.points[std::min(i + 1, count - 1)];
+        const double left = std::min({a.x(), b.x(), c.x()});
+        const double right = std::max({a.x(), b.x(), c.x()});
+        const double top = std::min({a.y(), b.y(), c.y()});
+        const double bottom = std::max({a.y(), b.y(), c.y()});
+        if (right >= grown.left() && left <= grown.right() && bottom >= grown.top() && top <= grown.bottom())
+            return true;
+    }
+    return false;
+}
+
+// Whether an item may put ink in `area`: a rectangle's outline leaves its
+// middle untouched; any other item is taken as its whole box.
+bool itemReaches(const WhiteboardItem& item, const QRectF& area, double edge) {
+    if (const auto* rectangle = item.rectangle()) {
+        const double inset = std::abs(rectangle->width) + edge;
+        const QRectF middle = rectangle->frame.normalized().adjusted(inset, inset, -inset, -inset);
+        return !(middle.isValid() && middle.contains(area));
+    }
+    return true;
 }
 
 // The largest side of a kept picture; a larger area is drawn directly.
@@ -114,24 +165,40 @@ std::optional<QImage> keptBoard(const WhiteboardDocument& document, QSizeF canva
     // A picture drawn with other images (a file replaced, decoded at last,
     // or dropped) is stale.
     std::vector<std::int64_t> imageVersions;
-    for (const WhiteboardItem& item : document.items)
-        if (const auto* image = item.image(); image && drawable(item)) {
-            const std::optional<QImage> picture = cache.image(image->url);
-            imageVersions.push_back(picture ? picture->cacheKey() : 0);
-        }
-    return layers.picture(document, *key, imageVersions, [&](QImage& picture, bool fresh, qsizetype firstStroke) {
+    imageVersions.reserve(size_t(document.items.size()));
+    for (const WhiteboardItem& item : document.items) {
+        std::int64_t version = 0;
+        if (const auto* image = item.image(); image && drawable(item))
+            if (const std::optional<QImage> picture = cache.image(image->url))
+                version = picture->cacheKey();
+        imageVersions.push_back(version);
+    }
+    const auto draw = [&](QImage& picture, const WhiteboardLayerCache::Redraw& redraw) {
         QPainter onPicture(&picture);
         onPicture.setRenderHints(painter.renderHints());
-        // Clipped as the direct drawing is: a clip changes how the raster
-        // engine blends the edges of a line.
-        onPicture.setClipRect(QRectF(picture.rect()));
-        if (fresh)
-            onPicture.fillRect(picture.rect(), Qt::white);
+        // Clipped as the direct drawing is (a clip changes how the raster
+        // engine blends the edges of a line), to a rectangle of whole pixels,
+        // which leaves every pixel within it as the whole picture's clip does.
+        onPicture.setClipRect(QRectF(redraw.area));
+        if (redraw.fromWhite)
+            onPicture.fillRect(redraw.area, Qt::white);
         onPicture.scale(scale, scale);
         onPicture.setRenderHint(QPainter::Antialiasing);
         onPicture.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawCommitted(document, fresh, firstStroke, onPicture, cache);
-    });
+        // An element whose box reaches the area may still leave it untouched
+        // (a stroke passing by a corner, the hollow middle of a rectangle).
+        const bool whole = redraw.area == picture.rect();
+        const double edge = kAreaEdgePixels / scale;
+        const QRectF area(redraw.area.x() / scale, redraw.area.y() / scale, redraw.area.width() / scale,
+                          redraw.area.height() / scale);
+        for (const qsizetype item : redraw.items)
+            if (whole || itemReaches(document.items[item], area, edge))
+                drawWhiteboardItem(document.items[item], onPicture, cache);
+        for (const qsizetype stroke : redraw.strokes)
+            if (whole || strokeReaches(document.strokes[stroke], area, edge))
+                drawWhiteboardStroke(document.strokes[stroke], onPicture);
+    };
+    return layers.picture(document, *key, imageVersions, draw);
 }
 
 }  // namespace
@@ -163,7 +230,7 @@ void drawWhiteboard(const WhiteboardDocument& document, const std::optional<Whit
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (!committed)
-            drawCommitted(document, true, 0, painter, cache);
+            drawCommitted(document, painter, cache);
         if (activeStroke)
             drawWhiteboardStroke(*activeStroke, painter);
         if (draftItem)
@@ -173,6 +240,40 @@ void drawWhiteboard(const WhiteboardDocument& document, const std::optional<Whit
             drawPointer(painter, pointer->style, pointer->point, pointer->trail, pointerSize, canvasSize);
     }
     painter.restore();
+}
+
+QRectF whiteboardItemInkBounds(const WhiteboardItem& item) {
+    if (!drawable(item))
+        return {};
+    if (const auto* arrow = item.arrow())
+        return arrowInkBounds(*arrow);
+    if (const auto* rectangle = item.rectangle()) {
+        // The outline lies inside the frame; a width below zero turns it outwards.
+        const double reach = std::abs(rectangle->width);
+        return rectangle->frame.normalized().adjusted(-reach, -reach, reach, reach);
+    }
+    if (const auto* text = item.text()) {
+        const QRectF frame = textFrame(*text);
+        if (!isFinite(frame))
+            return {};
+        const double overhang = std::max(2.0, kTextOverhangShare * std::abs(text->fontSize));
+        return textLayoutBox(frame).adjusted(-overhang, -overhang, overhang, overhang);
+    }
+    return item.image()->frame.normalized();
+}
+
+QRectF whiteboardStrokeInkBounds(const WhiteboardStroke& stroke) {
+    if (stroke.points.isEmpty() || !drawable(stroke))
+        return {};
+    // The smoothed path keeps within its points; the pen adds half its width.
+    const double reach = std::abs(stroke.width) / 2;
+    QPointF least = stroke.points.front();
+    QPointF most = least;
+    for (const QPointF& point : stroke.points) {
+        least = QPointF(std::min(least.x(), point.x()), std::min(least.y(), point.y()));
+        most = QPointF(std::max(most.x(), point.x()), std::max(most.y(), point.y()));
+    }
+    return QRectF(least, most).adjusted(-reach, -reach, reach, reach);
 }
 
 void drawWhiteboardItem(const WhiteboardItem& item, QPainter& painter, WhiteboardImageCache& cache) {
@@ -212,10 +313,7 @@ void drawWhiteboardText(const WhiteboardText& text, QPainter& painter) {
     const AttributedText shown =
         whiteboardAttributedText(placeholder ? QStringLiteral("Text") : text.text,
                                  placeholder ? grey(0.6) : drawingColor(text.color), text.fontSize);
-    // The layout box is 4 units larger than the frame on its top and right,
-    // and the lines fill it from its top.
-    const QRectF layoutBox(frame.left(), frame.bottom() - (frame.height() + 4), frame.width() + 4, frame.height() + 4);
-    drawAttributedText(painter, shown, layoutBox);
+    drawAttributedText(painter, shown, textLayoutBox(frame));
 }
 
 void drawWhiteboardArrow(const WhiteboardArrow& arrow, QPainter& painter) {

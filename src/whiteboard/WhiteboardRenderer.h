@@ -10,6 +10,7 @@
 #include "model/WhiteboardDocument.h"
 #include "whiteboard/WhiteboardPointer.h"
 
+#include <QRectF>
 #include <QSizeF>
 
 #include <optional>
@@ -32,7 +33,7 @@ class WhiteboardLayerCache;
 //
 // With `layers`, the items and strokes come from the drawer's kept picture
 // where that gives the same pixels (a whole-pixel area at the painter's
-// origin on an unscaled raster picture), drawn again only as the board
+// origin on an unscaled raster picture), drawn again only where the board
 // changes; the stroke being drawn, the draft and the pointer are drawn on
 // it every time.
 void drawWhiteboard(const WhiteboardDocument& document, const std::optional<WhiteboardStroke>& activeStroke,
@@ -41,6 +42,12 @@ void drawWhiteboard(const WhiteboardDocument& document, const std::optional<Whit
                     WhiteboardLayerCache* layers = nullptr);
 
 // The parts, each in canvas units on the painter as it is.
+
+// Where each part may put ink, in canvas units, without the antialiased
+// edge: never smaller than what it draws; a null rectangle for a part that
+// draws nothing.
+QRectF whiteboardItemInkBounds(const WhiteboardItem& item);
+QRectF whiteboardStrokeInkBounds(const WhiteboardStroke& stroke);
 
 // An image stretched into its frame (a grey 0.9 box when the cache has
 // none), a text, an arrow, or a rectangle outlined inside its frame.

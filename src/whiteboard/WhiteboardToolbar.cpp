@@ -13,6 +13,9 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+#include <vector>
+
 namespace rendivo {
 
 namespace {
@@ -66,13 +69,17 @@ QColor qColorOf(const WhiteboardColor& color) { return QColor::fromRgbF(float(co
 
 // A plain button whose checked state the toolbar sets from the model: a
 // click never toggles it on its own, so it cannot disagree with the model.
+//
+// The toolbar's controls are reached with Tab but take no focus on a click,
+// so that the text being typed keeps its field while a colour or a size is
+// applied to it.
 class WhiteboardToolbarButton : public QAbstractButton {
 public:
     WhiteboardToolbarButton(QSize size, const QString& name, QWidget* parent) : QAbstractButton(parent) {
         setCheckable(true);
         setFixedSize(size);
         setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -217,7 +224,7 @@ QWidget* verticalSeparator(QWidget* parent) {
 QToolButton* actionButton(const QString& symbol, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(kActionSymbolSide, kActionSymbolSide));
     button->setIcon(RendivoSymbols::icon(symbol));
     button->setToolTip(tip);
@@ -225,13 +232,199 @@ QToolButton* actionButton(const QString& symbol, const QString& tip, QWidget* pa
     return button;
 }
 
+
+// The toolbar's groups of controls, left to right on one row while they fit
+// and flowed onto further rows when the window is narrower, so that the
+// window keeps its share of a small screen and every control stays in
+// reach. The trailing group (undo, clear, the tray) always ends the first
+// row at its right edge. A separator stands between two groups of a row; at
+// the start of a row it takes no room.
+class ToolbarFlowLayout : public QLayout {
+public:
+    ToolbarFlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing) {}
+    ~ToolbarFlowLayout() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    // `separator`, when given, stands before the group on its row.
+    void addGroup(QWidget* group, QWidget* separator = nullptr) {
+        m_flow.push_back({wrap(group), separator ? wrap(separator) : nullptr});
+        invalidate();
+    }
+    void setTrailing(QWidget* group) {
+        m_trailing = wrap(group);
+        invalidate();
+    }
+
+    void addItem(QLayoutItem* item) override { m_flow.push_back({item, nullptr}); }
+    int count() const override { return int(items().size()); }
+    QLayoutItem* itemAt(int index) const override {
+        const std::vector<QLayoutItem*> all = items();
+        return index >= 0 && index < int(all.size()) ? all[size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        QLayoutItem* taken = itemAt(index);
+        if (!taken)
+            return nullptr;
+        if (taken == m_trailing)
+            m_trailing = nullptr;
+        for (auto it = m_flow.begin(); it != m_flow.end(); ++it) {
+            if (it->separator == taken)
+                it->separator = nullptr;
+            if (it->group == taken) {
+                if (it->separator)  // goes with its group, as a lone item
+                    m_loose.push_back(it->separator);
+                m_flow.erase(it);
+                break;
+            }
+        }
+        std::erase(m_loose, taken);
+        invalidate();
+        return taken;
+    }
+
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (const Entry& entry : m_flow) {
+            if (entry.group->isEmpty())
+                continue;
+            if (width > 0)
+                width += m_spacing + separatorWidth(entry) + (entry.separator ? m_spacing : 0);
+            width += entry.group->sizeHint().width();
+        }
+        if (m_trailing && !m_trailing->isEmpty())
+            width += m_spacing + m_trailing->sizeHint().width();
+        width += horizontalMargins();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSize() const override {
+        // The widest group, and the first beside the trailing one.
+        int width = 0;
+        int first = -1;
+        for (const Entry& entry : m_flow) {
+            if (entry.group->isEmpty())
+                continue;
+            width = std::max(width, entry.group->sizeHint().width());
+            if (first < 0)
+                first = entry.group->sizeHint().width();
+        }
+        if (m_trailing && !m_trailing->isEmpty())
+            width = std::max(width, std::max(first, 0) + m_spacing + m_trailing->sizeHint().width());
+        width += horizontalMargins();
+        return {width, heightForWidth(width)};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    struct Entry {
+        QLayoutItem* group = nullptr;
+        QLayoutItem* separator = nullptr;
+    };
+
+    QLayoutItem* wrap(QWidget* widget) {
+        addChildWidget(widget);
+        return new QWidgetItem(widget);
+    }
+    std::vector<QLayoutItem*> items() const {
+        std::vector<QLayoutItem*> all;
+        for (const Entry& entry : m_flow) {
+            if (entry.separator)
+                all.push_back(entry.separator);
+            all.push_back(entry.group);
+        }
+        if (m_trailing)
+            all.push_back(m_trailing);
+        all.insert(all.end(), m_loose.begin(), m_loose.end());
+        return all;
+    }
+    static int separatorWidth(const Entry& entry) { return entry.separator ? entry.separator->sizeHint().width() : 0; }
+    int horizontalMargins() const {
+        const QMargins margins = contentsMargins();
+        return margins.left() + margins.right();
+    }
+
+    // Places the items within `rect` (when `apply`), and answers the height
+    // they take with the margins.
+    int arrange(const QRect& rect, bool apply) const {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        const bool hasTrailing = m_trailing && !m_trailing->isEmpty();
+        const QSize trailing = hasTrailing ? m_trailing->sizeHint() : QSize();
+        struct Placed {
+            QLayoutItem* item;
+            int x;
+            int width;
+        };
+        std::vector<std::vector<Placed>> rows(1);
+        int x = 0;
+        for (const Entry& entry : m_flow) {
+            if (entry.group->isEmpty()) {
+                if (apply && entry.separator)
+                    entry.separator->setGeometry(QRect());
+                continue;
+            }
+            const int width = entry.group->sizeHint().width();
+            const int limit = area.width() - (rows.size() == 1 && hasTrailing ? trailing.width() + m_spacing : 0);
+            const int before = m_spacing + separatorWidth(entry) + (entry.separator ? m_spacing : 0);
+            if (!rows.back().empty() && x + before + width > limit) {
+                rows.emplace_back();
+                x = 0;
+            }
+            if (!rows.back().empty()) {
+                if (entry.separator)
+                    rows.back().push_back({entry.separator, x + m_spacing, separatorWidth(entry)});
+                x += before;
+            } else if (apply && entry.separator) {
+                entry.separator->setGeometry(QRect());
+            }
+            rows.back().push_back({entry.group, x, width});
+            x += width;
+        }
+        if (hasTrailing)
+            rows.front().push_back({m_trailing, area.width() - trailing.width(), trailing.width()});
+
+        int y = area.top();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            int height = 0;
+            for (const Placed& placed : rows[r])
+                height = std::max(height, placed.item->sizeHint().height());
+            if (apply) {
+                for (const Placed& placed : rows[r]) {
+                    const int itemHeight = placed.item->sizeHint().height();
+                    placed.item->setGeometry(
+                        QRect(area.left() + placed.x, y + (height - itemHeight) / 2, placed.width, itemHeight));
+                }
+            }
+            y += height + (r + 1 < rows.size() ? m_spacing : 0);
+        }
+        return y - area.top() + contentsMargins().top() + contentsMargins().bottom();
+    }
+
+    int m_spacing;
+    std::vector<Entry> m_flow;
+    QLayoutItem* m_trailing = nullptr;
+    std::vector<QLayoutItem*> m_loose;
+};
+
+QWidget* controlGroup(QWidget* parent, int spacing, QHBoxLayout** row) {
+    auto* group = new QWidget(parent);
+    *row = new QHBoxLayout(group);
+    (*row)->setContentsMargins(0, 0, 0, 0);
+    (*row)->setSpacing(spacing);
+    return group;
+}
 }  // namespace
 
 WhiteboardToolbar::WhiteboardToolbar(WhiteboardModel& model, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), m_model(model) {
-    auto* row = new QHBoxLayout(this);
-    row->setSpacing(kSpacing);
-    row->setContentsMargins(12, 8, 12, 8);
+    auto* flow = new ToolbarFlowLayout(this, kSpacing);
+    flow->setContentsMargins(12, 8, 12, 8);
 
     m_close = new WhiteboardCloseButton(this);
     m_close->setToolTip(tr("Hide whiteboard"));
@@ -239,8 +432,7 @@ WhiteboardToolbar::WhiteboardToolbar(WhiteboardModel& model, std::function<void(
         if (onClose)
             onClose();
     });
-    row->addWidget(m_close);
-    row->addWidget(verticalSeparator(this));
+    flow->addGroup(m_close);
 
     m_toolPicker = new RendivoSegmentedControl(this);
     m_toolPicker->setAccessibleName(tr("Tool"));
@@ -251,61 +443,62 @@ WhiteboardToolbar::WhiteboardToolbar(WhiteboardModel& model, std::function<void(
     // A fixed width, shared out evenly among the segments, in place of the
     // control's own fitted size.
     m_toolPicker->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    for (RendivoSegment* segment : m_toolPicker->segments())
+    for (RendivoSegment* segment : m_toolPicker->segments()) {
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setFocusPolicy(Qt::TabFocus);
+    }
     m_toolPicker->setFixedSize(kToolPickerWidth, m_toolPicker->sizeHint().height());
     connect(m_toolPicker, &RendivoSegmentedControl::activated, this,
             [this](const QVariant& value) { m_model.setTool(WhiteboardTool(value.toInt())); });
-    row->addWidget(m_toolPicker);
-    row->addWidget(verticalSeparator(this));
+    flow->addGroup(m_toolPicker, verticalSeparator(this));
 
-    auto* swatchRow = new QHBoxLayout;
-    swatchRow->setSpacing(kSwatchSpacing);
+    QHBoxLayout* swatchRow = nullptr;
+    QWidget* swatches = controlGroup(this, kSwatchSpacing, &swatchRow);
     for (size_t i = 0; i < kPalette.size(); ++i) {
         const WhiteboardColor color = kPalette[i];
-        auto* swatch = new WhiteboardSwatch(color, tr(kSwatchNames[i]), this);
+        auto* swatch = new WhiteboardSwatch(color, tr(kSwatchNames[i]), swatches);
         connect(swatch, &QAbstractButton::clicked, this, [this, color] { chooseColor(color); });
         swatchRow->addWidget(swatch);
         m_swatches.append(swatch);
     }
-    row->addLayout(swatchRow);
+    flow->addGroup(swatches, verticalSeparator(this));
 
-    m_textSizeRow = new QWidget(this);
-    auto* sizes = new QHBoxLayout(m_textSizeRow);
-    sizes->setContentsMargins(0, 0, 0, 0);
-    sizes->setSpacing(kTextSizeSpacing);
+    // The text sizes or the line widths, one row shown at a time.
+    QHBoxLayout* sizeRows = nullptr;
+    QWidget* sizeGroup = controlGroup(this, 0, &sizeRows);
+    QHBoxLayout* sizes = nullptr;
+    m_textSizeRow = controlGroup(sizeGroup, kTextSizeSpacing, &sizes);
     for (double size : kTextSizes) {
         auto* button = new WhiteboardTextSizeButton(size, m_textSizeRow);
         connect(button, &QAbstractButton::clicked, this, [this, size] { m_model.applyFontSize(size); });
         sizes->addWidget(button);
         m_textSizeButtons.append(button);
     }
-    row->addWidget(m_textSizeRow);
-
-    m_lineWidthRow = new QWidget(this);
-    auto* widths = new QHBoxLayout(m_lineWidthRow);
-    widths->setContentsMargins(0, 0, 0, 0);
-    widths->setSpacing(kLineWidthSpacing);
+    sizeRows->addWidget(m_textSizeRow);
+    QHBoxLayout* widths = nullptr;
+    m_lineWidthRow = controlGroup(sizeGroup, kLineWidthSpacing, &widths);
     for (double width : kLineWidths) {
         auto* button = new WhiteboardLineWidthButton(width, m_lineWidthRow);
         connect(button, &QAbstractButton::clicked, this, [this, width] { chooseLineWidth(width); });
         widths->addWidget(button);
         m_lineWidthButtons.append(button);
     }
-    row->addWidget(m_lineWidthRow);
+    sizeRows->addWidget(m_lineWidthRow);
+    flow->addGroup(sizeGroup);
 
-    row->addStretch(1);
-
-    m_undo = actionButton(QStringLiteral("arrow.uturn.backward"), tr("Undo"), this);
+    QHBoxLayout* actions = nullptr;
+    QWidget* actionGroup = controlGroup(this, kSpacing, &actions);
+    m_undo = actionButton(QStringLiteral("arrow.uturn.backward"), tr("Undo"), actionGroup);
     m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(m_undo, &QToolButton::clicked, &m_model, &WhiteboardModel::undo);
-    row->addWidget(m_undo);
-    m_clear = actionButton(QStringLiteral("trash"), tr("Clear whiteboard"), this);
+    actions->addWidget(m_undo);
+    m_clear = actionButton(QStringLiteral("trash"), tr("Clear whiteboard"), actionGroup);
     connect(m_clear, &QToolButton::clicked, &m_model, &WhiteboardModel::clear);
-    row->addWidget(m_clear);
-    m_tray = actionButton(QStringLiteral("photo.on.rectangle"), tr("Show image library"), this);
+    actions->addWidget(m_clear);
+    m_tray = actionButton(QStringLiteral("photo.on.rectangle"), tr("Show image library"), actionGroup);
     connect(m_tray, &QToolButton::clicked, this, [this] { m_model.setShowsAssetTray(!m_model.showsAssetTray()); });
-    row->addWidget(m_tray);
+    actions->addWidget(m_tray);
+    flow->setTrailing(actionGroup);
 
     for (auto signal : {&WhiteboardModel::toolChanged, &WhiteboardModel::colorChanged,
                         &WhiteboardModel::lineWidthChanged, &WhiteboardModel::fontSizeChanged,

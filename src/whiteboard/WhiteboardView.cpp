@@ -83,10 +83,12 @@ WhiteboardView::WhiteboardView(WhiteboardModel& model, AssetLibrary& library, st
     connect(&model, &WhiteboardModel::showsAssetTrayChanged, this, &WhiteboardView::slideTray);
     placeTray();
 
-    // A text field with the focus takes the key first (as its own shortcut).
-    auto* remove = new QShortcut(QKeySequence::Delete, this);
-    remove->setContext(Qt::WindowShortcut);
-    connect(remove, &QShortcut::activated, &model, &WhiteboardModel::deleteSelection);
+    // A text field with the focus takes the keys first (as its own shortcuts).
+    for (const QKeySequence& key : {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)}) {
+        auto* remove = new QShortcut(key, this);
+        remove->setContext(Qt::WindowShortcut);
+        connect(remove, &QShortcut::activated, &model, &WhiteboardModel::deleteSelection);
+    }
 }
 
 QRect WhiteboardView::trayGeometry(bool shown) const {

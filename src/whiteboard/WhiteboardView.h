@@ -18,8 +18,8 @@ class WhiteboardToolbar;
 // The whole content of the whiteboard window: the toolbar, a separator
 // line, and the stage filling the rest, with the image tray sliding in over
 // the stage's right part while the model shows it. The tray never resizes
-// the stage, so the canvas stays where it is. The Delete key removes the
-// selected item unless a text field takes the key.
+// the stage, so the canvas stays where it is. The Delete and Backspace keys
+// remove the selected item unless a text field takes the key.
 //
 // GUI thread. The model and the library must outlive it.
 class WhiteboardView : public QWidget {

@@ -3,6 +3,7 @@
 #include "platform/FloatingPanelHints.h"
 #include "platform/ScreenCoordinates.h"
 #include "whiteboard/WhiteboardCanvasFit.h"
+#include "whiteboard/WhiteboardInteractionView.h"
 #include "whiteboard/WhiteboardView.h"
 
 #include <QCloseEvent>
@@ -107,12 +108,18 @@ void WhiteboardWindowController::show(QScreen* screen) {
 void WhiteboardWindowController::hide() {
     if (!isVisible())
         return;
+    // A stroke under way ends as its release would: the next press on the
+    // board starts one of its own.
+    m_view->stage()->interactionView()->endGesture();
     m_window->hide();
     if (m_onVisibilityChange)
         m_onVisibilityChange(false);
 }
 
-void WhiteboardWindowController::close() { m_window->hide(); }
+void WhiteboardWindowController::close() {
+    m_view->stage()->interactionView()->endGesture();
+    m_window->hide();
+}
 
 void WhiteboardWindowController::canvasFrameChanged(const QRectF& canvasInWindow) {
     if (m_canvasFrameInWindow && *m_canvasFrameInWindow == canvasInWindow)

@@ -21,7 +21,8 @@ class WhiteboardView;
 
 // The whiteboard window of a take and the board shown in it: a floating
 // window on every desktop, above other windows, with the window manager's
-// frame to move it by, whose close button only hides it. It reports whether
+// frame to move it by, whose close button only hides it. Hiding it ends a
+// stroke under way as the release would. It reports whether
 // it is visible and where the canvas lies on screen (origin at the bottom
 // left of the primary screen, y upwards), on every show, every move while
 // visible and every change of the canvas while visible.

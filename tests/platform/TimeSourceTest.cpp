@@ -8,6 +8,7 @@
 #include "platform/Completion.h"
 #include "platform/DetachedTask.h"
 #include "platform/ManualTimeSource.h"
+#include "platform/SerialQueue.h"
 #include "platform/SystemTimeSource.h"
 
 #include "support/AsyncTestSupport.h"
@@ -20,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -206,6 +208,48 @@ TEST(SystemTimeSource, RepeatingTimerKeepsFiringUntilStopped) {
     const int stoppedAt = calls;
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, stoppedAt);
+}
+
+// Both sources run a queue's timer on the queue's thread, and nothing of it
+// after it stopped.
+TEST(TimeSource, AQueueTimerRunsOnTheQueueUntilStopped) {
+    SerialQueue queue(QStringLiteral("com.rendivo.test.timer"));
+    std::atomic<int> calls{0};
+    std::atomic<bool> onQueue{true};
+    const auto count = [&] {
+        onQueue = onQueue && queue.isCurrent();
+        ++calls;
+    };
+
+    // The system source's runs come while this thread handles no event.
+    SystemTimeSource system;
+    auto timer = system.startRepeatingOn(queue, 2 * kMillisecond, count);
+    QElapsedTimer waited;
+    waited.start();
+    while (calls < 3 && waited.elapsed() < 10'000)
+        QThread::msleep(1);
+    timer->stop();
+    const int stoppedAt = calls;
+    EXPECT_GE(stoppedAt, 3);
+    QThread::msleep(10);
+    queue.sync([] {});
+    EXPECT_EQ(calls, stoppedAt);
+
+    ManualTimeSource manual;
+    calls = 0;
+    timer = manual.startRepeatingOn(queue, 100 * kMillisecond, count);
+    manual.advance(kSecondNs);
+    queue.sync([] {});
+    EXPECT_EQ(calls, 10);
+    manual.advance(kSecondNs / 2);  // queued, then stopped before its turn
+    timer->stop();
+    queue.sync([] {});
+    EXPECT_LE(calls, 15);
+    const int manualStoppedAt = calls;
+    manual.advance(kSecondNs);
+    queue.sync([] {});
+    EXPECT_EQ(calls, manualStoppedAt);
+    EXPECT_TRUE(onQueue);
 }
 
 namespace {

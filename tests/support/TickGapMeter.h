@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -13,6 +16,11 @@ namespace rendivo::test {
 // held while the events were handled. A test compares it with the wait of
 // its slow double: a held thread shows all of that wait, while a loaded
 // machine's timer jitter stays well below it.
+//
+// Where a bound must be tight, the held gap leaves out the time the thread
+// waited for a CPU that other work had (the scheduler's run-queue wait,
+// from /proc/thread-self/schedstat): it counts what the thread itself spent
+// working or blocked, whatever the machine's load.
 class TickGapMeter {
 public:
     static constexpr int kPeriodMs = 50;
@@ -21,22 +29,42 @@ public:
         m_timer.setInterval(kPeriodMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.elapsed();
+            const qint64 waited = runQueueWaitMs();
             m_largestGapMs = std::max(m_largestGapMs, now - m_lastTickMs);
+            m_largestHeldGapMs = std::max(m_largestHeldGapMs, now - m_lastTickMs - (waited - m_lastWaitMs));
             m_lastTickMs = now;
+            m_lastWaitMs = waited;
             ++m_ticks;
         });
         m_clock.start();
+        m_lastWaitMs = runQueueWaitMs();
         m_timer.start();
     }
 
     qint64 largestGapMs() const { return std::max(m_largestGapMs, m_clock.elapsed() - m_lastTickMs); }
+    // Call on the meter's thread.
+    qint64 largestHeldGapMs() const {
+        return std::max(m_largestHeldGapMs, m_clock.elapsed() - m_lastTickMs - (runQueueWaitMs() - m_lastWaitMs));
+    }
     int ticks() const { return m_ticks; }
 
 private:
+    // The calling thread's time waiting for a CPU so far; 0 where the
+    // kernel does not tell.
+    static qint64 runQueueWaitMs() {
+        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stats.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? fields[1].toLongLong() / 1'000'000 : 0;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastTickMs = 0;
+    qint64 m_lastWaitMs = 0;
     qint64 m_largestGapMs = 0;
+    qint64 m_largestHeldGapMs = 0;
     int m_ticks = 0;
 };
 

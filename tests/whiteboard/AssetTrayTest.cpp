@@ -186,7 +186,7 @@ TEST_F(AssetTrayTest, AFileThatDoesNotDecodeKeepsItsIndicatorAndPlacesNothing) {
     EXPECT_TRUE(model.document().items.isEmpty());
 }
 
-TEST_F(AssetTrayTest, ShowingTheTrayAgainLoadsItsThumbnailsAgain) {
+TEST_F(AssetTrayTest, ShowingTheTrayAgainMakesNewCellsWithTheThumbnailsAlreadyDecoded) {
     library.importImages({picture(QStringLiteral("a.png"), {40, 30})});
     showTray();
     ASSERT_TRUE(waitForImage(tray->thumbnails()[0]));
@@ -194,8 +194,7 @@ TEST_F(AssetTrayTest, ShowingTheTrayAgainLoadsItsThumbnailsAgain) {
     EXPECT_TRUE(tray->thumbnails().isEmpty());
     tray->show();
     ASSERT_EQ(tray->thumbnails().size(), 1);
-    EXPECT_TRUE(tray->thumbnails()[0]->showsBusyIndicator());
-    EXPECT_TRUE(waitForImage(tray->thumbnails()[0]));
+    EXPECT_FALSE(tray->thumbnails()[0]->showsBusyIndicator());
 }
 
 TEST_F(AssetTrayTest, TheImageSheetAndTheTrayOpenTheSameImportPanel) {

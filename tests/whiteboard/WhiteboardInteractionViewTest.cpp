@@ -11,6 +11,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -216,6 +219,95 @@ TEST_F(WhiteboardInteractionViewTest, OutlineIsDashedSixOnFourOffInTheAccent) {
         EXPECT_FALSE(isAccent(corner.x() + x, corner.y())) << x;
     // Inside the edge: nothing outside it.
     EXPECT_FALSE(isAccent(corner.x() + 3, corner.y() - 1));
+}
+
+// ---- the keyboard ----
+
+// Every item and handle is in reach of the keyboard: Tab selects the items in
+// drawing order, each followed by its handles and its remove button, then
+// leaves the board; the arrow keys move what has the focus by a point (ten
+// with Shift), one undo step per key press however long it is held.
+TEST_F(WhiteboardInteractionViewTest, TabSelectsTheItemsAndTheirHandlesWhichTheArrowKeysMove) {
+    const QUuid rectangle = placeRectangle(QRectF(100, 100, 200, 100));
+    const QUuid arrow = placeArrow({400, 400}, {600, 500});
+    model.setSelectedItemID(std::nullopt);
+    model.setTool(WhiteboardTool::pen);
+    view.reset();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* canvas = new WhiteboardInteractionView(model, library, kViewScale, &window);
+    canvas->setFixedSize(800, 500);
+    auto* after = new QPushButton(QStringLiteral("After"), &window);
+    row->addWidget(before);
+    row->addWidget(canvas);
+    row->addWidget(after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    before->setFocus(Qt::OtherFocusReason);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto named = [canvas](const char* name) { return canvas->findChild<QWidget*>(QLatin1String(name)); };
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), canvas);
+    EXPECT_EQ(model.selectedItemID(), std::nullopt);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), canvas);
+    EXPECT_EQ(model.selectedItemID(), rectangle);
+    EXPECT_EQ(model.tool(), WhiteboardTool::select);
+
+    const qsizetype undoBefore = undoDepth();
+    press(Qt::Key_Right);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(frameOf(rectangle), QRectF(102, 120, 200, 100));
+    EXPECT_EQ(undoDepth(), undoBefore + 2);
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), named("resizeHandle"));
+    press(Qt::Key_Right);
+    press(Qt::Key_Right, {}, true);  // held down
+    EXPECT_EQ(frameOf(rectangle), QRectF(102, 120, 204, 100));
+    EXPECT_EQ(undoDepth(), undoBefore + 3);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), named("removeItem"));
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), canvas);
+    EXPECT_EQ(model.selectedItemID(), arrow);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), named("startHandle"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(itemWithID(arrow).arrow()->start, QPointF(400, 398));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), named("endHandle"));
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(itemWithID(arrow).arrow()->end, QPointF(580, 500));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), named("removeItem"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after);
+    EXPECT_EQ(model.selectedItemID(), arrow);
+
+    // Back again: from the end handle to the board, then the item before.
+    named("endHandle")->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), named("startHandle"));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), canvas);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(model.selectedItemID(), rectangle);
+    EXPECT_EQ(focused(), named("removeItem"));
+
+    // Removing the item keeps the keyboard on the board.
+    press(Qt::Key_Space);
+    QTest::keyRelease(focused(), Qt::Key_Space);
+    EXPECT_FALSE(firstItem(rectangle, model.document().items).has_value());
+    EXPECT_EQ(focused(), canvas);
 }
 
 // ---- the text field ----

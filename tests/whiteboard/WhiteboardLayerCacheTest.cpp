@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace rendivo {
 namespace {
@@ -106,6 +108,38 @@ const BoardChangeCase kBoardChangeCases[] = {
     {"ItemMoved",
      [](WhiteboardDocument& d) { d.items[3] = rectangleItem(QRectF(420, 230, 200, 120), 6); }},
     {"ItemAddedUnderTheStrokes", [](WhiteboardDocument& d) { d.items.append(rectangleItem(QRectF(50, 50, 300, 300), 3)); }},
+    {"ItemMovedInPlace",
+     [](WhiteboardDocument& d) {
+         WhiteboardRectangle moved = *d.items[3].rectangle();
+         moved.frame.translate(-35, 12.5);
+         d.items[3] = moved;
+     }},
+    {"ItemBroughtToFront", [](WhiteboardDocument& d) { d.items.move(0, d.items.size() - 1); }},
+    {"ImageResized",
+     [](WhiteboardDocument& d) {
+         WhiteboardImage image = *d.items[0].image();
+         image.frame.setSize(QSizeF(90.5, 60.3));
+         d.items[0] = image;
+     }},
+    {"TextRetyped",
+     [](WhiteboardDocument& d) {
+         WhiteboardText text = *d.items[1].text();
+         text.text = QStringLiteral("Look here");
+         d.items[1] = text;
+     }},
+    {"ArrowEndMoved",
+     [](WhiteboardDocument& d) {
+         WhiteboardArrow arrow = *d.items[2].arrow();
+         arrow.end = QPointF(200, 300.7);
+         d.items[2] = arrow;
+     }},
+    {"ItemRemoved", [](WhiteboardDocument& d) { d.items.removeAt(1); }},
+    {"StrokeRestoredInTheMiddle",
+     [](WhiteboardDocument& d) {
+         const WhiteboardStroke middle = d.strokes.takeAt(3);
+         d.strokes.insert(1, middle);
+     }},
+    {"StrokesSwapped", [](WhiteboardDocument& d) { d.strokes.swapItemsAt(1, 2); }},
     {"EverythingErased", [](WhiteboardDocument& d) { d = boardOf(d.canvasSize, {}); }},
     {"CanvasWidened", [](WhiteboardDocument& d) { d.canvasSize = QSizeF(1000, 500); }},
 };
@@ -196,25 +230,153 @@ TEST_F(WhiteboardLayerCacheTest, PictureTheCallerStillHoldsIsNotDrawnOver) {
     WhiteboardDocument board = busyBoard();
     const WhiteboardLayerCache::Key key{board.canvasSize, kLayerPixels, QImage::Format_ARGB32_Premultiplied, 2835,
                                         2835, 0};
-    int fresh = 0;
+    int whole = 0;
     int added = 0;
-    const auto draw = [&](QImage& picture, bool isFresh, qsizetype firstStroke) {
-        (isFresh ? fresh : added) += 1;
-        picture.fill(isFresh ? Qt::white : QColor(Qt::black));
-        EXPECT_EQ(firstStroke, isFresh ? 0 : board.strokes.size() - 1);
+    const auto draw = [&](QImage& picture, const WhiteboardLayerCache::Redraw& redraw) {
+        (redraw.fromWhite ? whole : added) += 1;
+        picture.fill(redraw.fromWhite ? Qt::white : QColor(Qt::black));
+        if (!redraw.fromWhite)
+            EXPECT_EQ(redraw.strokes, std::vector<qsizetype>{board.strokes.size() - 1});
     };
-    const std::optional<QImage> first = layers.picture(board, key, {}, draw);
+    const std::vector<std::int64_t> versions(size_t(board.items.size()), 0);
+    const std::optional<QImage> first = layers.picture(board, key, versions, draw);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(layers.picture(board, key, {}, draw));
+    EXPECT_TRUE(layers.picture(board, key, versions, draw));
     board.strokes.append(strokeThrough({{1, 1}, {5, 5}}, 2));
-    const std::optional<QImage> second = layers.picture(board, key, {}, draw);
+    const std::optional<QImage> second = layers.picture(board, key, versions, draw);
     ASSERT_TRUE(second);
-    EXPECT_EQ(std::pair(fresh, added), std::pair(1, 1));
+    EXPECT_EQ(std::pair(whole, added), std::pair(1, 1));
     EXPECT_EQ(first->pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(second->pixel(0, 0), qRgb(0, 0, 0));
-    // Other images, or none at all, draw afresh.
-    EXPECT_TRUE(layers.picture(board, key, {42}, draw));
-    EXPECT_EQ(fresh, 2);
+    // Another size draws afresh.
+    const WhiteboardLayerCache::Key smaller{board.canvasSize, QSize(160, 100), QImage::Format_ARGB32_Premultiplied,
+                                            2835, 2835, 0};
+    EXPECT_TRUE(layers.picture(board, smaller, versions, draw));
+    EXPECT_EQ(whole, 2);
+}
+
+// Clearing the board draws it whole, which an empty board makes cheap; the
+// undo that brings the board back takes the picture from before the clear,
+// drawing nothing.
+TEST_F(WhiteboardLayerCacheTest, AnUndoneClearTakesItsPictureBackUndrawn) {
+    const WhiteboardDocument board = busyBoard();
+    const WhiteboardDocument cleared = boardOf(board.canvasSize, {});
+    const WhiteboardLayerCache::Key key{board.canvasSize, kLayerPixels, QImage::Format_ARGB32_Premultiplied, 2835,
+                                        2835, 0};
+    int draws = 0;
+    const auto draw = [&](QImage& picture, const WhiteboardLayerCache::Redraw&) {
+        picture.fill(QColor(++draws, 0, 0));
+    };
+    const std::vector<std::int64_t> versions(size_t(board.items.size()), 0);
+    ASSERT_TRUE(layers.picture(board, key, versions, draw));
+    ASSERT_TRUE(layers.picture(cleared, key, {}, draw));
+    EXPECT_EQ(draws, 2);
+    const std::optional<QImage> undone = layers.picture(board, key, versions, draw);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(undone->pixel(0, 0), qRgb(1, 0, 0));
+    // The empty board went aside in its turn.
+    EXPECT_EQ(layers.picture(cleared, key, {}, draw)->pixel(0, 0), qRgb(2, 0, 0));
+    EXPECT_EQ(draws, 2);
+}
+
+struct TouchedAreaCase {
+    const char* name;
+    std::function<void(WhiteboardDocument&, std::vector<std::int64_t>&)> change;
+    QRectF touched;  // canvas units: what the change must draw again
+};
+
+const TouchedAreaCase kTouchedAreaCases[] = {
+    {"ItemMoved",
+     [](WhiteboardDocument& d, std::vector<std::int64_t>&) {
+         WhiteboardRectangle moved = *d.items[3].rectangle();
+         moved.frame.translate(-30, 0);
+         d.items[3] = moved;
+     },
+     QRectF(420, 250, 230, 120)},
+    {"StrokeErased", [](WhiteboardDocument& d, std::vector<std::int64_t>&) { d.strokes.removeAt(2); },
+     QRectF(80, 120, 77, 22)},
+    {"ItemSentToTheBack", [](WhiteboardDocument& d, std::vector<std::int64_t>& v) {
+         d.items.move(3, 0);
+         std::rotate(v.rbegin(), v.rbegin() + 1, v.rend());
+     },
+     QRectF(450, 250, 200, 120)},
+    {"ImageDecodedAgain", [](WhiteboardDocument&, std::vector<std::int64_t>& v) { v[0] = 7; },
+     QRectF(500, 40, 150, 100)},
+};
+
+class WhiteboardTouchedAreaTest : public WhiteboardLayerCacheTest,
+                                  public ::testing::WithParamInterface<TouchedAreaCase> {};
+
+// A change draws again only where its elements were and are: one area
+// holding them, filled white, with every element reaching into it in
+// drawing order, and little of the rest of the picture.
+TEST_P(WhiteboardTouchedAreaTest, AChangeRedrawsOnlyTheAreaItTouches) {
+    WhiteboardDocument board = busyBoard();
+    const WhiteboardLayerCache::Key key{board.canvasSize, kLayerPixels, QImage::Format_ARGB32_Premultiplied, 2835,
+                                        2835, 0};
+    std::vector<WhiteboardLayerCache::Redraw> redraws;
+    const auto draw = [&](QImage&, const WhiteboardLayerCache::Redraw& redraw) { redraws.push_back(redraw); };
+    std::vector<std::int64_t> versions(size_t(board.items.size()), 0);
+    ASSERT_TRUE(layers.picture(board, key, versions, draw));
+    ASSERT_EQ(redraws.size(), 1u);
+    EXPECT_EQ(redraws[0].area, QRect(QPoint(0, 0), kLayerPixels));
+    redraws.clear();
+
+    GetParam().change(board, versions);
+    ASSERT_TRUE(layers.picture(board, key, versions, draw));
+    ASSERT_EQ(redraws.size(), 1u);
+    const WhiteboardLayerCache::Redraw& redraw = redraws[0];
+    const double scale = kLayerPixels.width() / board.canvasSize.width();
+    const QRectF touched = GetParam().touched;
+    const QRect touchedPixels = QRectF(touched.topLeft() * scale, touched.size() * scale).toAlignedRect();
+    EXPECT_TRUE(redraw.area.contains(touchedPixels)) << redraw.area.x() << "," << redraw.area.y() << " "
+                                                     << redraw.area.width() << "x" << redraw.area.height();
+    EXPECT_LT(redraw.area.width() * redraw.area.height(), kLayerPixels.width() * kLayerPixels.height() / 4);
+    EXPECT_TRUE(redraw.fromWhite);
+    for (const auto* list : {&redraw.items, &redraw.strokes})
+        EXPECT_TRUE(std::is_sorted(list->begin(), list->end()));
+    EXPECT_LT(redraw.items.size() + redraw.strokes.size(), size_t(board.items.size() + board.strokes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhiteboardTouchedAreaTest, ::testing::ValuesIn(kTouchedAreaCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each part's ink stays within its bounds, which the kept picture's areas rest on.
+TEST_F(WhiteboardLayerCacheTest, EveryPartDrawsWithinItsInkBounds) {
+    const QString path = dir.filePath("photo.png");
+    test::writeImage(path, test::flatImage(30, 20, Qt::darkGreen), "png");
+    const QList<WhiteboardItem> items{
+        textItem(QStringLiteral("fjord Wq"), {100, 100}, 60),
+        textItem(QString(), {300, 50}, 28),
+        textItem(QStringLiteral("two\nlines"), {500, 300}, 33.3),
+        arrowItem({100, 400}, {300, 330}, 1),
+        arrowItem({700, 100}, {600, 120}, 14),
+        rectangleItem(QRectF(400, 200, 120, 60), 9),
+        imageItem(path, QRectF(600, 380, 90.3, 60.7)),
+    };
+    const QList<WhiteboardStroke> strokes{
+        strokeThrough({{50, 300}, {90, 340}, {60, 420}, {130, 380}}, 14),
+        strokeThrough({{700, 400}}, 22),
+        strokeThrough({{200, 200}, {380, 200}}, 0),
+    };
+    const double scale = 2.0;
+    const QSize pixels(1600, 1000);
+    const auto check = [&](const WhiteboardDocument& board, const QRectF& bounds, const std::string& what) {
+        const QRect ink = test::inkBounds(test::drawnBoard(board, pixels, cache));
+        const QRectF allowed(bounds.x() * scale - 1, bounds.y() * scale - 1, bounds.width() * scale + 2,
+                             bounds.height() * scale + 2);
+        EXPECT_FALSE(ink.isEmpty()) << what;
+        EXPECT_TRUE(allowed.contains(QRectF(ink))) << what;
+    };
+    for (const WhiteboardItem& item : items)
+        check(boardOf(QSizeF(800, 500), {item}), whiteboardItemInkBounds(item),
+              "item " + std::to_string(items.indexOf(item)));
+    for (const WhiteboardStroke& stroke : strokes)
+        check(boardOf(QSizeF(800, 500), {}, {stroke}), whiteboardStrokeInkBounds(stroke),
+              "stroke " + std::to_string(strokes.indexOf(stroke)));
+    EXPECT_TRUE(whiteboardItemInkBounds(arrowItem({10, 10}, {10.3, 10.2}, 4)).isNull());
+    EXPECT_TRUE(whiteboardStrokeInkBounds(strokeThrough({}, 4)).isNull());
 }
 
 }  // namespace

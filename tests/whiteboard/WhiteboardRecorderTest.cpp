@@ -4,6 +4,7 @@
 #include "model/RendivoError.h"
 #include "platform/FakeMovieWriter.h"
 #include "platform/ManualTimeSource.h"
+#include "platform/SystemTimeSource.h"
 #include "whiteboard/WhiteboardImageCache.h"
 #include "whiteboard/WhiteboardModel.h"
 
@@ -11,6 +12,7 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -230,6 +232,30 @@ TEST_F(WhiteboardRecorderTest, ChangesReachAFrameOnceTheEventLoopCommitsThem) {
     commit();
     runFrames(1);
     EXPECT_EQ(appended(), 4);
+}
+
+// A window that holds the GUI thread (a long layout, a blocking call) does
+// not hold the track back: the frames keep their pace, showing the board as
+// it was last committed.
+TEST_F(WhiteboardRecorderTest, FramesKeepReachingTheWriterWhileTheGuiThreadIsHeld) {
+    SystemTimeSource realTime;
+    RecordingClock wallClock;
+    BoardRecorderSettings held = settings();
+    held.clock = &wallClock;
+    held.keepAliveSeconds = 0.001;  // every tick records
+    recorder = WhiteboardRecorder::make(held, WhiteboardDocument::defaultCanvasSize(), realTime, cache,
+                                        FakeMovieWriter::factory(script, record));
+    recorder->start();
+    wallClock.lock().start();
+
+    // No event of this thread is handled from here on.
+    QElapsedTimer waited;
+    waited.start();
+    while (appended() < 3 && waited.elapsed() < 10'000)
+        QThread::msleep(5);
+    EXPECT_GE(appended(), 3);
+    EXPECT_TRUE(stop());
+    recorder.reset();
 }
 
 TEST_F(WhiteboardRecorderTest, ARefusedAppendKeepsTheFrameDue) {

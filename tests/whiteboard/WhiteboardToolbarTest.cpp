@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,77 @@ TEST_F(WhiteboardToolbarTest, TextSizeAppliesToTheSelectedText) {
     EXPECT_EQ(checkedIndex(bar().textSizeButtons()), 3);
 }
 
+// A text placed and not typed yet survives the toolbar: a size or a colour
+// picked while typing goes to that text, and its field stays open, also
+// when the keyboard tabs away to reach the toolbar.
+TEST_F(WhiteboardToolbarTest, ASizeOrAColourPickedWhileTypingGoesToTheTextAndKeepsItsField) {
+    showView();
+    model.setTool(WhiteboardTool::text);
+    WhiteboardInteractionView* canvas = view->stage()->interactionView();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(200, 150));
+    TextEditingOverlay* overlay = canvas->textEditingOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const QUuid text = *model.editingTextID();
+    ASSERT_TRUE(overlay->field()->hasFocus());
+
+    click(bar().textSizeButtons()[3]);
+    click(bar().swatches()[1]);
+    EXPECT_EQ(model.editingTextID(), text);
+    EXPECT_EQ(canvas->textEditingOverlay(), overlay);
+    EXPECT_TRUE(overlay->field()->hasFocus());
+    ASSERT_TRUE(firstItem(text, model.document().items).has_value());
+    EXPECT_EQ(itemWithID(text).text()->fontSize, 80);
+    EXPECT_EQ(itemWithID(text).text()->color, WhiteboardToolbar::kPalette[1]);
+
+    QTest::keyClick(overlay->field(), Qt::Key_Tab);
+    EXPECT_FALSE(overlay->field()->hasFocus());
+    EXPECT_EQ(model.editingTextID(), text);
+    overlay->field()->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClicks(overlay->field(), QStringLiteral("Hi"));
+    EXPECT_EQ(itemWithID(text).text()->text, QStringLiteral("Hi"));
+
+    // A click elsewhere on the canvas ends the typing.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(500, 400));
+    EXPECT_EQ(model.editingTextID(), std::nullopt);
+    EXPECT_EQ(itemWithID(text).text()->text, QStringLiteral("Hi"));
+    EXPECT_EQ(itemWithID(text).text()->fontSize, 80);
+}
+
+// A window narrower than the toolbar's one row, as on a small screen, flows
+// the controls onto more rows: every control within the bar and none over
+// another, undo, clear and the tray still ending the first row.
+TEST_F(WhiteboardToolbarTest, ANarrowWindowFlowsTheControlsOntoMoreRows) {
+    showView();
+    const int oneRow = bar().height();
+    for (const int width : {1100, 656, 420}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 720);
+        settleWindow(20);
+        QList<QWidget*> controls{bar().closeButton(), bar().toolPicker(), bar().undoButton(), bar().clearButton(),
+                                 bar().trayButton()};
+        for (QAbstractButton* button : bar().swatches() + bar().lineWidthButtons())
+            controls.append(button);
+        QList<QRect> places;
+        for (QWidget* control : controls) {
+            ASSERT_TRUE(control->isVisible()) << control->accessibleName().toStdString();
+            places.append(QRect(control->mapTo(&bar(), QPoint(0, 0)), control->size()));
+            EXPECT_TRUE(bar().rect().contains(places.back())) << control->accessibleName().toStdString();
+        }
+        for (int i = 0; i < places.size(); ++i)
+            for (int j = i + 1; j < places.size(); ++j)
+                EXPECT_FALSE(places[i].intersects(places[j]))
+                    << controls[i]->accessibleName().toStdString() << " over "
+                    << controls[j]->accessibleName().toStdString();
+        EXPECT_EQ(places[4].right(), bar().width() - 12 - 1);
+        EXPECT_NEAR(places[4].center().y(), places[0].center().y(), 1);
+        if (width == 1100)
+            EXPECT_EQ(bar().height(), oneRow);
+        else
+            EXPECT_GT(bar().height(), oneRow);
+    }
+    EXPECT_LE(view->minimumSizeHint().width(), 420);
+}
+
 TEST_F(WhiteboardToolbarTest, UndoAndClearFollowTheHistoryAndTheBoard) {
     showView();
     EXPECT_FALSE(bar().undoButton()->isEnabled());
@@ -244,13 +316,15 @@ TEST_F(WhiteboardToolbarTest, TrayButtonFlipsTheTrayAndNamesWhatItWillDo) {
     EXPECT_EQ(bar().trayButton()->accessibleName(), QStringLiteral("Show image library"));
 }
 
-TEST_F(WhiteboardToolbarTest, DeleteRemovesTheSelectionButNotWhileATextIsEdited) {
+TEST_F(WhiteboardToolbarTest, DeleteOrBackspaceRemovesTheSelectionButNotWhileATextIsEdited) {
     showView();
-    const QUuid rectangle = placeRectangle(QRectF(100, 100, 200, 100));
-    model.setTool(WhiteboardTool::select);
-    model.setSelectedItemID(rectangle);
-    QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_TRUE(model.document().items.isEmpty());
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        const QUuid rectangle = placeRectangle(QRectF(100, 100, 200, 100));
+        model.setTool(WhiteboardTool::select);
+        model.setSelectedItemID(rectangle);
+        QTest::keyClick(view.get(), key);
+        EXPECT_TRUE(model.document().items.isEmpty()) << key;
+    }
 
     model.setTool(WhiteboardTool::text);
     model.addText({300, 300});

@@ -1,12 +1,16 @@
 #include "whiteboard/WhiteboardWindowController.h"
 
+#include "WhiteboardTestDrops.h"
 #include "WhiteboardWindowFixture.h"
 #include "platform/ScreenCoordinates.h"
+#include "support/TickGapMeter.h"
 #include "whiteboard/TextEditingOverlay.h"
 #include "whiteboard/WhiteboardCanvasFit.h"
+#include "whiteboard/WhiteboardInteractionView.h"
 #include "whiteboard/WhiteboardToolbar.h"
 #include "whiteboard/WhiteboardView.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -83,9 +87,8 @@ TEST_F(WhiteboardWindowControllerTest, ShowPlacesOnTheScreenThenReportsCanvasAnd
     const QRect geometry = controller->window()->geometry();
     EXPECT_EQ(geometry.x(), std::lround(placed.x()));
     EXPECT_EQ(geometry.y(), std::lround(placed.y()));
-    // The offscreen screen is narrower than the toolbar's least width.
-    EXPECT_EQ(geometry.width(),
-              std::max<long>(std::lround(placed.width()), controller->window()->minimumSizeHint().width()));
+    // Also on the offscreen screen, 800 wide: narrower than the toolbar's one row.
+    EXPECT_EQ(geometry.width(), std::lround(placed.width()));
     EXPECT_EQ(geometry.height(), std::lround(placed.height()));
 
     ASSERT_TRUE(controller->canvasFrameInWindow());
@@ -185,6 +188,67 @@ TEST_F(WhiteboardWindowControllerTest, TheToolbarsCloseButtonHides) {
     QTest::mouseClick(controller->view()->toolbar()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(controller->isVisible());
     EXPECT_EQ(visibilities(), std::vector<bool>{false});
+}
+
+// Hiding the board drops its tray's cells, which give up the thumbnails not
+// decoded yet; showing it again makes the cells anew. Neither waits for a
+// decode on the GUI thread.
+TEST_F(WhiteboardWindowControllerTest, TogglingTheBoardWhileItsThumbnailsLoadKeepsTheWindowResponsive) {
+    const QString photo = test::writeBlankPicture(dir.filePath(QStringLiteral("photo.png")), QSize(4000, 3000),
+                                                  QImage::Format_Grayscale8);
+    QStringList photos;
+    for (int i = 0; i < 40; ++i) {
+        photos << dir.filePath(QStringLiteral("photo-%1.png").arg(i));
+        ASSERT_TRUE(QFile::copy(photo, photos.back()));
+    }
+    library.importImages(photos);
+    ASSERT_EQ(library.items().size(), 40u);
+    showOnPrimary();
+
+    test::TickGapMeter meter;
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        controller->hide();
+        settleWindow(250);
+        controller->show(QGuiApplication::primaryScreen());
+        settleWindow(250);
+    }
+    // Time the thread waited for a CPU that other processes had is no hold
+    // of this window's.
+    EXPECT_LE(meter.largestHeldGapMs(), test::TickGapMeter::kPeriodMs + 50);
+    EXPECT_GE(meter.ticks(), 10);
+}
+
+// The board hidden under a pen that is still down: the stroke ends there, as
+// the release would end it, and the next press draws a stroke of its own.
+TEST_F(WhiteboardWindowControllerTest, HidingTheBoardMidStrokeEndsTheStrokeAsAReleaseWould) {
+    showOnPrimary();
+    WhiteboardModel& model = controller->model();
+    WhiteboardInteractionView* canvas = controller->view()->stage()->interactionView();
+    const double scale = canvas->scale();
+    const auto at = [scale](QPointF canvasPoint) { return (canvasPoint * scale).toPoint(); };
+    model.setTool(WhiteboardTool::pen);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at({100, 100}));
+    QTest::mouseMove(canvas, at({300, 120}));
+    ASSERT_TRUE(model.activeStroke());
+    controller->hide();
+    EXPECT_FALSE(model.activeStroke());
+    ASSERT_EQ(model.document().strokes.size(), 1);
+    EXPECT_EQ(model.undoStack().size(), 1);
+    const QPointF lastPoint = model.document().strokes[0].points.back();
+
+    showOnPrimary();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at({600, 700}));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at({600, 700}));
+    ASSERT_EQ(model.document().strokes.size(), 2);
+    EXPECT_EQ(model.document().strokes[1].points.size(), 1);
+    EXPECT_EQ(model.document().strokes[0].points.back(), lastPoint);
+
+    // A stroke the hand was drawing ends with the board too, also at the take's end.
+    model.beginStroke({50, 50});
+    model.continueStroke({90, 60});
+    controller->close();
+    EXPECT_FALSE(model.activeStroke());
+    EXPECT_EQ(model.document().strokes.size(), 3);
 }
 
 TEST_F(WhiteboardWindowControllerTest, CloseForTheTakesEndReportsNothing) {
