@@ -22,7 +22,9 @@ class DesktopServices;
 // Menu actions, found by object name: "about", "newRecording" (Ctrl+N,
 // enabled only while the recorder is idle), "settings" (Ctrl+Comma, the
 // model's openSettings), "quit" (Ctrl+Q) and "library"
-// (Ctrl+Alt+1, also during a take). GUI thread; the model must outlive it.
+// (Ctrl+Alt+1, also during a take). Once its first frame is on screen it
+// starts the model's library scan of the launch. GUI thread; the model must
+// outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
