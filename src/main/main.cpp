@@ -50,6 +50,8 @@
 #include <QSessionManager>
 #include <QSettings>
 
+#include <memory>
+
 namespace {
 
 // The live annotation's hold-to-undo badge, shown on the whiteboard's stage
@@ -198,8 +200,13 @@ int main(int argc, char* argv[]) {
     model.setActivateApplication(activate);
     presentation.widgetWindows().setActivate(activate);
     instance.setActivate(activate);
-    SettingsView settingsWindow(model, desktop);
-    model.setOpenSettings([&settingsWindow] { settingsWindow.open(); });
+    // Made when first opened: its seven pages are no part of the first frame.
+    std::unique_ptr<SettingsView> settingsWindow;
+    model.setOpenSettings([&settingsWindow, &model, &desktop] {
+        if (!settingsWindow)
+            settingsWindow = std::make_unique<SettingsView>(model, desktop);
+        settingsWindow->open();
+    });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);
