@@ -148,7 +148,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // Queued: it runs once the exposure has been painted and handed to
         // the display.
         QMetaObject::invokeMethod(
-            this, [this] { m_model.scanLibraryAtLaunch(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_model.scanLibraryAtLaunch();
+                emit firstFramePainted();
+            },
+            Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }

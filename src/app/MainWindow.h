@@ -50,6 +50,10 @@ signals:
     // The content was shown for the first time: from now on the model is
     // the one the application acts on (activation refreshes, quits wait).
     void contentShown();
+    // The first frame is on screen: start-up work that would compete with
+    // it (the library scan of the launch, which this window starts itself)
+    // may begin.
+    void firstFramePainted();
 
 protected:
     void showEvent(QShowEvent* event) override;

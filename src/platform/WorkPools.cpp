@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array kPools = {WorkPool::libraryScan, WorkPool::transcription, WorkPool::waveform,
                                WorkPool::silenceDetection, WorkPool::captureState,
-                               WorkPool::encoderCalibration};
+                               WorkPool::encoderCalibration, WorkPool::handModels};
 
 struct PoolShape {
     const char* name;
@@ -41,6 +41,9 @@ PoolShape shapeOf(WorkPool kind) {
     case WorkPool::encoderCalibration:
         // One at a time: two would measure each other's load.
         return {"com.rendivo.pool.calibration", 1};
+    case WorkPool::handModels:
+        // Loading the hand models and a first analysis to see that they work.
+        return {"com.rendivo.pool.handmodels", 1};
     }
     return {"com.rendivo.pool", 2};
 }

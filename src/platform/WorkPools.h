@@ -19,6 +19,7 @@ enum class WorkPool {
     silenceDetection,
     captureState,
     encoderCalibration,
+    handModels,
 };
 
 // The pool of `kind`, made on first use and kept until the process ends.

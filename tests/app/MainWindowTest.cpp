@@ -59,13 +59,20 @@ TEST_F(MainWindowTest, MenusCarryTheirTitlesAndShortcuts) {
 TEST_F(MainWindowTest, LibraryScanOfTheLaunchStartsOnceTheFirstFrameIsPainted) {
     writeProject(QDir(model.settings().libraryDirectoryPath()).filePath(QStringLiteral("Projects/Take")), TakeLayout{});
     const ScanStartWatch watch(window, model.projectStore());
+    const QSignalSpy firstFrame(&window, &MainWindow::firstFramePainted);
     QCoreApplication::processEvents();
     EXPECT_FALSE(model.projectStore().isLoading()) << "the scan waits for the window";
+    EXPECT_EQ(firstFrame.count(), 0);
 
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.projectStore().entries().size() == 1; }));
     ASSERT_TRUE(watch.paintsAtScanStart().has_value());
     EXPECT_GT(*watch.paintsAtScanStart(), 0);
+    EXPECT_EQ(firstFrame.count(), 1) << "the other start-up work may begin";
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstFrame.count(), 1) << "only the first frame";
 }
 
 struct BusyCase {
