@@ -31,6 +31,16 @@ using namespace rendivo;
 
 constexpr QSize kTabSize{330, 800};
 
+// An empty scroll area of the tab's size, shown.
+std::unique_ptr<QScrollArea> shownScrollArea() {
+    auto window = std::make_unique<QScrollArea>();
+    window->setWidgetResizable(true);
+    window->resize(kTabSize);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
 // An editor over a project whose caption track holds `count` segments of
 // a sentence each, and the scroll area the tab is shown in.
 struct CaptionsTake {
@@ -55,11 +65,7 @@ struct CaptionsTake {
         project.captions = track;
         project.edit.captions.enabled = true;
         model = std::make_unique<bench::BenchEditor>(project, QStringLiteral("Captions"));
-        window = std::make_unique<QScrollArea>();
-        window->setWidgetResizable(true);
-        window->resize(kTabSize);
-        window->show();
-        QApplication::processEvents();
+        window = shownScrollArea();
     }
 
     // Makes the tab and runs the event loop until it is laid out with its
@@ -86,10 +92,7 @@ struct CaptionsTake {
     }
 
     // One key press and release, then the repaint it asks for.
-    void type(Qt::Key key, const QString& text) {
-        bench::sendKeystroke(field, key, text);
-        window->repaint();
-    }
+    void type(Qt::Key key, const QString& text) { bench::typeAndRepaint(field, window.get(), key, text); }
 };
 
 // The rows a tab shows, in plain Qt: a time and a text field each.
@@ -98,13 +101,7 @@ struct PlainCaptions {
     std::unique_ptr<QScrollArea> window;
     QPlainTextEdit* field = nullptr;
 
-    explicit PlainCaptions(int rows) : rowCount(rows) {
-        window = std::make_unique<QScrollArea>();
-        window->setWidgetResizable(true);
-        window->resize(kTabSize);
-        window->show();
-        QApplication::processEvents();
-    }
+    explicit PlainCaptions(int rows) : rowCount(rows), window(shownScrollArea()) {}
 
     void open() {
         auto* list = new QWidget;
@@ -135,10 +132,7 @@ struct PlainCaptions {
         QApplication::processEvents();
     }
 
-    void type(Qt::Key key, const QString& text) {
-        bench::sendKeystroke(field, key, text);
-        window->repaint();
-    }
+    void type(Qt::Key key, const QString& text) { bench::typeAndRepaint(field, window.get(), key, text); }
 };
 
 template <class Tab>
@@ -150,16 +144,10 @@ bench::Side opening(const char* name, Tab& tab) {
             }};
 }
 
-// Alternately a letter and its removal, so the caption keeps its length.
+// A letter and its removal in turn, so the caption keeps its length.
 template <class Tab>
 bench::Side keystrokes(const char* name, Tab& tab) {
-    return {name, [&tab, typed = false]() mutable {
-                if (typed)
-                    tab.type(Qt::Key_Backspace, QString());
-                else
-                    tab.type(Qt::Key_A, QStringLiteral("a"));
-                typed = !typed;
-            }};
+    return {name, bench::letterThenBackspace(tab)};
 }
 
 }  // namespace

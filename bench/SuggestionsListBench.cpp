@@ -81,10 +81,7 @@ struct SuggestionsTab {
     }
 
     // One key press and release, then the repaint it asks for.
-    void type(Qt::Key key, const QString& text) {
-        bench::sendKeystroke(field, key, text);
-        window->repaint();
-    }
+    void type(Qt::Key key, const QString& text) { bench::typeAndRepaint(field, window.get(), key, text); }
 };
 
 // The same rows in plain Qt: a title and a line edit each, the first
@@ -115,23 +112,8 @@ struct PlainList {
         QApplication::processEvents();
     }
 
-    void type(Qt::Key key, const QString& text) {
-        bench::sendKeystroke(field, key, text);
-        window->repaint();
-    }
+    void type(Qt::Key key, const QString& text) { bench::typeAndRepaint(field, window.get(), key, text); }
 };
-
-// Alternately a letter and its removal, so the title keeps its length.
-template <class List>
-std::function<void()> keystrokes(List& list) {
-    return [&list, typed = false]() mutable {
-        if (typed)
-            list.type(Qt::Key_Backspace, QString());
-        else
-            list.type(Qt::Key_A, QStringLiteral("a"));
-        typed = !typed;
-    };
-}
 
 }  // namespace
 
@@ -142,9 +124,9 @@ int main(int argc, char** argv) {
         SuggestionsTab small(10);
         SuggestionsTab large(500);
         PlainList plain(500);
-        const std::vector<bench::Side> sides{{"ours, 10 suggestions", keystrokes(small)},
-                                             {"ours, 500 suggestions", keystrokes(large)},
-                                             {"plain Qt list, 500 rows", keystrokes(plain)}};
+        const std::vector<bench::Side> sides{{"ours, 10 suggestions", bench::letterThenBackspace(small)},
+                                             {"ours, 500 suggestions", bench::letterThenBackspace(large)},
+                                             {"plain Qt list, 500 rows", bench::letterThenBackspace(plain)}};
         const auto times = rounds.run(sides);
         rounds.printSides(sides, times);
         bench::printRatio("ours 500 / ours 10", bench::ratios(times[1], times[0]), "goal <= 1.2");
