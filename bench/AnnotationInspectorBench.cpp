@@ -1,15 +1,19 @@
 // The annotations group of the inspector's Video tab over a document of
-// recorded marks. Two comparisons, each in the same run:
+// recorded marks, each comparison in alternated rounds (PairedRounds.h):
 //   - one step of the detail editor's "Width" slider (the item update, the
-//     write of "annotations.json" and the editor built again) with 2,000
-//     marks against writing the same document alone; a ratio near 1 means
-//     the write is what a step costs;
-//   - a click that selects a row with 2,000 marks against the same click
-//     with 10; a ratio near 1 means a selection touches two rows whatever
-//     the length of the list.
+//     save of "annotations.json", the editor built again and the preview
+//     refresh the step asks for) with 2,000 marks against the same step
+//     with 10 (goal at most 1.2: a step changes one mark whatever the
+//     length of the document), and beside it writing the 2,000-mark
+//     document alone (a ratio near 1 means the write is what a step costs);
+//   - a click that selects a row, with the layout, the paint and the
+//     preview refresh it asks for, with 2,000 marks against the same click
+//     with 10 (goal at most 1.2: a selection touches two rows whatever the
+//     length of the list).
 //
-//   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/AnnotationInspectorBench
+//   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/AnnotationInspectorBench [--rounds=5] [--seconds=1]
 
+#include "PairedRounds.h"
 #include "editor/EditorModel.h"
 #include "editor_ui/AnnotationDetailEditor.h"
 #include "editor_ui/AnnotationItemRow.h"
@@ -27,8 +31,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
-
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <map>
@@ -110,70 +112,66 @@ struct AnnotationsTab {
     }
 };
 
-std::map<int, std::unique_ptr<AnnotationsTab>> madeTabs;
-
-AnnotationsTab& tab(int count) {
-    auto& slot = madeTabs[count];
-    if (!slot)
-        slot = std::make_unique<AnnotationsTab>(count);
-    return *slot;
+// Steps of the "Width" slider of the middle mark, up and down in turn; the
+// preview refresh each step asks for is part of it.
+bench::Side sliderSteps(const char* name, AnnotationsTab& t) {
+    return {name, [&t, up = false]() mutable {
+                const LiveAnnotationItem& middle = t.document.items[t.document.items.size() / 2];
+                if (t.editor->selectedAnnotationID() != middle.id) {
+                    t.editor->setSelectedAnnotationID(middle.id);
+                    t.settle();
+                }
+                // The detail editor is the one built after the last step.
+                QSlider* slider = t.group->detailEditor()->widthSlider()->slider();
+                slider->setValue(slider->value() + (up ? -1 : 1));
+                up = !up;
+                t.settle();
+            }};
 }
 
-void BM_WidthSliderStep(benchmark::State& state) {
-    AnnotationsTab& t = tab(int(state.range(0)));
-    const LiveAnnotationItem& middle = t.document.items[t.document.items.size() / 2];
-    t.editor->setSelectedAnnotationID(middle.id);
-    t.settle();
-    bool up = false;
-    for (auto _ : state) {
-        // The detail editor is the one built after the last step.
-        QSlider* slider = t.group->detailEditor()->widthSlider()->slider();
-        slider->setValue(slider->value() + (up ? -1 : 1));
-        up = !up;
-    }
-    t.editor->setSelectedAnnotationID(std::nullopt);
-    t.settle();
-}
-
-void BM_SaveAnnotationsAlone(benchmark::State& state) {
-    AnnotationsTab& t = tab(int(state.range(0)));
-    for (auto _ : state)
-        t.editor->package().saveAnnotations(*t.editor->annotations());
-}
-
-void BM_SelectRowClick(benchmark::State& state) {
-    AnnotationsTab& t = tab(int(state.range(0)));
-    const auto rows = t.group->rows();
-    // Two rows in the middle, clicked in turn: every click selects.
-    AnnotationItemRow* first = rows[rows.size() / 2 - 1];
-    AnnotationItemRow* second = rows[rows.size() / 2];
-    bool atFirst = false;
-    for (auto _ : state) {
-        (atFirst ? second : first)->selectButton()->click();
-        // What the event loop does next: the layout and the paint the click asked for.
-        QApplication::sendPostedEvents();
-        atFirst = !atFirst;
-        state.PauseTiming();
-        t.settle();
-        state.ResumeTiming();
-    }
-    t.editor->setSelectedAnnotationID(std::nullopt);
-    t.settle();
+// Clicks on two rows in the middle in turn, so that every click selects,
+// with what the event loop does next: the layout, the paint and the
+// preview refresh the click asked for.
+bench::Side rowClicks(const char* name, AnnotationsTab& t) {
+    return {name, [&t, atFirst = false]() mutable {
+                const auto rows = t.group->rows();
+                AnnotationItemRow* first = rows[rows.size() / 2 - 1];
+                AnnotationItemRow* second = rows[rows.size() / 2];
+                (atFirst ? second : first)->selectButton()->click();
+                QApplication::sendPostedEvents();
+                t.settle();
+                atFirst = !atFirst;
+            }};
 }
 
 }  // namespace
 
-BENCHMARK(BM_WidthSliderStep)->Arg(2000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_SaveAnnotationsAlone)->Arg(2000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_SelectRowClick)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    tab(10);
-    tab(2000);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    madeTabs.clear();
+    const bench::PairedRounds rounds(app.arguments());
+    {
+        AnnotationsTab small(10);
+        AnnotationsTab large(2000);
+
+        const std::vector<bench::Side> steps{
+            sliderSteps("slider step, 10 marks", small), sliderSteps("slider step, 2,000 marks", large),
+            {"save alone, 2,000 marks", [&large] { large.editor->package().saveAnnotations(*large.editor->annotations()); }}};
+        const auto stepTimes = rounds.run(steps);
+        rounds.printSides(steps, stepTimes);
+        for (AnnotationsTab* t : {&small, &large}) {
+            t->editor->setSelectedAnnotationID(std::nullopt);
+            t->settle();
+        }
+
+        const std::vector<bench::Side> clicks{rowClicks("row click, 10 marks", small),
+                                              rowClicks("row click, 2,000 marks", large)};
+        const auto clickTimes = rounds.run(clicks);
+        rounds.printSides(clicks, clickTimes);
+
+        bench::printRatio("slider step: 2,000 / 10 marks", bench::ratios(stepTimes[1], stepTimes[0]), "goal <= 1.2");
+        bench::printRatio("slider step / save alone (2,000 marks)", bench::ratios(stepTimes[1], stepTimes[2]),
+                          "near 1: the write is what a step costs");
+        bench::printRatio("row click: 2,000 / 10 marks", bench::ratios(clickTimes[1], clickTimes[0]), "goal <= 1.2");
+    }
     return 0;
 }

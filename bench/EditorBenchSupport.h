@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -52,6 +53,25 @@ inline void sendKeystroke(QWidget* field, Qt::Key key, const QString& text) {
     QApplication::sendEvent(field, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(field, &release);
+}
+
+// One key press and release in `field`, then the repaint of `window` it asks for.
+inline void typeAndRepaint(QWidget* field, QWidget* window, Qt::Key key, const QString& text) {
+    sendKeystroke(field, key, text);
+    window->repaint();
+}
+
+// Steps that type a letter and remove it again in turn, so that the text
+// keeps its length; `view.type(key, text)` types.
+template <class View>
+std::function<void()> letterThenBackspace(View& view) {
+    return [&view, typed = false]() mutable {
+        if (typed)
+            view.type(Qt::Key_Backspace, QString());
+        else
+            view.type(Qt::Key_A, QStringLiteral("a"));
+        typed = !typed;
+    };
 }
 
 // The view of one size, made at its first use and kept in `made`, which

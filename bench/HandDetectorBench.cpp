@@ -6,8 +6,12 @@
 //
 // Kernel part: the landmark model's five largest convolutions (by
 // multiply-adds), our im2col and blocked matrix product against Eigen's
-// product of the same im2col matrices, both on one thread with the same
-// compiler flags; the ratio (ours / Eigen) should stay at or below 1.3. The
+// product of the same im2col matrices, both on one thread, at -O3 and for
+// the same instruction set: our kernels pick their AVX2 version on a
+// processor that has it, and Eigen's product is built for the baseline and
+// for x86-64-v3 (HandDetectorEigenProduct.cpp), the matching one called.
+// The two sides run in alternated rounds (PairedRounds.h, --rounds=N
+// --seconds=S); the ratio (ours / Eigen) should stay at or below 1.3. The
 // "Model" benchmarks time one whole invoke of each model on one and on two
 // threads. The models come from scripts/setup.
 //
@@ -24,6 +28,7 @@
 // The interpreter uses its second thread only where the process may use more
 // than two cores, so on two cores the "2 threads" rows run on one.
 
+#include "PairedRounds.h"
 #include "annotation/DrawnHandPicture.h"
 #include "platform/TfliteHandPoseDetector.h"
 #include "platform/TfliteInterpreter.h"
@@ -31,8 +36,6 @@
 #include "platform/TfliteModel.h"
 
 #include <benchmark/benchmark.h>
-
-#include <Eigen/Core>
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,6 +48,12 @@
 #include <vector>
 
 using namespace rendivo;
+
+// Eigen's product, built for each instruction set (HandDetectorEigenProduct.cpp).
+void eigenProduct_baseline(const float* columns, const float* weights, float* output, std::size_t pixels,
+                           std::size_t depth, std::size_t outChannels);
+void eigenProduct_v3(const float* columns, const float* weights, float* output, std::size_t pixels,
+                     std::size_t depth, std::size_t outChannels);
 
 namespace {
 
@@ -109,13 +118,8 @@ struct ConvData {
     std::vector<float> image, weights, packed, bias, columns, output;
 };
 
-bool prepareConv(benchmark::State& state, ConvData& d) {
-    const auto& shapes = landmarkConvolutions();
-    if (std::size_t(state.range(0)) >= shapes.size()) {
-        state.SkipWithError("the hand models are not installed; run scripts/setup");
-        return false;
-    }
-    d.shape = shapes[std::size_t(state.range(0))];
+void prepareConv(const tk::ConvShape& shape, ConvData& d) {
+    d.shape = shape;
     d.pixels = std::size_t(d.shape.outH) * d.shape.outW;
     d.depth = d.shape.depth();
     d.image = benchValues(std::size_t(d.shape.inH) * d.shape.inW * d.shape.inC, 1);
@@ -125,59 +129,53 @@ bool prepareConv(benchmark::State& state, ConvData& d) {
     d.columns.resize(d.pixels * d.depth);
     tk::im2col(d.shape, d.image.data(), 0, d.pixels, d.columns.data());
     d.output.resize(d.pixels * std::size_t(d.shape.outC));
-    state.SetLabel(QStringLiteral("%1x%2x%3 -> %4x%5x%6, kernel %7x%8 stride %9")
-                       .arg(d.shape.inH).arg(d.shape.inW).arg(d.shape.inC)
-                       .arg(d.shape.outH).arg(d.shape.outW).arg(d.shape.outC)
-                       .arg(d.shape.kernelH).arg(d.shape.kernelW).arg(d.shape.strideH)
-                       .toStdString());
-    return true;
 }
 
-void setFlops(benchmark::State& state, const ConvData& d) {
-    state.counters["GFLOP/s"] = benchmark::Counter(2.0 * double(d.pixels) * double(d.depth) * d.shape.outC,
-                                                    benchmark::Counter::kIsIterationInvariantRate,
-                                                    benchmark::Counter::kIs1000);
+// Ours: im2col (where the convolution is not pointwise) and the blocked
+// matrix product; Eigen's product of the same matrices: the im2col rows
+// times the weights' transpose. Compared shape by shape in alternated rounds.
+void compareKernels(const bench::PairedRounds& rounds) {
+    const auto& shapes = landmarkConvolutions();
+    if (shapes.empty()) {
+        std::printf("kernels: the hand models are not installed; run scripts/setup\n");
+        return;
+    }
+    const bool v3 = __builtin_cpu_supports("x86-64-v3");
+    const auto eigen = v3 ? eigenProduct_v3 : eigenProduct_baseline;
+    std::printf("kernels, one thread: ours (its %s version) against Eigen built for %s\n",
+                v3 ? "AVX2" : "baseline", v3 ? "x86-64-v3" : "x86-64");
+    for (const tk::ConvShape& shape : shapes) {
+        ConvData d;
+        prepareConv(shape, d);
+        const std::vector<bench::Side> sides{
+            {"ours",
+             [&d] {
+                 if (d.shape.isPointwise()) {
+                     tk::gemm(d.image.data(), d.depth, d.pixels, d.depth, d.packed.data(),
+                              std::size_t(d.shape.outC), d.bias.data(), d.output.data(), -1e30f, 1e30f);
+                 } else {
+                     tk::im2col(d.shape, d.image.data(), 0, d.pixels, d.columns.data());
+                     tk::gemm(d.columns.data(), d.depth, d.pixels, d.depth, d.packed.data(),
+                              std::size_t(d.shape.outC), d.bias.data(), d.output.data(), -1e30f, 1e30f);
+                 }
+                 benchmark::DoNotOptimize(d.output.data());
+             }},
+            {"Eigen",
+             [&d, eigen] {
+                 eigen(d.shape.isPointwise() ? d.image.data() : d.columns.data(), d.weights.data(),
+                       d.output.data(), d.pixels, d.depth, std::size_t(d.shape.outC));
+                 benchmark::DoNotOptimize(d.output.data());
+             }},
+        };
+        const auto times = rounds.run(sides);
+        std::printf("%dx%dx%d -> %dx%dx%d, kernel %dx%d stride %d:\n", shape.inH, shape.inW, shape.inC, shape.outH,
+                    shape.outW, shape.outC, shape.kernelH, shape.kernelW, shape.strideH);
+        rounds.printSides(sides, times);
+        bench::printRatio("  ours / Eigen", bench::ratios(times[0], times[1]), "goal <= 1.3");
+    }
 }
 
 }  // namespace
-
-// Ours: im2col (where the convolution is not pointwise) and the blocked matrix product.
-static void BM_ConvKernelOurs(benchmark::State& state) {
-    ConvData d;
-    if (!prepareConv(state, d))
-        return;
-    for (auto _ : state) {
-        if (d.shape.isPointwise()) {
-            tk::gemm(d.image.data(), d.depth, d.pixels, d.depth, d.packed.data(), std::size_t(d.shape.outC),
-                     d.bias.data(), d.output.data(), -1e30f, 1e30f);
-        } else {
-            tk::im2col(d.shape, d.image.data(), 0, d.pixels, d.columns.data());
-            tk::gemm(d.columns.data(), d.depth, d.pixels, d.depth, d.packed.data(), std::size_t(d.shape.outC),
-                     d.bias.data(), d.output.data(), -1e30f, 1e30f);
-        }
-        benchmark::DoNotOptimize(d.output.data());
-    }
-    setFlops(state, d);
-}
-BENCHMARK(BM_ConvKernelOurs)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
-
-// Eigen's product of the same matrices: the im2col rows times the weights' transpose.
-static void BM_ConvKernelEigen(benchmark::State& state) {
-    ConvData d;
-    if (!prepareConv(state, d))
-        return;
-    using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-    const float* a = d.shape.isPointwise() ? d.image.data() : d.columns.data();
-    const Eigen::Map<const RowMajor> columns(a, Eigen::Index(d.pixels), Eigen::Index(d.depth));
-    const Eigen::Map<const RowMajor> weights(d.weights.data(), Eigen::Index(d.shape.outC), Eigen::Index(d.depth));
-    Eigen::Map<RowMajor> output(d.output.data(), Eigen::Index(d.pixels), Eigen::Index(d.shape.outC));
-    for (auto _ : state) {
-        output.noalias() = columns * weights.transpose();
-        benchmark::DoNotOptimize(d.output.data());
-    }
-    setFlops(state, d);
-}
-BENCHMARK(BM_ConvKernelEigen)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // One whole invoke of a model: range(0) picks the model, range(1) the threads.
 static void BM_ModelInvoke(benchmark::State& state) {
@@ -277,6 +275,7 @@ int main(int argc, char** argv) {
     // QPainter's text-free drawing needs no display, only a QGuiApplication.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    compareKernels(bench::PairedRounds(app.arguments()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

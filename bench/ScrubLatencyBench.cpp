@@ -1,20 +1,26 @@
 // Scrub latency of the preview player: from a tolerant seek (1/60 s either
 // side, as a timeline drag asks) to the frame reaching the frame sink, at 100
 // random positions of a 1080p30 HEVC take with 2 s key-frame intervals, and
-// for a drag of 120 seeks each 1/30 s after the one before. Side by side in
-// the same run, the bare work for the same frames: av_seek_frame to the key
-// frame before, decoding up to the frame, the conversion to BGRA and one
+// for a drag of 120 seeks each 1/30 s after the one before. Against it, the
+// bare work for the same frames: av_seek_frame to the key frame before,
+// decoding up to the frame, the conversion to BGRA and one
 // FrameRenderer::render (for the drag: decoding the next frame, converting
-// and rendering it), on a decoder with as many threads as the player's.
+// and rendering it), on a decoder with as many threads as the player's; and
+// the track decoder the player reads through, alone, with the same render.
+// Every side's drag steps are paced alike, each 1/30 s after the one before
+// began, and the sides run in alternated rounds (--rounds=N, at least 3),
+// the order turning each round.
 //
 // The take is written once into --take=DIR (kept for later runs).
 // Run pinned to two cores, in a release build:
-//   taskset -c 2,3 build-rel/bench/ScrubLatencyBench --take=/tmp/rendivo-scrub-take
-// Goals: median and 95th percentile of the random seeks within 1.2 × the
-// bare work; a drag step's median within 1.2 × one frame's decode and
-// render, and its 95th percentile within a frame at 30 fps (33 ms).
+//   bench/on_cores.sh 6,7 build-rel/bench/ScrubLatencyBench --take=/tmp/rendivo-scrub-take
+// Goals, as min/median/max over the rounds: median and 95th percentile of
+// the random seeks within 1.2 × the bare work; a drag step's median within
+// 1.2 × one frame's decode and render, and its 95th percentile within a
+// frame at 30 fps (33 ms).
 
 #include "BenchTools.h"
+#include "PairedRounds.h"
 #include "platform/FfmpegAudioFileReader.h"
 #include "platform/FfmpegUtil.h"
 #include "platform/FfmpegVideoTrackDecoder.h"
@@ -142,11 +148,50 @@ double timedSeek(CompositionPlayer& player, double seconds, bool& delivered) {
     return millisecondsSince(start);
 }
 
-void report(const char* what, const std::vector<double>& player, const std::vector<double>& bare) {
-    const double pm = percentile(player, 0.5), p95 = percentile(player, 0.95);
-    const double bm = percentile(bare, 0.5), b95 = percentile(bare, 0.95);
-    std::printf("%-28s player median %7.2f ms  p95 %7.2f ms | bare median %7.2f ms  p95 %7.2f ms | ratio %.2f / %.2f\n",
-                what, pm, p95, bm, b95, pm / bm, p95 / b95);
+// A drag asks for a frame at the display's pace: the next step begins 1/30 s
+// after the one before began.
+void paceDragStep(Clock::time_point stepStart) {
+    const double left = 1000.0 / 30 - millisecondsSince(stepStart);
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+}
+
+// One side's milliseconds for the random positions and for the drag steps.
+struct Timings {
+    std::vector<double> random, drag;
+};
+
+// The same statistic of two sides' timings, round by round.
+std::vector<double> perRound(const std::vector<Timings>& a, const std::vector<Timings>& b,
+                             std::vector<double> Timings::*which, double p, bool ratio) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        values.push_back(ratio ? percentile(a[i].*which, p) / percentile(b[i].*which, p)
+                               : percentile(a[i].*which, p));
+    return values;
+}
+
+void printMilliseconds(const char* what, const std::vector<Timings>& rounds) {
+    std::vector<double> randomMedian, randomP95, dragMedian, dragP95;
+    for (const Timings& t : rounds) {
+        randomMedian.push_back(percentile(t.random, 0.5));
+        randomP95.push_back(percentile(t.random, 0.95));
+        dragMedian.push_back(percentile(t.drag, 0.5));
+        dragP95.push_back(percentile(t.drag, 0.95));
+    }
+    const auto show = [](const std::vector<double>& v) {
+        const bench::Spread s = bench::spreadOf(v);
+        std::printf(" %6.2f/%6.2f/%6.2f", s.min, s.median, s.max);
+    };
+    std::printf("%-22s random median", what);
+    show(randomMedian);
+    std::printf("  p95");
+    show(randomP95);
+    std::printf(" | drag median");
+    show(dragMedian);
+    std::printf("  p95");
+    show(dragP95);
+    std::printf(" ms\n");
 }
 
 }  // namespace
@@ -194,62 +239,90 @@ int main(int argc, char** argv) {
     player.setFrameSink([&](const QImage&, double) { delivered = true; });
     timedSeek(player, 0, delivered);  // opens the decoder
 
-    std::vector<double> playerRandom, playerDrag;
-    for (double t : positions)
-        playerRandom.push_back(timedSeek(player, t, delivered));
-    timedSeek(player, drag.front(), delivered);
-    for (double t : drag) {
-        const auto stepStart = Clock::now();
-        playerDrag.push_back(timedSeek(player, t, delivered));
-        // The next drag step comes 1/30 s after this one began.
-        const double left = 1000.0 / 30 - millisecondsSince(stepStart);
-        if (left > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
-    }
-
-    // The bare work for the same frames.
     BareDecoder bare(package.mediaURL(*project.media.screen));
+    FfmpegVideoTrackDecoder decoder(package.mediaURL(*project.media.screen));
     FrameRenderer renderer(std::make_unique<StandardFrameLayers>());
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> bareRandom, bareDrag;
-    for (double t : positions) {
-        const auto start = Clock::now();
-        const QImage screen = bare.seekAndDecode(t);
-        renderer.render(&screen, nullptr, nullptr, t, plan, t, target);
-        bareRandom.push_back(millisecondsSince(start));
-    }
-    bare.seekAndDecode(drag.front());
-    for (double t : drag) {
-        const auto start = Clock::now();
-        const QImage screen = bare.nextFrame();
-        renderer.render(&screen, nullptr, nullptr, t, plan, t, target);
-        bareDrag.push_back(millisecondsSince(start));
-    }
 
-    // The track decoder the player reads through, alone, with the same render.
-    std::vector<double> decoderRandom, decoderDrag;
-    {
-        FfmpegVideoTrackDecoder decoder(package.mediaURL(*project.media.screen));
-        auto decodeAndRender = [&](double t) {
+    const auto playerSide = [&] {
+        Timings t;
+        for (double at : positions)
+            t.random.push_back(timedSeek(player, at, delivered));
+        timedSeek(player, drag.front(), delivered);
+        for (double at : drag) {
+            const auto stepStart = Clock::now();
+            t.drag.push_back(timedSeek(player, at, delivered));
+            paceDragStep(stepStart);
+        }
+        return t;
+    };
+    const auto bareSide = [&] {
+        Timings t;
+        for (double at : positions) {
             const auto start = Clock::now();
-            const VideoFrame frame = decoder.frameNear(MediaTime::fromSeconds(t), 1.0 / 60);
+            const QImage screen = bare.seekAndDecode(at);
+            renderer.render(&screen, nullptr, nullptr, at, plan, at, target);
+            t.random.push_back(millisecondsSince(start));
+        }
+        bare.seekAndDecode(drag.front());
+        for (double at : drag) {
+            const auto start = Clock::now();
+            const QImage screen = bare.nextFrame();
+            renderer.render(&screen, nullptr, nullptr, at, plan, at, target);
+            t.drag.push_back(millisecondsSince(start));
+            paceDragStep(start);
+        }
+        return t;
+    };
+    const auto decoderSide = [&] {
+        const auto decodeAndRender = [&](double at) {
+            const auto start = Clock::now();
+            const VideoFrame frame = decoder.frameNear(MediaTime::fromSeconds(at), 1.0 / 60);
             const QImage screen(frame.planes[0].data, frame.width, frame.height, frame.planes[0].stride,
                                 QImage::Format_ARGB32_Premultiplied);
-            renderer.render(&screen, nullptr, nullptr, t, plan, t, target);
+            renderer.render(&screen, nullptr, nullptr, at, plan, at, target);
             return millisecondsSince(start);
         };
-        for (double t : positions)
-            decoderRandom.push_back(decodeAndRender(t));
+        Timings t;
+        for (double at : positions)
+            t.random.push_back(decodeAndRender(at));
         decodeAndRender(drag.front());
-        for (double t : drag)
-            decoderDrag.push_back(decodeAndRender(t));
-    }
+        for (double at : drag) {
+            const auto stepStart = Clock::now();
+            t.drag.push_back(decodeAndRender(at));
+            paceDragStep(stepStart);
+        }
+        return t;
+    };
 
-    report("random positions (100)", playerRandom, bareRandom);
-    report("  track decoder alone", decoderRandom, bareRandom);
-    report("drag steps (120)", playerDrag, bareDrag);
-    report("  track decoder alone", decoderDrag, bareDrag);
-    std::printf("goals: drag step median ratio %.2f (goal <= 1.2), p95 %.2f ms (goal <= 33)\n",
-                percentile(playerDrag, 0.5) / percentile(bareDrag, 0.5), percentile(playerDrag, 0.95));
+    // Rounds of the three sides, the order turning each round.
+    const int rounds = std::max(3, argument(arguments, "--rounds", "3").toInt());
+    const std::vector<std::function<Timings()>> sides{playerSide, bareSide, decoderSide};
+    std::vector<std::vector<Timings>> timings(sides.size());
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + std::size_t(round)) % sides.size();
+            timings[i].push_back(sides[i]());
+        }
+    const std::vector<Timings>& playerRounds = timings[0];
+    const std::vector<Timings>& bareRounds = timings[1];
+    const std::vector<Timings>& decoderRounds = timings[2];
+
+    std::printf("%d alternated rounds; min/median/max over the rounds:\n", rounds);
+    printMilliseconds("player", playerRounds);
+    printMilliseconds("bare work", bareRounds);
+    printMilliseconds("track decoder alone", decoderRounds);
+    bench::printRatio("random seeks: player / bare, median",
+                      perRound(playerRounds, bareRounds, &Timings::random, 0.5, true), "goal <= 1.2");
+    bench::printRatio("random seeks: player / bare, p95",
+                      perRound(playerRounds, bareRounds, &Timings::random, 0.95, true), "goal <= 1.2");
+    bench::printRatio("drag steps: player / bare, median",
+                      perRound(playerRounds, bareRounds, &Timings::drag, 0.5, true), "goal <= 1.2");
+    bench::printRatio("drag steps: player p95 (ms)", perRound(playerRounds, bareRounds, &Timings::drag, 0.95, false),
+                      "goal <= 33");
+    bench::printRatio("random seeks: track decoder / bare, median",
+                      perRound(decoderRounds, bareRounds, &Timings::random, 0.5, true), "the decoder's part");
+    bench::printRatio("drag steps: track decoder / bare, median",
+                      perRound(decoderRounds, bareRounds, &Timings::drag, 0.5, true), "the decoder's part");
     return 0;
 }

@@ -1,21 +1,25 @@
 // One keystroke in a chapter-title field of the inspector's Suggestions tab,
 // from the key press to the repainted tab (330 × 800, in its scroll area),
 // with 500 suggestions in the project against the same keystroke with 10,
-// in the same run. Each key is stored in the project at once, so the tab
-// updates on every key; the goal is a ratio of at most 1.2: a change costs
-// the same whatever the length of the list.
+// and against the same keystroke in a plain Qt list of 500 rows (a title
+// and a line edit each, in the same scroll area): the toolkit's own cost of
+// a key and a repaint. The three sides run in alternated rounds
+// (PairedRounds.h). Each key is stored in the project at once, so the tab
+// updates on every key; the goal is ours with 500 at most 1.2 × ours with
+// 10: a change costs the same whatever the length of the list.
 //
-//   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/SuggestionsListBench
+//   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/SuggestionsListBench [--rounds=5] [--seconds=1]
 
 #include "EditorBenchSupport.h"
+#include "PairedRounds.h"
 
 #include "editor_ui/SuggestionsInspector.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-
-#include <benchmark/benchmark.h>
+#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
@@ -77,41 +81,56 @@ struct SuggestionsTab {
     }
 
     // One key press and release, then the repaint it asks for.
-    void type(Qt::Key key, const QString& text) {
-        bench::sendKeystroke(field, key, text);
-        window->repaint();
-    }
+    void type(Qt::Key key, const QString& text) { bench::typeAndRepaint(field, window.get(), key, text); }
 };
 
-// Made once per size and dropped before the application goes.
-std::map<int, std::unique_ptr<SuggestionsTab>> madeTabs;
+// The same rows in plain Qt: a title and a line edit each, the first
+// field focused.
+struct PlainList {
+    std::unique_ptr<QScrollArea> window;
+    QLineEdit* field = nullptr;
 
-SuggestionsTab& tab(int count) { return bench::madeOnce(madeTabs, count); }
-
-void BM_ChapterTitleKeystroke(benchmark::State& state) {
-    SuggestionsTab& t = tab(int(state.range(0)));
-    bool typed = false;
-    for (auto _ : state) {
-        // Alternately a letter and its removal, so the title keeps its length.
-        if (typed)
-            t.type(Qt::Key_Backspace, QString());
-        else
-            t.type(Qt::Key_A, QStringLiteral("a"));
-        typed = !typed;
+    explicit PlainList(int count) {
+        window = std::make_unique<QScrollArea>();
+        window->setWidgetResizable(true);
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        for (int i = 0; i < count; ++i) {
+            column->addWidget(new QLabel(QStringLiteral("Suggestion %1").arg(i)));
+            auto* edit = new QLineEdit(QStringLiteral("Chapter %1").arg(i));
+            column->addWidget(edit);
+            if (!field)
+                field = edit;
+        }
+        window->setWidget(list);
+        window->resize(kTabSize);
+        window->show();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(window.get());
+        field->setFocus();
+        field->end(false);
+        QApplication::processEvents();
     }
-    state.counters["suggestions"] = double(t.editor->project().suggestions.size());
-}
+
+    void type(Qt::Key key, const QString& text) { bench::typeAndRepaint(field, window.get(), key, text); }
+};
 
 }  // namespace
 
-BENCHMARK(BM_ChapterTitleKeystroke)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
 int main(int argc, char** argv) {
-    return bench::runWidgetBenchmarks(
-        argc, argv,
-        [] {
-            tab(10);
-            tab(500);
-        },
-        [] { madeTabs.clear(); });
+    QApplication app(argc, argv);
+    const bench::PairedRounds rounds(app.arguments());
+    {
+        SuggestionsTab small(10);
+        SuggestionsTab large(500);
+        PlainList plain(500);
+        const std::vector<bench::Side> sides{{"ours, 10 suggestions", bench::letterThenBackspace(small)},
+                                             {"ours, 500 suggestions", bench::letterThenBackspace(large)},
+                                             {"plain Qt list, 500 rows", bench::letterThenBackspace(plain)}};
+        const auto times = rounds.run(sides);
+        rounds.printSides(sides, times);
+        bench::printRatio("ours 500 / ours 10", bench::ratios(times[1], times[0]), "goal <= 1.2");
+        bench::printRatio("ours 500 / plain Qt 500", bench::ratios(times[1], times[2]), "the toolkit's own key and repaint");
+    }
+    return 0;
 }

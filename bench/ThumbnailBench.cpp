@@ -7,8 +7,10 @@
 //
 // With --write-movie=FOLDER [--seconds=N] the program only writes a
 // 1920×1080 30 fps HEVC "screen.mov" of N seconds (default 600) into FOLDER
-// with our movie writer and exits. bench/thumbnail_vs_ffmpeg.sh runs both
-// and the ffmpeg command line on the same file.
+// with our movie writer and exits; with --thumbnail-of=FOLDER it only makes
+// that folder's thumbnail once and exits (a whole process, as a command
+// line tool's). bench/thumbnail_vs_ffmpeg.sh times that against the ffmpeg
+// command line on the same file.
 
 #include "platform/FfmpegMovieWriter.h"
 #include "platform/FfmpegVideoFrameReader.h"
@@ -94,16 +96,23 @@ BENCHMARK(BM_GenerateThumbnail)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QString movieFolder;
+    QString thumbnailFolder;
     int seconds = 600;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-movie=", 14) == 0)
             movieFolder = QString::fromLocal8Bit(argv[i] + 14);
+        else if (std::strncmp(argv[i], "--thumbnail-of=", 15) == 0)
+            thumbnailFolder = QString::fromLocal8Bit(argv[i] + 15);
         else if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             seconds = std::atoi(argv[i] + 10);
     }
     if (!movieFolder.isEmpty()) {
         writeMovie(movieFolder, seconds);
         return 0;
+    }
+    if (!thumbnailFolder.isEmpty()) {
+        const FfmpegVideoFrameReader reader;
+        return TakeThumbnail::generateBlocking(reader, thumbnailFolder, QStringLiteral("screen.mov"), 1.0) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

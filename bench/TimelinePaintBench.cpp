@@ -1,12 +1,16 @@
 // One layout and paint of the editor's timeline, 1200 px wide, for a
 // one-hour take with 20,000 clicks, 500 chapters, 300 cuts, 2,000
 // annotation items and 100 source changes, against QPainter drawing the same
-// number of circles, rectangles and lines straight onto the same image, in
-// the same run. The goal is a ratio of at most 1.5: a playhead move, which
-// repaints the whole timeline, never stalls the editor.
+// number of circles, rectangles and lines straight onto the same image. The
+// timeline gathers source changes closer than a marker's width into one
+// marker (at this width the 100 changes make one), so the peer draws as many
+// source markers as the timeline lays out. The two sides run in alternated
+// rounds (PairedRounds.h). The goal is a ratio of at most 1.5: a playhead
+// move, which repaints the whole timeline, never stalls the editor.
 //
-//   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/TimelinePaintBench
+//   QT_QPA_PLATFORM=offscreen bench/on_cores.sh 6,7 build-rel/bench/TimelinePaintBench [--rounds=5] [--seconds=1]
 
+#include "PairedRounds.h"
 #include "editor/EditorModel.h"
 #include "editor_ui/TimelineView.h"
 #include "platform/ManualTimeSource.h"
@@ -23,8 +27,6 @@
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -107,50 +109,32 @@ struct LongTake {
     }
 };
 
-LongTake& take() {
-    static LongTake made;
-    return made;
-}
-
-void BM_TimelineLayoutAndPaint(benchmark::State& state) {
-    TimelineView view(*take().editor, 16, 10);
-    view.resize(kTimelineSize);
-    QImage image(kTimelineSize, QImage::Format_ARGB32_Premultiplied);
-    double playhead = 0;
-    for (auto _ : state) {
-        // A playhead move, then the repaint it asks for: layout and drawing.
-        playhead = playhead < kDuration - 10 ? playhead + 7.3 : 0;
-        take().editor->scrub(playhead);
-        image.fill(Qt::transparent);
-        view.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.counters["markers"] = double(view.sourceMarkers().size());
-}
-
 // The same number of shapes drawn straight: a circle per click, a rectangle
 // per cut, annotation item and source marker, a line per chapter and per
 // source marker, antialiased, at the timeline's positions.
-void BM_PlainQPainterShapes(benchmark::State& state) {
-    QRandomGenerator random(54);
-    const double width = kTimelineSize.width() - 32;
-    const auto x = [&] { return 16 + random.generateDouble() * width; };
+struct PlainShapes {
     std::vector<QRectF> circles, rects;
     std::vector<QLineF> lines;
-    for (int i = 0; i < kClicks; ++i)
-        circles.emplace_back(x() - 2.5, 35.5, 5, 5);
-    for (int i = 0; i < kCuts; ++i)
-        rects.emplace_back(x(), 26, 4, 56);
-    for (int i = 0; i < kAnnotationItems; ++i)
-        rects.emplace_back(x() - 1.5, 28, 3, 7);
-    for (int i = 0; i < kSourceChanges; ++i)
-        rects.emplace_back(x() - 7, 19, 14, 14);
-    for (int i = 0; i < kChapters + kSourceChanges; ++i) {
-        const double at = x();
-        lines.emplace_back(at, 28, at, 84);
+
+    explicit PlainShapes(int sourceMarkers) {
+        QRandomGenerator random(54);
+        const double width = kTimelineSize.width() - 32;
+        const auto x = [&] { return 16 + random.generateDouble() * width; };
+        for (int i = 0; i < kClicks; ++i)
+            circles.emplace_back(x() - 2.5, 35.5, 5, 5);
+        for (int i = 0; i < kCuts; ++i)
+            rects.emplace_back(x(), 26, 4, 56);
+        for (int i = 0; i < kAnnotationItems; ++i)
+            rects.emplace_back(x() - 1.5, 28, 3, 7);
+        for (int i = 0; i < sourceMarkers; ++i)
+            rects.emplace_back(x() - 7, 19, 14, 14);
+        for (int i = 0; i < kChapters + sourceMarkers; ++i) {
+            const double at = x();
+            lines.emplace_back(at, 28, at, 84);
+        }
     }
-    QImage image(kTimelineSize, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+
+    void draw(QImage& image) const {
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -163,21 +147,40 @@ void BM_PlainQPainterShapes(benchmark::State& state) {
             painter.drawRoundedRect(rect, 1.5, 1.5);
         painter.setPen(QPen(QColor(235, 134, 27, 200), 1.5));
         painter.drawLines(lines.data(), int(lines.size()));
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
     }
-}
+};
 
 }  // namespace
 
-BENCHMARK(BM_TimelineLayoutAndPaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainQPainterShapes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    take();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bench::PairedRounds rounds(app.arguments());
+    {
+        LongTake take;
+        TimelineView view(*take.editor, 16, 10);
+        view.resize(kTimelineSize);
+        QImage ours(kTimelineSize, QImage::Format_ARGB32_Premultiplied);
+        view.render(&ours);
+        const int markers = int(view.sourceMarkers().size());
+        const PlainShapes plain(markers);
+        QImage theirs(kTimelineSize, QImage::Format_ARGB32_Premultiplied);
+        std::printf("%d source changes make %d source marker(s) on the timeline; the peer draws as many\n",
+                    kSourceChanges, markers);
+
+        double playhead = 0;
+        const std::vector<bench::Side> sides{
+            {"timeline: playhead move, layout and paint",
+             [&] {
+                 playhead = playhead < kDuration - 10 ? playhead + 7.3 : 0;
+                 take.editor->scrub(playhead);
+                 ours.fill(Qt::transparent);
+                 view.render(&ours);
+             }},
+            {"plain QPainter shapes", [&] { plain.draw(theirs); }},
+        };
+        const auto times = rounds.run(sides);
+        rounds.printSides(sides, times);
+        bench::printRatio("timeline / plain QPainter", bench::ratios(times[0], times[1]), "goal <= 1.5");
+    }
     return 0;
 }

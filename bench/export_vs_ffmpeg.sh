@@ -4,7 +4,8 @@
 # encoder alone; every side held on the same cores the same way
 # (bench/on_cores.sh) and run as interleaved pairs, the order turning at
 # each pair, so that a busy minute of the machine hits all sides alike.
-#   ours       ExportBench: "fps30", "p1080", "h264" (and once "hevc", alone)
+#   ours       ExportBench: "fps30", "p1080", "h264"
+#   hevc       ExportBench: the same export as HEVC (libx265, our settings)
 #   geq        the 2560x1440 segment zoomed by zoompan (1x to 2x over 0.5 s
 #              from 1.5 s, held, back to 1x by 4.5 s, around the clicks) to
 #              1920x1080, the 1440x1080 window scaled and padded in #121214,
@@ -17,6 +18,8 @@
 #              picture and applied by alphamerge, as an ffmpeg user would
 #   encoder    our file decoded beforehand to raw yuv420p, then encoded by
 #              ffmpeg with the same libx264 settings: encoding alone
+#   encoder-hevc  the same for our HEVC file, encoded by ffmpeg with our
+#              libx265 settings
 #   decode     ffmpeg decoding the take's sources (three videos, two sounds)
 #              and doing nothing else: work every export has before it draws
 #              anything, which the encoder side does not do
@@ -25,7 +28,9 @@
 # All sides keep both cores busy, so CPU seconds bound the wall time: an
 # export that decodes and encodes and draws nothing would spend the decode
 # and encoder sides' CPU together. That floor is printed beside the goals
-# (as CPU ratios): a goal below it cannot be met by drawing faster.
+# (as CPU ratios): a goal below it cannot be met by drawing faster, with
+# ours ÷ that floor for each codec (at 1, our drawing, mixing and writing
+# would cost nothing). Every side, HEVC included, runs once in each pair.
 #
 # Usage: bench/export_vs_ffmpeg.sh <release-build-dir> [cores, default 2,3] [pairs, default 3]
 set -euo pipefail
@@ -55,6 +60,9 @@ timed() {
 "$on_cores" "$cores" "$bench" --take="$take" --out="$work/warm.mp4" --benchmark_filter='BM_Export/0' \
   >/dev/null 2>"$work/warm.err" || { cat "$work/warm.err" >&2; exit 1; }
 ffmpeg -v error -y -i "$work/warm.mp4" -f rawvideo -pix_fmt yuv420p "$work/ours.yuv"
+"$on_cores" "$cores" "$bench" --take="$take" --out="$work/warm-hevc.mp4" --benchmark_filter='BM_Export/1' \
+  >/dev/null 2>"$work/warm.err" || { cat "$work/warm.err" >&2; exit 1; }
+ffmpeg -v error -y -i "$work/warm-hevc.mp4" -f rawvideo -pix_fmt yuv420p "$work/ours-hevc.yuv"
 
 cam=$take/camera.mov
 # The zoom factor over time, and the window it keeps around the clicks.
@@ -75,10 +83,14 @@ ffmpeg -v error -y -f lavfi -i "color=black:s=320x320,format=gray,geq=lum='if(lt
   -frames:v 1 "$work/round.png"
 
 x264=(-c:v libx264 -profile:v high -preset medium -crf 18 -colorspace bt709 -color_primaries bt709 -color_trc bt709)
+# Our HEVC settings (FfmpegExportEncoder): preset fast, CRF 22, tagged hvc1.
+x265=(-c:v libx265 -preset fast -crf 22 -x265-params log-level=error -tag:v hvc1
+      -colorspace bt709 -color_primaries bt709 -color_trc bt709)
 inputs=(-i "$take/screen.mov" -i "$take/screen-02.mov" -i "$cam" -i "$take/microphone.mov" -i "$take/systemAudio.mov")
 run_side() {  # $1: side; prints "wall cpu"
   case $1 in
     ours) timed "$bench" --take="$take" --out="$work/ours.mp4" --benchmark_filter='BM_Export/0' ;;
+    hevc) timed "$bench" --take="$take" --out="$work/ours-hevc.mp4" --benchmark_filter='BM_Export/1' ;;
     geq) timed ffmpeg -hide_banner -nostats -y "${inputs[@]}" -filter_complex "$geq_graph" -map '[v]' -map '[a]' \
            -t 10 "${x264[@]}" -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/geq.mp4" ;;
     mask) timed ffmpeg -hide_banner -nostats -y "${inputs[@]}" -loop 1 -i "$work/round.png" \
@@ -86,11 +98,13 @@ run_side() {  # $1: side; prints "wall cpu"
            -t 10 "${x264[@]}" -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/mask.mp4" ;;
     encoder) timed ffmpeg -hide_banner -nostats -y -f rawvideo -pix_fmt yuv420p -s 1920x1080 -r 30 -i "$work/ours.yuv" \
            "${x264[@]}" -f mp4 "$work/encoder.mp4" ;;
+    encoder-hevc) timed ffmpeg -hide_banner -nostats -y -f rawvideo -pix_fmt yuv420p -s 1920x1080 -r 30 \
+           -i "$work/ours-hevc.yuv" "${x265[@]}" -f mp4 "$work/encoder-hevc.mp4" ;;
     decode) timed ffmpeg -hide_banner -nostats -y "${inputs[@]}" -map 0:v -map 1:v -map 2:v -map 3:a -map 4:a -f null - ;;
   esac
 }
 
-sides=(ours geq mask encoder decode)
+sides=(ours geq mask encoder decode hevc encoder-hevc)
 declare -A wall cpu
 for pair in $(seq "$pairs"); do
   # Turn the order at every pair: no side always runs first.
@@ -102,12 +116,12 @@ for pair in $(seq "$pairs"); do
     cpu[$side]+="$c "
   done
   geq_over=$(echo "${wall[geq]}" | awk '{print $NF}')
-  printf "pair %d: ours %s s, geq %s s, mask %s s, encoder %s s, decode %s s (wall)\n" "$pair" \
-    "$(echo "${wall[ours]}" | awk '{print $NF}')" "$geq_over" \
+  printf "pair %d: ours %s s, geq %s s, mask %s s, encoder %s s, decode %s s, hevc %s s, encoder-hevc %s s (wall)\n" \
+    "$pair" "$(echo "${wall[ours]}" | awk '{print $NF}')" "$geq_over" \
     "$(echo "${wall[mask]}" | awk '{print $NF}')" "$(echo "${wall[encoder]}" | awk '{print $NF}')" \
-    "$(echo "${wall[decode]}" | awk '{print $NF}')"
+    "$(echo "${wall[decode]}" | awk '{print $NF}')" "$(echo "${wall[hevc]}" | awk '{print $NF}')" \
+    "$(echo "${wall[encoder-hevc]}" | awk '{print $NF}')"
 done
-read -r hevc_wall hevc_cpu < <(timed "$bench" --take="$take" --out="$work/ours-hevc.mp4" --benchmark_filter='BM_Export/1')
 
 # min/median/max of a list of numbers.
 spread() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f/%.2f/%.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
@@ -119,17 +133,20 @@ faster=$(paste -d' ' <(echo "${wall[geq]}" | tr ' ' '\n' | grep .) <(echo "${wal
 
 echo "$pairs pairs on cores $cores, min/median/max:"
 for side in "${sides[@]}"; do
-  printf "  %-8s wall %s s  cpu %s s\n" "$side" "$(echo "${wall[$side]}" | spread)" "$(echo "${cpu[$side]}" | spread)"
+  printf "  %-12s wall %s s  cpu %s s\n" "$side" "$(echo "${wall[$side]}" | spread)" "$(echo "${cpu[$side]}" | spread)"
 done
-printf "  ours hevc wall %.2f s  cpu %.2f s (one run)\n" "$hevc_wall" "$hevc_cpu"
 printf "geq / ours          %s  (goal >= 1.2)\n" "$(ratios "${wall[geq]}" "${wall[ours]}" | spread)"
 printf "mask / ours         %s  (goal >= 1.2)\n" "$(ratios "${wall[mask]}" "${wall[ours]}" | spread)"
 printf "faster graph / ours %s  (goal >= 1.2)\n" "$(ratios "$faster" "${wall[ours]}" | spread)"
 printf "ours / encoder      %s  (goal <= 1.15)\n" "$(ratios "${wall[ours]}" "${wall[encoder]}" | spread)"
+printf "hevc / encoder-hevc %s  (wall; HEVC, the same comparison)\n" \
+  "$(ratios "${wall[hevc]}" "${wall[encoder-hevc]}" | spread)"
 printf "cpu ours - encoder  %s s\n" "$(paste -d' ' <(echo "${cpu[ours]}" | tr ' ' '\n' | grep .) \
   <(echo "${cpu[encoder]}" | tr ' ' '\n' | grep .) | awk '{ printf "%.2f ", $1 - $2 }' | spread)"
 # Per pair, the CPU of decoding and encoding alone, and the faster graph's CPU.
 floor=$(paste -d' ' <(echo "${cpu[encoder]}" | tr ' ' '\n' | grep .) <(echo "${cpu[decode]}" | tr ' ' '\n' | grep .) \
+        | awk '{ printf "%.3f ", $1 + $2 }')
+floor_hevc=$(paste -d' ' <(echo "${cpu[encoder-hevc]}" | tr ' ' '\n' | grep .) <(echo "${cpu[decode]}" | tr ' ' '\n' | grep .) \
         | awk '{ printf "%.3f ", $1 + $2 }')
 faster_cpu=$(paste -d' ' <(echo "${wall[geq]}" | tr ' ' '\n' | grep .) <(echo "${wall[mask]}" | tr ' ' '\n' | grep .) \
              <(echo "${cpu[geq]}" | tr ' ' '\n' | grep .) <(echo "${cpu[mask]}" | tr ' ' '\n' | grep .) \
@@ -142,3 +159,6 @@ printf "  faster graph / (decode + enc.) %s  (cpu; the goal faster graph / ours 
 printf "  ours - (decode + encoder)      %s s cpu: our drawing, mixing and writing\n" \
   "$(paste -d' ' <(echo "${cpu[ours]}" | tr ' ' '\n' | grep .) <(echo "$floor" | tr ' ' '\n' | grep .) \
      | awk '{ printf "%.2f ", $1 - $2 }' | spread)"
+printf "  ours / (decode + encoder)      %s  (cpu; 1 would be drawing, mixing and writing for free)\n" \
+  "$(ratios "${cpu[ours]}" "$floor" | spread)"
+printf "  hevc / (decode + encoder-hevc) %s  (cpu; the same for HEVC)\n" "$(ratios "${cpu[hevc]}" "$floor_hevc" | spread)"

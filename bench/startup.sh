@@ -2,12 +2,13 @@
 # Start-up time on two cores under a private Xvfb: from process start to the
 # first painted frame of Rendivo's main window, with a library of 1,000
 # projects, against a minimal Qt Widgets program that opens an empty
-# 1180 x 760 QMainWindow. Both are measured in the same run, alternately,
-# each in a fresh process, after one warm-up run each. Prints the median of
-# each and the ratio Rendivo / empty window (goal: at most 2.0; the library
-# scan runs in the background and must not hold the window back).
+# 1180 x 760 QMainWindow. Both are measured in the same run, in alternated
+# pairs (the order turning at each pair), each in a fresh process, after one
+# warm-up run each. Prints the min/median/max of each and of the pairs'
+# ratios Rendivo / empty window (goal: at most 2.0 at the median; the
+# library scan runs in the background and must not hold the window back).
 #
-# Usage: bench/startup.sh <release-build-dir> [runs, default 9] [cores, default 0,1] [projects, default 1000]
+# Usage: bench/startup.sh <release-build-dir> [pairs, default 9] [cores, default 0,1] [projects, default 1000]
 # The build needs the targets rendivo, startup_first_frame_probe,
 # startup_empty_window and startup_write_library (configure with
 # -DRENDIVO_BUILD_BENCH=ON).
@@ -54,22 +55,24 @@ export QT_QPA_PLATFORM=xcb
 # No sound server is started here, and none may be started by a client.
 export PULSE_SERVER="${PULSE_SERVER:-unix:/nonexistent}"
 "$writer" "$HOME/Videos/Rendivo" "$projects"
-echo "library: $(ls "$HOME/Videos/Rendivo/Projects" | wc -l) projects; cores $cores; $runs runs each"
+echo "library: $(ls "$HOME/Videos/Rendivo/Projects" | wc -l) projects; cores $cores; $runs alternated pairs"
 
 measure() { "$here/on_cores.sh" "$cores" "$probe" "$@" 2>>"$work/probe.log"; }
 
 measure "$app" >/dev/null
 measure "$empty" >/dev/null
-ours=() theirs=()
-for _ in $(seq "$runs"); do
-  ours+=("$(measure "$app")")
-  theirs+=("$(measure "$empty")")
+ours=() theirs=() ratios=()
+for pair in $(seq "$runs"); do
+  if [ $(( pair % 2 )) = 1 ]; then
+    a=$(measure "$app"); b=$(measure "$empty")
+  else
+    b=$(measure "$empty"); a=$(measure "$app")
+  fi
+  ours+=("$a") theirs+=("$b") ratios+=("$(echo "$a / $b" | bc -l)")
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ours_median=$(median "${ours[@]}")
-theirs_median=$(median "${theirs[@]}")
+spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f/%.2f/%.2f", v[1], m, v[NR] }'; }
 echo "rendivo runs (ms): ${ours[*]}"
 echo "empty window runs (ms): ${theirs[*]}"
-printf 'rendivo (median): %.1f ms\nempty window (median): %.1f ms\nratio rendivo/empty: %.2f\n' \
-  "$ours_median" "$theirs_median" "$(echo "$ours_median / $theirs_median" | bc -l)"
+printf 'rendivo min/median/max: %s ms\nempty window min/median/max: %s ms\n' "$(spread "${ours[@]}")" "$(spread "${theirs[@]}")"
+printf 'ratio rendivo/empty per pair, min/median/max: %s (goal: median <= 2.0)\n' "$(spread "${ratios[@]}")"

@@ -58,13 +58,16 @@ AppModel::AppModel(AppPlatform platform, TakePresentation& presentation, QObject
     if (m_permissions.status(PermissionKind::screenRecording) != PermissionStatus::granted &&
         !m_settings.data().hasCompletedOnboarding)
         m_route = AppRoute::permissions();
-
-    // The first scan (with the recovery of interrupted takes) runs while the
-    // window comes up; nobody waits for it.
-    runDetached(m_projectStore.reload(), log::app(), "Library scan at launch");
 }
 
 AppModel::~AppModel() = default;
+
+void AppModel::scanLibraryAtLaunch() {
+    if (m_launchScanStarted)
+        return;
+    m_launchScanStarted = true;
+    runDetached(m_projectStore.reload(), log::app(), "Library scan at launch");
+}
 
 void AppModel::setRoute(const AppRoute& route) {
     if (m_route == route)

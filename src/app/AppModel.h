@@ -84,6 +84,14 @@ public:
             m_openSettings();
     }
 
+    // Starts the library scan of the launch (with the recovery of
+    // interrupted takes) in the background; the main thread takes over its
+    // result. Only the first call does anything. The main window calls it
+    // once its first frame is on screen: a scan started before would
+    // compete with that frame for the processor, and its result (a card
+    // per project) could be built before the frame is painted.
+    void scanLibraryAtLaunch();
+
     // The coordinator's callbacks.
     void handleRecordingFinished(const ProjectStore::Entry& entry);
     void handleRecorderIdle();
@@ -136,6 +144,7 @@ private:
     HotKeyManager m_hotKeys;
     std::function<void()> m_activateApplication;
     std::function<void()> m_openSettings;
+    bool m_launchScanStarted = false;
 };
 
 }  // namespace rendivo

@@ -167,9 +167,19 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
     rebuildBanners();
     rebuildSidebar();
     rebuildGrid();
-    // A rescan each time the screen is made; nobody waits for it, and the
-    // store keeps what it finds whether or not the screen is still there.
-    runDetached(m_model.projectStore().reload(), log::app(), "Library reload");
+}
+
+bool HomeView::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_reloadStarted) {
+        m_reloadStarted = true;
+        // A rescan each time the screen is made, started once its first
+        // frame is painted; nobody waits for it, and the store keeps what it
+        // finds whether or not the screen is still there.
+        QMetaObject::invokeMethod(
+            this, [this] { runDetached(m_model.projectStore().reload(), log::app(), "Library reload"); },
+            Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
 }
 
 HomeView::~HomeView() {

@@ -34,8 +34,9 @@ class ThumbnailLoader;
 // confirmations and the image library sheet.
 //
 // Made afresh each time the route returns home (so its state starts over)
-// and owned by the root view; it starts one reload of the library when made
-// and awaits nothing. It changes records only through the store (by way of
+// and owned by the root view; it starts one reload of the library once it
+// has been painted for the first time (a scan and the cards of its result
+// never hold back the frame that shows the screen) and awaits nothing. It changes records only through the store (by way of
 // HomeModel) and the route only through AppModel. GUI thread.
 class HomeView : public QWidget {
     Q_OBJECT
@@ -78,6 +79,7 @@ public:
     void showImages();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -125,6 +127,7 @@ private:
     QPointer<QMessageBox> m_confirmation;
     QPointer<QMessageBox> m_refusalAlert;
     QPointer<ImageLibrarySheet> m_imageSheet;
+    bool m_reloadStarted = false;
 };
 
 }  // namespace rendivo

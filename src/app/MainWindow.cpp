@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace rendivo {
 
@@ -168,7 +169,26 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (m_contentShown)
         return;
     m_contentShown = true;
+    // The platform window's first exposure is painted while it is handled.
+    windowHandle()->installEventFilter(this);
     emit contentShown();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* handle = windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        // Queued: it runs once the exposure has been painted and handed to
+        // the display.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_model.scanLibraryAtLaunch();
+                emit firstFramePainted();
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace rendivo

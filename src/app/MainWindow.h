@@ -26,7 +26,8 @@ class DesktopServices;
 // (Ctrl+Alt+1, also during a take). The screen on show adds menus of its
 // own: every action of the screen widget that carries a menu stands in the
 // menu bar before "Help" for as long as the screen is shown (the editor's
-// "Project" and "Playback"). GUI thread; the model must outlive it.
+// "Project" and "Playback"). Once its first frame is on screen it starts the
+// model's library scan of the launch. GUI thread; the model must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,6 +53,10 @@ signals:
     // The content was shown for the first time: from now on the model is
     // the one the application acts on (activation refreshes, quits wait).
     void contentShown();
+    // The first frame is on screen: start-up work that would compete with
+    // it (the library scan of the launch, which this window starts itself)
+    // may begin.
+    void firstFramePainted();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -50,6 +50,8 @@
 #include <QSessionManager>
 #include <QSettings>
 
+#include <memory>
+
 namespace {
 
 // The live annotation's hold-to-undo badge, shown on the whiteboard's stage
@@ -104,8 +106,9 @@ int main(int argc, char* argv[]) {
     // offer no hand controls and say why.
     const HandPoseDetectorFactory handPoseDetectors =
         TfliteHandPoseDetector::factory(TfliteHandPoseDetector::defaultModelFolder());
+    // Asked once the window's first frame is on screen: a detector loads its
+    // models and runs a first analysis to answer.
     HandControlsAvailability handControls;
-    handControls.findFrom(handPoseDetectors);
     const auto makeBar = [&keyboardLayout,
                           &handControls](RecordingCoordinator& coordinator) -> std::unique_ptr<RecordingBar> {
         return std::make_unique<RecordingHUDController>(coordinator, keyboardLayout.keyNamer(), std::nullopt,
@@ -198,8 +201,15 @@ int main(int argc, char* argv[]) {
     model.setActivateApplication(activate);
     presentation.widgetWindows().setActivate(activate);
     instance.setActivate(activate);
-    SettingsView settingsWindow(model, desktop);
-    model.setOpenSettings([&settingsWindow] { settingsWindow.open(); });
+    // Made when first opened: its seven pages are no part of the first frame.
+    std::unique_ptr<SettingsView> settingsWindow;
+    model.setOpenSettings([&settingsWindow, &model, &desktop] {
+        if (!settingsWindow)
+            settingsWindow = std::make_unique<SettingsView>(model, desktop);
+        settingsWindow->open();
+    });
+    QObject::connect(&window, &MainWindow::firstFramePainted, &handControls,
+                     [&handControls, handPoseDetectors] { handControls.findFrom(handPoseDetectors); });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);

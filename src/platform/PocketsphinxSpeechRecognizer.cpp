@@ -36,11 +36,12 @@ Decoder makeDecoder(const PocketsphinxSpeechRecognizer::ModelFiles& files) {
     // setting is process-wide.
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });
-    const QByteArray acousticModel = QFile::encodeName(files.acousticModel);
-    const QByteArray languageModel = QFile::encodeName(files.languageModel);
-    const QByteArray dictionary = QFile::encodeName(files.dictionary);
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel.constData(), "-lm",
-                                   languageModel.constData(), "-dict", dictionary.constData(), nullptr);
+    QByteArray acousticModel = QFile::encodeName(files.acousticModel);
+    QByteArray languageModel = QFile::encodeName(files.languageModel);
+    QByteArray dictionary = QFile::encodeName(files.dictionary);
+    char hmm[] = "-hmm", lm[] = "-lm", dict[] = "-dict";
+    char* arguments[] = {hmm, acousticModel.data(), lm, languageModel.data(), dict, dictionary.data()};
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int32(std::size(arguments)), arguments, TRUE);
     if (!config)
         throw pocketsphinxError(QStringLiteral("The speech recognizer's settings were refused."));
     Decoder decoder(ps_init(config));

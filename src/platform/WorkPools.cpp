@@ -11,9 +11,9 @@ namespace rendivo {
 
 namespace {
 
-constexpr std::array kPools = {WorkPool::transcription, WorkPool::waveform,
+constexpr std::array kPools = {WorkPool::libraryScan, WorkPool::transcription, WorkPool::waveform,
                                WorkPool::silenceDetection, WorkPool::captureState,
-                               WorkPool::encoderCalibration};
+                               WorkPool::encoderCalibration, WorkPool::handModels};
 
 struct PoolShape {
     const char* name;
@@ -23,6 +23,10 @@ struct PoolShape {
 PoolShape shapeOf(WorkPool kind) {
     const int cores = std::max(2, QThread::idealThreadCount());
     switch (kind) {
+    case WorkPool::libraryScan:
+        // Scans may overlap: one held by slow storage or a long repair never
+        // keeps a later one (of another library folder) waiting.
+        return {"com.rendivo.pool.library", 4};
     case WorkPool::transcription:
         // A run holds two threads: one analyses, one collects the results.
         return {"com.rendivo.pool.transcription", 8};
@@ -37,6 +41,9 @@ PoolShape shapeOf(WorkPool kind) {
     case WorkPool::encoderCalibration:
         // One at a time: two would measure each other's load.
         return {"com.rendivo.pool.calibration", 1};
+    case WorkPool::handModels:
+        // Loading the hand models and a first analysis to see that they work.
+        return {"com.rendivo.pool.handmodels", 1};
     }
     return {"com.rendivo.pool", 2};
 }

@@ -9,13 +9,17 @@ namespace rendivo {
 // capture service's state change) runs on the pool of its kind, so that
 // short work on Qt's shared pool (a composition rebuild, a thumbnail, the
 // resumption of a coroutine's wait) never queues behind it. (An export runs
-// on its service's own queue.)
+// on its service's own queue.) Qt's raster painting also splits large fills
+// across the shared pool and waits for them: a long job there holds a frame
+// back, so such jobs (a library scan) never run there.
 enum class WorkPool {
+    libraryScan,
     transcription,
     waveform,
     silenceDetection,
     captureState,
     encoderCalibration,
+    handModels,
 };
 
 // The pool of `kind`, made on first use and kept until the process ends.

@@ -3,6 +3,7 @@
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
 #include "platform/PoolTask.h"
+#include "platform/WorkPools.h"
 
 #include <QPointer>
 
@@ -21,7 +22,8 @@ QCoro::Task<> findHandControlsSupport(const QPointer<HandControlsAvailability>& 
             return HandPoseAvailability{false, QStringLiteral("no hand-pose detector could be made")};
         return detector->availability();
     };
-    QCoro::Task<HandPoseAvailability> running = runOnPool(asking);
+    // Its own pool: the load and a first analysis hold a thread for a while.
+    QCoro::Task<HandPoseAvailability> running = runOnPool(workPool(WorkPool::handModels), asking);
     const HandPoseAvailability answer = co_await running;
     if (!answer.isAvailable)
         qCInfo(log::hand, "Hand controls unavailable: %s", qUtf8Printable(answer.reason));

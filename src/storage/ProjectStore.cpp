@@ -8,6 +8,7 @@
 #include "model/TimeText.h"
 #include "platform/FfmpegTrackTimingReader.h"
 #include "platform/Trash.h"
+#include "platform/WorkPools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -139,7 +140,7 @@ QCoro::Task<> ProjectStore::reload() {
 
     // The future is a named local: g++ 12 destroys temporaries of a co_await
     // full-expression twice, which would free the captured copies early.
-    QFuture<ScanResult> scan = QtConcurrent::run([directory, active, timing, writer] {
+    QFuture<ScanResult> scan = QtConcurrent::run(&workPool(WorkPool::libraryScan), [directory, active, timing, writer] {
         const auto isActive = [&active](const QUuid& id) {
             std::lock_guard lock(active->mutex);
             return active->id == id;

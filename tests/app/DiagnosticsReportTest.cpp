@@ -90,6 +90,8 @@ const ReportCase kReportCases[] = {
          writeProjectNamed(app.dir.filePath(QStringLiteral("Library/Projects")), QStringLiteral("Secret Demo"));
      },
      [](AppFixture&, AppModel& model) {
+         // The scan of the launch, which the main window starts after its first frame.
+         model.scanLibraryAtLaunch();
          ASSERT_TRUE(QTest::qWaitFor([&] { return model.projectStore().entries().size() == 1; }));
      },
      {QStringLiteral("Library: 1 projects, 0 folders") + kChosenLibrary},

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "HomeTestSupport.h"
+#include "ScanStartWatch.h"
 
 #include "app/HomeView.h"
 #include "app/ImageLibrarySheet.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -44,10 +46,7 @@ QString bannerText(QWidget* banner) { return banner->findChild<QLabel*>(QStringL
 
 class HomeViewTest : public ::testing::Test {
 protected:
-    HomeViewTest() : model(app.build()) {
-        // The model's own first scan ends before the test writes its library.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.projectStore().isLoading(); }, 20000));
-    }
+    HomeViewTest() : model(app.build()) {}
 
     QString projectsFolder() const { return QDir(model.settings().libraryDirectoryPath()).filePath("Projects"); }
 
@@ -64,10 +63,12 @@ protected:
     }
 
     void open() {
+        const QSignalSpy loading(&model.projectStore(), &ProjectStore::isLoadingChanged);
         view = std::make_unique<HomeView>(model, app.desktop);
         view->resize(1180, 760);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.projectStore().isLoading(); }, 20000));
+        // The screen's rescan starts once it is painted: its start and its end.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 2 && !model.projectStore().isLoading(); }, 20000));
     }
 
     // Drops `text` on the folder row titled `title`; answers whether it was taken.
@@ -104,6 +105,20 @@ protected:
     AppModel& model;
     std::unique_ptr<HomeView> view;
 };
+
+TEST_F(HomeViewTest, RescanStartsOnceTheScreenIsPaintedAndShowsItsCards) {
+    writeProject(QDir(projectsFolder()).filePath(QStringLiteral("Take")), TakeLayout{});
+    view = std::make_unique<HomeView>(model, app.desktop);
+    view->resize(1180, 760);
+    const ScanStartWatch watch(*view, model.projectStore());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.projectStore().isLoading()) << "the rescan waits for the screen's first frame";
+
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 1; }));
+    ASSERT_TRUE(watch.paintsAtScanStart().has_value());
+    EXPECT_GT(*watch.paintsAtScanStart(), 0);
+}
 
 TEST_F(HomeViewTest, EmptyLibraryShowsItsEmptyStates) {
     open();

@@ -1,10 +1,13 @@
 #include "AppFixture.h"
+#include "ScanStartWatch.h"
 
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
+#include "projectfixture/ProjectFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -54,6 +57,25 @@ TEST_F(MainWindowTest, MenusCarryTheirTitlesAndShortcuts) {
     EXPECT_EQ(action("quit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(action("library")->text(), "Library");
     EXPECT_EQ(action("library")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+1")));
+}
+
+TEST_F(MainWindowTest, LibraryScanOfTheLaunchStartsOnceTheFirstFrameIsPainted) {
+    writeProject(QDir(model.settings().libraryDirectoryPath()).filePath(QStringLiteral("Projects/Take")), TakeLayout{});
+    const ScanStartWatch watch(window, model.projectStore());
+    const QSignalSpy firstFrame(&window, &MainWindow::firstFramePainted);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.projectStore().isLoading()) << "the scan waits for the window";
+    EXPECT_EQ(firstFrame.count(), 0);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.projectStore().entries().size() == 1; }));
+    ASSERT_TRUE(watch.paintsAtScanStart().has_value());
+    EXPECT_GT(*watch.paintsAtScanStart(), 0);
+    EXPECT_EQ(firstFrame.count(), 1) << "the other start-up work may begin";
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstFrame.count(), 1) << "only the first frame";
 }
 
 struct BusyCase {

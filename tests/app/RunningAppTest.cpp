@@ -43,6 +43,19 @@ TEST_F(RunningAppTest, OpensItsWindowAtTheDefaultSizeAndLogsTheLaunch) {
     EXPECT_EQ(run->state(), QProcess::Running);
 }
 
+// The media, PDF and speech libraries are loaded when first used, not to
+// open the window.
+TEST_F(RunningAppTest, OpensItsWindowWithoutTheMediaPdfAndSpeechLibraries) {
+    auto [run, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char* library : {"libavcodec.so", "libavformat.so", "libpoppler", "libpocketsphinx.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
+    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the map lists the program's libraries";
+}
+
 TEST_F(RunningAppTest, SecondLaunchBringsTheClosedWindowBackAndEnds) {
     auto [first, window] = launchToWindow();
     ASSERT_NE(window, 0u);
