@@ -107,12 +107,6 @@ void MainWindow::followScreenMenus() {
     }
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_menuScreen && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
-        followScreenMenus();
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::followRecorderState() {
     m_newRecording->setEnabled(m_model.recorder().state().is(RecordingState::Case::idle));
 }
@@ -175,6 +169,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_menuScreen && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
+        followScreenMenus();
     QWindow* handle = windowHandle();
     if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
         handle->removeEventFilter(this);
