@@ -241,6 +241,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterOnDisk,
                                            OnDiskCase{"audioSecondFragment", false, 2.8, 2.45}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct SparseCase {
+    std::string_view name;
+    VideoCodec codec;
+};
+
+class MovieWriterSparse : public ::testing::TestWithParam<SparseCase> {};
+
+// A track written only when its picture changes (drawn for a moment, then a
+// frame a second while it stays still) never waits for later frames: the
+// header is on disk with the first frame, and once a frame comes after a
+// gap, every frame before it is on disk, whole and decodable.
+TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
+    const SparseCase& c = GetParam();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("whiteboard.mov"));
+    const QString copy = dir.filePath(QStringLiteral("killed.mov"));
+    const int width = 640, height = 400;
+    MovieWriter::VideoTrack track{width, height, 30, c.codec, 1'000'000, 60};
+    track.longestFrameGapSeconds = 1.0;
+    FfmpegMovieWriter writer(path, {});
+    ASSERT_TRUE(writer.addTrack(track));
+    ASSERT_TRUE(writer.startWriting());
+    // What a process killed now would leave: waits until a copy of the file
+    // holds `frames` packets (the encoder runs on its own thread).
+    const auto onDiskHolds = [&](int frames) {
+        test::ProbedMovie movie;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            QFile::remove(copy);
+            if (!QFile::copy(path, copy))
+                return testing::AssertionFailure() << "no copy";
+            movie = probeMovie(copy);
+            if (movie.openError.isEmpty() && static_cast<int>(movie.packets.size()) >= frames)
+                return movie.decodeErrors == 0 ? testing::AssertionSuccess()
+                                               : testing::AssertionFailure() << movie.decodeErrors << " decode errors";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return testing::AssertionFailure() << "after " << frames << " frames the file on disk "
+                                           << (movie.openError.isEmpty()
+                                                   ? "holds " + std::to_string(movie.packets.size()) + " packets"
+                                                   : "does not open: " + movie.openError.toStdString());
+    };
+
+    HostTimeNs pts = kSecondNs / 4;
+    appendWhenReady(writer, test::screenFrame(width, height, 0, pts));
+    ASSERT_TRUE(onDiskHolds(0)) << "the header waits for the first fragment";
+    int appended = 1;
+    for (; appended < 45; ++appended) {  // a stroke drawn for 1.5 s
+        pts += kSecondNs / 30;
+        appendWhenReady(writer, test::screenFrame(width, height, appended, pts));
+    }
+    for (int still = 0; still < 4; ++still, ++appended) {  // then a frame a second
+        pts += kSecondNs + kSecondNs / 30;
+        appendWhenReady(writer, test::screenFrame(width, height, 45, pts));
+        ASSERT_TRUE(onDiskHolds(appended)) << "still frame " << still;
+    }
+    ASSERT_TRUE(writer.finish());
+    const auto movie = probeMovie(path);
+    EXPECT_EQ(static_cast<int>(movie.packets.size()), appended);
+    EXPECT_EQ(movie.decodedFrames, appended);
+    const auto fragments = test::fragmentStartTimes(path, movie);
+    for (std::size_t i = 1; i < fragments.size(); ++i)
+        EXPECT_LE(fragments[i] - fragments[i - 1], 2.0 + 1e-6) << "fragment " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterSparse,
+                         ::testing::Values(SparseCase{"h264", VideoCodec::H264}, SparseCase{"hevc", VideoCodec::HEVC}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A cancelled writer stops at once and leaves its file, readable up to the
 // last complete fragment.
 TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
