@@ -44,12 +44,6 @@ constexpr std::int64_t kVideoQueueBytes = 256LL * 1024 * 1024;
 constexpr int kMinimumVideoQueue = 8;
 constexpr int kDefaultAudioQueue = 100;
 
-// How far below the capture threads the encoders run. Their work waits in
-// a queue of half a second, while a screen tick or an audio block that
-// comes late is lost; with equal priority, two cores kept busy by the
-// encoders delayed the screen stream's ticks by whole frame times.
-constexpr int kEncoderNiceIncrement = 5;
-
 int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
     const std::int64_t frameBytes = static_cast<std::int64_t>(track.width) * track.height * 4;
     const int byMemory = static_cast<int>(kVideoQueueBytes / std::max<std::int64_t>(frameBytes, 1));
@@ -240,12 +234,13 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         if (withoutDelay)
             c->thread_type = FF_THREAD_SLICE;
     }
+    // The encoders' threads (both libraries make theirs while opening) keep
+    // the priority of the thread that opens them: below other processes'
+    // they would lose the take's frames to any load on the machine. The
+    // screen stream's thread gets ahead of them by its short time slice.
     affinity.capture();
     const int opened = avcodec_open2(c, encoder, &opts);
     affinity.restore();
-    // Only the threads made while the encoder opened (both libraries make
-    // theirs there): later ones may be other services' own.
-    affinity.lowerPriority(kEncoderNiceIncrement);
     av_dict_free(&opts);
     check(opened, "avcodec_open2");
 
@@ -410,7 +405,6 @@ std::optional<ErrorInfo> FfmpegMovieWriter::error() const {
 
 void FfmpegMovieWriter::Impl::run() {
     pthread_setname_np(pthread_self(), "rendivo.encode");
-    lowerOwnPriority(kEncoderNiceIncrement);
     for (;;) {
         MediaSample sample;
         {

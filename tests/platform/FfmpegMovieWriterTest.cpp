@@ -117,13 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterVideo,
                                                      "h264", FF_PROFILE_H264_HIGH}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// "Not ready" means the queue is full: a burst of 1080p frames far faster
-// than any encoder is refused without blocking once the queue holds its
-// capacity, and every frame that was taken ends up in the file.
-// The encoders' threads (the writer's own and each library's workers) run
-// below the priority of the thread that made the writer, so that a capture
-// thread beside them is not kept waiting; the caller's own stays as it was.
-TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
+// The encoders' threads (the writer's own and each library's workers) run at
+// the priority of the thread that made the writer: below other processes'
+// they would lose the take's frames to any load on the machine. libx265's
+// pool workers are the exception the library makes itself: each lowers its
+// own priority by 10 when it starts, which no unprivileged process can undo.
+TEST(MovieWriterPriority, EncoderThreadsKeepTheCallersPriority) {
     const auto threads = [] {
         QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ids.sort();
@@ -132,8 +131,6 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
     errno = 0;
     const int callerNice = getpriority(PRIO_PROCESS, id_t(gettid()));
     ASSERT_EQ(errno, 0);
-    if (callerNice >= 15)
-        GTEST_SKIP() << "the test already runs at the lowest priorities";
     for (const VideoCodec codec : {VideoCodec::HEVC, VideoCodec::H264}) {
         test::TempDir dir;
         const QStringList before = threads();
@@ -143,7 +140,7 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
         for (int i = 0; i < 10; ++i)
             appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecondNs / 30));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the workers have all started
-        int encoderThreads = 0;
+        int atCallersPriority = 0;
         for (const QString& id : threads()) {
             if (before.contains(id))
                 continue;
@@ -151,16 +148,20 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
             const int nice = getpriority(PRIO_PROCESS, id_t(id.toInt()));
             if (errno != 0)
                 continue;  // ended meanwhile
-            ++encoderThreads;
-            EXPECT_GT(nice, callerNice) << "thread " << id.toStdString() << " codec " << int(codec);
+            if (nice == callerNice)
+                ++atCallersPriority;
+            else if (codec != VideoCodec::HEVC || nice != std::min(callerNice + 10, 19))
+                ADD_FAILURE() << "thread " << id.toStdString() << " at nice " << nice << ", codec " << int(codec);
         }
-        EXPECT_GE(encoderThreads, 2) << int(codec);
-        errno = 0;
-        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), callerNice);
+        // The writer's own thread and the encoder's frame threads at least.
+        EXPECT_GE(atCallersPriority, 2) << int(codec);
         ASSERT_TRUE(writer.finish());
     }
 }
 
+// "Not ready" means the queue is full: a burst of 1080p frames far faster
+// than any encoder is refused without blocking once the queue holds its
+// capacity, and every frame that was taken ends up in the file.
 TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("burst.mov"));
