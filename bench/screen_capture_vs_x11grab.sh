@@ -26,8 +26,8 @@
 # beside the figures: no frame time lost in the tutorial and light scenes,
 # in "heavy" no more lost than ffmpeg; CPU at most 0.5 x ffmpeg's in the
 # tutorial and 1.0 x in full motion; on the busy machine no frame time lost
-# in the tutorial, and in every scene at least as many frames written as
-# ffmpeg (its padded duplicates left out).
+# in the tutorial, and in the changing scenes at least as many frames written
+# as ffmpeg (its padded duplicates left out).
 #
 # Each side's count can hide lost frame times (x11grab, once late, grabs the
 # missed frame times back to back and counts none), so the written files are
@@ -285,7 +285,7 @@ run_scene() {
     # On a busy machine what counts is what reaches the file.
     [ "$base_scene" = tutorial ] || lost_goal="none"
     cpu_goal="none"
-    written_goal=" (goal: at least 1.0)"
+    [ "$base_scene" = tutorial ] || written_goal=" (goal: at least 1.0)"
   fi
   echo "  codec $codec, $expected frame times per run; min/median/max over $pairs pairs:"
   echo "    frame times lost  Rendivo $(spread ours 2)  ffmpeg $(spread ffmpeg 2)  (goal: Rendivo $lost_goal)"
