@@ -1,5 +1,7 @@
 #include "platform/FfmpegMovieWriter.h"
 
+#include "platform/FfmpegTrackTimingReader.h"
+
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "support/AsyncTestSupport.h"
@@ -252,7 +254,8 @@ class MovieWriterSparse : public ::testing::TestWithParam<SparseCase> {};
 // A track written only when its picture changes (drawn for a moment, then a
 // frame a second while it stays still) never waits for later frames: the
 // header is on disk with the first frame, and once a frame comes after a
-// gap, every frame before it is on disk, whole and decodable.
+// gap, the file on disk, decodable, reaches up to that frame's time (the
+// picture before it lasts until then), as recovery would read it.
 TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     const SparseCase& c = GetParam();
     test::TempDir dir;
@@ -265,28 +268,31 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     ASSERT_TRUE(writer.addTrack(track));
     ASSERT_TRUE(writer.startWriting());
     // What a process killed now would leave: waits until a copy of the file
-    // holds `frames` packets (the encoder runs on its own thread).
-    const auto onDiskHolds = [&](int frames) {
+    // opens and reaches `seconds` of media time (the encoder runs on its own
+    // thread); none: the header alone will do.
+    const auto onDiskReaches = [&](std::optional<double> seconds) {
+        std::optional<double> end;
         test::ProbedMovie movie;
         for (int attempt = 0; attempt < 500; ++attempt) {
             QFile::remove(copy);
             if (!QFile::copy(path, copy))
                 return testing::AssertionFailure() << "no copy";
             movie = probeMovie(copy);
-            if (movie.openError.isEmpty() && static_cast<int>(movie.packets.size()) >= frames)
+            end = FfmpegTrackTimingReader().trackEndTime(copy, TrackTimingReader::MediaType::video);
+            if (movie.openError.isEmpty() && (!seconds || (end && *end >= *seconds - 1e-3)))
                 return movie.decodeErrors == 0 ? testing::AssertionSuccess()
                                                : testing::AssertionFailure() << movie.decodeErrors << " decode errors";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return testing::AssertionFailure() << "after " << frames << " frames the file on disk "
-                                           << (movie.openError.isEmpty()
-                                                   ? "holds " + std::to_string(movie.packets.size()) + " packets"
-                                                   : "does not open: " + movie.openError.toStdString());
+        if (!movie.openError.isEmpty())
+            return testing::AssertionFailure() << "the file on disk does not open: " << movie.openError.toStdString();
+        return testing::AssertionFailure() << "the file on disk ends at " << end.value_or(-1) << " s, not "
+                                           << *seconds << " s";
     };
 
     HostTimeNs pts = kSecondNs / 4;
     appendWhenReady(writer, test::screenFrame(width, height, 0, pts));
-    ASSERT_TRUE(onDiskHolds(0)) << "the header waits for the first fragment";
+    ASSERT_TRUE(onDiskReaches(std::nullopt)) << "the header waits for the first fragment";
     int appended = 1;
     for (; appended < 45; ++appended) {  // a stroke drawn for 1.5 s
         pts += kSecondNs / 30;
@@ -295,7 +301,7 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     for (int still = 0; still < 4; ++still, ++appended) {  // then a frame a second
         pts += kSecondNs + kSecondNs / 30;
         appendWhenReady(writer, test::screenFrame(width, height, 45, pts));
-        ASSERT_TRUE(onDiskHolds(appended)) << "still frame " << still;
+        ASSERT_TRUE(onDiskReaches(double(pts) / kSecondNs)) << "still frame " << still;
     }
     ASSERT_TRUE(writer.finish());
     const auto movie = probeMovie(path);
