@@ -21,48 +21,38 @@ set -euo pipefail
 
 build=${1:?usage: $0 <release-build-dir> [pairs] [cores]}
 pairs=${2:-5}
-cores=${3:-0,1}
+measured_cores=${3:-0,1}
 delay=${DELAY_MS:-300}
 app="$build/src/rendivo"
 probe="$build/bench/take_start_probe"
 for program in "$app" "$probe"; do
   [ -x "$program" ] || { echo "no $program: build it (Release, -DRENDIVO_BUILD_BENCH=ON) first" >&2; exit 1; }
 done
-for tool in Xvfb pulseaudio pactl taskset bc; do
+for tool in pulseaudio pactl taskset bc; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/rendivo-take-start-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/private_display.sh"
+# The X server shares the two cores with the program, as on a two-core machine.
+other_cores=$measured_cores
+start_private_display take-start +extension Composite +extension RANDR +extension DAMAGE
+pulse_pid=""
+trap '[ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null;
+  wait 2>/dev/null; rm -rf "$work"' EXIT
 
-exec 3>"$work/display"
-taskset -c "$cores" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
-  +extension Composite +extension RANDR +extension DAMAGE >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-
-export XDG_RUNTIME_DIR="$work/runtime" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
-export PULSE_SERVER="unix:$work/pulse/native"
-mkdir -p "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
-chmod 700 "$XDG_RUNTIME_DIR"
-taskset -c "$cores" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state" PULSE_SERVER="unix:$work/pulse/native"
+mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+taskset -c "$measured_cores" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
   -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
   -L "module-null-sink sink_name=bench_output" -L "module-null-source source_name=bench_microphone" \
   >"$work/pulse.log" 2>&1 &
-pids+=($!)
+pulse_pid=$!
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink bench_output >/dev/null
 pactl set-default-source bench_microphone >/dev/null
 
-export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true"
+export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true"
 # A home of its own for each run, its settings copied from `$1` (empty: none).
 run_in_home() {
   local settings=$1
@@ -71,7 +61,7 @@ run_in_home() {
   mkdir -p "$work/home/.config"
   [ -n "$settings" ] && cp -r "$settings/." "$work/home/.config/"
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
-    XDG_CACHE_HOME="$work/home/.cache" taskset -c "$cores" "$@"
+    XDG_CACHE_HOME="$work/home/.cache" taskset -c "$measured_cores" "$@"
 }
 
 # The measured settings: the New Recording screen left open until its
@@ -82,7 +72,7 @@ cp -r "$work/home/.config/." "$work/measured/"
 grep -rqi "encoder" "$work/measured" || { echo "the New Recording screen measured nothing" >&2; exit 1; }
 
 : >"$work/results"
-echo "== Return to the recording bar, display 1920x1080, $pairs pairs, cores $cores" \
+echo "== Return to the recording bar, display 1920x1080, $pairs pairs, cores $measured_cores" \
   "(New Recording open $delay ms before Return; load average $(cut -d' ' -f1-3 /proc/loadavg))"
 for pair in $(seq "$pairs"); do
   if (( pair % 2 )); then order="measuring measured"; else order="measured measuring"; fi
