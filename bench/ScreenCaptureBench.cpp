@@ -9,13 +9,15 @@
 // comparison script's look at the file's frame timing).
 // `ScreenCaptureBench --animate[=light|heavy|tutorial]` does no benchmark: it
 // keeps drawing on the screen of DISPLAY until it is stopped, so that both
-// captures see the same picture: "light" (the default) moves a bar (in a new
-// colour at each pass, so that the screen never settles) and rewrites a
-// line-sized block 60 times a second, the full-motion scene;
-// "heavy" also paints 24 random blocks all over the screen in every frame,
-// which no real-time encoder on two cores keeps up with; "tutorial" is a
-// still desktop with a terminal in which text is typed at 10 characters a
-// second and a document window scrolled every 3 seconds.
+// captures see the same picture: "light" (the default) is a page of text
+// filling the screen and scrolled by a few pixels 60 times a second, the
+// full-screen motion of a scrolled document or web page; "heavy" moves a
+// bar across the screen (in a new colour at each pass, so that the screen
+// never settles), rewrites a line-sized block and paints 24 random blocks
+// all over the screen in every frame, which no real-time encoder on two
+// cores keeps up with; "tutorial" is a still desktop with a terminal in which
+// text is typed at 10 characters a second and a document window scrolled
+// every 3 seconds.
 
 #include "capture/CaptureSources.h"
 #include "capture/RecordingClock.h"
@@ -217,13 +219,86 @@ void BM_EncoderCalibration1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_EncoderCalibration1080p)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseManualTime();
 
-// Draws moving content at 60 frames per second (see the top of the file).
-int animate(bool heavy) {
+xcb_connection_t* connectToDisplay() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "cannot connect to DISPLAY\n");
-        return 1;
+        return nullptr;
     }
+    return c;
+}
+
+// Text of the scrolled page: line `number`, in lines of different lengths.
+std::string pageLine(int number) {
+    static const char* const words[] = {"capture", "the", "screen", "frame", "of", "a", "take", "encoder", "writes",
+                                        "every", "fragment", "to", "disk", "while", "recording", "runs"};
+    std::string line = std::to_string(number) + "  ";
+    for (int i = 0, count = 6 + number * 7 % 11; i < count; ++i) {
+        line += words[(number * 5 + i * 3) % 16];
+        line += ' ';
+    }
+    return line;
+}
+
+// The light scene (see the top of the file): the whole screen scrolls.
+int animateScroll() {
+    xcb_connection_t* c = connectToDisplay();
+    if (!c)
+        return 1;
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const int width = s->width_in_pixels, height = s->height_in_pixels;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0xf8f8f4, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, uint16_t(width), uint16_t(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, w);
+    const xcb_font_t font = xcb_generate_id(c);
+    const char fontName[] = "fixed";
+    xcb_open_font(c, font, uint16_t(std::strlen(fontName)), fontName);
+    const xcb_gcontext_t ink = xcb_generate_id(c);
+    const uint32_t inkValues[] = {0x202020, 0xf8f8f4, font, 0};
+    xcb_create_gc(c, ink, w, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT | XCB_GC_GRAPHICS_EXPOSURES,
+                  inkValues);
+    const xcb_gcontext_t paper = xcb_generate_id(c);
+    const uint32_t paperValues[] = {0xf8f8f4, 0};
+    xcb_create_gc(c, paper, w, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, paperValues);
+    constexpr int kLineHeight = 16;
+    constexpr int kStep = 4;  // pixels a frame: a line every four frames
+    // The page is drawn a line below the screen's bottom edge as it comes in.
+    auto drawLine = [&](int number, int y) {
+        const std::string text = pageLine(number);
+        xcb_image_text_8(c, uint8_t(std::min<std::size_t>(text.size(), 255)), w, ink, 40, int16_t(y + 12),
+                         text.c_str());
+    };
+    int nextLine = 0;
+    for (int y = 0; y < height; y += kLineHeight)
+        drawLine(nextLine++, y);
+    int pending = 0;  // pixels scrolled since the last line came in
+    const auto period = std::chrono::microseconds(1'000'000 / 60);
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        xcb_copy_area(c, w, w, paper, 0, kStep, 0, 0, uint16_t(width), uint16_t(height - kStep));
+        const xcb_rectangle_t bottom{0, int16_t(height - kStep), uint16_t(width), kStep};
+        xcb_poly_fill_rectangle(c, w, paper, 1, &bottom);
+        pending += kStep;
+        if (pending >= kLineHeight) {
+            pending -= kLineHeight;
+            drawLine(nextLine++, height - kLineHeight - pending);
+        }
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (xcb_connection_has_error(c))
+            return 0;
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// The heavy scene (see the top of the file).
+int animateHeavy() {
+    xcb_connection_t* c = connectToDisplay();
+    if (!c)
+        return 1;
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
     const uint32_t values[] = {0x202020, 1};
@@ -237,7 +312,7 @@ int animate(bool heavy) {
     const auto period = std::chrono::microseconds(1'000'000 / 60);
     auto next = std::chrono::steady_clock::now();
     for (int frame = 0;; ++frame) {
-        for (int i = 0; heavy && i < 24; ++i) {
+        for (int i = 0; i < 24; ++i) {
             const uint32_t colour = random() & 0xffffff;
             xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
             const xcb_rectangle_t r{int16_t(random() % s->width_in_pixels), int16_t(random() % s->height_in_pixels),
@@ -268,11 +343,9 @@ int animate(bool heavy) {
 // The tutorial scene (see the top of the file): only the typed character and
 // the scrolled window change; everything else stays still.
 int animateTutorial() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "cannot connect to DISPLAY\n");
+    xcb_connection_t* c = connectToDisplay();
+    if (!c)
         return 1;
-    }
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     auto window = [&](int x, int y, int w, int h, uint32_t background) {
         const xcb_window_t id = xcb_generate_id(c);
@@ -348,9 +421,9 @@ int animateTutorial() {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--animate") == 0 || std::strcmp(argv[i], "--animate=light") == 0)
-            return animate(false);
+            return animateScroll();
         if (std::strcmp(argv[i], "--animate=heavy") == 0)
-            return animate(true);
+            return animateHeavy();
         if (std::strcmp(argv[i], "--animate=tutorial") == 0)
             return animateTutorial();
     }

@@ -7,19 +7,27 @@
 #   2. ffmpeg -f x11grab with the encoder and settings our writer used (the
 #      codec the service chose by its rule, with the writer's own options).
 # Scenes: "tutorial" (a still desktop, a terminal typed into at 10 characters
-# a second, a window scrolled every 3 s) and "full-motion" (a bar sweeping
-# the whole screen and a block rewritten in every frame).
+# a second, a window scrolled every 3 s), "light" (a page of text filling the
+# screen, scrolled in every frame) and "heavy" (a bar sweeping the screen and
+# random blocks painted all over it in every frame). Each scene also as a
+# busy machine, "<scene>-busy": LOAD processes (default 2) that only spin
+# run on the two capture cores during every run of either side.
 #
 # Fair by construction: both sides run through bench/on_cores.sh (a cpuset
 # cgroup holds every thread, x265's included, on the two cores, and nothing
-# polls there); frames are counted from each side's own figures: ours from
-# the service (frames read and written, ticks idle because nothing changed,
-# frames lost), ffmpeg's from its progress report (frames grabbed: frames
-# written, less the duplicates it padded in when the grab fell behind, plus
-# the grabbed frames it dropped). Goals printed beside the figures: no frame
-# time lost in the tutorial and light scenes, in full motion ("light",
-# "heavy") no more lost than ffmpeg; CPU at most 0.5 x ffmpeg's in the
-# tutorial and 1.0 x in full motion.
+# else polls there), and both are timed as whole processes (/usr/bin/time:
+# start-up, encoder and all). Frames are counted from each side's own
+# figures: ours from the service (frames read and written, ticks idle because
+# nothing changed, frames lost), ffmpeg's from its progress report (frames
+# grabbed: frames written, less the duplicates it padded in when the grab
+# fell behind, plus the grabbed frames it dropped). In "light" and "heavy"
+# the scene changes in every frame, so a tick that found nothing changed
+# lost that frame's picture: ours count it as lost there. Goals printed
+# beside the figures: no frame time lost in the tutorial and light scenes,
+# in "heavy" no more lost than ffmpeg; CPU at most 0.5 x ffmpeg's in the
+# tutorial and 1.0 x in full motion; on the busy machine no frame time lost
+# in the tutorial, and in the changing scenes at least as many frames written
+# as ffmpeg (its padded duplicates left out).
 #
 # Each side's count can hide lost frame times (x11grab, once late, grabs the
 # missed frame times back to back and counts none), so the written files are
@@ -36,11 +44,11 @@
 # unchanged screen (only one a second), so their timestamp gaps in the
 # tutorial are by design; ffmpeg's files repeat the still screen.
 #
-# Usage: [CORES=2,3] [OTHER_CORES=...] [PAIRS=4] bench/screen_capture_vs_x11grab.sh <build-dir> [seconds] [scene...]
+# Usage: [CORES=2,3] [OTHER_CORES=...] [PAIRS=4] [LOAD=2] bench/screen_capture_vs_x11grab.sh <build-dir> [seconds] [scene...]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target ScreenCaptureBench)
 set -euo pipefail
 
-build=${1:?usage: $0 <build-dir> [seconds] [tutorial|light|heavy...]}
+build=${1:?usage: $0 <build-dir> [seconds] [tutorial|light|heavy[-busy]...]}
 seconds=${2:-20}
 shift $(( $# < 2 ? $# : 2 ))
 scenes=("$@")
@@ -53,6 +61,7 @@ for tool in Xvfb ffmpeg ffprobe taskset bc; do
 done
 capture_cores=${CORES:-2,3}
 pairs=${PAIRS:-4}
+load_processes=${LOAD:-2}
 # The scene and the X server run on every other core (or OTHER_CORES).
 other_cores=${OTHER_CORES:-$(seq 0 $(( $(nproc) - 1 )) | grep -vxF -f <(echo "$capture_cores" | tr ',' '\n') | paste -sd, -)}
 [ -n "$other_cores" ] || other_cores=$capture_cores
@@ -60,7 +69,9 @@ other_cores=${OTHER_CORES:-$(seq 0 $(( $(nproc) - 1 )) | grep -vxF -f <(echo "$c
 work=$(mktemp -d /tmp/rendivo-capture-bench.XXXXXX)
 xvfb_pid=""
 animator_pid=""
+load_pids=()
 cleanup() {
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -n "$animator_pid" ] && kill "$animator_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -68,29 +79,56 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The busy machine: processes that spin on the capture cores, at the same
+# priority as both sides, while one side runs.
+busy=""
+start_load() {
+  [ -n "$busy" ] || return 0
+  for _ in $(seq "$load_processes"); do
+    taskset -c "$capture_cores" sh -c 'while :; do :; done' &
+    load_pids+=($!)
+  done
+}
+stop_load() {
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  load_pids=()
+}
+
 # CPU seconds (user + system) a process has used so far.
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$1/stat"; }
 
 # One side's run, appended to "$work/results" as
-# "side lost cpu xcpu wall grabbed expected codec late" (late: frame times
-# the stream's tick came too late for; ffmpeg's lost ones).
+# "side lost cpu xcpu wall grabbed expected codec late written" (late: frame
+# times the stream's tick came too late for; ffmpeg's lost ones; written:
+# frames in the file, ffmpeg's padded duplicates left out).
 run_ours() {
-  local x_before x_after line
+  local x_before x_after line ours_wall ours_user ours_sys
   x_before=$(cpu_of "$xvfb_pid")
-  RENDIVO_BENCH_SECONDS=$seconds RENDIVO_BENCH_MOVIE="$work/ours-$pair.mov" "$on_cores" "$capture_cores" "$bench" \
+  start_load
+  RENDIVO_BENCH_SECONDS=$seconds RENDIVO_BENCH_MOVIE="$work/ours-$pair.mov" "$on_cores" "$capture_cores" \
+    /usr/bin/time -f '%e %U %S' -o "$work/ours.time" "$bench" \
     --benchmark_filter='BM_DisplayCapture1080p60' >"$work/ours.out" 2>"$work/ours.err"
+  stop_load
   x_after=$(cpu_of "$xvfb_pid")
+  read -r ours_wall ours_user ours_sys <"$work/ours.time"
   line=$(grep '^RESULT' "$work/ours.err") || { cat "$work/ours.err" >&2; exit 1; }
   field() { echo "$line" | tr ' ' '\n' | awk -F= -v k="$1" '$1 == k { print $2 }'; }
   codec=$(grep -q 'Screen codec H.264' "$work/ours.err" && echo h264 || echo hevc)
   expected=$(field frames_expected)
   local lost=$(( $(field writer_dropped) + $(field busy_drops) + $(field late_ticks) ))
-  echo "ours $lost $(field cpu_seconds) $(echo "$x_after - $x_before" | bc) $(field wall_seconds)" \
-    "$(field frames_written)+$(field idle_ticks)idle $expected $codec $(field late_ticks)" >>"$work/results"
+  # The scene changes in every frame: a tick that found nothing new lost it.
+  [ "$base_scene" = tutorial ] || lost=$(( lost + $(field idle_ticks) ))
+  local cpu
+  cpu=$(echo "$ours_user + $ours_sys" | bc)
+  echo "ours $lost $cpu $(echo "$x_after - $x_before" | bc) $ours_wall" \
+    "$(field frames_written)+$(field idle_ticks)idle $expected $codec $(field late_ticks) $(field frames_written)" \
+    >>"$work/results"
   echo "    ours: lost $lost (writer $(field writer_dropped), no buffer $(field busy_drops)," \
     "missed times $(field late_ticks): $(field late_after_slow_work) behind a slow grab, longest grab" \
     "$(field longest_work_ms) ms, latest wake-up $(field longest_wake_delay_ms) ms), written $(field frames_written), idle $(field idle_ticks)," \
-    "copied $(field copied_frames) ($(field copies_into_new_memory) into new memory), cpu $(field cpu_seconds) s"
+    "copied $(field copied_frames) ($(field copies_into_new_memory) into new memory), cpu $cpu s" \
+    "($(field cpu_seconds) s while capturing)"
 }
 
 run_ffmpeg() {
@@ -107,12 +145,14 @@ run_ffmpeg() {
   local x_before x_after ff_wall ff_user ff_sys ff_frames ff_dup ff_drop grabbed
   x_before=$(cpu_of "$xvfb_pid")
   rm -f "$work/ffmpeg.progress"
+  start_load
   "$on_cores" "$capture_cores" /usr/bin/time -f '%e %U %S' -o "$work/ffmpeg.time" \
     ffmpeg -hide_banner -loglevel error -nostats -progress "$work/ffmpeg.progress" -y \
     -f x11grab -framerate 60 -video_size 1920x1080 -draw_mouse 1 -i "$DISPLAY" -t "$seconds" \
     "${codec_args[@]}" -b:v 9953280 -g 120 -keyint_min 1 -pix_fmt yuv420p \
     -colorspace bt709 -color_primaries bt709 -color_trc bt709 \
     -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 2000000 -f mov "$work/ffmpeg-$pair.mov"
+  stop_load
   x_after=$(cpu_of "$xvfb_pid")
   read -r ff_wall ff_user ff_sys <"$work/ffmpeg.time"
   ff_frames=$(grep '^frame=' "$work/ffmpeg.progress" | tail -1 | cut -d= -f2)
@@ -124,7 +164,7 @@ run_ffmpeg() {
   local lost=$(( ${expected%.*} - grabbed ))
   (( lost < 0 )) && lost=0
   echo "ffmpeg $lost $(echo "$ff_user + $ff_sys" | bc) $(echo "$x_after - $x_before" | bc) $ff_wall" \
-    "$grabbed $expected $codec $lost" >>"$work/results"
+    "$grabbed $expected $codec $lost $(( ff_frames - ff_dup ))" >>"$work/results"
   echo "    ffmpeg: lost $lost, wrote $ff_frames ($ff_dup duplicates), dropped $ff_drop, cpu $(echo "$ff_user + $ff_sys" | bc) s"
 }
 
@@ -180,6 +220,9 @@ file_timing() {
 
 run_scene() {
   local scene=$1
+  base_scene=${scene%-busy}
+  busy=""
+  [ "$base_scene" != "$scene" ] && busy=1
   # A private X server per scene; -displayfd reports the number it chose.
   exec 3>"$work/display"
   taskset -c "$other_cores" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
@@ -188,7 +231,7 @@ run_scene() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   exec 3>&-
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
-  taskset -c "$other_cores" "$bench" --animate="$scene" &
+  taskset -c "$other_cores" "$bench" --animate="$base_scene" &
   animator_pid=$!
   sleep 1
 
@@ -197,7 +240,7 @@ run_scene() {
   codec=""
   expected=0
   echo "== scene $scene, $seconds s, 1920x1080 at 60 fps, cores $capture_cores, $pairs pairs" \
-    "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
+    "${busy:+with $load_processes spinning processes on those cores }(load average $(cut -d' ' -f1-3 /proc/loadavg))"
   for pair in $(seq "$pairs"); do
     echo "  pair $pair:"
     # ffmpeg needs the codec ours chose: the first pair runs ours first.
@@ -215,28 +258,41 @@ run_scene() {
   animator_pid=""
   xvfb_pid=""
   for pair in $(seq "$pairs"); do
-    file_timing ours "$work/ours-$pair.mov" "$scene"
-    file_timing ffmpeg "$work/ffmpeg-$pair.mov" "$scene"
+    file_timing ours "$work/ours-$pair.mov" "$base_scene"
+    file_timing ffmpeg "$work/ffmpeg-$pair.mov" "$base_scene"
     rm -f "$work/ours-$pair.mov" "$work/ffmpeg-$pair.mov"
   done
 
-  # Per pair, ours' CPU over ffmpeg's (with and without the X server).
+  # Per pair, ours' CPU over ffmpeg's (with and without the X server): the
+  # columns of "$work/results", ours 1-10 and ffmpeg's 11-20 side by side.
   local ratios ratios_x
   ratios=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", $3 / $12 }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
+    | awk '{ printf "%.3f\n", $3 / $13 }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
   ratios_x=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", ($3 + $4) / ($12 + $13) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
-  local lost_goal cpu_goal
-  if [ "$scene" = tutorial ]; then
+    | awk '{ printf "%.3f\n", ($3 + $4) / ($13 + $14) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
+  # Per pair, the frames ours wrote over ffmpeg's.
+  local written_ratios
+  written_ratios=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
+    | awk '{ printf "%.3f\n", $10 / ($20 > 0 ? $20 : 1) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
+  local lost_goal cpu_goal written_goal=""
+  if [ "$base_scene" = tutorial ]; then
     lost_goal="0"; cpu_goal="<= 0.5"
   else
     lost_goal="<= ffmpeg's"; cpu_goal="<= 1.0"
   fi
-  [ "$scene" = light ] && lost_goal="0 (and <= ffmpeg's)"
+  [ "$base_scene" = light ] && lost_goal="0 (and <= ffmpeg's)"
+  if [ -n "$busy" ]; then
+    # On a busy machine what counts is what reaches the file.
+    [ "$base_scene" = tutorial ] || lost_goal="none"
+    cpu_goal="none"
+    [ "$base_scene" = tutorial ] || written_goal=" (goal: at least 1.0)"
+  fi
   echo "  codec $codec, $expected frame times per run; min/median/max over $pairs pairs:"
   echo "    frame times lost  Rendivo $(spread ours 2)  ffmpeg $(spread ffmpeg 2)  (goal: Rendivo $lost_goal)"
   echo "    of them late ticks Rendivo $(spread ours 9)  (goal: $lost_goal)"
-  echo "    CPU s             Rendivo $(spread ours 3)  ffmpeg $(spread ffmpeg 3)"
+  echo "    frames written    Rendivo $(spread ours 10)  ffmpeg $(spread ffmpeg 10) (without duplicates);" \
+    "Rendivo / ffmpeg $written_ratios$written_goal"
+  echo "    CPU s (whole process) Rendivo $(spread ours 3)  ffmpeg $(spread ffmpeg 3)"
   echo "    CPU Rendivo / ffmpeg $ratios (goal $cpu_goal); with the X server $ratios_x"
   local t="$work/timing"
   echo "  the written files (min/median/max):"
@@ -246,7 +302,7 @@ run_scene() {
   echo "    timestamp gaps    Rendivo $(spread ours 5 "$t")  ffmpeg $(spread ffmpeg 5 "$t");" \
     "frame times in them Rendivo $(spread ours 6 "$t")  ffmpeg $(spread ffmpeg 6 "$t");" \
     "longest ms Rendivo $(spread ours 7 "$t")  ffmpeg $(spread ffmpeg 7 "$t")"
-  if [ "$scene" = tutorial ]; then
+  if [ "$base_scene" = tutorial ]; then
     echo "    pictures off the 100 ms beat Rendivo $(spread ours 11 "$t")  ffmpeg $(spread ffmpeg 11 "$t");" \
       "most frame times late Rendivo $(spread ours 12 "$t")  ffmpeg $(spread ffmpeg 12 "$t")"
   else

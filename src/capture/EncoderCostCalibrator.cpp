@@ -12,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -24,11 +26,13 @@ constexpr int kCalibrationNice = 10;
 
 using Key = EncoderCostKey;
 
-// The keys asked for and not begun, and the one being measured.
+// The keys asked for and not begun, and the one being measured; and how
+// many takes have started (a measurement under way stops at the next one).
 struct Calibrations {
     std::mutex mutex;
     std::vector<Key> waiting;
     std::vector<Key> underWay;
+    std::atomic<std::uint64_t> takeStarts{0};
 };
 
 Calibrations& calibrations() {
@@ -59,7 +63,8 @@ void end(const Key& key) {
 
 const char* codecName(VideoCodec codec) { return codec == VideoCodec::HEVC ? "HEVC" : "H.264"; }
 
-void measure(EncoderCostCache& cache, const EncoderCostCalibrator::Need& need, const MovieWriterFactory& writerFactory) {
+void measure(EncoderCostCache& cache, const EncoderCostCalibrator::Need& need, const MovieWriterFactory& writerFactory,
+             const std::function<bool()>& stopRequested) {
     MovieWriter::VideoTrack track;
     track.width = need.width;
     track.height = need.height;
@@ -69,11 +74,14 @@ void measure(EncoderCostCache& cache, const EncoderCostCalibrator::Need& need, c
     track.maxKeyFrameInterval = 2 * need.frameRate;
     try {
         const double cost = EncoderCalibration::cpuSecondsPerPixel(track, QDir::tempPath(), EncoderCalibration::kFrames,
-                                                                   writerFactory);
+                                                                   writerFactory, stopRequested);
         const bool stored = cache.store(need.codec, need.width, need.height, cost);
         qCInfo(log::capture, "Encoder calibration: %s at %dx%d@%d costs %.2f ns of CPU per pixel%s",
                codecName(need.codec), need.width, need.height, need.frameRate, cost * 1e9,
                stored ? "" : " (not stored)");
+    } catch (const EncoderCalibration::Stopped&) {
+        qCInfo(log::capture, "Encoder calibration of %s at %dx%d stopped for a take", codecName(need.codec),
+               need.width, need.height);
     } catch (const Error& error) {
         qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec), need.width,
                   need.height, qUtf8Printable(error.errorDescription()));
@@ -144,25 +152,30 @@ QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<Encod
         // the request (by an earlier job) is not measured again.
         std::optional<EncoderCostFigures> cached;
         for (const Need& need : taken) {
+            const std::uint64_t takeStarts = calibrations().takeStarts.load();
             if (!begin(need.key()))
                 continue;
             if (!cached)
                 cached = cache->read(keysOf(taken));
             if (!cached->contains(need.key()))
-                measure(*cache, need, writerFactory);
+                measure(*cache, need, writerFactory,
+                        [takeStarts] { return calibrations().takeStarts.load() != takeStarts; });
             end(need.key());
         }
     });
 }
 
-int EncoderCostCalibrator::dropWaiting() {
+int EncoderCostCalibrator::yieldToTake() {
     Calibrations& all = calibrations();
     std::lock_guard lock(all.mutex);
+    ++all.takeStarts;
     const int dropped = int(all.waiting.size());
     all.waiting.clear();
-    if (dropped > 0)
-        qCInfo(log::capture, "Encoder calibration: %d waiting calibration(s) dropped for a take", dropped);
-    return dropped;
+    const int stopped = int(all.underWay.size());
+    if (dropped + stopped > 0)
+        qCInfo(log::capture, "Encoder calibration: %d waiting calibration(s) dropped and %d stopped for a take",
+               dropped, stopped);
+    return dropped + stopped;
 }
 
 }  // namespace rendivo

@@ -20,7 +20,7 @@ class EncoderCostCache;
 // delay a take's start nor take CPU from a running take. They are asked for
 // ahead of the first take (the New Recording screen) and after a segment
 // stops; when a take starts, those not yet begun are dropped and the one
-// under way finishes. No key (codec and size) is waiting or measured twice
+// under way stops. No key (codec and size) is waiting or measured twice
 // at once, and one found in the cache when its turn comes is not measured.
 struct EncoderCostCalibrator {
     // One encoder at one setting: a capture track's.
@@ -51,11 +51,13 @@ struct EncoderCostCalibrator {
     // dropped. `writerFactory` empty: the FFmpeg writer.
     static QFuture<void> calibrateInBackground(std::shared_ptr<EncoderCostCache> cache, std::vector<Need> needs,
                                                MovieWriterFactory writerFactory = {});
-    // A take starts: the calibrations still waiting are dropped (they would
-    // run beside its encoders and measure each other's load); the one under
-    // way finishes and is stored. A later request asks for them again.
-    // Returns how many were dropped.
-    static int dropWaiting();
+    // A take starts: the calibrations still waiting are dropped, and the one
+    // under way stops at its next frame without storing anything (beside
+    // the take's start it would delay the recording bar, and beside its
+    // encoders it would measure their load). Returns at once. A later
+    // request (the segment's stop, the New Recording screen) asks for them
+    // again. Returns how many were dropped or stopped.
+    static int yieldToTake();
 };
 
 }  // namespace rendivo

@@ -90,6 +90,7 @@ bool SampleWriter::makeInput(const MediaSample* sample) {
         track.codec = video->codec;
         track.bitrateBps = video->bitrate;
         track.maxKeyFrameInterval = 2 * video->frameRate;
+        track.longestFrameGapSeconds = video->longestFrameGapSeconds;
         settings = track;
     } else {
         const auto* block = sample ? std::get_if<AudioBlock>(sample) : nullptr;

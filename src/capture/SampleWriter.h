@@ -44,6 +44,10 @@ public:
             int frameRate = 30;
             VideoCodec codec = VideoCodec::HEVC;
             std::int64_t bitrate = 0;  // average, bits per second
+            // A track written only when its picture changes: the longest time
+            // its owner lets pass between two frames, seconds (0: frames come
+            // at the frame rate). See MovieWriter::VideoTrack.
+            double longestFrameGapSeconds = 0;
             bool operator==(const Video&) const = default;
         };
         // The encoding follows the first sample's format.
@@ -53,8 +57,9 @@ public:
 
         std::variant<Video, Audio> value;
 
-        static Kind video(int width, int height, int frameRate, VideoCodec codec, std::int64_t bitrate) {
-            return Kind{Video{width, height, frameRate, codec, bitrate}};
+        static Kind video(int width, int height, int frameRate, VideoCodec codec, std::int64_t bitrate,
+                          double longestFrameGapSeconds = 0) {
+            return Kind{Video{width, height, frameRate, codec, bitrate, longestFrameGapSeconds}};
         }
         static Kind audio() { return Kind{Audio{}}; }
         bool isVideo() const { return std::holds_alternative<Video>(value); }

@@ -7,8 +7,26 @@ namespace rendivo {
 
 AudioBlockClock::AudioBlockClock(int sampleRate) : m_sampleRate(std::max(sampleRate, 1)) {}
 
-HostTimeNs AudioBlockClock::predicted() const {
-    return m_anchorNs + m_framesSinceAnchor * kNanosecondsPerSecond / m_sampleRate;
+HostTimeNs AudioBlockClock::predicted() const { return m_anchorNs + durationOf(m_framesSinceAnchor); }
+
+HostTimeNs AudioBlockClock::durationOf(std::int64_t frames) const {
+    return frames * kNanosecondsPerSecond / m_sampleRate;
+}
+
+void AudioBlockClock::lateBlock(HostTimeNs nowNs, HostTimeNs slackNs) {
+    if (!m_lateSteadySinceNs || slackNs < m_lateMinSlackNs - kDriftToleranceNs) {
+        // The first late block, or one less late than all before it: the
+        // data may be catching up, so the lateness is not steady yet.
+        m_lateSteadySinceNs = nowNs;
+        m_lateMinSlackNs = slackNs;
+        return;
+    }
+    m_lateMinSlackNs = std::min(m_lateMinSlackNs, slackNs);
+    if (nowNs - *m_lateSteadySinceNs >= kGapNs) {
+        // As late for kGapNs of arrivals: the data before them never came.
+        m_anchorNs += m_lateMinSlackNs;
+        m_lateSteadySinceNs.reset();
+    }
 }
 
 HostTimeNs AudioBlockClock::next(HostTimeNs nowNs, HostTimeNs latestStartNs, std::int64_t frames) {
@@ -20,25 +38,22 @@ HostTimeNs AudioBlockClock::next(HostTimeNs nowNs, HostTimeNs latestStartNs, std
         m_windowMinSlackNs = INT64_MAX;
     }
     const HostTimeNs slack = latestStartNs - predicted();
-    if (slack < 0) {
-        // Earlier than predicted: the anchor was late.
-        m_anchorNs += slack;
-        m_lateBlocks = 0;
-    } else if (slack > kGapNs) {
-        // Much later: data went missing, and what follows starts anew; but
-        // a sound server that stalled hands over its late data a piece at a
-        // time, and only its first piece looks late. So the jump waits for
-        // a second block that is as late; until then blocks stay contiguous
-        // (a jump taken back would stamp the next blocks before this one).
-        if (++m_lateBlocks >= 2) {
-            m_anchorNs += slack;
-            m_lateBlocks = 0;
-        }
+    if (slack > kGapNs) {
+        lateBlock(nowNs, slack);
     } else {
-        m_lateBlocks = 0;
-        m_windowMinSlackNs = std::min(m_windowMinSlackNs, slack);
+        m_lateSteadySinceNs.reset();
+        if (slack < 0)
+            m_anchorNs += slack;  // earlier than predicted: the anchor was late
+        else
+            m_windowMinSlackNs = std::min(m_windowMinSlackNs, slack);
     }
-    const HostTimeNs time = predicted();
+    HostTimeNs time = predicted();
+    if (m_lastStartNs) {
+        // Never before the previous block's end, but for the small step
+        // that brings stamps found late back to the estimate.
+        const HostTimeNs previousEnd = *m_lastStartNs + m_lastDurationNs;
+        time = std::max(time, previousEnd - m_lastDurationNs / kCorrectionDivisor);
+    }
     if (nowNs - m_windowStartNs >= kDriftWindowNs) {
         if (m_windowMinSlackNs != INT64_MAX && m_windowMinSlackNs > kDriftToleranceNs)
             m_anchorNs += m_windowMinSlackNs / 2;
@@ -46,6 +61,8 @@ HostTimeNs AudioBlockClock::next(HostTimeNs nowNs, HostTimeNs latestStartNs, std
         m_windowMinSlackNs = INT64_MAX;
     }
     m_framesSinceAnchor += frames;
+    m_lastStartNs = time;
+    m_lastDurationNs = durationOf(frames);
     return time;
 }
 

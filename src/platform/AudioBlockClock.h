@@ -3,6 +3,7 @@
 #include "platform/MediaSample.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace rendivo {
 
@@ -11,17 +12,29 @@ namespace rendivo {
 // the data arrives: what is readable at `now` was captured no later than
 // `now` minus its duration (minus the device's own latency). A late wake-up
 // only makes data look older (it is still readable, so it is accounted for),
-// so the anchor follows the earliest arrivals at once. It creeps later only
-// when every arrival of a two-second window came later than predicted (the
-// device clock running slow against the host clock), and jumps when two
-// blocks in a row arrive far later than predicted (data went missing: the
-// device paused or the buffer overflowed); one such block alone is a stalled
-// server's first late piece. Not thread-safe: one per stream, on its thread.
+// so the estimate follows the earliest arrivals at once. It creeps later
+// only when every arrival of a two-second window came later than predicted
+// (the device clock running slow against the host clock), and jumps when the
+// data keeps arriving far later than predicted, at the pace it is captured,
+// for kGapNs of host time (data went missing: the device paused or the buffer
+// overflowed). Late data that catches up (a stalled sound server hands over
+// its backlog, each piece less late than the one before) is no gap: it keeps
+// its place after what came before it.
+//
+// The stamps never go back: a block starts where the one before it ended,
+// or later across a gap. When the estimate finds that earlier stamps were
+// late (a stalled first delivery set the anchor late), the stamps come back
+// to it a little at a time, each block starting at most a tenth of the
+// previous block's duration before that block's end.
+// Not thread-safe: one per stream, on its thread.
 class AudioBlockClock {
 public:
     static constexpr HostTimeNs kDriftWindowNs = 2'000'000'000;
     static constexpr HostTimeNs kDriftToleranceNs = 1'000'000;
     static constexpr HostTimeNs kGapNs = 100'000'000;
+    // The most a block may start before the end of the previous one, as a
+    // fraction (1/n) of that block's duration.
+    static constexpr int kCorrectionDivisor = 10;
 
     explicit AudioBlockClock(int sampleRate);
 
@@ -34,6 +47,9 @@ public:
 
 private:
     HostTimeNs predicted() const;
+    HostTimeNs durationOf(std::int64_t frames) const;
+    // Follows a block that arrived more than kGapNs later than predicted.
+    void lateBlock(HostTimeNs nowNs, HostTimeNs slackNs);
 
     int m_sampleRate;
     bool m_anchored = false;
@@ -41,7 +57,13 @@ private:
     std::int64_t m_framesSinceAnchor = 0;
     HostTimeNs m_windowStartNs = 0;
     HostTimeNs m_windowMinSlackNs = 0;
-    int m_lateBlocks = 0;  // blocks in a row that came more than kGapNs late
+    // A stretch of blocks that came more than kGapNs late: since when the
+    // least lateness among them stopped falling, and that lateness.
+    std::optional<HostTimeNs> m_lateSteadySinceNs;
+    HostTimeNs m_lateMinSlackNs = 0;
+    // The last stamped block.
+    std::optional<HostTimeNs> m_lastStartNs;
+    HostTimeNs m_lastDurationNs = 0;
 };
 
 }  // namespace rendivo

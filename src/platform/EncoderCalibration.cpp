@@ -126,7 +126,12 @@ VideoFrame screenLikePicture(int width, int height, int index, HostTimeNs timeNs
 }  // namespace
 
 double EncoderCalibration::cpuSecondsPerPixel(const MovieWriter::VideoTrack& track, const QString& scratchFolder,
-                                               int frames, const MovieWriterFactory& writerFactory) {
+                                               int frames, const MovieWriterFactory& writerFactory,
+                                               const std::function<bool()>& stopRequested) {
+    const auto stopIfAsked = [&] {
+        if (stopRequested && stopRequested())
+            throw Stopped{};
+    };
     const auto failed = [](const QString& why) {
         return EncodingError(QStringLiteral("The encoder calibration failed: %1").arg(why));
     };
@@ -145,12 +150,14 @@ double EncoderCalibration::cpuSecondsPerPixel(const MovieWriter::VideoTrack& tra
     const MovieWriterFactory factory = writerFactory ? writerFactory : FfmpegMovieWriter::factory();
     const NewThreadsCpu cpu;  // the encoder's threads are made by addTrack
     std::unique_ptr<MovieWriter> writer = factory(path, options);
+    stopIfAsked();  // before the encoder opens (its threads, its memory)
     if (!writer->addTrack(track))
         throw failed(QStringLiteral("the encoder does not open"));
     if (!writer->startWriting())
         throw failed(writer->error() ? writer->error()->description : QStringLiteral("the file cannot be written"));
     const HostTimeNs periodNs = kNanosecondsPerSecond / track.frameRate;
     for (int index = 0; index < frames; ++index) {
+        stopIfAsked();  // the writer, destroyed on the way out, cancels its encoder
         const VideoFrame picture = screenLikePicture(track.width, track.height, index, index * periodNs);
         while (!writer->isReadyForMoreInput()) {
             if (writer->status() != MovieWriter::Status::Writing)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace rendivo {
 
 // What one of the capture encoders really costs on this machine: a few
@@ -15,12 +17,18 @@ namespace rendivo {
 struct EncoderCalibration {
     static constexpr int kFrames = 30;
 
+    // Thrown when `stopRequested` answered true: nothing was measured.
+    struct Stopped {};
+
     // CPU seconds per pixel of `track` encoded by `writerFactory` (empty:
     // the FFmpeg writer) into a scratch file in `scratchFolder`, removed
     // afterwards. Throws an Error when the encoder cannot be opened or the
-    // writing fails.
+    // writing fails. `stopRequested` (when given) is asked before the
+    // encoder opens and before every frame; once it answers true, the
+    // encoder is stopped without finishing the file and Stopped is thrown.
     static double cpuSecondsPerPixel(const MovieWriter::VideoTrack& track, const QString& scratchFolder,
-                                     int frames = kFrames, const MovieWriterFactory& writerFactory = {});
+                                     int frames = kFrames, const MovieWriterFactory& writerFactory = {},
+                                     const std::function<bool()>& stopRequested = {});
 };
 
 }  // namespace rendivo

@@ -28,20 +28,10 @@ std::vector<pid_t> threadIds() {
     return ids;
 }
 
-void lowerPriorityOf(pid_t id, int target) {
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, id_t(id));
-    if (errno == 0 && current < target)
-        setpriority(PRIO_PROCESS, id_t(id), std::min(target, 19));
-}
-
 }  // namespace
 
 void WorkerAffinityKeeper::capture() {
     m_before = threadIds();
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
-    m_niceBefore = errno == 0 ? nice : 0;
     CPU_ZERO(&m_mask);
     m_valid = sched_getaffinity(0, sizeof m_mask, &m_mask) == 0;
 }
@@ -63,18 +53,11 @@ void WorkerAffinityKeeper::restore() const {
     }
 }
 
-void WorkerAffinityKeeper::lowerPriority(int increment) const {
-    for (pid_t id : threadIds()) {
-        if (!std::binary_search(m_before.begin(), m_before.end(), id))
-            lowerPriorityOf(id, m_niceBefore + increment);
-    }
-}
-
 void lowerOwnPriority(int increment) {
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
-    if (errno == 0)
-        lowerPriorityOf(gettid(), nice + increment);
+    if (errno == 0 && increment > 0)
+        setpriority(PRIO_PROCESS, id_t(gettid()), std::min(nice + increment, 19));
 }
 
 }  // namespace rendivo

@@ -16,6 +16,7 @@ extern "C" {
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <atomic>
@@ -42,12 +43,6 @@ constexpr AVRational kNanosecondTimeBase{1, 1'000'000'000};
 constexpr std::int64_t kVideoQueueBytes = 256LL * 1024 * 1024;
 constexpr int kMinimumVideoQueue = 8;
 constexpr int kDefaultAudioQueue = 100;
-
-// How far below the capture threads the encoders run. Their work waits in
-// a queue of half a second, while a screen tick or an audio block that
-// comes late is lost; with equal priority, two cores kept busy by the
-// encoders delayed the screen stream's ticks by whole frame times.
-constexpr int kEncoderNiceIncrement = 5;
 
 int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
     const std::int64_t frameBytes = static_cast<std::int64_t>(track.width) * track.height * 4;
@@ -97,11 +92,16 @@ struct FfmpegMovieWriter::Impl {
     std::int64_t lastVideoPts = AV_NOPTS_VALUE;
     std::int64_t lastKeyPts = AV_NOPTS_VALUE;
     std::int64_t keyIntervalTicks = 0;
+    // How late the next frame may come after one, in video ticks.
+    std::int64_t frameGapTicks = 0;
     std::int64_t firstVideoPts = AV_NOPTS_VALUE;
     // The first fragment is cut short, so that a take that ends abruptly in
     // its first seconds still leaves something readable on disk.
     bool firstFragmentCut = false;
     std::int64_t firstPacketPts = AV_NOPTS_VALUE;
+    // The header goes to disk with the first packet, so that a file cut off
+    // before its first fragment still opens.
+    bool headerWritten = false;
     int encodedFrames = 0;
     WorkerAffinityKeeper affinity;
 
@@ -199,6 +199,14 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     // Screen content is mostly static with sharp edges; the fast presets keep
     // a 1080p60 take real time on two cores while the average bit rate keeps
     // the quality. Frame threads add latency, never reordering.
+    // A track whose frames may come seconds apart cannot afford that latency:
+    // a few frames held in the encoder would keep everything after them off
+    // the disk for as many gaps. Its encoder works on one frame at a time
+    // (slices in parallel), looks at no frame ahead, and spends its bits as
+    // if the frames came at the frame rate (x264 otherwise holds each frame
+    // until the next one tells it how long it lasts).
+    const double framePeriod = 1.0 / settings.frameRate;
+    const bool withoutDelay = settings.longestFrameGapSeconds > framePeriod;
     const int cpus = usableCpuCount();
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "forced-idr", "1", 0);
@@ -212,21 +220,27 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
             QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=%1:"
                            "frame-threads=%2:info=1:ctu=32:min-cu-size=16:rd=1:merange=16:no-deblock=1")
                 .arg(cpus)
-                .arg(std::clamp(cpus, 1, 3))
+                .arg(withoutDelay ? 1 : std::clamp(cpus, 1, 3))
                 .toUtf8();
         av_dict_set(&opts, "x265-params", params.constData(), 0);
     } else {
         av_dict_set(&opts, "preset", "veryfast", 0);
         av_dict_set(&opts, "profile", "high", 0);
-        av_dict_set(&opts, "x264-params", "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10", 0);
+        const char* params = withoutDelay ? "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=0:sync-lookahead=0:"
+                                            "mbtree=0:sliced-threads=1:force-cfr=1"
+                                          : "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10";
+        av_dict_set(&opts, "x264-params", params, 0);
         c->thread_count = std::min(cpus + cpus / 2, 8);
+        if (withoutDelay)
+            c->thread_type = FF_THREAD_SLICE;
     }
+    // The encoders' threads (both libraries make theirs while opening) keep
+    // the priority of the thread that opens them: below other processes'
+    // they would lose the take's frames to any load on the machine. The
+    // screen stream's thread gets ahead of them by its short time slice.
     affinity.capture();
     const int opened = avcodec_open2(c, encoder, &opts);
     affinity.restore();
-    // Only the threads made while the encoder opened (both libraries make
-    // theirs there): later ones may be other services' own.
-    affinity.lowerPriority(kEncoderNiceIncrement);
     av_dict_free(&opts);
     check(opened, "avcodec_open2");
 
@@ -237,6 +251,8 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     check(av_frame_get_buffer(videoFrame.get(), 0), "av_frame_get_buffer");
     keyIntervalTicks = av_rescale_q(options.fragmentInterval.value, AVRational{1, options.fragmentInterval.timescale},
                                     kVideoTimeBase);
+    // The owner's longest gap, and one frame time more for its own timer.
+    frameGapTicks = llround((std::max(settings.longestFrameGapSeconds, 0.0) + framePeriod) * kVideoTimeBase.den);
 }
 
 void FfmpegMovieWriter::Impl::openAudioEncoder(const AudioTrack& settings) {
@@ -389,7 +405,6 @@ std::optional<ErrorInfo> FfmpegMovieWriter::error() const {
 
 void FfmpegMovieWriter::Impl::run() {
     pthread_setname_np(pthread_self(), "rendivo.encode");
-    lowerOwnPriority(kEncoderNiceIncrement);
     for (;;) {
         MediaSample sample;
         {
@@ -479,9 +494,13 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
         pts = lastVideoPts + 1;  // two frames within one tick: keep decode order strict
     lastVideoPts = pts;
     videoFrame->pts = pts;
-    // A key frame opens every fragment interval of media time, so that each
-    // fragment starts where a reader can begin decoding even when frames
-    // arrive slower than the frame rate.
+    // A key frame opens every fragment, so that each one starts where a
+    // reader can begin decoding; the muxer cuts there once it has the key
+    // frame. A frame opens the next fragment when the current one would
+    // outgrow the interval if the next frame came as late as it may: at the
+    // frame rate that is every interval; a track with frames seconds apart
+    // cuts at the frame before the interval ends, and the fragment reaches
+    // the disk then instead of one gap later.
     if (firstVideoPts == AV_NOPTS_VALUE)
         firstVideoPts = pts;
     // A key frame starts a fragment: the one at the early cut ends the first.
@@ -490,7 +509,7 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
     const bool cutFirst = !firstFragmentCut && pts - firstVideoPts > earlyCutTicks(kVideoTimeBase);
     if (cutFirst)
         firstFragmentCut = true;
-    if (lastKeyPts == AV_NOPTS_VALUE || cutFirst || pts - lastKeyPts >= keyIntervalTicks) {
+    if (lastKeyPts == AV_NOPTS_VALUE || cutFirst || pts - lastKeyPts + frameGapTicks > keyIntervalTicks) {
         videoFrame->pict_type = AV_PICTURE_TYPE_I;
         lastKeyPts = pts;
     } else {
@@ -521,14 +540,17 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
                 firstPacketPts = packet->pts;
             if (!firstFragmentCut && packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
                 firstFragmentCut = true;
-                // With delay_moov the first flush writes only the header;
-                // the second writes the fragment itself (the muxer's own
-                // cuts at key frames and at the interval flush twice too).
-                check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
                 check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
             }
         }
         check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
+        if (!headerWritten) {
+            // With delay_moov the muxer writes the header at its first flush,
+            // once it knows where the track starts; the first packet stays
+            // for the first fragment.
+            headerWritten = true;
+            check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
+        }
     }
 }
 

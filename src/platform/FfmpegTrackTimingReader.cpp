@@ -99,7 +99,7 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     }
     Span span;
     // The last packet of a track (of every fragment read so far, in a file
-    // cut off mid-write) comes without a duration when no stream
+    // cut off mid-write) may come without a duration when no stream
     // information is probed: its end is then its start plus one frame
     // (frameDuration).
     int64_t lastPts = AV_NOPTS_VALUE;
@@ -127,8 +127,12 @@ std::optional<Span> scan(const QString& path, TrackTimingReader::MediaType type)
     }
     if (!span.any)
         return std::nullopt;
-    if (lastDuration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-        lastDuration = indexedDuration(*stream, lastPts, lastDts);
+    // The container's length of the last picture wins over the packet's
+    // own: for a fragmented movie the demuxer gives each packet one frame
+    // at the stream's rate, while a picture of a still screen or board lasts
+    // up to the next one, which the fragment records.
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        lastDuration = std::max(lastDuration, indexedDuration(*stream, lastPts, lastDts));
     if (lastDuration == 0)
         lastDuration = frameDuration(*stream, shortestInterval);
     span.end = double(lastPts + lastDuration) * av_q2d(timeBase);

@@ -43,6 +43,13 @@ public:
         VideoCodec codec = VideoCodec::HEVC;
         std::int64_t bitrateBps = 0;  // average bit rate
         int maxKeyFrameInterval = 60;  // frames; the encoder may place key frames more often
+        // Longest time the owner lets pass between two frames, seconds: a
+        // track written only when its picture changes sends a frame at least
+        // this often. 0: frames come at the frame rate. With a gap longer
+        // than a frame, frames are encoded without delay (the encoder holds
+        // none back to share out work), and fragments are cut so that none
+        // outgrows the fragment interval when the next frame comes this late.
+        double longestFrameGapSeconds = 0;
     };
     struct AudioTrack {
         int sampleRate = 48000;  // of the encoded track; input is resampled to it

@@ -38,8 +38,8 @@ QCoro::Task<> TakeStart::startRecording(const RecordingConfiguration& configurat
         co_return;
     const RecordingConfiguration configuration = configurationArgument;
     c.setState(RecordingState::preparing());
-    // Calibrations still waiting would run beside the take's encoders.
-    EncoderCostCalibrator::dropWaiting();
+    // A calibration would run beside the take's start and its encoders.
+    EncoderCostCalibrator::yieldToTake();
     c.setWarnings({});
     c.setStopRequestedDuringCountdown(false);
     c.setStartCancelled(false);

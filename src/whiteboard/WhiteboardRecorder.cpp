@@ -120,8 +120,11 @@ void WhiteboardRecorder::commitPending() {
 
 void WhiteboardRecorder::start() {
     const QSize size = m_pixelSize;
-    const auto kind = SampleWriter::Kind::video(size.width(), size.height(), m_settings.frameRate,
-                                                VideoCodec::H264, bitrateFor(size, m_settings.frameRate));
+    // A still board sends a frame per keep-alive interval: the writer must
+    // hold none back waiting for the next.
+    const auto kind =
+        SampleWriter::Kind::video(size.width(), size.height(), m_settings.frameRate, VideoCodec::H264,
+                                  bitrateFor(size, m_settings.frameRate), m_settings.keepAliveSeconds);
     m_writer = m_writerFactory
         ? std::make_shared<SampleWriter>(m_settings.outputPath, kind, QStringLiteral("whiteboard"),
                                          kFragmentIntervalSeconds, m_writerFactory)

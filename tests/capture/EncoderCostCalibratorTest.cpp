@@ -107,7 +107,7 @@ const std::vector<Need> kWaitingNeeds = {{VideoCodec::HEVC, 96, 64, 30, 1'000'00
 const WaitingCase kWaitingCases[] = {
     {"NothingElse", {}, {{VideoCodec::HEVC, 96, 64}, {VideoCodec::H264, 96, 64}}},
     {"ATakeStarts",
-     [](const auto&, const auto&) { EXPECT_EQ(EncoderCostCalibrator::dropWaiting(), 2); },
+     [](const auto&, const auto&) { EXPECT_EQ(EncoderCostCalibrator::yieldToTake(), 2); },
      {}},
     {"AFigureIsStored",
      [](const auto& cache, const auto&) { ASSERT_TRUE(cache->store(VideoCodec::HEVC, 96, 64, 40e-9)); },
@@ -142,9 +142,10 @@ TEST_P(WaitingCalibrations, RunAsTheCacheAndTheTakeLeaveThem) {
 INSTANTIATE_TEST_SUITE_P(Table, WaitingCalibrations, ::testing::ValuesIn(kWaitingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A take that starts while a calibration runs lets it finish; the ones
-// behind it are dropped, and a later request measures them.
-TEST_F(EncoderCostCalibratorTest, ATakeLetsTheRunningCalibrationFinishAndDropsTheRest) {
+// A take that starts while a calibration runs stops it before it measures
+// anything more (it would slow the take's start) and drops the ones behind
+// it; nothing is stored for either, and a later request measures both.
+TEST_F(EncoderCostCalibratorTest, ATakeStopsTheRunningCalibrationAndDropsTheRest) {
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
     auto record = std::make_shared<FakeMovieWriter::Record>();
     FakeMovieWriter::Script script;
@@ -159,16 +160,17 @@ TEST_F(EncoderCostCalibratorTest, ATakeLetsTheRunningCalibrationFinishAndDropsTh
         20'000))
         << "the first calibration is under way";
 
-    EXPECT_EQ(EncoderCostCalibrator::dropWaiting(), 1);
-    // The one under way is not asked for twice.
+    EXPECT_EQ(EncoderCostCalibrator::yieldToTake(), 2);
+    // The one under way is not asked for twice while it stops.
     EXPECT_TRUE(EncoderCostCalibrator::calibrateInBackground(cache, {kWaitingNeeds.front()}, held).isFinished());
     script.createHold->release();
     first.waitForFinished();
-    EXPECT_EQ(calibratedKeys(*record), std::vector<EncoderCostKey>{kWaitingNeeds.front().key()});
+    EXPECT_TRUE(calibratedKeys(*record).empty()) << "the stopped calibration opened its encoder";
+    EXPECT_TRUE(record->appendedTimes().empty());
 
-    EncoderCostCalibrator::calibrateInBackground(cache, {kWaitingNeeds[1]}, held).waitForFinished();
+    EncoderCostCalibrator::calibrateInBackground(cache, kWaitingNeeds, held).waitForFinished();
     const std::vector<EncoderCostKey> both = {kWaitingNeeds[0].key(), kWaitingNeeds[1].key()};
-    EXPECT_EQ(calibratedKeys(*record), both) << "the dropped one is measured when asked for again";
+    EXPECT_EQ(calibratedKeys(*record), both) << "a later request measures what the take stopped or dropped";
 }
 
 }  // namespace

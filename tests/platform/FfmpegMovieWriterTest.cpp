@@ -1,5 +1,7 @@
 #include "platform/FfmpegMovieWriter.h"
 
+#include "platform/FfmpegTrackTimingReader.h"
+
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "support/AsyncTestSupport.h"
@@ -117,13 +119,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterVideo,
                                                      "h264", FF_PROFILE_H264_HIGH}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// "Not ready" means the queue is full: a burst of 1080p frames far faster
-// than any encoder is refused without blocking once the queue holds its
-// capacity, and every frame that was taken ends up in the file.
-// The encoders' threads (the writer's own and each library's workers) run
-// below the priority of the thread that made the writer, so that a capture
-// thread beside them is not kept waiting; the caller's own stays as it was.
-TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
+// The encoders' threads (the writer's own and each library's workers) run at
+// the priority of the thread that made the writer: below other processes'
+// they would lose the take's frames to any load on the machine. libx265's
+// pool workers are the exception the library makes itself: each lowers its
+// own priority by 10 when it starts, which no unprivileged process can undo.
+TEST(MovieWriterPriority, EncoderThreadsKeepTheCallersPriority) {
     const auto threads = [] {
         QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ids.sort();
@@ -132,8 +133,6 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
     errno = 0;
     const int callerNice = getpriority(PRIO_PROCESS, id_t(gettid()));
     ASSERT_EQ(errno, 0);
-    if (callerNice >= 15)
-        GTEST_SKIP() << "the test already runs at the lowest priorities";
     for (const VideoCodec codec : {VideoCodec::HEVC, VideoCodec::H264}) {
         test::TempDir dir;
         const QStringList before = threads();
@@ -143,7 +142,7 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
         for (int i = 0; i < 10; ++i)
             appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecondNs / 30));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the workers have all started
-        int encoderThreads = 0;
+        int atCallersPriority = 0;
         for (const QString& id : threads()) {
             if (before.contains(id))
                 continue;
@@ -151,16 +150,20 @@ TEST(MovieWriterPriority, EveryEncoderThreadRunsBelowTheCallersPriority) {
             const int nice = getpriority(PRIO_PROCESS, id_t(id.toInt()));
             if (errno != 0)
                 continue;  // ended meanwhile
-            ++encoderThreads;
-            EXPECT_GT(nice, callerNice) << "thread " << id.toStdString() << " codec " << int(codec);
+            if (nice == callerNice)
+                ++atCallersPriority;
+            else if (codec != VideoCodec::HEVC || nice != std::min(callerNice + 10, 19))
+                ADD_FAILURE() << "thread " << id.toStdString() << " at nice " << nice << ", codec " << int(codec);
         }
-        EXPECT_GE(encoderThreads, 2) << int(codec);
-        errno = 0;
-        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), callerNice);
+        // The writer's own thread and the encoder's frame threads at least.
+        EXPECT_GE(atCallersPriority, 2) << int(codec);
         ASSERT_TRUE(writer.finish());
     }
 }
 
+// "Not ready" means the queue is full: a burst of 1080p frames far faster
+// than any encoder is refused without blocking once the queue holds its
+// capacity, and every frame that was taken ends up in the file.
 TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("burst.mov"));
@@ -239,6 +242,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterOnDisk,
                                            OnDiskCase{"audioFirstFragment", false, 0.8, 0.45},
                                            OnDiskCase{"videoSecondFragment", true, 2.8, 2.45},
                                            OnDiskCase{"audioSecondFragment", false, 2.8, 2.45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SparseCase {
+    std::string_view name;
+    VideoCodec codec;
+};
+
+class MovieWriterSparse : public ::testing::TestWithParam<SparseCase> {};
+
+// A track written only when its picture changes (drawn for a moment, then a
+// frame a second while it stays still) never waits for later frames: the
+// header is on disk with the first frame, and once a frame comes after a
+// gap, the file on disk, decodable, reaches up to that frame's time (the
+// picture before it lasts until then), as recovery would read it.
+TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
+    const SparseCase& c = GetParam();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("whiteboard.mov"));
+    const QString copy = dir.filePath(QStringLiteral("killed.mov"));
+    const int width = 640, height = 400;
+    MovieWriter::VideoTrack track{width, height, 30, c.codec, 1'000'000, 60};
+    track.longestFrameGapSeconds = 1.0;
+    FfmpegMovieWriter writer(path, {});
+    ASSERT_TRUE(writer.addTrack(track));
+    ASSERT_TRUE(writer.startWriting());
+    // What a process killed now would leave: waits until a copy of the file
+    // opens and reaches `seconds` of media time (the encoder runs on its own
+    // thread); none: the header alone will do.
+    const auto onDiskReaches = [&](std::optional<double> seconds) {
+        std::optional<double> end;
+        test::ProbedMovie movie;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            QFile::remove(copy);
+            if (!QFile::copy(path, copy))
+                return testing::AssertionFailure() << "no copy";
+            movie = probeMovie(copy);
+            end = FfmpegTrackTimingReader().trackEndTime(copy, TrackTimingReader::MediaType::video);
+            if (movie.openError.isEmpty() && (!seconds || (end && *end >= *seconds - 1e-3)))
+                return movie.decodeErrors == 0 ? testing::AssertionSuccess()
+                                               : testing::AssertionFailure() << movie.decodeErrors << " decode errors";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!movie.openError.isEmpty())
+            return testing::AssertionFailure() << "the file on disk does not open: " << movie.openError.toStdString();
+        return testing::AssertionFailure() << "the file on disk ends at " << end.value_or(-1) << " s, not "
+                                           << *seconds << " s";
+    };
+
+    HostTimeNs pts = kSecondNs / 4;
+    appendWhenReady(writer, test::screenFrame(width, height, 0, pts));
+    ASSERT_TRUE(onDiskReaches(std::nullopt)) << "the header waits for the first fragment";
+    int appended = 1;
+    for (; appended < 45; ++appended) {  // a stroke drawn for 1.5 s
+        pts += kSecondNs / 30;
+        appendWhenReady(writer, test::screenFrame(width, height, appended, pts));
+    }
+    for (int still = 0; still < 4; ++still, ++appended) {  // then a frame a second
+        pts += kSecondNs + kSecondNs / 30;
+        appendWhenReady(writer, test::screenFrame(width, height, 45, pts));
+        ASSERT_TRUE(onDiskReaches(double(pts) / kSecondNs)) << "still frame " << still;
+    }
+    ASSERT_TRUE(writer.finish());
+    const auto movie = probeMovie(path);
+    EXPECT_EQ(static_cast<int>(movie.packets.size()), appended);
+    EXPECT_EQ(movie.decodedFrames, appended);
+    const auto fragments = test::fragmentStartTimes(path, movie);
+    for (std::size_t i = 1; i < fragments.size(); ++i)
+        EXPECT_LE(fragments[i] - fragments[i - 1], 2.0 + 1e-6) << "fragment " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterSparse,
+                         ::testing::Values(SparseCase{"h264", VideoCodec::H264}, SparseCase{"hevc", VideoCodec::HEVC}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cancelled writer stops at once and leaves its file, readable up to the

@@ -1,9 +1,12 @@
 // A real take on the synthetic devices killed in its first seconds, then
 // recovered by a library scan: what the track files kept on disk must give
-// back every track that received samples.
+// back every track that received samples. The whiteboard, still after one
+// stroke, gets a frame only once a second: its track must reach the disk
+// all the same.
 
 #include "model/RecordingProject.h"
 #include "platform/FfmpegTrackTimingReader.h"
+#include "platform/MovieProbe.h"
 #include "storage/ProjectRecovery.h"
 #include "storage/ProjectStore.h"
 #include "support/TempDir.h"
@@ -29,6 +32,8 @@ struct KillCase {
     // From 1 s on every track has a fragment on disk: each one recovers and the
     // take is openable.
     bool everyTrackKept;
+    // The whiteboard's track then ends at most this long before the kill.
+    static constexpr double kLongestWhiteboardLoss = 2.0;
 };
 
 class KilledTakeRecovery : public ::testing::TestWithParam<KillCase> {};
@@ -65,6 +70,7 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
         {"camera.mov", TrackTimingReader::MediaType::video},
         {"microphone.mov", TrackTimingReader::MediaType::audio},
         {"systemAudio.mov", TrackTimingReader::MediaType::audio},
+        {"whiteboard.mov", TrackTimingReader::MediaType::video},
     };
     std::map<QString, double> writtenEnd;
     for (const auto& [name, type] : written)
@@ -88,9 +94,8 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
 
     EXPECT_EQ(report.status, RecordingProject::Status::recovered);
     EXPECT_TRUE(saved.isOpenable());
-    // The whiteboard's recorder here is the headless one, which writes no file:
-    // its track is rightly left out. Every track that received samples stays.
-    for (const char* label : {"screen", "camera", "microphone", "system audio"})
+    // Every track that received samples stays.
+    for (const char* label : {"screen", "camera", "microphone", "system audio", "whiteboard"})
         EXPECT_FALSE(report.droppedTracks.contains(QLatin1String(label)))
             << report.droppedTracks.join(QStringLiteral(", ")).toStdString();
     const struct {
@@ -101,6 +106,7 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
         {&MediaFiles::camera, TrackTimingReader::MediaType::video},
         {&MediaFiles::microphone, TrackTimingReader::MediaType::audio},
         {&MediaFiles::systemAudio, TrackTimingReader::MediaType::audio},
+        {&MediaFiles::whiteboard, TrackTimingReader::MediaType::video},
     };
     for (const auto& track : tracks) {
         const std::optional<QString>& name = saved.media.*track.field;
@@ -113,11 +119,27 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
         EXPECT_GE(*end, writtenEnd[*name] - 1e-3) << name->toStdString() << " lost what was written";
         EXPECT_LE(*end, killedAt + 0.05) << name->toStdString();
     }
+
+    // The still board's track: on disk up to shortly before the kill, and
+    // playable after the repair.
+    const QString whiteboard = QDir(folder).filePath(QStringLiteral("whiteboard.mov"));
+    const auto whiteboardEnd = timing.trackEndTime(whiteboard, TrackTimingReader::MediaType::video);
+    ASSERT_TRUE(whiteboardEnd);
+    EXPECT_GE(*whiteboardEnd, killedAt - KillCase::kLongestWhiteboardLoss);
+    const test::ProbedMovie movie = test::probeMovie(whiteboard);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    EXPECT_TRUE(movie.readToEnd);
+    EXPECT_EQ(movie.decodeErrors, 0);
+    ASSERT_FALSE(movie.packets.empty());
+    EXPECT_EQ(movie.decodedFrames, static_cast<int>(movie.packets.size()));
+    for (std::size_t i = 1; i < movie.packets.size(); ++i)
+        EXPECT_GT(movie.packets[i].dtsSeconds, movie.packets[i - 1].dtsSeconds) << "packet " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KilledTakeRecovery,
                          ::testing::Values(KillCase{"before1s", 0.8, false}, KillCase{"at1200ms", 1.2, true},
-                                           KillCase{"at1900ms", 1.9, true}),
+                                           KillCase{"at1900ms", 1.9, true}, KillCase{"boardStillAt3400ms", 3.4, true},
+                                           KillCase{"boardStillAt5s", 5.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

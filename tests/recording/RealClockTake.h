@@ -40,13 +40,17 @@ public:
     // `displaySize`: display 1 ("Main") and, when `twoDisplays`, display 2
     // ("Second") to its right. The library lies in `root` when one is given
     // (a folder that outlives a killed process), else in a temporary folder.
-    explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false, const QString& root = {})
+    // The take's windows and recorders come from `takePresentation` when one
+    // is given (it must outlive the take), else from the headless one.
+    explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false, const QString& root = {},
+                           TakePresentation* takePresentation = nullptr)
         : base(root.isEmpty() ? dir.emplace().path() : root),
           settingsStore(base + QStringLiteral("/settings.conf"), QSettings::IniFormat),
           settings(settingsStore),
           store(base + QStringLiteral("/Projects")),
           assets(base + QStringLiteral("/Assets")),
-          coordinator(store, settings, permissions, assets, platform(), presentation) {
+          coordinator(store, settings, permissions, assets, platform(),
+                      takePresentation ? *takePresentation : presentation) {
         permissions.grantAll();
         if (twoDisplays) {
             content.offerTwoDisplays(displaySize);

@@ -1,17 +1,23 @@
 // A process that records a take on the synthetic devices with real clocks and
 // the FFmpeg writer, then dies by SIGKILL at a given moment of the take, as a
-// crash would end it: no stop, no trailer, no final save. Arguments: the
-// folder of the library (it outlives this process) and the take time of the
-// kill in seconds. Prints "folder <project folder>" once the take records and
-// "killed <take time>" just before it dies. Past the kill time it waits, for
-// at most 20 s of take time, until every track file holds a whole fragment: an
-// encoder on a loaded machine lags behind the clock, and what is tested is
-// what recovery makes of the files a crash leaves.
+// crash would end it: no stop, no trailer, no final save. The take records
+// its whiteboard too: one stroke in the take's first 0.9 s, then a still
+// board. Arguments: the folder of the library (it outlives this process) and
+// the take time of the kill in seconds. Prints "folder <project folder>" once
+// the take records and "killed <take time>" just before it dies. Past the
+// kill time it waits, for at most 20 s of take time, until every track file
+// holds a whole fragment: an encoder on a loaded machine lags behind the
+// clock, and what is tested is what recovery makes of the files a crash
+// leaves.
 
 #include "RealClockTake.h"
 #include "support/MovieFragments.h"
+#include "whiteboard/WhiteboardBoardContent.h"
+#include "whiteboard/WhiteboardImageCache.h"
+#include "whiteboard/WhiteboardRecorder.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -19,8 +25,32 @@
 #include <csignal>
 #include <cstdio>
 
+namespace {
+
+using namespace rendivo;
+
+// The take's presentation with the real whiteboard: its board, and its
+// recorder on the FFmpeg writer.
+class BoardTakePresentation : public HeadlessTakePresentation {
+public:
+    std::unique_ptr<BoardWindow> makeBoardWindow(AssetLibrary&) override {
+        auto window = std::make_unique<ModelBoardWindow>(time, cache);
+        board = &window->model();
+        return window;
+    }
+    std::unique_ptr<BoardRecorder> makeBoardRecorder(BoardContent& content,
+                                                     const BoardRecorderSettings& settings) override {
+        return makeWhiteboardBoardRecorder(content, settings, time, cache);
+    }
+
+    SystemTimeSource time;
+    WhiteboardImageCache cache;
+    WhiteboardModel* board = nullptr;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using namespace rendivo;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication application(argc, argv);
@@ -32,17 +62,34 @@ int main(int argc, char** argv) {
     if (!valid)
         return 2;
 
-    test::RealClockTake take(QSizeF(640, 360), false, root);
+    BoardTakePresentation presentation;
+    test::RealClockTake take(QSizeF(640, 360), false, root, &presentation);
     QCoro::Task<> starting = take.coordinator.startRecording(test::RealClockTake::configuration());
     if (!take.pumpUntil([&] { return take.coordinator.state().is(RecordingState::Case::recording); }))
         return 3;
+    if (!presentation.board)
+        return 6;
+    WhiteboardModel& board = *presentation.board;
+    QTimer pen;
+    pen.setInterval(20);
+    board.beginStroke(QPointF(100, 100));
+    QObject::connect(&pen, &QTimer::timeout, [&] {
+        const double t = take.clockNow();
+        if (t < 0.9) {
+            board.continueStroke(QPointF(100 + 1000 * t, 100 + 500 * t));
+        } else {
+            board.endStroke();
+            pen.stop();
+        }
+    });
+    pen.start();
     std::printf("folder %s\n", qPrintable(take.coordinator.package()->directory()));
     std::fflush(stdout);
     if (!take.pumpUntil([&] { return take.clockNow() >= killAt; }))
         return 4;
     const QDir folder(take.coordinator.package()->directory());
     const auto everyTrackHasAFragment = [&] {
-        for (const char* name : {"screen.mov", "camera.mov", "microphone.mov", "systemAudio.mov"})
+        for (const char* name : {"screen.mov", "camera.mov", "microphone.mov", "systemAudio.mov", "whiteboard.mov"})
             if (!test::holdsWholeFragment(folder.filePath(QLatin1String(name))))
                 return false;
         return true;

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The start of a take as the user waits for it, in the running program: from
+# Return on the New Recording screen to the recording bar (the countdown
+# shows "3", "2", "1" a second apart; recording begins 0.65 s after the
+# streams started at "1"). Rendivo runs on a private X server (1920x1080)
+# with a private PulseAudio server (a null output and a null microphone), and
+# all three are held on the given two cores, as on a two-core machine.
+# Two cases alternate pair by pair, each in a fresh program:
+#   measured   the encoder costs of this machine are in the settings already
+#              (every take after the first);
+#   measuring  the settings hold none: the New Recording screen starts
+#              measuring them when it opens, DELAY_MS (default 300) before
+#              Return, and the measurement is under way when the take starts.
+# Prints each take's time, then each case's min/median/max beside the goal
+# (at most 3.3 s).
+#
+# Usage: [DELAY_MS=300] bench/take_start.sh <release-build-dir> [pairs, default 5] [cores, default 0,1]
+# The build needs the targets rendivo and take_start_probe (configure with
+# -DCMAKE_BUILD_TYPE=Release -DRENDIVO_BUILD_BENCH=ON).
+set -euo pipefail
+
+build=${1:?usage: $0 <release-build-dir> [pairs] [cores]}
+pairs=${2:-5}
+measured_cores=${3:-0,1}
+delay=${DELAY_MS:-300}
+app="$build/src/rendivo"
+probe="$build/bench/take_start_probe"
+for program in "$app" "$probe"; do
+  [ -x "$program" ] || { echo "no $program: build it (Release, -DRENDIVO_BUILD_BENCH=ON) first" >&2; exit 1; }
+done
+for tool in pulseaudio pactl taskset bc; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/private_display.sh"
+# The X server shares the two cores with the program, as on a two-core machine.
+other_cores=$measured_cores
+start_private_display take-start +extension Composite +extension RANDR +extension DAMAGE
+pulse_pid=""
+trap '[ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null;
+  wait 2>/dev/null; rm -rf "$work"' EXIT
+
+export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state" PULSE_SERVER="unix:$work/pulse/native"
+mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+taskset -c "$measured_cores" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=bench_output" -L "module-null-source source_name=bench_microphone" \
+  >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink bench_output >/dev/null
+pactl set-default-source bench_microphone >/dev/null
+
+export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true"
+# A home of its own for each run, its settings copied from `$1` (empty: none).
+run_in_home() {
+  local settings=$1
+  shift
+  rm -rf "$work/home"
+  mkdir -p "$work/home/.config"
+  [ -n "$settings" ] && cp -r "$settings/." "$work/home/.config/"
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache" taskset -c "$measured_cores" "$@"
+}
+
+# The measured settings: the New Recording screen left open until its
+# measurements are done.
+run_in_home "" "$probe" --open-only 15000 "$app"
+mkdir -p "$work/measured"
+cp -r "$work/home/.config/." "$work/measured/"
+grep -rqi "encoder" "$work/measured" || { echo "the New Recording screen measured nothing" >&2; exit 1; }
+
+: >"$work/results"
+echo "== Return to the recording bar, display 1920x1080, $pairs pairs, cores $measured_cores" \
+  "(New Recording open $delay ms before Return; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+for pair in $(seq "$pairs"); do
+  if (( pair % 2 )); then order="measuring measured"; else order="measured measuring"; fi
+  for side in $order; do
+    settings=""
+    [ "$side" = measured ] && settings="$work/measured"
+    ms=$(run_in_home "$settings" "$probe" "$delay" "$app") || { echo "pair $pair, $side: no take" >&2; exit 1; }
+    seconds=$(echo "scale=3; $ms / 1000" | bc)
+    echo "  pair $pair $side: $seconds s"
+    echo "$side $seconds" >>"$work/results"
+  done
+done
+
+spread() {
+  awk -v side="$1" '$1 == side { print $2 }' "$work/results" | sort -g \
+    | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+echo "  Return to bar, s, min/median/max: measured $(spread measured)  measuring $(spread measuring)  (goal: at most 3.3)"

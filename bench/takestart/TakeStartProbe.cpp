@@ -1,0 +1,200 @@
+// Drives Rendivo as a user starts a take, and reports how long the take took
+// to start: it starts the program, waits for its window, opens the New
+// Recording screen (Ctrl+N), waits `delay-ms`, presses Return (Start) and
+// prints, in milliseconds, the time from that key to the program's
+// "Recording started" line (written once the recording bar is shown; the
+// program must log the recording category's information, see
+// bench/take_start.sh). Then ends the program (its whole process group).
+// With --open-only it opens the New Recording screen, waits `delay-ms` and
+// ends the program: what that screen measures ahead of a take is then in
+// the program's settings.
+//
+// Usage: take_start_probe [--open-only] <delay-ms> <program> [args...]
+// (DISPLAY names the server; keys go in through XTest, so only this program
+// may show windows on that display meanwhile.)
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The keysyms pressed (X11's keysymdef.h).
+constexpr xcb_keysym_t kControl = 0xffe3;
+constexpr xcb_keysym_t kLetterN = 0x006e;
+constexpr xcb_keysym_t kReturn = 0xff0d;
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&free)>;
+
+struct Display {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_key_symbols_t* symbols = nullptr;
+
+    // The program's main window: a viewable top-level window of at least 400 × 300.
+    xcb_window_t mainWindow() const {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr),
+                                           &free);
+        if (!tree)
+            return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]),
+                                                nullptr),
+                &free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect)
+                continue;
+            Reply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr), &free);
+            if (geometry && geometry->width >= 400 && geometry->height >= 300)
+                return children[i];
+        }
+        return 0;
+    }
+
+    void key(xcb_keysym_t keysym, bool down) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        if (!codes)
+            return;
+        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+        free(codes);
+    }
+    // Focuses `window` and presses the keys together.
+    void chord(xcb_window_t window, std::initializer_list<xcb_keysym_t> keys) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        for (xcb_keysym_t k : keys)
+            key(k, true);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+            key(*k, false);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+};
+
+// The program's standard error, read as it comes; keeps the pipe from filling.
+struct Output {
+    int fd = -1;
+    std::string text;
+    void drain() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            text.append(buffer, std::size_t(n));
+        }
+    }
+};
+
+void end(pid_t child) {
+    kill(-child, SIGTERM);
+    for (int i = 0; i < 1000 && waitpid(child, nullptr, WNOHANG) != child; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(-child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// Waits up to `limit` for `condition`, reading the program's output meanwhile.
+template <class Condition>
+bool waitFor(Output& output, Clock::duration limit, Condition condition) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        output.drain();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int first = 1;
+    const bool openOnly = argc > 1 && std::strcmp(argv[1], "--open-only") == 0;
+    if (openOnly)
+        ++first;
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: %s [--open-only] <delay-ms> <program> [args...]\n", argv[0]);
+        return 2;
+    }
+    const auto delay = std::chrono::milliseconds(std::atoi(argv[first]));
+    Display display;
+    display.connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(display.connection)) {
+        std::fprintf(stderr, "cannot connect to the X display\n");
+        return 2;
+    }
+    display.root = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data->root;
+    display.symbols = xcb_key_symbols_alloc(display.connection);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return 2;
+    Output output;
+    output.fd = pipeFds[0];
+    fcntl(output.fd, F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[first + 1], &actions, &attributes, argv + first + 1, environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[first + 1]);
+        return 2;
+    }
+    close(pipeFds[1]);
+
+    xcb_window_t window = 0;
+    if (!waitFor(output, std::chrono::seconds(60), [&] { return (window = display.mainWindow()) != 0; })) {
+        end(child);
+        std::fprintf(stderr, "no window within 60 s\n");
+        return 1;
+    }
+    // The home screen settles (its library scan, its first paints).
+    waitFor(output, std::chrono::milliseconds(1500), [] { return false; });
+    display.chord(window, {kControl, kLetterN});
+    waitFor(output, delay, [] { return false; });
+    if (openOnly) {
+        end(child);
+        return 0;
+    }
+    const std::size_t before = output.text.size();
+    const auto pressed = Clock::now();
+    display.chord(window, {kReturn});
+    const bool started = waitFor(output, std::chrono::seconds(30), [&] {
+        return output.text.find("Recording started", before) != std::string::npos;
+    });
+    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    end(child);
+    xcb_key_symbols_free(display.symbols);
+    xcb_disconnect(display.connection);
+    if (!started) {
+        std::fprintf(stderr, "no take started within 30 s of Return\n%s", output.text.c_str());
+        return 1;
+    }
+    std::printf("%.1f\n", elapsedMs);
+    return 0;
+}
