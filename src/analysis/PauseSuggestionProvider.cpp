@@ -17,7 +17,7 @@ std::vector<EditSuggestion> PauseSuggestionProvider::suggestions(const Suggestio
     for (const SilenceRegion& silence : context.silences) {
         const double length = silence.end - silence.start;
         made.push_back(makeSuggestion(EditSuggestion::Kind::longPause, silence.start, silence.end,
-                                      fixedText(length, 1) + QStringLiteral(" s of silence"), detail,
+                                      pauseLengthText(length) + QStringLiteral(" s of silence"), detail,
                                       std::min(length * 0.25, 1.0)));
     }
     return made;

@@ -18,4 +18,8 @@ QString fixedText(double value, int decimals) {
 
 QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
 
+QString pauseLengthText(double seconds) { return fixedText(seconds, 1); }
+
+double pauseLengthAsListed(double seconds) { return pauseLengthText(seconds).toDouble(); }
+
 }  // namespace rendivo

@@ -1,32 +1,17 @@
 #include "editor/AnnotationEditing.h"
 
 #include "editor/ProjectListEdits.h"
-#include "model/Error.h"
-#include "model/ErrorLog.h"
-#include "model/LogCategories.h"
 
 namespace rendivo {
 
 using listedits::removeWithId;
 using listedits::sortStablyBy;
 
-std::optional<QString> saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document) {
-    try {
-        package.saveAnnotations(document);
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        const QString description = errorInfo(error).description;
-        qCCritical(log::annotation).noquote() << "Could not save annotations: " + description;
-        ErrorLog::shared().record(error, QStringLiteral("save annotations"));
-        return description;
-    }
-}
-
 AnnotationEditing::AnnotationEditing(AnnotationHost& host) : m_host(host) {}
 
 void AnnotationEditing::saveAndRefresh() {
     if (const auto& document = m_host.annotations())
-        m_host.setAnnotationSaveError(saveAnnotationsReporting(m_host.package(), *document));
+        m_host.saveAnnotations(*document);
     m_host.scheduleRender();
 }
 

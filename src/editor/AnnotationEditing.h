@@ -2,14 +2,13 @@
 
 // The edits of the take's live-annotation document: delete, restore, move,
 // scale and update an item, add and remove a clear. The document is not part
-// of "project.json": each edit that changes it writes "annotations.json" at
-// once and asks for a preview refresh. A failed write is logged and
-// recorded in the error log, and the host is told so that the author sees
-// it; the document in memory keeps the change and the next edit writes the
-// whole document again. GUI thread.
+// of "project.json": each edit that changes it asks the host to write
+// "annotations.json" and to refresh the preview. A failed write is logged
+// and recorded in the error log, and the host tells the author; the
+// document in memory keeps the change and the next edit writes the whole
+// document again. GUI thread.
 
 #include "model/LiveAnnotationDocument.h"
-#include "storage/ProjectPackage.h"
 
 #include <QUuid>
 
@@ -29,10 +28,10 @@ public:
     virtual std::optional<QUuid> selectedAnnotationID() const = 0;
     virtual void setSelectedAnnotationID(const std::optional<QUuid>& id) = 0;
     virtual double currentTime() const = 0;
-    virtual const ProjectPackage& package() const = 0;
     virtual void scheduleRender() = 0;
-    // The outcome of the last write: the failure's description, none once written.
-    virtual void setAnnotationSaveError(const std::optional<QString>& error) = 0;
+    // Writes the document to "annotations.json", now or soon; the outcome is
+    // the host's to show.
+    virtual void saveAnnotations(const LiveAnnotationDocument& document) = 0;
 };
 
 class AnnotationEditing {
@@ -61,10 +60,5 @@ private:
 
     AnnotationHost& m_host;
 };
-
-// Writes "annotations.json"; a failure is logged in "annotation" and recorded
-// in the error log under "save annotations", never thrown. Returns the
-// failure's description, none when written.
-std::optional<QString> saveAnnotationsReporting(const ProjectPackage& package, const LiveAnnotationDocument& document);
 
 }  // namespace rendivo

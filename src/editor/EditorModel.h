@@ -525,6 +525,12 @@ private:
     void setAnnotationSaveError(const std::optional<QString>& error) {
         assign(m_annotationSaveError, error, &EditorModel::annotationSaveErrorChanged);
     }
+    // Asks the store's queue to write "annotations.json"; its outcome comes
+    // back as the annotation save error.
+    void saveAnnotationsInBackground(const LiveAnnotationDocument& document);
+    // Writes what still waits for "annotations.json" now; when the last write
+    // failed, tries the document once more.
+    void flushAnnotationSaves();
 
     // What follows a change of `project`: the save, then a rebuild, or a
     // refresh and a mix job.

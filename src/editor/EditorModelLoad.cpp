@@ -3,12 +3,12 @@
 
 #include "editor/EditorModel.h"
 
-#include "editor/AnnotationEditing.h"
 #include "editor/PreviewRules.h"
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"
 #include "platform/DetachedTask.h"
 #include "render/CompositionBuilder.h"
+#include "storage/AnnotationSaveQueue.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -102,10 +102,23 @@ void EditorModel::close() {
     setSaveTask(std::nullopt);
     if (saveWasScheduled)
         m_store->save(m_project, m_package);
+    flushAnnotationSaves();
+}
+
+void EditorModel::saveAnnotationsInBackground(const LiveAnnotationDocument& document) {
+    m_store->annotationSaves().save(m_package, document, this, [this](const AnnotationSaveOutcome& outcome) {
+        setAnnotationSaveError(outcome);
+    });
+}
+
+void EditorModel::flushAnnotationSaves() {
+    AnnotationSaveQueue& saves = m_store->annotationSaves();
+    AnnotationSaveOutcome outcome = saves.flush(m_package);
     // The author was shown that the file lacks the last annotation edits;
     // one more try before the document in memory goes away.
-    if (m_annotationSaveError && m_annotations)
-        setAnnotationSaveError(saveAnnotationsReporting(m_package, *m_annotations));
+    if ((outcome || m_annotationSaveError) && m_annotations)
+        outcome = saves.saveNow(m_package, *m_annotations);
+    setAnnotationSaveError(outcome);
 }
 
 std::shared_ptr<const VideoComposition> EditorModel::makeVideoComposition() {
@@ -159,6 +172,7 @@ void EditorModel::removeObservers() {
 }
 
 void EditorModel::saveOnTermination() {
+    flushAnnotationSaves();
     if (!m_saveTask)
         return;
     cancelTask(m_saveTask);

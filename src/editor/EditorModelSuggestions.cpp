@@ -70,10 +70,9 @@ public:
     std::optional<QUuid> selectedAnnotationID() const override { return m_model.selectedAnnotationID(); }
     void setSelectedAnnotationID(const std::optional<QUuid>& id) override { m_model.setSelectedAnnotationID(id); }
     double currentTime() const override { return m_model.currentTime(); }
-    const ProjectPackage& package() const override { return m_model.package(); }
     void scheduleRender() override { m_model.scheduleRender(); }
-    void setAnnotationSaveError(const std::optional<QString>& error) override {
-        m_model.setAnnotationSaveError(error);
+    void saveAnnotations(const LiveAnnotationDocument& document) override {
+        m_model.saveAnnotationsInBackground(document);
     }
 
 private:

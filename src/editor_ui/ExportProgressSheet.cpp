@@ -7,9 +7,11 @@
 #include "platform/DesktopServices.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -69,8 +71,7 @@ ExportProgressSheet::ExportProgressSheet(EditorModel& editor, DesktopServices& d
 
     // Cancelling only asks; the state that follows decides what shows.
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelExport(); });
-    connect(m_showInFolder, &QPushButton::clicked, this,
-            [this] { m_desktop.showInFolder({m_editor.exportState().fileURL()}); });
+    connect(m_showInFolder, &QPushButton::clicked, this, &ExportProgressSheet::showInFolder);
     connect(m_open, &QPushButton::clicked, this, [this] { m_desktop.openFile(m_editor.exportState().fileURL()); });
     connect(m_done, &QPushButton::clicked, this, [this] { m_editor.setExportState(ExportState::idle()); });
     connect(&editor, &EditorModel::exportStateChanged, this, &ExportProgressSheet::updateState);
@@ -82,6 +83,21 @@ QString ExportProgressSheet::percentText(double fraction) {
 }
 
 void ExportProgressSheet::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void ExportProgressSheet::showInFolder() {
+    const QString file = m_editor.exportState().fileURL();
+    if (m_desktop.showInFolder({file}) || m_showInFolderAlert)
+        return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Show in Folder"),
+                                  QStringLiteral("The folder could not be shown."), QMessageBox::Ok, this);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(QStringLiteral("No file manager opened it. The exported movie is in “%1”.").arg(folder));
+    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(alert, &QMessageBox::finished, alert, &QObject::deleteLater);
+    m_showInFolderAlert = alert;
+    alert->open();
+}
 
 void ExportProgressSheet::updateState() {
     const ExportState& state = m_editor.exportState();

@@ -3,14 +3,17 @@
 // The sheet over the editor while its export state is not idle: the
 // progress with a Cancel while exporting; the written file with "Show in
 // Folder", "Open" (both leave the sheet up) and "Done"; or the failure text
-// in full with "OK". Done and OK return the state to idle. The screen
+// in full with "OK". When nothing on the desktop can show the folder, an
+// alert over the sheet names it. Done and OK return the state to idle. The screen
 // presents and removes it by the model's state alone, so the sheet cannot
 // be dismissed any other way (Escape and the window's close do nothing).
 // GUI thread; the model and the desktop outlive the sheet.
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 
@@ -42,6 +45,8 @@ public:
     QPushButton* openButton() const { return m_open; }
     // "Done" when finished, "OK" when failed.
     QPushButton* doneButton() const { return m_done; }
+    // The alert that says the folder could not be shown, while it is up.
+    QMessageBox* showInFolderAlert() const { return m_showInFolderAlert; }
 
 public slots:
     void reject() override {}
@@ -51,6 +56,7 @@ protected:
 
 private:
     void updateState();
+    void showInFolder();
 
     EditorModel& m_editor;
     DesktopServices& m_desktop;
@@ -62,6 +68,7 @@ private:
     QPushButton* m_showInFolder = nullptr;
     QPushButton* m_open = nullptr;
     QPushButton* m_done = nullptr;
+    QPointer<QMessageBox> m_showInFolderAlert;
 };
 
 }  // namespace rendivo

@@ -1,5 +1,6 @@
 #include "editor_ui/SuggestionTexts.h"
 
+#include "analysis/SuggestionText.h"
 #include "model/CutTimeline.h"
 #include "model/TimeText.h"
 #include "render/ExportSummary.h"
@@ -62,12 +63,15 @@ std::optional<QString> suggestionBannerText(SuggestionKind kind, const std::vect
     const auto n = qsizetype(pending.size());
     switch (kind) {
     case SuggestionKind::longPause: {
+        // The lengths as the rows show them, so that a pause listed as
+        // "1.0 s of silence" counts a second even when its times differ by
+        // 0.96 s, or by a hair under 1 s.
         double total = 0;
         for (const EditSuggestion& s : pending) {
             const double length = s.end - s.start;
             // A pause read backwards (or with a broken time) counts as none.
             if (std::isfinite(length) && length > 0)
-                total += length;
+                total += pauseLengthAsListed(length);
         }
         return countedNoun(n, QStringLiteral("possible pause")) + QStringLiteral(" · ") + formatTime(total);
     }

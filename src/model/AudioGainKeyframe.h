@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/NewUuid.h"
+
 #include <QJsonValue>
 #include <QUuid>
 
@@ -8,7 +10,7 @@ namespace rendivo {
 // One point of a track's gain automation, in recording time. The mix adds
 // the track's own gain to `gainDB`.
 struct AudioGainKeyframe {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     double time = 0;    // seconds, ≥ 0
     double gainDB = 0;  // −72…+12
 

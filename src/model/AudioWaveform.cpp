@@ -49,7 +49,8 @@ AudioWaveform::Columns AudioWaveform::columns(const AudioWaveform& waveform, int
     result.peaks.assign(static_cast<size_t>(count), 0.0f);
     result.rms.assign(static_cast<size_t>(count), 0.0f);
     const auto buckets = static_cast<std::ptrdiff_t>(waveform.peaks.size());
-    if (!(from < to) || buckets == 0 || !(waveform.bucketDuration > 0))
+    if (!(from < to) || !std::isfinite(from) || !std::isfinite(to) || buckets == 0 ||
+        !(waveform.bucketDuration > 0))
         return result;
     const double width = (to - from) / count;
     const auto rmsCount = static_cast<std::ptrdiff_t>(waveform.rms.size());
@@ -195,10 +196,12 @@ std::optional<AudioWaveform> AudioWaveform::readCache(const QString& cachePath, 
     if (body.size() < bodyBytes)
         return std::nullopt;
     // Numbers no computed waveform has (the loader then computes it again):
-    // a NaN or infinity here would reach the drawing code's integer casts.
+    // a NaN or infinity here, or an end that overflows to one, would reach
+    // the drawing code's integer casts and the mix plan's duration.
     const double bucketDuration = readDouble(h + 8);
     const double startTime = readDouble(h + 16);
-    if (!(std::isfinite(bucketDuration) && bucketDuration > 0 && std::isfinite(startTime) && startTime >= 0))
+    const double end = startTime + static_cast<double>(count) * bucketDuration;
+    if (!(bucketDuration > 0 && startTime >= 0 && end <= kLatestCachedEnd))
         return std::nullopt;
     AudioWaveform waveform;
     waveform.bucketDuration = bucketDuration;

@@ -43,7 +43,8 @@ struct AudioWaveform {
         bool operator==(const Columns&) const = default;
     };
     // `count` columns over [from, to] (seconds, the time base of startTime).
-    // Empty lists for count ≤ 0; zeros for an empty range or waveform.
+    // Empty lists for count ≤ 0; zeros for an empty or unbounded range or an
+    // empty waveform.
     static Columns columns(const AudioWaveform& waveform, int count, double from, double to);
 
     // Runs of buckets whose peak reaches `threshold`, joined across gaps of up
@@ -68,16 +69,21 @@ struct AudioWaveform {
 
     static constexpr std::uint32_t kCacheVersion = 2;
     static constexpr int kCacheHeaderBytes = 44;
+    // The latest end a cached waveform may have: what the count field holds
+    // in buckets of 10 ms, about 497 days. A cache that ends later (or at an
+    // end that is no number) was not written by an analysis.
+    static constexpr double kLatestCachedEnd = 4294967296.0 * 0.01;
 
     // "<projectFolder>/cache/waveform-<name without its last extension>.bin";
     // the base name "unsafe" for a name that fails isSafeMediaName.
     static QString cacheURL(const QString& mediaName, const QString& projectFolder);
     // The stamp from stat(2); nothing when the attributes cannot be read.
     static std::optional<FileStamp> fileStamp(const QString& mediaPath);
-    // The cached waveform when the file is whole, its stamp matches exactly and
-    // its bucket duration is finite and positive and its start time finite and
-    // not negative; nothing (a miss) otherwise. Bytes after the RMS block are
-    // ignored.
+    // The cached waveform when the file is whole, its stamp matches exactly,
+    // its bucket duration is positive, its start time not negative and its
+    // end (start time + buckets × bucket duration) no later than
+    // kLatestCachedEnd; nothing (a miss) otherwise. Bytes after the RMS block
+    // are ignored.
     static std::optional<AudioWaveform> readCache(const QString& cachePath, const FileStamp& expected);
     // Writes the cache atomically, making the folder with its parents. False
     // when that fails or the bucket count does not fit 32 bits.

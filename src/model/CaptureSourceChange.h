@@ -5,6 +5,7 @@
 // ascending `t`.
 
 #include "model/CaptureSourceKind.h"
+#include "model/NewUuid.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -17,7 +18,7 @@
 namespace rendivo {
 
 struct CaptureSourceChange {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     double t = 0;  // seconds of the recording; the first source of a take has 0
     CaptureSourceKind kind = CaptureSourceKind::display;
     // For a window: the display the recorder associates with it.

@@ -4,6 +4,7 @@
 // can review, apply, ignore or restore it later.
 
 #include "model/Json.h"
+#include "model/NewUuid.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -29,7 +30,7 @@ struct EditSuggestion {
     };
     enum class Status { pending, applied, ignored };
 
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     Kind kind = Kind::longPause;
     double start = 0;  // seconds of the recording
     double end = 0;

@@ -163,9 +163,10 @@ QJsonObject requireObject(const QJsonValue& v, const char* what) {
 }
 
 namespace {
-// A whole tree may cost this many times its document's budget: enough for
-// any file these readers write, at most 8 times a large file's size.
+// A whole tree may cost this many times its text, or at least 8 times
+// 16 MiB: enough for any file these readers write.
 constexpr std::int64_t kTreeBytesPerTextByte = 8;
+constexpr std::int64_t kMinimumTreeTextBytes = 16 << 20;
 
 QByteArray documentBytes(const QJsonValue& value, QJsonDocument::JsonFormat format) {
     if (value.isObject())
@@ -184,7 +185,8 @@ QJsonValue parse(const QByteArray& data) {
     // Qt's tree costs up to about 60 times the text for nested empty lists;
     // check the text and refuse a tree far beyond its size before building it.
     const StreamedDocument checked(data);
-    if (estimatedTreeBytes(checked.root().text()) > kTreeBytesPerTextByte * checked.budgetBytes())
+    const std::int64_t textBytes = std::max<std::int64_t>(kMinimumTreeTextBytes, data.size());
+    if (estimatedTreeBytes(checked.root().text()) > kTreeBytesPerTextByte * textBytes)
         throw DecodingError(QStringLiteral("The data couldn’t be read because it is too large to read."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);

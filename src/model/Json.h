@@ -408,7 +408,7 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
     if (!v || !v->isArray())
         return out;
     const StreamedDocument& document = v->document();
-    const auto room = size_t(std::max<std::int64_t>(0, document.remainingRecordBytes()) / std::int64_t(sizeof(T)));
+    const auto room = size_t(std::max<std::int64_t>(0, document.remainingBytes()) / std::int64_t(sizeof(T)));
     // Reserved once, so the list never holds twice its records while growing;
     // pages that are never filled are never touched.
     out.reserve(std::min(size_t(StreamedElements::count(*v)), room));

@@ -18,13 +18,12 @@ namespace rendivo::json {
 namespace {
 
 constexpr int kMaximumNesting = 1024;  // Qt's reader refuses deeper documents
-constexpr std::int64_t kMinimumBudgetBytes = 16 << 20;
-// Records kept from lists may hold one and a half times the text, at least
-// 16 MiB: with the text beside them a load stays within 4 times the file at
-// every size, while a compact file, whose short records cost more than their
-// text (a mouse sample of 20 characters is a record of 24 bytes), still
-// reads whole.
-constexpr std::int64_t kMinimumRecordBudgetBytes = 16 << 20;
+// The budget per byte of text, and its floor. A compact file of short
+// records costs more than its text (a retake of 27 characters is a record
+// of 48 bytes); the floor covers what a small file's densest elements build
+// (a suggestion read from "{}" is a record of about 200 bytes).
+constexpr std::int64_t kBudgetBytesPerTextByte = 2;
+constexpr std::int64_t kMinimumBudgetBytes = std::int64_t(64) << 20;
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -427,13 +426,16 @@ StreamedDocument::StreamedDocument(QByteArray text) : m_text(std::move(text)) {
         throw DecodingError(QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1 at offset %2)")
                                 .arg(checker.reason())
                                 .arg(checker.offset()));
-    m_budgetBytes = std::max<std::int64_t>(kMinimumBudgetBytes, m_text.size());
-    m_recordBudgetBytes = std::max<std::int64_t>(kMinimumRecordBudgetBytes, m_text.size() + m_text.size() / 2);
+    m_budgetBytes = budgetFor(m_text.size());
+}
+
+std::int64_t StreamedDocument::budgetFor(std::int64_t textBytes) {
+    return std::max(kMinimumBudgetBytes, textBytes * kBudgetBytesPerTextByte);
 }
 
 QJsonValue StreamedValue::materialize() const {
     const std::int64_t cost = estimatedTreeBytes(text());
-    if (cost > m_document->budgetBytes())
+    if (cost > m_document->remainingBytes())
         throw DecodingError(QStringLiteral("A value of %1 bytes is too large to read").arg(qint64(m_end - m_begin)));
     if (isObject() || isArray()) {
         // Empty ones are common in long hostile lists and cost Qt's reader
@@ -484,7 +486,7 @@ std::int64_t StreamedElements::count(const StreamedValue& list) {
 
 void StreamedDocument::chargeRecordBytes(std::int64_t bytes) const {
     m_recordBytes += bytes;
-    if (m_recordBytes > m_recordBudgetBytes)
+    if (m_recordBytes > m_budgetBytes)
         throw DocumentTooLarge();
 }
 

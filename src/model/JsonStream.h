@@ -9,10 +9,10 @@
 // instead: the text is checked once, whole, by a scanner that allocates
 // nothing but a bit per nesting level; objects and lists are then walked in
 // place, and only the small values a record decodes (one list element, one
-// nested record) are built as Qt values. Building a value is refused when
-// its estimated tree would cost more than the document's budget, and the
-// records kept from lists are counted against a budget of their own, so
-// memory stays within a small multiple of the file.
+// nested record) are built as Qt values. What a read builds beside the
+// text, the records kept from lists and the tree of the value being built,
+// counts against one budget that grows with the document's size, so memory
+// stays within a small multiple of the file whatever its elements are.
 //
 // The checker accepts what Qt's reader accepts: an optional UTF-8 byte-order
 // mark, an object or a list at the top, at most 1024 nesting levels, strings
@@ -48,7 +48,7 @@ public:
     const StreamedDocument& document() const { return *m_document; }
 
     // The value as a Qt value. Throws DecodingError when its tree would cost
-    // more than the document's budget.
+    // more than what the document's budget has left.
     QJsonValue materialize() const;
 
 private:
@@ -105,15 +105,17 @@ public:
     explicit StreamedDocument(QByteArray text);
 
     StreamedValue root() const { return {*this, m_rootBegin, m_rootEnd}; }
-    // The most a single built value may cost: the document's size, at least
-    // 16 MiB, so that one long element of a small file still reads.
-    std::int64_t budgetBytes() const { return m_budgetBytes; }
 
-    // What the records kept from the document's lists may still hold; they
-    // may hold together one and a half times the document's size, at least
-    // 16 MiB (a compact file's short records cost more than their text).
-    std::int64_t remainingRecordBytes() const { return m_recordBudgetBytes - m_recordBytes; }
-    // Counts records that a list keeps; throws DecodingError past the budget.
+    // What a read of a text of `textBytes` may build beside it: twice the
+    // text, so that with the text and the allocator's own it stays within 4
+    // times the file, and at least 64 MiB, so that a small file of elements
+    // that decode from almost no text ("{}" where every key has a default)
+    // is still read whole.
+    static std::int64_t budgetFor(std::int64_t textBytes);
+
+    // What the read may still build: the budget less the records kept so far.
+    std::int64_t remainingBytes() const { return m_budgetBytes - m_recordBytes; }
+    // Counts records that a list keeps; throws DocumentTooLarge past the budget.
     void chargeRecordBytes(std::int64_t bytes) const;
 
 private:
@@ -121,7 +123,6 @@ private:
     const char* m_rootBegin = nullptr;
     const char* m_rootEnd = nullptr;
     std::int64_t m_budgetBytes = 0;
-    std::int64_t m_recordBudgetBytes = 0;
     // Decoding is a read of the document; what it has produced is not part
     // of the document's value.
     mutable std::int64_t m_recordBytes = 0;

@@ -3,6 +3,7 @@
 // One wipe of every annotation mark during a take.
 
 #include "model/Json.h"
+#include "model/NewUuid.h"
 
 #include <QJsonValue>
 #include <QUuid>
@@ -17,7 +18,7 @@ struct LiveAnnotationClear {
     // Who cleared: the presenter (or the editor), or a capture-source switch.
     enum class Reason { manual, sourceSwitch };
 
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     double t = 0;  // media time of the clear
     Reason reason = Reason::manual;
 

@@ -4,6 +4,7 @@
 // it appeared and, when erased, disappeared.
 
 #include "model/Json.h"
+#include "model/NewUuid.h"
 #include "model/NormalizedPoint.h"
 #include "model/NormalizedRect.h"
 #include "model/WhiteboardColor.h"
@@ -26,7 +27,7 @@ struct LiveAnnotationItem {
 
     static constexpr WhiteboardColor kDefaultColor{0.12, 0.12, 0.14};
 
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     Kind kind = Kind::pen;
     // pen, highlighter: the polyline; arrow: start and tip; rectangle and
     // ellipse: two opposite corners; text: the top-left anchor.

@@ -1,6 +1,7 @@
 #include "model/RecordingPreset.h"
 
 #include "model/AppSettingsData.h"
+#include "model/NewUuid.h"
 
 #include <QJsonObject>
 
@@ -40,7 +41,7 @@ RecordingPreset RecordingPreset::trading() {
 
 RecordingPreset RecordingPreset::capture(const QString& name, const AppSettingsData& s) {
     RecordingPreset p;
-    p.id = QUuid::createUuid();
+    p.id = newUuid();
     p.name = name;
     p.isBuiltIn = false;
     p.quality = s.quality;
@@ -96,7 +97,7 @@ RecordingPreset RecordingPreset::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "RecordingPreset");
     const RecordingPreset d;  // the lenient defaults
     RecordingPreset p;
-    p.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
+    p.id = json::decode<QUuid>(o, QStringLiteral("id"), newUuid());
     p.name = json::decode(o, QStringLiteral("name"), d.name);
     p.isBuiltIn = json::decode(o, QStringLiteral("isBuiltIn"), d.isBuiltIn);
     p.quality = json::decode(o, QStringLiteral("quality"), d.quality);

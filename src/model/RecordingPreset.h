@@ -10,6 +10,7 @@
 #include "model/AnnotationEnumerations.h"
 #include "model/CaptureFrameRate.h"
 #include "model/EditEnumerations.h"
+#include "model/NewUuid.h"
 #include "model/PauseDetectionSettings.h"
 #include "model/RecordingQuality.h"
 #include "model/RecordingScene.h"
@@ -28,7 +29,7 @@ struct AppSettingsData;
 struct RecordingPreset {
     // Every value default is the "Tutorial" value; a preset read without a
     // usable id gets a new one.
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     QString name = QStringLiteral("Preset");
     bool isBuiltIn = false;
     RecordingQuality quality = RecordingQuality::native;

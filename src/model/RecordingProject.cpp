@@ -1,5 +1,7 @@
 #include "model/RecordingProject.h"
 
+#include "model/NewUuid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,7 +30,7 @@ std::vector<CaptureSourceChange> RecordingProject::sourceTimeline() const {
         return kept;
 
     CaptureSourceChange first;
-    first.id = QUuid::createUuid();
+    first.id = newUuid();
     first.t = 0;
     first.kind = source.kind;
     first.displayID = source.displayID;

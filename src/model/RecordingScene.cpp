@@ -1,5 +1,7 @@
 #include "model/RecordingScene.h"
 
+#include "model/NewUuid.h"
+
 #include <QJsonObject>
 
 namespace rendivo {
@@ -7,7 +9,7 @@ namespace rendivo {
 RecordingScene RecordingScene::fromJson(const QJsonValue& value) {
     const QJsonObject object = json::requireObject(value, "RecordingScene");
     RecordingScene scene;
-    scene.id = json::decode<QUuid>(object, QStringLiteral("id"), QUuid::createUuid());
+    scene.id = json::decode<QUuid>(object, QStringLiteral("id"), newUuid());
     scene.name = json::decode<QString>(object, QStringLiteral("name"), QStringLiteral("Scene"));
     scene.hotkey = json::decode<std::optional<HotKey>>(object, QStringLiteral("hotkey"), std::nullopt);
     scene.source = json::decode<SceneSource>(object, QStringLiteral("source"), SceneSource::recording());

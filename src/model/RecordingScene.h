@@ -6,6 +6,7 @@
 
 #include "model/HotKey.h"
 #include "model/Json.h"
+#include "model/NewUuid.h"
 #include "model/SceneCamera.h"
 #include "model/SceneSource.h"
 
@@ -27,7 +28,7 @@ enum class SceneAnnotationMode { interact, pointer, annotate };
 enum class SceneTransition { cut, fade };
 
 struct RecordingScene {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     QString name = QStringLiteral("Scene");
     std::optional<HotKey> hotkey;
     SceneSource source;

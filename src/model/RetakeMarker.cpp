@@ -1,5 +1,7 @@
 #include "model/RetakeMarker.h"
 
+#include "model/NewUuid.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -74,7 +76,7 @@ std::vector<TimelineCut> RetakeMarker::retakeCuts(const std::vector<RetakeMarker
         }
         }
         TimelineCut cut;
-        cut.id = QUuid::createUuid();
+        cut.id = newUuid();
         cut.start = from;
         cut.end = to;
         cut.kind = TimelineCut::Kind::retake;

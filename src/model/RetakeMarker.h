@@ -6,6 +6,7 @@
 
 #include "model/Chapter.h"
 #include "model/Json.h"
+#include "model/NewUuid.h"
 #include "model/TimelineCut.h"
 
 #include <QJsonValue>
@@ -30,7 +31,7 @@ struct RetakeMarker {
     };
 
     // Also the `sourceID` of the cuts made from the marker.
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     Kind kind = Kind::mistake;
     double time = 0;          // seconds of recording time when it was placed
     double sectionStart = 0;  // where the section to redo began, normally at most `time`

@@ -1,6 +1,7 @@
 #include "model/SceneChangeEvent.h"
 
 #include "model/Json.h"
+#include "model/NewUuid.h"
 
 namespace rendivo {
 
@@ -8,8 +9,8 @@ SceneChangeEvent SceneChangeEvent::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "SceneChangeEvent");
     SceneChangeEvent e;
     e.t = json::decodeRequired<double>(o, QStringLiteral("t"));
-    e.id = json::decode<QUuid>(o, QStringLiteral("id"), QUuid::createUuid());
-    e.sceneID = json::decode<QUuid>(o, QStringLiteral("sceneID"), QUuid::createUuid());
+    e.id = json::decode<QUuid>(o, QStringLiteral("id"), newUuid());
+    e.sceneID = json::decode<QUuid>(o, QStringLiteral("sceneID"), newUuid());
     e.sceneName = json::decode<QString>(o, QStringLiteral("sceneName"), QStringLiteral("Scene"));
     e.number = json::decode<int>(o, QStringLiteral("number"), 0);
     e.transitionDuration = json::decode<double>(o, QStringLiteral("transitionDuration"), 0.0);

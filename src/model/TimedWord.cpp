@@ -1,6 +1,7 @@
 #include "model/TimedWord.h"
 
 #include "model/Json.h"
+#include "model/NewUuid.h"
 #include "model/TextTrimming.h"
 
 #include <QTextBoundaryFinder>
@@ -70,7 +71,7 @@ public:
                 m_output.back().end = start;
             if (!(end > start + 0.1))
                 end = start + 0.1;
-            m_output.push_back(CaptionSegment{QUuid::createUuid(), start, end, text});
+            m_output.push_back(CaptionSegment{newUuid(), start, end, text});
         }
         m_group.clear();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Json.h"
+#include "model/NewUuid.h"
 
 #include <QJsonValue>
 #include <QUuid>
@@ -15,7 +16,7 @@ namespace rendivo {
 struct TimelineCut {
     enum class Kind { pause, retake, filler, restart, deadSection, manual };
 
-    QUuid id = QUuid::createUuid();
+    QUuid id = newUuid();
     double start = 0;
     double end = 0;
     Kind kind = Kind::manual;

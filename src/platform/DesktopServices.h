@@ -19,8 +19,9 @@ public:
     // started, answers the text that says what to allow instead, for the
     // caller to show; answers nothing when a page was opened.
     virtual std::optional<QString> openSettings(PermissionKind kind) = 0;
-    // Shows the files selected in the file manager.
-    virtual void showInFolder(const QStringList& paths) = 0;
+    // Shows the files selected in the file manager, or else the first one's
+    // folder; false when nothing on the desktop could show either.
+    virtual bool showInFolder(const QStringList& paths) = 0;
     // Opens the file with the desktop's default application for its type.
     virtual void openFile(const QString& path) = 0;
     virtual void copyText(const QString& text) = 0;

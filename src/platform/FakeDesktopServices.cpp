@@ -7,8 +7,9 @@ std::optional<QString> FakeDesktopServices::openSettings(PermissionKind kind) {
     return m_settingsAnswer;
 }
 
-void FakeDesktopServices::showInFolder(const QStringList& paths) {
+bool FakeDesktopServices::showInFolder(const QStringList& paths) {
     m_calls << QStringLiteral("showInFolder ") + paths.join(QLatin1Char(','));
+    return m_showInFolderAnswer;
 }
 
 void FakeDesktopServices::openFile(const QString& path) { m_calls << QStringLiteral("openFile ") + path; }

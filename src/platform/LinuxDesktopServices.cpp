@@ -48,9 +48,9 @@ std::optional<QString> LinuxDesktopServices::openSettings(PermissionKind kind) {
     return allowText(kind);
 }
 
-void LinuxDesktopServices::showInFolder(const QStringList& paths) {
+bool LinuxDesktopServices::showInFolder(const QStringList& paths) {
     if (paths.isEmpty())
-        return;
+        return false;
     QStringList uris;
     for (const QString& path : paths)
         uris << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
@@ -60,10 +60,14 @@ void LinuxDesktopServices::showInFolder(const QStringList& paths) {
     call << uris << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
-        return;
+        return true;
     qCInfo(log::app, "The file manager did not show the items (%s); opening the folder",
            qUtf8Printable(reply.errorMessage()));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
+    const QString folder = QFileInfo(paths.first()).absolutePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    qCWarning(log::app, "Nothing opened the folder %s", qUtf8Printable(folder));
+    return false;
 }
 
 void LinuxDesktopServices::openFile(const QString& path) {

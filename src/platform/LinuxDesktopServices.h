@@ -25,7 +25,7 @@ public:
     static QString allowText(PermissionKind kind);
 
     std::optional<QString> openSettings(PermissionKind kind) override;
-    void showInFolder(const QStringList& paths) override;
+    bool showInFolder(const QStringList& paths) override;
     void openFile(const QString& path) override;
     void copyText(const QString& text) override;
     void beep() override;

@@ -12,6 +12,8 @@
 #include "recording/RecordingCoordinator.h"
 #include "recording/TakeCheckpoint.h"
 #include "recording/TakeThumbnail.h"
+#include "storage/AnnotationSaveQueue.h"
+#include "storage/ProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,14 +87,13 @@ void FinalSave::saveAnnotations(const StoppedTake& take, const ProjectPackage& p
     const LiveAnnotationDocument& document = take.annotations->document;
     if (document.items.empty() && document.clears.empty())
         return;
-    try {
-        package.saveAnnotations(document);
-        media.annotations = QStringLiteral("annotations.json");
-        qCInfo(log::annotation, "Saved %ld annotations, %ld clears", long(document.items.size()),
-               long(document.clears.size()));
-    } catch (const std::exception& e) {
-        qCCritical(log::annotation, "Could not save annotations: %s", qPrintable(errorInfo(e).description));
-    }
+    // Through the store's queue, so that no other write of the folder's file
+    // runs at the same time or lands after this one. A failure is logged there.
+    if (m_coordinator.projectStore().annotationSaves().saveNow(package, document))
+        return;
+    media.annotations = QStringLiteral("annotations.json");
+    qCInfo(log::annotation, "Saved %ld annotations, %ld clears", long(document.items.size()),
+           long(document.clears.size()));
 }
 
 QCoro::Task<> FinalSave::finish(const StoppedTake& take) {

@@ -61,7 +61,7 @@ RecordingProject ProjectPackage::loadProject() const {
         throw RendivoError::projectCorrupted(m_directory);
     }
     read.data.clear();
-    return sanitizedAfterLoad(project);
+    return sanitizedAfterLoad(std::move(project));
 }
 
 namespace {
@@ -88,9 +88,9 @@ RecordingEvents ProjectPackage::loadEvents() const {
         auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
         if (!bytes)
             return {};
-        const RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes);
-        bytes.reset();  // the sanitised copy is made without the text beside it
-        return sanitizedAfterLoad(events);
+        RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes);
+        bytes.reset();  // the repair runs without the text beside the records
+        return sanitizedAfterLoad(std::move(events));
     } catch (const json::DocumentTooLarge& error) {
         logRefusedSidecar(QStringLiteral("events.json"), error);
         return {};
@@ -106,9 +106,9 @@ std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
         auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
         if (!bytes)
             return std::nullopt;
-        const LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes);
+        LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes);
         bytes.reset();
-        return sanitizedAfterLoad(document);
+        return sanitizedAfterLoad(std::move(document));
     } catch (const json::DocumentTooLarge& error) {
         logRefusedSidecar(QStringLiteral("annotations.json"), error);
         return std::nullopt;

@@ -31,8 +31,7 @@ double finiteOr(double value, double fallback) { return std::isfinite(value) ? v
 
 }  // namespace
 
-MediaFiles sanitizedAfterLoad(const MediaFiles& media) {
-    MediaFiles out = media;
+MediaFiles sanitizedAfterLoad(MediaFiles out) {
     for (std::optional<QString>* name : {&out.screen, &out.camera, &out.microphone, &out.systemAudio, &out.events,
                                          &out.thumbnail, &out.whiteboard, &out.whiteboardDocument, &out.annotations})
         dropUnsafe(*name);
@@ -40,8 +39,7 @@ MediaFiles sanitizedAfterLoad(const MediaFiles& media) {
     return out;
 }
 
-EditDecisions sanitizedAfterLoad(const EditDecisions& edit, double duration) {
-    EditDecisions out = edit;
+EditDecisions sanitizedAfterLoad(EditDecisions out, double duration) {
     if (!isValidTime(out.trimStart))
         out.trimStart = 0;
     if (out.trimEnd && !(std::isfinite(*out.trimEnd) && *out.trimEnd > out.trimStart))
@@ -61,8 +59,7 @@ EditDecisions sanitizedAfterLoad(const EditDecisions& edit, double duration) {
     return out;
 }
 
-RecordingProject sanitizedAfterLoad(const RecordingProject& project) {
-    RecordingProject out = project;
+RecordingProject sanitizedAfterLoad(RecordingProject out) {
     if (!isValidTime(out.duration))
         out.duration = 0;
     out.duration = out.duration == 0 ? 0.0 : out.duration;  // −0 reads as 0
@@ -78,8 +75,8 @@ RecordingProject sanitizedAfterLoad(const RecordingProject& project) {
         out.source.frameRate = 30;
     else if (out.source.frameRate > 240)
         out.source.frameRate = 240;
-    out.media = sanitizedAfterLoad(out.media);
-    out.edit = sanitizedAfterLoad(out.edit, out.duration);
+    out.media = sanitizedAfterLoad(std::move(out.media));
+    out.edit = sanitizedAfterLoad(std::move(out.edit), out.duration);
 
     const double limit = out.duration > 0 ? out.duration : std::numeric_limits<double>::max();
     keepIf(out.chapters, [&](const Chapter& c) { return isValidTime(c.time) && c.time <= limit; });
@@ -114,8 +111,7 @@ RecordingProject sanitizedAfterLoad(const RecordingProject& project) {
     return out;
 }
 
-RecordingEvents sanitizedAfterLoad(const RecordingEvents& events) {
-    RecordingEvents out = events;
+RecordingEvents sanitizedAfterLoad(RecordingEvents out) {
     auto pointValid = [](const auto& e) { return isValidTime(e.t) && std::isfinite(e.x) && std::isfinite(e.y); };
     auto timeValid = [](const auto& e) { return isValidTime(e.t); };
     keepIf(out.mouseSamples, pointValid);
@@ -136,10 +132,9 @@ RecordingEvents sanitizedAfterLoad(const RecordingEvents& events) {
     return out;
 }
 
-std::optional<LiveAnnotationItem> sanitizedAfterLoad(const LiveAnnotationItem& item) {
-    if (!isValidTime(item.t))
+std::optional<LiveAnnotationItem> sanitizedAfterLoad(LiveAnnotationItem out) {
+    if (!isValidTime(out.t))
         return std::nullopt;
-    LiveAnnotationItem out = item;
     keepIf(out.points, [](const NormalizedPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
     if (out.points.empty())
         return std::nullopt;
@@ -159,14 +154,14 @@ std::optional<LiveAnnotationItem> sanitizedAfterLoad(const LiveAnnotationItem& i
     return out;
 }
 
-LiveAnnotationDocument sanitizedAfterLoad(const LiveAnnotationDocument& document) {
-    LiveAnnotationDocument out;
-    out.formatVersion = document.formatVersion;
-    for (const LiveAnnotationItem& item : document.items)
-        if (auto kept = sanitizedAfterLoad(item))
-            out.items.push_back(std::move(*kept));
+LiveAnnotationDocument sanitizedAfterLoad(LiveAnnotationDocument out) {
+    // Kept items move down over the dropped ones, in their order.
+    auto kept = out.items.begin();
+    for (LiveAnnotationItem& item : out.items)
+        if (std::optional<LiveAnnotationItem> repaired = sanitizedAfterLoad(std::move(item)))
+            *kept++ = std::move(*repaired);
+    out.items.erase(kept, out.items.end());
     stableSortBy(out.items, [](const LiveAnnotationItem& i) { return i.t; });
-    out.clears = document.clears;
     keepIf(out.clears, [](const LiveAnnotationClear& c) { return isValidTime(c.t); });
     stableSortBy(out.clears, [](const LiveAnnotationClear& c) { return c.t; });
     return out;

@@ -14,13 +14,16 @@ namespace rendivo {
 // rest of the system can rely on finite, non-negative times, markers inside
 // the recording, sane effect values and safe media names without checking
 // again. Values are repaired or dropped; nothing is reported.
+//
+// The records are taken by value and repaired in place: a record read from
+// a large file is handed over, so that its lists are never held twice.
 
-RecordingProject sanitizedAfterLoad(const RecordingProject& project);
-MediaFiles sanitizedAfterLoad(const MediaFiles& media);
-EditDecisions sanitizedAfterLoad(const EditDecisions& edit, double duration);
-RecordingEvents sanitizedAfterLoad(const RecordingEvents& events);
-LiveAnnotationDocument sanitizedAfterLoad(const LiveAnnotationDocument& document);
+RecordingProject sanitizedAfterLoad(RecordingProject project);
+MediaFiles sanitizedAfterLoad(MediaFiles media);
+EditDecisions sanitizedAfterLoad(EditDecisions edit, double duration);
+RecordingEvents sanitizedAfterLoad(RecordingEvents events);
+LiveAnnotationDocument sanitizedAfterLoad(LiveAnnotationDocument document);
 // Nothing when the item has no valid time or no finite point.
-std::optional<LiveAnnotationItem> sanitizedAfterLoad(const LiveAnnotationItem& item);
+std::optional<LiveAnnotationItem> sanitizedAfterLoad(LiveAnnotationItem item);
 
 }  // namespace rendivo

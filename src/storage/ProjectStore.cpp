@@ -9,6 +9,7 @@
 #include "platform/FfmpegTrackTimingReader.h"
 #include "platform/Trash.h"
 #include "platform/WorkPools.h"
+#include "storage/AnnotationSaveQueue.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -29,7 +30,8 @@ ProjectStore::ProjectStore(QString projectsDirectory, Services services, QObject
       m_timing(services.timing ? std::move(services.timing) : std::make_shared<FfmpegTrackTimingReader>()),
       m_writer(services.writer ? std::move(services.writer) : defaultProjectFileWriter()),
       m_moveToTrash(services.moveToTrash ? std::move(services.moveToTrash)
-                                         : [](const QString& path) { return Trash::moveToTrash(path); }) {
+                                         : [](const QString& path) { return Trash::moveToTrash(path); }),
+      m_annotationSaves(std::make_unique<AnnotationSaveQueue>()) {
     readLibraryIndex();
 }
 

@@ -18,6 +18,7 @@
 
 namespace rendivo {
 
+class AnnotationSaveQueue;
 class TrackTimingReader;
 
 // The one observable model of the projects in the library: lists the
@@ -88,6 +89,9 @@ public:
     // Stamps modifiedAt and writes "project.json"; the entry is updated even
     // when writing fails. Returns whether the file was written.
     bool save(const RecordingProject& project, const ProjectPackage& package);
+    // The writes of every project's "annotations.json"; the store's
+    // destruction waits for them.
+    AnnotationSaveQueue& annotationSaves() const { return *m_annotationSaves; }
     // Neither renames nor deletes the project being recorded (its take still
     // writes there): the refusal is reported like a failure.
     void rename(const Entry& entry, const QString& name);
@@ -153,6 +157,7 @@ private:
         std::optional<QUuid> id;
     };
     std::shared_ptr<SharedActiveID> m_sharedActiveID = std::make_shared<SharedActiveID>();
+    std::unique_ptr<AnnotationSaveQueue> m_annotationSaves;
 };
 
 }  // namespace rendivo

@@ -2,6 +2,7 @@
 
 #include "model/ErrorLog.h"
 #include "model/Json.h"
+#include "storage/AnnotationSaveQueue.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -33,9 +34,11 @@ public:
     std::optional<QUuid> selectedAnnotationID() const override { return selection; }
     void setSelectedAnnotationID(const std::optional<QUuid>& id) override { selection = id; }
     double currentTime() const override { return playhead; }
-    const ProjectPackage& package() const override { return m_package; }
     void scheduleRender() override { ++renders; }
-    void setAnnotationSaveError(const std::optional<QString>& error) override { saveError = error; }
+    // Writes at once, as the editor model's queue does soon after.
+    void saveAnnotations(const LiveAnnotationDocument& document) override {
+        saveError = saveAnnotationsReporting(m_package, document);
+    }
 
     std::optional<LiveAnnotationDocument> document;
     std::optional<QString> saveError;

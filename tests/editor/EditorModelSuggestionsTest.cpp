@@ -4,10 +4,13 @@
 #include "support/LogCapture.h"
 #include "support/SuggestionNames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMetaMethod>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimeZone>
 
@@ -179,7 +182,7 @@ TEST_F(EditorModelAnnotationsTest, EachOperationWritesTheDocumentAndRefreshesOnc
 
         c.run(*model, document);
         EXPECT_NE(model->annotations(), std::nullopt);
-        EXPECT_EQ(savedDocument(), model->annotations());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return savedDocument() == model->annotations(); }, 10000));
         advanceMs(59);
         EXPECT_EQ(player->seeks().size(), seeks);
         advanceMs(1);
@@ -229,6 +232,7 @@ TEST_F(EditorModelAnnotationsTest, AFailedWriteIsLoggedAndRecordedAndTheNextEdit
     {
         LogCapture log("annotation");
         model->moveAnnotation(second.id, 0.05, 0.05);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->annotationSaveError().has_value(); }, 10000));
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("error: ")));
     }
@@ -236,16 +240,14 @@ TEST_F(EditorModelAnnotationsTest, AFailedWriteIsLoggedAndRecordedAndTheNextEdit
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].context, QStringLiteral("save annotations"));
     EXPECT_EQ(model->annotations()->items[0], second.offsetBy(0.05, 0.05));
-
-    ASSERT_TRUE(model->annotationSaveError());
     EXPECT_FALSE(model->annotationSaveError()->isEmpty());
 
     QSignalSpy errorChanges(model.get(), &EditorModel::annotationSaveErrorChanged);
     ASSERT_TRUE(QDir(path).removeRecursively());
     model->restoreAnnotation(first.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->annotationSaveError(); }, 10000));
     EXPECT_EQ(savedDocument(), model->annotations());
     EXPECT_EQ(savedDocument()->items[0], second.offsetBy(0.05, 0.05));
-    EXPECT_FALSE(model->annotationSaveError());
     EXPECT_EQ(errorChanges.count(), 1);
 }
 
@@ -258,7 +260,7 @@ TEST_F(EditorModelAnnotationsTest, ClosingAfterAFailedWriteWritesTheDocument) {
     LiveAnnotationItem changed = first;
     changed.color = WhiteboardColor{0.9, 0.22, 0.21};
     model->updateAnnotationItem(changed);
-    ASSERT_TRUE(model->annotationSaveError());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->annotationSaveError().has_value(); }, 10000));
 
     ASSERT_TRUE(QDir(path).removeRecursively());
     model->close();
@@ -270,10 +272,52 @@ TEST_F(EditorModelAnnotationsTest, ClosingAfterAFailedWriteWritesTheDocument) {
 TEST_F(EditorModelAnnotationsTest, ClosingAfterASuccessfulWriteWritesNothingMore) {
     openWithAnnotations();
     model->moveAnnotation(first.id, 0.1, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedDocument() == model->annotations(); }, 10000));
     const QString path = QDir(folder).filePath(QStringLiteral("annotations.json"));
     ASSERT_TRUE(QFile::remove(path));
     model->close();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// An edit leaves the write to the store's queue: the file is written (or
+// fails to be) on another thread, and the GUI thread goes on at once.
+TEST_F(EditorModelAnnotationsTest, EditsAreWrittenOffTheGuiThread) {
+    openWithAnnotations();
+    const QString path = QDir(folder).filePath(QStringLiteral("annotations.json"));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in the way")));
+    LogCapture log("annotation");
+    model->moveAnnotation(first.id, 0.1, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->annotationSaveError().has_value(); }, 10000));
+    EXPECT_EQ(log.count(QStringLiteral("Could not save annotations")), 1);
+    EXPECT_EQ(log.linesFromOtherThreads().size(), 1) << log.lines().join('\n').toStdString();
+}
+
+// Many quick edits (a slider dragged) are written together, and the last
+// one is on disk when the editor closes right after, or when the
+// application quits right after.
+TEST_F(EditorModelAnnotationsTest, TheLastOfManyQuickEditsIsWrittenOnCloseAndOnQuit) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "close");
+        openWithAnnotations();
+        LiveAnnotationItem changed = first;
+        for (int step = 1; step <= 40; ++step) {
+            changed.width = 0.001 * step;
+            model->updateAnnotationItem(changed);
+        }
+        if (quit) {
+            const QMetaMethod aboutToQuit = QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit);
+            ASSERT_TRUE(aboutToQuit.invoke(QCoreApplication::instance(), Qt::DirectConnection));
+        } else {
+            model->close();
+        }
+        ASSERT_TRUE(savedDocument());
+        EXPECT_EQ(savedDocument()->items[1], changed);
+        EXPECT_FALSE(model->annotationSaveError());
+        if (quit)
+            model->close();
+        model.reset();
+    }
 }
 
 // --- Analysis ---

@@ -79,6 +79,12 @@ protected:
         return LiveAnnotationDocument::fromJson(QJsonDocument::fromJson(file.readAll()).object());
     }
 
+    // Whether "annotations.json" comes to hold the document shown; the
+    // editor writes it off the GUI thread.
+    bool savedAsShown() const {
+        return QTest::qWaitFor([this] { return savedDocument() == model->annotations(); }, 10000);
+    }
+
     LiveAnnotationItem current(QUuid id) const { return model->annotations()->item(id).value(); }
     AnnotationDetailEditor& detail() const { return *group->detailEditor(); }
 
@@ -241,7 +247,7 @@ TEST_F(AnnotationsGroupTest, AnErasedItemShowsErasedAndRestoreUntilRestored) {
     EXPECT_FALSE(current(erased.id).end);
     EXPECT_TRUE(row->erasedLabel()->isHidden());
     EXPECT_TRUE(detail().restoreButton()->isHidden());
-    EXPECT_EQ(savedDocument(), model->annotations());
+    EXPECT_TRUE(savedAsShown());
 }
 
 struct TimeCase {
@@ -347,7 +353,7 @@ TEST_P(AnnotationDetailChanges, WriteTheDocumentOnceAndRefreshOnce60msLater) {
     const LiveAnnotationItem expected = c.expected(item);
     EXPECT_EQ(current(item.id), expected);
     EXPECT_EQ(detail().item(), expected) << "the editor was built again";
-    EXPECT_EQ(savedDocument(), model->annotations());
+    EXPECT_TRUE(savedAsShown());
     ASSERT_TRUE(QFile::remove(annotationsPath()));
     advanceMs(59);
     EXPECT_EQ(player->seeks().size(), seeks);
@@ -400,7 +406,7 @@ TEST_F(AnnotationsGroupTest, TheTextFollowsTheSelectionAndTypingWritesOnlyItsIte
     EXPECT_EQ(group->text(), QStringLiteral("x"));
     QTest::keyClicks(detail().textField(), QStringLiteral("yz"));
     EXPECT_EQ(current(b.id).text, QStringLiteral("xyz"));
-    EXPECT_EQ(savedDocument(), model->annotations());
+    EXPECT_TRUE(savedAsShown());
     EXPECT_EQ(group->row(b.id)->kindLabel()->text(), QStringLiteral("\u201Cxyz\u201D"));
 }
 
@@ -417,6 +423,7 @@ TEST_F(AnnotationsGroupTest, DeletingTheSelectedItemClosesTheDetailEditor) {
     ASSERT_EQ(group->rows().size(), 1u);
     EXPECT_EQ(group->rows()[0]->item().id, arrow.id);
     EXPECT_EQ(group->subtitleLabel()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(savedAsShown());
     EXPECT_EQ(savedDocument()->items, std::vector<LiveAnnotationItem>{arrow});
 }
 
@@ -464,7 +471,7 @@ TEST_F(AnnotationsGroupTest, ClearEventsListSeekAndRemove) {
     group->clearRows()[0].second->click();
     EXPECT_TRUE(model->annotations()->clears.empty());
     EXPECT_TRUE(group->clearsHeading()->isHidden());
-    EXPECT_EQ(savedDocument(), model->annotations());
+    EXPECT_TRUE(savedAsShown());
 }
 
 // The preview's frame at `t`, drawn from the composition on the player
@@ -517,6 +524,7 @@ TEST_F(AnnotationsGroupTest, AFailedWriteKeepsTheChangeAndShowsTheNoteUntilAWrit
     {
         LogCapture log("annotation");
         detail().widthSlider()->slider()->setValue(10);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return model->annotationSaveError().has_value(); }, 10000));
         EXPECT_EQ(log.lines().size(), 1);
     }
     EXPECT_DOUBLE_EQ(current(pen.id).width, 0.006);
@@ -528,9 +536,9 @@ TEST_F(AnnotationsGroupTest, AFailedWriteKeepsTheChangeAndShowsTheNoteUntilAWrit
 
     ASSERT_TRUE(QDir(annotationsPath()).removeRecursively());
     detail().opacitySlider()->slider()->setValue(10);
-    EXPECT_EQ(savedDocument(), model->annotations());
+    EXPECT_TRUE(savedAsShown());
     EXPECT_DOUBLE_EQ(savedDocument()->items[0].width, 0.006);
-    EXPECT_TRUE(group->saveErrorNote()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return group->saveErrorNote()->isHidden(); }, 10000));
 }
 
 }  // namespace

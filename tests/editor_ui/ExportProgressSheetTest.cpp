@@ -5,6 +5,9 @@
 #include "platform/FakeDesktopServices.h"
 
 #include <QCloseEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 
 #include <stdexcept>
 #include <QLabel>
@@ -96,6 +99,41 @@ TEST_F(ExportProgressSheetTest, FinishedSheetRevealsAndOpensTheMovieAndStaysUp) 
     EXPECT_EQ(model->exportState(), ExportState::finished(movie));
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_TRUE(model->exportState().isIdle());
+}
+
+// Where no file manager answers, an alert names the folder and the finished
+// sheet stays as it was; the alert's OK leaves the sheet up.
+TEST_F(ExportProgressSheetTest, FolderThatCannotBeShownIsNamedInAnAlert) {
+    open(memoryProject(60));
+    ExportProgressSheet sheet(*model, desktop);
+    sheet.show();
+    const QString movie = QStringLiteral("/videos/Exports/Lesson 1.mp4");
+    model->setExportState(ExportState::finished(movie));
+    desktop.setShowInFolderAnswer(false);
+    sheet.showInFolderButton()->click();
+    EXPECT_EQ(desktop.calls(), QStringList{QStringLiteral("showInFolder ") + movie});
+    QMessageBox* alert = sheet.showInFolderAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    EXPECT_EQ(alert->text(), QStringLiteral("The folder could not be shown."));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("“/videos/Exports”"))) << alert->informativeText().toStdString();
+    // A second click while the alert is up asks again but shows one alert.
+    sheet.showInFolderButton()->click();
+    EXPECT_EQ(sheet.showInFolderAlert(), alert);
+
+    const QPointer<QMessageBox> shown = alert;
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(model->exportState(), ExportState::finished(movie));
+    EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Export complete"));
+    EXPECT_EQ(sheet.messageLabel()->text(), QStringLiteral("Lesson 1.mp4"));
+
+    // Once the file manager answers, no alert.
+    desktop.setShowInFolderAnswer(true);
+    sheet.showInFolderButton()->click();
+    EXPECT_FALSE(sheet.showInFolderAlert());
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ TEST(SuggestionTextsTest, BannerTextsCountAndSumPendingSuggestions) {
         {K::longPause, {pause}, QStringLiteral("1 possible pause · 0:02")},
         {K::longPause, {pause, textsSuggestion(K::longPause, 40, 41)}, QStringLiteral("2 possible pauses · 0:03")},
         {K::longPause, {pause, backwards}, QStringLiteral("2 possible pauses · 0:02")},
+        // Totals of the lengths as the rows list them ("1.0 s of silence"),
+        // whole seconds counted down: 1.13 − 0.13 is a hair under 1 in doubles.
+        {K::longPause, {textsSuggestion(K::longPause, 0.13, 1.13)}, QStringLiteral("1 possible pause · 0:01")},
+        {K::longPause, {textsSuggestion(K::longPause, 0, 0.96)}, QStringLiteral("1 possible pause · 0:01")},
+        {K::longPause, {textsSuggestion(K::longPause, 0, 0.94)}, QStringLiteral("1 possible pause · 0:00")},
+        {K::longPause, {textsSuggestion(K::longPause, 3.27, 5.27), textsSuggestion(K::longPause, 8, 8.96)},
+         QStringLiteral("2 possible pauses · 0:03")},
         {K::suggestedChapter, {pause}, QStringLiteral("1 chapter suggestion")},
         {K::suggestedChapter, {pause, pause}, QStringLiteral("2 chapter suggestions")},
         {K::retakeAvailable, {pause}, QStringLiteral("1 retake to decide — newer take suggested")},

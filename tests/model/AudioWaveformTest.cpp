@@ -61,6 +61,10 @@ TEST(AudioWaveformColumns, TakesTheMaximumOfEachListOverTheCoveredBuckets) {
 TEST(AudioWaveformColumns, FarRangesDoNotOverflow) {
     const auto waveform = waveformOf({0.5f}, {0.25f});
     EXPECT_EQ(AudioWaveform::columns(waveform, 1, -1e300, 1e300), (AudioWaveform::Columns{{0.5f}, {0.25f}}));
+    // An unbounded range covers no bucket it could name.
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(AudioWaveform::columns(waveform, 2, 0, infinity), (AudioWaveform::Columns{{0, 0}, {0, 0}}));
+    EXPECT_EQ(AudioWaveform::columns(waveform, 2, -infinity, 1), (AudioWaveform::Columns{{0, 0}, {0, 0}}));
 }
 
 struct ClippingCase {
@@ -203,6 +207,11 @@ TEST_F(AudioWaveformCacheFile, MissesOnAnythingButAWholeMatchingFile) {
         {"startTimeMinusInfinity", withDouble(16, -infinity), stamp, false},
         {"startTimeNegative", withDouble(16, -1.0), stamp, false},
         {"startTimeZero", withDouble(16, 0.0), stamp, true},
+        // Finite numbers whose end overflows, or lies beyond any analysis.
+        {"bucketDurationNearTheLargestDouble", withDouble(8, 1.8e308), stamp, false},
+        {"startTimeNearTheLargestDouble", withDouble(16, 1.7e308), stamp, false},
+        {"bucketDurationOfAYear", withDouble(8, 3.2e7), stamp, false},
+        {"bucketDurationOfAnHour", withDouble(8, 3600.0), stamp, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamedDecoding, ValueBeyondTheBudgetFailsOnlyThatValue) {
-    // Each "[[]]" costs two containers in Qt's tree; 120,000 of them exceed
-    // the 16 MiB floor of the budget while the text stays under 1 MiB.
-    const QByteArray hostile = "[" + repeated("[[]]", 120000) + "]";
-    ASSERT_GT(estimatedTreeBytes(hostile.toStdString()), std::int64_t(16) << 20);
+    // Each "[[]]" costs two containers in Qt's tree; 200,000 of them exceed
+    // the floor of the budget while the text stays under 1 MiB.
+    const QByteArray hostile = "[" + repeated("[[]]", 200000) + "]";
+    ASSERT_GT(estimatedTreeBytes(hostile.toStdString()), StreamedDocument::budgetFor(hostile.size() + 100));
     const QByteArray lossy = R"({"title": "A", "marks": [{"t": 1}, )" + hostile + R"(, {"t": 2}]})";
     const std::optional<Sheet> read = streamedDecode(lossy);
     ASSERT_TRUE(read);

@@ -1,5 +1,6 @@
 #include "model/RendivoError.h"
 #include "platform/LinuxDesktopServices.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,21 @@ TEST(LinuxDesktopServices, ScreenRecordingAnswersWhatToAllow) {
     EXPECT_EQ(LinuxDesktopServices::allowText(PermissionKind::camera),
               RendivoError::cameraPermissionDenied().recoverySuggestion());
     EXPECT_FALSE(LinuxDesktopServices::allowText(PermissionKind::accessibility).isEmpty());
+}
+
+// Without a session bus (so no file manager's ShowItems) and without any
+// program to open the folder with, the call says that nothing showed it.
+TEST(LinuxDesktopServices, ShowInFolderReportsThatNothingShowedIt) {
+    const test::TempDir empty;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("PATH", empty.path().toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + empty.filePath(QStringLiteral("no-bus")).toUtf8());
+    LinuxDesktopServices desktop;
+    EXPECT_FALSE(desktop.showInFolder({empty.filePath(QStringLiteral("Lesson.mp4"))}));
+    EXPECT_FALSE(desktop.showInFolder({}));
+    qputenv("PATH", path);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_P(LoadersOnLargeFiles, GiveTheDocumentedOutcomeWithinFourTimesTheFileSize) 
 // Mouse samples need every key, so runs of bad ones are dropped. Every key
 // of an annotation item and of a retake has a default, so "{}" decodes:
 // millions of them would hold many times the file in memory, and the file
-// is refused as too large.
+// is refused as too large. Short records without spaces (a retake of 27
+// characters is a record of 48 bytes) are read whole.
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadersOnLargeFiles,
     ::testing::Values(LimitCase{"eventsValid", LoaderFile::events, ListContent::valid, decoded, true},
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"annotationsZeros", LoaderFile::annotations, ListContent::zeros, decoded, false},
                       LimitCase{"annotationsEmptyObjects", LoaderFile::annotations, ListContent::emptyObjects, absent, false},
                       LimitCase{"projectValid", LoaderFile::project, ListContent::valid, decoded, true},
+                      LimitCase{"projectCompact", LoaderFile::project, ListContent::compact, decoded, true},
                       LimitCase{"projectNestedLists", LoaderFile::project, ListContent::nestedLists, decoded, false},
                       LimitCase{"projectZeros", LoaderFile::project, ListContent::zeros, decoded, false},
                       LimitCase{"projectEmptyObjects", LoaderFile::project, ListContent::emptyObjects, corrupted, false}),

@@ -2,6 +2,7 @@
 #include "model/MediaName.h"
 #include "model/RendivoError.h"
 #include "storage/ProjectPackage.h"
+#include "support/LoaderFiles.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -222,6 +223,76 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"projectCompact", LayoutFile::project, false, 10'000, false, 10'000},
                       LayoutCase{"projectIndented", LayoutFile::project, true, 10'000, false, 10'000},
                       LayoutCase{"annotationsEmptyItems", LayoutFile::annotations, false, 400'000, true, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A file of elements that decode from almost no text ("{}" where every key
+// has a default), at a size where such a file used to be refused: each one
+// is a record the loader keeps. The list follows one ordinary element of
+// another list, which must stay too.
+struct DenseCase {
+    std::string_view name;
+    LayoutFile file;
+    QByteArray head;
+    QByteArray element;
+    std::int64_t size;
+};
+
+// How many elements the dense list kept, and whether the other list did.
+std::pair<std::int64_t, bool> denseListRead(const ProjectPackage& package, LayoutFile file) {
+    switch (file) {
+    case LayoutFile::project: {
+        const RecordingProject project = package.loadProject();
+        return {std::int64_t(project.suggestions.size() + project.retakes.size()), project.chapters.size() == 1};
+    }
+    case LayoutFile::events: {
+        const RecordingEvents events = package.loadEvents();
+        return {std::int64_t(events.sceneChanges.size()), events.mouseSamples.size() == 1};
+    }
+    case LayoutFile::annotations: {
+        const std::optional<LiveAnnotationDocument> document = package.loadAnnotations();
+        if (!document)
+            return {-1, false};
+        return {std::int64_t(document->clears.size()), document->items.size() == 1};
+    }
+    }
+    return {};
+}
+
+class DenseValidFiles : public ::testing::TestWithParam<DenseCase> {
+protected:
+    test::TempDir dir;
+    ProjectPackage package{dir.path()};
+};
+
+const QByteArray kOneChapter = R"("chapters":[{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3302","time":1,"title":"A"}],)";
+
+}  // namespace
+
+TEST_P(DenseValidFiles, ReadEveryElement) {
+    const DenseCase& c = GetParam();
+    const QString name = c.file == LayoutFile::project  ? QStringLiteral("project.json")
+                         : c.file == LayoutFile::events ? QStringLiteral("events.json")
+                                                        : QStringLiteral("annotations.json");
+    const std::int64_t written = test::writeListFile(dir.filePath(name), c.size, c.head, c.element, "]}");
+    ASSERT_GT(written, 0);
+    const auto [kept, otherListKept] = denseListRead(package, c.file);
+    EXPECT_EQ(kept, written);
+    EXPECT_TRUE(otherListKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DenseValidFiles,
+    ::testing::Values(
+        DenseCase{"projectSuggestions", LayoutFile::project,
+                  projectJson().chopped(1) + "," + kOneChapter + R"("suggestions":[)", "{}", 300'000},
+        DenseCase{"projectRetakes", LayoutFile::project, projectJson().chopped(1) + "," + kOneChapter + R"("retakes":[)",
+                  "{}", 1'050'000},
+        DenseCase{"eventsSceneChanges", LayoutFile::events,
+                  R"({"mouseSamples":[{"t":1,"x":0.5,"y":0.5}],"sceneChanges":[)", R"({"t":0})", 1'680'000},
+        DenseCase{"annotationsClears", LayoutFile::annotations,
+                  R"({"formatVersion":1,"items":[{"t":1,"points":[{"x":0.5,"y":0.5}]}],"clears":[)", "{}", 1'700'000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFixture, SidecarsSaveAndLoadBack) {

@@ -22,8 +22,9 @@ namespace rendivo::test {
 
 enum class LoaderFile { events, annotations, project };
 
-// What fills the list of a generated file.
-enum class ListContent { valid, nestedLists, zeros, emptyObjects };
+// What fills the list of a generated file: records as the shared encoder
+// writes them, short records without spaces, or hostile elements.
+enum class ListContent { valid, compact, nestedLists, zeros, emptyObjects };
 
 // One element as the shared encoder writes it inside a list.
 inline QByteArray prettyElement(const QJsonValue& value) {
@@ -38,6 +39,16 @@ inline QByteArray listElement(LoaderFile file, ListContent content) {
         return "0";
     case ListContent::emptyObjects:
         return "{}";
+    case ListContent::compact:
+        switch (file) {
+        case LoaderFile::events:
+            return R"({"t":1,"x":0,"y":0})";
+        case LoaderFile::annotations:
+            return R"({"t":1,"points":[{"x":0,"y":0}]})";
+        case LoaderFile::project:
+            return R"({"time":1,"kind":"retake"})";
+        }
+        return {};
     case ListContent::valid:
         break;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <mutex>
 
@@ -27,6 +29,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lines;
     }
+    // The lines logged on any thread but the application's main thread.
+    QStringList linesFromOtherThreads() const {
+        std::lock_guard lock(m_mutex);
+        return m_otherThreadLines;
+    }
     int count(const QString& text) const {
         int n = 0;
         for (const QString& line : lines())
@@ -40,8 +47,12 @@ private:
         if (!current || !context.category || !QByteArray(context.category).endsWith(current->m_suffix))
             return;
         const char* level = type == QtCriticalMsg ? "error" : (type == QtInfoMsg ? "default" : "other");
+        const QString line = QStringLiteral("%1: %2").arg(QLatin1String(level), message);
+        const QCoreApplication* application = QCoreApplication::instance();
         std::lock_guard lock(current->m_mutex);
-        current->m_lines << QStringLiteral("%1: %2").arg(QLatin1String(level), message);
+        current->m_lines << line;
+        if (!application || QThread::currentThread() != application->thread())
+            current->m_otherThreadLines << line;
     }
 
     static inline LogCapture* s_current = nullptr;
@@ -49,6 +60,7 @@ private:
     QtMessageHandler m_previous = nullptr;
     mutable std::mutex m_mutex;
     QStringList m_lines;
+    QStringList m_otherThreadLines;
 };
 
 }  // namespace rendivo::test
