@@ -2,6 +2,7 @@
 
 #include "app/AdaptiveGridLayout.h"
 #include "app/AppModel.h"
+#include "app/FolderReveal.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
 #include "app/ImageLibrarySheet.h"
@@ -370,7 +371,8 @@ void HomeView::updateNewRecordingButton() {
 }
 
 void HomeView::revealProjectsFolder() {
-    m_desktop.showInFolder({QDir(m_model.settings().libraryDirectoryPath()).filePath(QStringLiteral("Projects"))});
+    revealInFolder(m_desktop, QDir(m_model.settings().libraryDirectoryPath()).filePath(QStringLiteral("Projects")),
+                   RevealedItem::folder, this);
 }
 
 QWidget* HomeView::makeBanner(const HomeBanner& banner) {
@@ -416,7 +418,7 @@ void HomeView::bannerButtonClicked(const HomeBanner& banner, const QString& butt
     case HomeBanner::Kind::migration:
         if (button == QLatin1String("Reveal")) {
             if (const auto& report = m_model.libraryMigration())
-                m_desktop.showInFolder({report->newRoot});
+                revealInFolder(m_desktop, report->newRoot, RevealedItem::folder, this);
         } else {
             m_model.setLibraryMigration(std::nullopt);
         }
@@ -504,7 +506,8 @@ void HomeView::rebuildGrid() {
         ProjectCard::Actions actions{
             .onOpen = [this, id] { m_model.setRoute(AppRoute::editor(id)); },
             .onRename = [this, entry] { m_home.startRename(entry); },
-            .onReveal = [this, entry] { m_desktop.showInFolder({entry.package.directory()}); },
+            .onReveal =
+                [this, entry] { revealInFolder(m_desktop, entry.package.directory(), RevealedItem::folder, this); },
             .onMove = [this, id](const std::optional<QUuid>& folderID) { m_home.moveProject(id, folderID); },
             .onDelete = [this, entry] { m_home.requestDelete(entry); },
         };

@@ -2,6 +2,7 @@
 
 #include "app/AdaptiveGridLayout.h"
 #include "app/AssetThumbnail.h"
+#include "app/FolderReveal.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
@@ -140,7 +141,8 @@ void ImageLibrarySheet::rebuild() {
 void ImageLibrarySheet::showItemMenu(const QString& path, const QPoint& globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Show in Folder"), this, [this, path] { m_desktop.showInFolder({path}); });
+    menu->addAction(QStringLiteral("Show in Folder"), this,
+                    [this, path] { revealInFolder(m_desktop, path, RevealedItem::file, this); });
     QAction* remove = menu->addAction(QStringLiteral("Remove from Library"), this, [this, path] {
         // At once, without asking: the file goes to the Trash.
         m_library.remove(path);

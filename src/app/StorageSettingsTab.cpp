@@ -1,6 +1,7 @@
 #include "app/StorageSettingsTab.h"
 
 #include "app/AppModel.h"
+#include "app/FolderReveal.h"
 #include "app/SettingsBinder.h"
 #include "platform/DesktopServices.h"
 
@@ -133,7 +134,9 @@ void StorageSettingsTab::repointLibrary() {
     }
 }
 
-void StorageSettingsTab::revealLibraryFolder() { m_desktop.showInFolder({m_model.settings().libraryDirectoryPath()}); }
+void StorageSettingsTab::revealLibraryFolder() {
+    revealInFolder(m_desktop, m_model.settings().libraryDirectoryPath(), RevealedItem::folder, this);
+}
 
 void StorageSettingsTab::copyDiagnostics() {
     m_desktop.copyText(m_model.diagnosticsSnapshot());

@@ -1,6 +1,7 @@
 #include "editor_ui/EditorContent.h"
 
 #include "app/AppModel.h"
+#include "app/FolderReveal.h"
 #include "app/RenameSheet.h"
 #include "app/RendivoTextStyle.h"
 #include "app/SystemImageLabel.h"
@@ -129,7 +130,9 @@ QWidget* EditorContent::makeHeader() {
     connect(m_renameAction, &QAction::triggered, this, &EditorContent::showRenameSheet);
     m_showInFolderAction = new QAction(QStringLiteral("Show in Folder"), this);
     connect(m_showInFolderAction, &QAction::triggered, this,
-            [this] { m_app.platform().desktop.showInFolder({m_editor.package().directory()}); });
+            [this] {
+                revealInFolder(m_app.platform().desktop, m_editor.package().directory(), RevealedItem::folder, this);
+            });
     m_exportAction = new QAction(QStringLiteral("Export…"), this);
     m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(m_exportAction, &QAction::triggered, this, &EditorContent::showExportOptions);

@@ -1,5 +1,6 @@
 #include "editor_ui/ExportProgressSheet.h"
 
+#include "app/FolderReveal.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
@@ -7,7 +8,6 @@
 #include "platform/DesktopServices.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,18 +85,11 @@ QString ExportProgressSheet::percentText(double fraction) {
 void ExportProgressSheet::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void ExportProgressSheet::showInFolder() {
-    const QString file = m_editor.exportState().fileURL();
-    if (m_desktop.showInFolder({file}) || m_showInFolderAlert)
+    if (m_showInFolderAlert)
         return;
-    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Show in Folder"),
-                                  QStringLiteral("The folder could not be shown."), QMessageBox::Ok, this);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(QStringLiteral("No file manager opened it. The exported movie is in “%1”.").arg(folder));
-    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    connect(alert, &QMessageBox::finished, alert, &QObject::deleteLater);
-    m_showInFolderAlert = alert;
-    alert->open();
+    m_showInFolderAlert =
+        revealInFolder(m_desktop, m_editor.exportState().fileURL(), RevealedItem::file, this,
+                       QStringLiteral("No file manager opened it. The exported movie is in “%1”."));
 }
 
 void ExportProgressSheet::updateState() {

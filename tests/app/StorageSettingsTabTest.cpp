@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,14 @@ TEST(StorageSettingsTab, RevealShowsTheLibraryFolderItself) {
     h.page.findChild<QPushButton*>(QStringLiteral("reveal"))->click();
     EXPECT_EQ(h.fixture.desktop.calls(),
               QStringList{QStringLiteral("showInFolder ") + h.model.settings().libraryDirectoryPath()});
+    EXPECT_FALSE(h.page.findChild<QMessageBox*>(QStringLiteral("showInFolderAlert")));
+
+    // Where nothing on the desktop can show it, an alert names it.
+    h.fixture.desktop.setShowInFolderAnswer(false);
+    h.page.findChild<QPushButton*>(QStringLiteral("reveal"))->click();
+    auto* alert = h.page.findChild<QMessageBox*>(QStringLiteral("showInFolderAlert"));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText().contains(QDir::toNativeSeparators(h.model.settings().libraryDirectoryPath())));
 }
 
 TEST(StorageSettingsTab, CopiedShowsForTwoSecondsFromTheFirstClick) {
