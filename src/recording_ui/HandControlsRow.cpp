@@ -1,5 +1,6 @@
 #include "recording_ui/HandControlsRow.h"
 
+#include "app/PopupAccessibility.h"
 #include "app/RendivoIconButtonLabel.h"
 #include "app/RendivoPainting.h"
 #include "app/RendivoPalette.h"
@@ -97,12 +98,14 @@ HandControlsRow::HandControlsRow(NewRecordingModel& setup, AppSettings& settings
 
     m_settings = new RendivoIconButtonLabel(QStringLiteral("ellipsis"), 24, this);
     m_settings->setObjectName(QStringLiteral("handSettings"));
+    makePopupsAccessible(*m_settings);
     m_settings->setToolTip(QStringLiteral("Hand Settings"));
     m_settings->setAccessibleName(QStringLiteral("Hand Settings"));
     layout->addWidget(m_settings, 0, Qt::AlignVCenter);
     connect(m_settings, &QAbstractButton::clicked, &m_hands, &HandControlsModel::toggleHandSettings);
 
-    m_popover = new HandSettingsPopover(m_hands, this);
+    // The button's own: a screen reader finds it under the button.
+    m_popover = new HandSettingsPopover(m_hands, m_settings);
     connect(m_popover, &HandSettingsPopover::hidden, this, [this] { m_hands.setShowHandSettings(false); });
 
     connect(&m_hands, &HandControlsModel::changed, this, &HandControlsRow::refresh);
