@@ -123,10 +123,11 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-// A popover: its opener is its parent.
-class PopoverAccessible final : public QAccessibleWidget {
+// A popup: its opener is its parent, and lends it its name when it has
+// none of its own.
+class PopupAccessible : public QAccessibleWidget {
 public:
-    explicit PopoverAccessible(QWidget* popover) : QAccessibleWidget(popover, QAccessible::Dialog) {}
+    PopupAccessible(QWidget* popup, QAccessible::Role role) : QAccessibleWidget(popup, role) {}
 
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(widget()->parentWidget());
@@ -134,9 +135,14 @@ public:
     QString text(QAccessible::Text kind) const override {
         QString text = QAccessibleWidget::text(kind);
         if (kind == QAccessible::Name && text.isEmpty())
+            text = ownName();
+        if (kind == QAccessible::Name && text.isEmpty())
             text = openerName(*widget());
         return text;
     }
+
+protected:
+    virtual QString ownName() const { return {}; }
 };
 
 QAccessibleInterface* itemOf(QMenu* menu, QAction* action);
@@ -232,22 +238,11 @@ private:
     QPointer<QAction> m_action;
 };
 
-// A menu that a button opens: its opener is its parent, its items its children.
-class MenuAccessible final : public QAccessibleWidget {
+// A menu that a button opens: its items are its children.
+class MenuAccessible final : public PopupAccessible {
 public:
-    explicit MenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    explicit MenuAccessible(QMenu* menu) : PopupAccessible(menu, QAccessible::PopupMenu) {}
 
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(widget()->parentWidget());
-    }
-    QString text(QAccessible::Text kind) const override {
-        QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty())
-            text = spokenText(menu()->title());
-        if (kind == QAccessible::Name && text.isEmpty())
-            text = openerName(*widget());
-        return text;
-    }
     int childCount() const override { return int(menu()->actions().size()); }
     QAccessibleInterface* child(int index) const override {
         const QList<QAction*> actions = menu()->actions();
@@ -264,6 +259,9 @@ public:
         QAction* at = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
         return at ? itemOf(menu(), at) : nullptr;
     }
+
+protected:
+    QString ownName() const override { return spokenText(menu()->title()); }
 
 private:
     QMenu* menu() const { return static_cast<QMenu*>(widget()); }
@@ -292,7 +290,7 @@ QAccessibleInterface* popupAccessible(const QString& className, QObject* object)
     if (isPopup(widget) && isOpener(widget->parentWidget())) {
         if (auto* menu = qobject_cast<QMenu*>(widget))
             return new MenuAccessible(menu);
-        return new PopoverAccessible(widget);
+        return new PopupAccessible(widget, QAccessible::Dialog);
     }
     return nullptr;
 }
