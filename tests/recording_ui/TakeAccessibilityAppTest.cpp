@@ -33,16 +33,19 @@ constexpr int kTakes = 5;
 // How often the New Recording screen is made before each take.
 constexpr int kVisitsPerTake = 2;
 
+// Ends a helper program the test started, if it still runs.
+void end(QProcess& run) {
+    if (run.state() != QProcess::NotRunning) {
+        run.kill();
+        run.waitForFinished(10000);
+    }
+}
+
 // A session bus of the test's own, without services to start on demand:
 // the desktop's accessibility services are the stand-in's.
 class PrivateSessionBus {
 public:
-    ~PrivateSessionBus() {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(10000);
-        }
-    }
+    ~PrivateSessionBus() { end(m_daemon); }
 
     // Answers the bus's address; empty when the daemon did not start.
     QString start(const QString& program) {
@@ -75,12 +78,7 @@ private:
 // The screen reader stand-in: its lines, and the presses it is asked for.
 class ScreenReader {
 public:
-    ~ScreenReader() {
-        if (m_run.state() != QProcess::NotRunning) {
-            m_run.kill();
-            m_run.waitForFinished(10000);
-        }
-    }
+    ~ScreenReader() { end(m_run); }
 
     bool start(const QString& busAddress) {
         m_run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
