@@ -1,21 +1,23 @@
 // The prompter's cost while it scrolls: a 620 × 440 card showing a script of
 // 5,000 words with 40 cues at font size 30, scrolling for N seconds
 // (RENDIVO_BENCH_SECONDS, default 30) on the system time source
-// (--prompter), or the peer (--peer): a plain text editor of the same size,
-// text and font whose scroll bar is advanced by the same distance 60 times
-// a second and whose text is redrawn as often. Prints the process's CPU time over the scrolling.
-// bench/prompter_scroll.sh runs both on one X server and compares them.
+// (--prompter), or the peer (--peer): a plain text view of the same size,
+// text and font moved by the same distance on the same 60 Hz timer, drawn
+// when its text has moved by a whole pixel, as the prompter's is. Prints the
+// process's CPU time over the scrolling, the distance and the frames in
+// which the text moved. bench/prompter_scroll.sh runs both on one X server
+// and compares them.
 
 #include "app/RendivoTextStyle.h"
 #include "platform/SystemTimeSource.h"
 #include "teleprompter/TeleprompterModel.h"
 #include "teleprompter/TeleprompterView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QFontDatabase>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ctime>
 
 using namespace rendivo;
@@ -90,40 +93,54 @@ int main(int argc, char** argv) {
     script.fontSize = kFontSize;
     double cpu = 0;
     double scrolled = 0;
+    int moves = 0;
     if (prompter) {
         SystemTimeSource time;
         TeleprompterModel model(script, time);
         TeleprompterView card(model, time, {}, {});
         card.resize(620, 440);
         card.show();
+        int shown = 0;
+        QObject::connect(&model, &TeleprompterModel::scrollOffsetChanged, [&] {
+            if (int(model.scrollOffset()) != shown) {
+                shown = int(model.scrollOffset());
+                ++moves;
+            }
+        });
         cpu = cpuWhileRunning(seconds, [&] { model.startScrolling(); });
         scrolled = model.scrollOffset();
     } else {
-        QPlainTextEdit editor;
+        QTextEdit editor;
         QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         editor.resize(620, 440);
         setLogicalPixelSize(font, kFontSize, editor);
         editor.setFont(font);
+        editor.setReadOnly(true);
         editor.setPlainText(script.text);
         editor.show();
-        // The scroll bar counts lines: the same distance, in lines, 60 times a
-        // second. A whole line is reached only about once a second at this
-        // speed, so the text is also redrawn at every tick, as the prompter's
-        // is while it moves by fractions of a line; otherwise the peer would
-        // draw sixty times less.
-        const double lineHeight = QFontMetricsF(font).lineSpacing();
-        double lines = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            lines += kPixelsPerSecond / 60.0 / lineHeight;
-            editor.verticalScrollBar()->setValue(int(lines));
-            editor.viewport()->update();
+        // Laid out whole before the measure, as the prompter's column is.
+        editor.document()->documentLayout()->blockBoundingRect(editor.document()->lastBlock());
+        // A text view's scroll bar counts pixels: the text moves by what the
+        // prompter scrolls in the time gone, at its rate of ticks, and only
+        // when that reaches a new whole pixel (the prompter skips a frame
+        // that would draw the same pixels, too).
+        SystemTimeSource time;
+        QElapsedTimer clock;
+        std::unique_ptr<TimeSource::Timer> ticker;
+        cpu = cpuWhileRunning(seconds, [&] {
+            clock.start();
+            ticker = time.startRepeating(TeleprompterModel::kTickIntervalNs, [&] {
+                const int pixels = int(kPixelsPerSecond * double(clock.nsecsElapsed()) / 1e9);
+                if (pixels != editor.verticalScrollBar()->value()) {
+                    editor.verticalScrollBar()->setValue(pixels);
+                    ++moves;
+                }
+            });
         });
-        cpu = cpuWhileRunning(seconds, [&] { ticker.start(1000 / 60); });
-        scrolled = editor.verticalScrollBar()->value() * lineHeight;
+        ticker.reset();
+        scrolled = editor.verticalScrollBar()->value();
     }
-    std::printf("RESULT mode=%s cpu_seconds=%.3f seconds=%.1f scrolled_px=%.0f\n", prompter ? "prompter" : "peer", cpu,
-                seconds, scrolled);
+    std::printf("RESULT mode=%s cpu_seconds=%.3f seconds=%.1f scrolled_px=%.0f moves=%d\n",
+                prompter ? "prompter" : "peer", cpu, seconds, scrolled, moves);
     return 0;
 }

@@ -81,14 +81,16 @@ void TakeStop::closeTeleprompter(StoppedTake& take) {
         TeleprompterScript script = panel->model().script();
         script.lastScrollOffset = panel->model().scrollOffset();
         take.script = script;
-        // The draft keeps its text, size, cue setting and scroll position;
-        // each display field is its own save.
+        // The draft keeps its text, size and cue setting; it takes the
+        // display fields and the scroll position, so that the next take
+        // starts reading where this one stopped. Each field is its own save.
         AppSettings& settings = c.settings();
         settings.update([&](AppSettings::Data& data) { data.draftScript.fontSize = script.fontSize; });
         settings.update([&](AppSettings::Data& data) { data.draftScript.scrollSpeed = script.scrollSpeed; });
         settings.update([&](AppSettings::Data& data) { data.draftScript.opacity = script.opacity; });
         settings.update([&](AppSettings::Data& data) { data.draftScript.presenterView = script.presenterView; });
         settings.update([&](AppSettings::Data& data) { data.draftScript.alwaysOnTop = script.alwaysOnTop; });
+        settings.update([&](AppSettings::Data& data) { data.draftScript.lastScrollOffset = script.lastScrollOffset; });
         panel->close();
     }
     c.setTeleprompter(nullptr);

@@ -1,5 +1,6 @@
 #include "recording_ui/HUDBarButton.h"
 
+#include "app/PopupAccessibility.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 
@@ -13,6 +14,8 @@ HUDBarButton::HUDBarButton(const QString& symbol, const QString& helpText, QWidg
 
 HUDBarButton::HUDBarButton(const QString& symbol, const QString& helpText, Metrics metrics, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol), m_metrics(metrics) {
+    // Before the name: the name makes the accessible interface.
+    makePopupsAccessible(*this);
     setHelpText(helpText);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);

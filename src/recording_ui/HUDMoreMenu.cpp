@@ -50,7 +50,8 @@ bool HUDMoreMenu::hasVisibleAnnotations() const {
 void HUDMoreMenu::rebuildItems() {
     m_menu->clear();
     // Clearing drops the submenu's item, not the submenu itself.
-    delete m_handControls;
+    if (m_handControls)
+        m_handControls->deleteLater();
     m_handControls = nullptr;
     RecordingCoordinator* c = &m_coordinator;
     const auto add = [this](QMenu* menu, const QString& text, const char* symbol, auto action) {

@@ -1,6 +1,7 @@
 #include "recording_ui/HUDSceneMenu.h"
 #include "recording_ui/HUDMetrics.h"
 
+#include "app/PopupAccessibility.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "recording/RecordingCoordinator.h"
@@ -33,6 +34,7 @@ QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLi
 HUDSceneMenu::HUDSceneMenu(RecordingCoordinator& coordinator, Form form, HotKey::LayoutKeyName keyNamer,
                            QWidget* parent)
     : QAbstractButton(parent), m_coordinator(coordinator), m_form(form), m_keyNamer(std::move(keyNamer)) {
+    makePopupsAccessible(*this);
     setObjectName(form == Form::full ? QStringLiteral("sceneMenu") : QStringLiteral("compactSceneMenu"));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "recording_ui/HandControlsRow.h"
 
+#include "app/PopupAccessibility.h"
 #include "app/RendivoIconButtonLabel.h"
 #include "app/RendivoPainting.h"
 #include "app/RendivoPalette.h"
@@ -97,12 +98,14 @@ HandControlsRow::HandControlsRow(NewRecordingModel& setup, AppSettings& settings
 
     m_settings = new RendivoIconButtonLabel(QStringLiteral("ellipsis"), 24, this);
     m_settings->setObjectName(QStringLiteral("handSettings"));
+    makePopupsAccessible(*m_settings);
     m_settings->setToolTip(QStringLiteral("Hand Settings"));
     m_settings->setAccessibleName(QStringLiteral("Hand Settings"));
     layout->addWidget(m_settings, 0, Qt::AlignVCenter);
     connect(m_settings, &QAbstractButton::clicked, &m_hands, &HandControlsModel::toggleHandSettings);
 
-    m_popover = new HandSettingsPopover(m_hands, this);
+    // The button's own: a screen reader finds it under the button.
+    m_popover = new HandSettingsPopover(m_hands, m_settings);
     connect(m_popover, &HandSettingsPopover::hidden, this, [this] { m_hands.setShowHandSettings(false); });
 
     connect(&m_hands, &HandControlsModel::changed, this, &HandControlsRow::refresh);
@@ -114,15 +117,24 @@ HandControlsRow::HandControlsRow(NewRecordingModel& setup, AppSettings& settings
 HandControlsRow::~HandControlsRow() {
     // Both report their closing to the model, which goes with the row: they go first, unheard.
     if (m_sheet) {
-        m_sheet->disconnect();
+        stopHearing(*m_sheet);
         delete m_sheet;
     }
     if (m_view) {
-        m_view->disconnect();
+        stopHearing(*m_view);
         delete m_view.data();
     }
-    m_popover->disconnect();
+    stopHearing(*m_popover);
     delete m_popover;
+}
+
+void HandControlsRow::stopHearing(QObject& sender) {
+    // Only what reaches the row and the model is cut: other parts of the
+    // toolkit hear the window's destruction too. The accessibility cache
+    // drops its interface for a destroyed object only when told; one kept
+    // would be handed out for the next object at the same address.
+    QObject::disconnect(&sender, nullptr, this, nullptr);
+    QObject::disconnect(&sender, nullptr, &m_hands, nullptr);
 }
 
 void HandControlsRow::refresh() {
@@ -167,13 +179,13 @@ void HandControlsRow::showCalibration(bool shown) {
         if (m_sheet) {
             // Hidden, not closed: closing would finish the sheet a second time.
             HandCalibrationSheet* sheet = std::exchange(m_sheet, nullptr);
-            sheet->disconnect();
+            stopHearing(*sheet);
             sheet->hide();
             sheet->deleteLater();
         }
         if (QDialog* view = m_view.data()) {
             m_view = nullptr;
-            view->disconnect(this);
+            stopHearing(*view);
             view->hide();
             view->deleteLater();
         }

@@ -56,6 +56,8 @@ private:
     void showPopover(bool shown);
     void showCalibration(bool shown);
     QCoro::Task<> openCalibrationView(QString deviceID);
+    // Cuts what `sender` still tells the row and the model, before it goes.
+    void stopHearing(QObject& sender);
 
     std::unique_ptr<HandControlsModel> m_model;
     HandControlsModel& m_hands;

@@ -283,13 +283,15 @@ void RecordingHUDView::refreshRow(Row& row) {
     chip.horizontalPadding = row.compact ? 7 : 9;
     row.modeChip->setLook(chip);
     row.modeChip->setToolTip(annotate ? kAnnotateHelp : kInteractHelp);
+    // The compact chip shows no word; a screen reader still hears the mode.
+    row.modeChip->setAccessibleName(annotate ? QStringLiteral("Annotate") : QStringLiteral("Interact"));
 
     row.pause->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     row.pause->setHelpText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     if (row.whiteboard) {
         row.whiteboard->setHighlighted(c.isWhiteboardVisible());
-        row.whiteboard->setToolTip(c.isWhiteboardVisible() ? QStringLiteral("Hide Whiteboard")
-                                                           : QStringLiteral("Show Whiteboard"));
+        row.whiteboard->setHelpText(c.isWhiteboardVisible() ? QStringLiteral("Hide Whiteboard")
+                                                             : QStringLiteral("Show Whiteboard"));
     }
     if (row.switchSource)
         row.switchSource->setHighlighted(c.sourceUnavailable());
@@ -297,8 +299,8 @@ void RecordingHUDView::refreshRow(Row& row) {
         row.camera->setSymbol(c.cameraEnabled() ? QStringLiteral("web.camera.fill") : QStringLiteral("web.camera"));
         row.camera->setHighlighted(c.cameraEnabled());
         row.camera->setEnabled(c.cameraAvailable());
-        row.camera->setToolTip(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
-                                                 : QStringLiteral("Turn Camera On"));
+        row.camera->setHelpText(c.cameraEnabled() ? QStringLiteral("Turn Camera Off")
+                                                  : QStringLiteral("Turn Camera On"));
     }
     if (row.thumbnail) {
         row.thumbnail->setFeed(c.cameraPreview());

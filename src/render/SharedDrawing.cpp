@@ -41,14 +41,6 @@ QSizeF layOut(QTextLayout& layout, double width, double heightLimit) {
     return QSizeF(textWidth, textHeight);
 }
 
-// QTextLayout breaks lines at the line separator, not at "\n".
-QString withLineSeparators(QString string) {
-    string.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    string.replace(u'\n', QChar::LineSeparator);
-    string.replace(u'\r', QChar::LineSeparator);
-    return string;
-}
-
 QImage device72Dpi() {
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
     useDrawingUnitsForText(device);
@@ -106,6 +98,13 @@ void drawAttributedText(QPainter& painter, const AttributedText& text, const QRe
     painter.setPen(text.color);
     layout.draw(&painter, frame.topLeft());
     painter.restore();
+}
+
+QString withLineSeparators(QString string) {
+    string.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    string.replace(u'\n', QChar::LineSeparator);
+    string.replace(u'\r', QChar::LineSeparator);
+    return string;
 }
 
 }  // namespace rendivo

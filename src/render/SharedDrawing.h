@@ -62,6 +62,10 @@ std::optional<QSizeF> measuredTextSize(const AttributedText& text);
 // drawn on it is sized in the drawing's own units with its fraction kept.
 void useDrawingUnitsForText(QImage& image);
 
+// The string with each of its line breaks ("\n", "\r\n" or "\r") as one
+// line separator: a text layout breaks lines at the separator alone.
+QString withLineSeparators(QString string);
+
 // Lays the text out into `frame` from its top-left corner and draws it;
 // nothing for a size that measuring refuses.
 void drawAttributedText(QPainter& painter, const AttributedText& text, const QRectF& frame);

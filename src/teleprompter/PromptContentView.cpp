@@ -2,6 +2,7 @@
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
+#include "render/SharedDrawing.h"
 #include "teleprompter/CuePillView.h"
 #include "teleprompter/TeleprompterModel.h"
 
@@ -167,7 +168,8 @@ double PromptContentView::measure(Row& row, double innerWidth, int& laidOut) {
     if (row.layout && row.laidOutWidth == innerWidth)
         return row.height;
     ++laidOut;
-    row.layout = std::make_unique<QTextLayout>(row.text, speechFont(), this);
+    // The script's own line breaks are lines here too.
+    row.layout = std::make_unique<QTextLayout>(withLineSeparators(row.text), speechFont(), this);
     QTextOption option(m_style.presenterView ? Qt::AlignHCenter : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     row.layout->setTextOption(option);

@@ -131,8 +131,14 @@ public:
         if (!asan.contains(QStringLiteral("detect_leaks")))
             env.insert(QStringLiteral("ASAN_OPTIONS"),
                        asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+        for (const auto& [name, value] : m_environment)
+            env.insert(name, value);
         return env;
     }
+
+    // A variable of the next runs' environment, over what environment()
+    // sets (a session bus of the test's own, say).
+    void setEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
 
     // Starts a run of the application; its output is kept for output().
     QProcess& launch(const QStringList& arguments = {}) {
@@ -344,6 +350,7 @@ private:
     XTestDisplay m_display;
     std::list<QProcess> m_runs;  // stable addresses
     std::map<QProcess*, QByteArray> m_output;
+    std::map<QString, QString> m_environment;
 };
 
 }  // namespace rendivo::test

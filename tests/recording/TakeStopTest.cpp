@@ -207,7 +207,7 @@ TEST(TakeStop, OnlyARunningTakeStopsAndASecondStopReturnsAtOnce) {
     EXPECT_EQ(idles, 1);
 }
 
-TEST(TakeStop, ATeleprompterLeavesItsDisplayFieldsInTheDraft) {
+TEST(TakeStop, ATeleprompterLeavesItsDisplayFieldsAndScrollPositionInTheDraft) {
     AppSettings& settings = rendivo::test::CoordinatorParts::settings();
     const TeleprompterScript before = settings.data().draftScript;
     TakeHarness take;
@@ -235,7 +235,7 @@ TEST(TakeStop, ATeleprompterLeavesItsDisplayFieldsInTheDraft) {
     EXPECT_EQ(draft.presenterView, configuration.script->presenterView);
     EXPECT_EQ(draft.alwaysOnTop, configuration.script->alwaysOnTop);
     EXPECT_EQ(draft.text, before.text);
-    EXPECT_EQ(draft.lastScrollOffset, before.lastScrollOffset);
+    EXPECT_EQ(draft.lastScrollOffset, 120);
     ASSERT_TRUE(handOver.entry && handOver.entry->project.teleprompter);
     EXPECT_EQ(handOver.entry->project.teleprompter->lastScrollOffset, 120);
     EXPECT_EQ(take.coordinator->teleprompter(), nullptr);

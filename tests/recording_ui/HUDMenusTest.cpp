@@ -3,14 +3,17 @@
 // the active scene, the items offered for what the take has, and what the
 // items do.
 
+#include "AccessibleTree.h"
 #include "recording/TakeHarness.h"
 
 #include "recording/HeadlessAnnotationSession.h"
 #include "recording/HeadlessStandIns.h"
+#include "recording_ui/HUDBarButton.h"
 #include "recording_ui/HUDHandControlsBadge.h"
 #include "recording_ui/HUDModel.h"
 #include "recording_ui/HUDMoreMenu.h"
 #include "recording_ui/HUDSceneMenu.h"
+#include "recording_ui/RecordingHUDController.h"
 #include "recording_ui/RecordingHUDView.h"
 
 #include <gtest/gtest.h>
@@ -336,3 +339,88 @@ TEST_F(HUDMenusTest, HandControlsPickerSetsTheModeAndTheBadgeNamesIt) {
 }
 
 }  // namespace
+
+// A screen reader meets each of the bar's menus and popovers under the
+// button that opens it while it is open, named as the button, the items
+// under the menu and a submenu under its item; every one of them is where
+// its parent says, and the reader's press chooses an item as a click does.
+TEST_F(HUDMenusTest, ScreenReadersFindEachMenuAndPopoverUnderItsButton) {
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    withCamera(take, configuration);
+    configuration.scenes = {hudScene(QStringLiteral("Intro")), hudScene(QStringLiteral("Demo"))};
+    ASSERT_TRUE(startBar(configuration));
+    view->show();
+    struct Opened {
+        QAbstractButton* button;
+        QAccessible::Role role;
+        QAccessible::Role buttonRole;
+    };
+    const Opened opened[] = {
+        {more(), QAccessible::PopupMenu, QAccessible::ButtonMenu},
+        {fullSceneMenu(), QAccessible::PopupMenu, QAccessible::ButtonMenu},
+        {in<HUDBarButton>("expandedRow", "switchSourceButton"), QAccessible::Dialog, QAccessible::Button},
+    };
+    for (const Opened& kind : opened) {
+        ASSERT_NE(kind.button, nullptr);
+        SCOPED_TRACE(kind.button->objectName().toStdString());
+        QAccessibleInterface* opener = QAccessible::queryAccessibleInterface(kind.button);
+        const QString name = opener->text(QAccessible::Name);
+        EXPECT_EQ(opener->role(), kind.buttonRole);
+        EXPECT_EQ(findAccessible(kind.role, name), nullptr) << "not before it opens";
+        QTest::mouseClick(kind.button, Qt::LeftButton);
+        QAccessibleInterface* popup = findAccessible(kind.role, name);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->parent(), opener);
+        EXPECT_TRUE(parentListsIt(popup));
+        EXPECT_TRUE(opener->state().expanded);
+        ASSERT_GT(popup->childCount(), 0);
+        for (int index = 0; index < popup->childCount(); ++index)
+            EXPECT_TRUE(parentListsIt(popup->child(index))) << index;
+        static_cast<QWidget*>(popup->object())->close();
+        EXPECT_EQ(findAccessible(kind.role, name), nullptr) << "not once closed";
+        EXPECT_FALSE(opener->state().expanded);
+    }
+
+    QTest::mouseClick(more(), Qt::LeftButton);
+    QAccessibleInterface* hands = findAccessible(QAccessible::MenuItem, QStringLiteral("Hand Controls"));
+    ASSERT_NE(hands, nullptr);
+    ASSERT_EQ(hands->childCount(), 1);
+    EXPECT_EQ(hands->child(0)->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(hands->child(0)->parent(), hands);
+    QAccessibleInterface* zoom = findAccessible(QAccessible::MenuItem, QStringLiteral("Add Zoom Marker"));
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(zoom->actionInterface(), nullptr);
+    zoom->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(take.coordinator->zoomMarkerCount(), 1);
+    EXPECT_FALSE(more()->menu()->isVisible());
+}
+
+// A bar that closes takes its accessible objects with it: the window, its
+// controls, the open menu, its items and the open popover.
+TEST_F(HUDMenusTest, AClosedBarLeavesNoAccessibleObjectBehind) {
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    withCamera(take, configuration);
+    ASSERT_TRUE(take.startRecording(configuration));
+    RecordingHUDController bar(*take.coordinator);
+    bar.show(nullptr);
+    QWidget* window = bar.window();
+    auto* menuButton = window->findChild<HUDMoreMenu*>(QStringLiteral("moreMenu"));
+    auto* sourceButton = window->findChild<HUDBarButton*>(QStringLiteral("switchSourceButton"));
+    ASSERT_NE(menuButton, nullptr);
+    ASSERT_NE(sourceButton, nullptr);
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    std::vector<QAccessible::Id> ids;
+    for (QAccessibleInterface* node : accessibleTree())
+        ids.push_back(QAccessible::uniqueId(node));
+    menuButton->menu()->close();
+    QTest::mouseClick(sourceButton, Qt::LeftButton);
+    const std::vector<QAccessible::Id> controls = accessibleIds(window->findChildren<QWidget*>() << window);
+    ids.insert(ids.end(), controls.begin(), controls.end());
+    const QAccessible::Id application = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(qApp));
+
+    bar.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QAccessible::Id id : ids)
+        if (id != application)
+            EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
+}

@@ -4,6 +4,7 @@
 // wait, the per-camera calibrations, the popover's sections, and the row on
 // a system without hand tracking, told by the detector after the screen is up.
 
+#include "AccessibleTree.h"
 #include "CameraDouble.h"
 #include "FormFixture.h"
 
@@ -201,6 +202,52 @@ TEST(HandControls, SettingsButtonTogglesThePopoverAndAClosedPopoverIsNotShown) {
     EXPECT_TRUE(fixture.popover().isVisible());
     fixture.handModel().toggleHandSettings();
     EXPECT_FALSE(fixture.popover().isVisible());
+}
+
+// A screen reader finds the popover under the button that opens it, while
+// it is open, with its controls under it.
+TEST(HandControls, AScreenReaderFindsThePopoverUnderItsButton) {
+    HandFixture fixture;
+    fixture.showWith(true, HandControlMode::pointer);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&fixture.settingsButton());
+    EXPECT_EQ(findAccessible(QAccessible::Dialog, QStringLiteral("Hand Settings")), nullptr);
+    EXPECT_TRUE(button->state().hasPopup);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QAccessibleInterface* popover = findAccessible(QAccessible::Dialog, QStringLiteral("Hand Settings"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->parent(), button);
+    EXPECT_TRUE(parentListsIt(popover));
+    EXPECT_TRUE(button->state().expanded);
+    QAccessibleInterface* calibrate = findAccessible(QAccessible::Button, QStringLiteral("Calibrate…"));
+    ASSERT_NE(calibrate, nullptr);
+    QAccessibleInterface* above = calibrate->parent();
+    while (above && above != popover)
+        above = above->parent();
+    EXPECT_EQ(above, popover);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(fixture.popover().isVisible());
+    EXPECT_EQ(findAccessible(QAccessible::Dialog, QStringLiteral("Hand Settings")), nullptr);
+}
+
+// The accessibility cache forgets every window and control of a screen
+// that goes, the popover and the calibration sheet included: an interface
+// it kept would be handed out for the next object at the same address.
+TEST(HandControls, AClosedScreenLeavesNoAccessibleObjectBehind) {
+    HandFixture fixture;
+    fixture.showWith(true, HandControlMode::pointer);
+    fixture.settingsButton().click();
+    ASSERT_TRUE(fixture.popover().isVisible());
+    fixture.inPopover<QPushButton>("calibrate").click();
+    fixture.app.parts.time.advance(HandControlsModel::kCalibrationDelayNs);
+    ASSERT_NE(fixture.row().calibrationSheet(), nullptr);
+    QList<QWidget*> widgets = fixture.form->findChildren<QWidget*>();
+    widgets << fixture.form.get();
+    const std::vector<QAccessible::Id> ids = accessibleIds(widgets);
+
+    fixture.form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QAccessible::Id id : ids)
+        EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
 }
 
 TEST(HandControls, PopoverSectionsAreHeadedInCapitals) {

@@ -18,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace rendivo;
 using namespace rendivo::test;
@@ -202,6 +205,43 @@ TEST_F(RecordingHUDViewTest, TheRowThatComesInFadesInAndEndsWithoutEffect) {
     ASSERT_TRUE(fadeEnded(row("collapsedRow")));
     EXPECT_FALSE(row("expandedRow")->isHidden());
     EXPECT_TRUE(row("collapsedRow")->isHidden());
+}
+
+// A toggle of the bar is named for what pressing it does now, as its
+// tooltip says; the compact row's chip, which shows no word, too.
+TEST_F(RecordingHUDViewTest, TogglesAreNamedForWhatTheyDoNow) {
+    RecordingCoordinator& c = *take.coordinator;
+    struct Toggle {
+        const char* row;
+        const char* name;
+        std::function<void()> flip;
+        QString before;
+        QString after;
+    };
+    const auto mode = [&c] {
+        c.setAnnotationMode(c.annotationMode() == AnnotationMode::annotate ? AnnotationMode::interact
+                                                                            : AnnotationMode::annotate);
+    };
+    const Toggle toggles[] = {
+        {"expandedRow", "whiteboardButton", [&c] { c.toggleWhiteboard(); }, QStringLiteral("Show Whiteboard"),
+         QStringLiteral("Hide Whiteboard")},
+        {"expandedRow", "modeChip", mode, QStringLiteral("Interact"), QStringLiteral("Annotate")},
+        {"collapsedRow", "modeChip", mode, QStringLiteral("Interact"), QStringLiteral("Annotate")},
+    };
+    const auto spoken = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    for (const Toggle& toggle : toggles) {
+        SCOPED_TRACE(toggle.name);
+        QWidget* widget = in<QWidget>(toggle.row, toggle.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(spoken(widget), toggle.before);
+        toggle.flip();
+        EXPECT_EQ(spoken(widget), toggle.after);
+        toggle.flip();
+        EXPECT_EQ(spoken(widget), toggle.before);
+    }
+    EXPECT_EQ(button("whiteboardButton")->toolTip(), QStringLiteral("Show Whiteboard"));
 }
 
 TEST_F(RecordingHUDViewTest, ModeChipFadesOnAChangeOfModeOnly) {

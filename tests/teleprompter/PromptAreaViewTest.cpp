@@ -57,6 +57,25 @@ TEST(PromptAreaViewSizes, AtFontSizeThirty) {
     EXPECT_DOUBLE_EQ(content->column().sideInset, 28);
 }
 
+// A speech block's line breaks are lines of the column, however short the
+// lines are; the cue after it moves down with them.
+TEST(PromptAreaViewSizes, TheScriptsLineBreaksAreLinesOfTheColumn) {
+    CardHarness oneLine(scriptOf(QStringLiteral("Hello there.\n[CAMERA]")));
+    const double lineHeight = oneLine.model.blockFrames().at(0).height();
+    const double cueTop = oneLine.model.blockFrames().at(1).top();
+    ASSERT_GT(lineHeight, 0);
+    struct Case {
+        const char* speech;
+        int lines;
+    };
+    for (const Case& c : {Case{"Hello there.\nToday the terminal.", 2}, Case{"Hello there.\r\nToday.\nBye.", 3},
+                          Case{"Hello there.\n\nAfter a blank line.", 3}}) {
+        CardHarness h(scriptOf(QString::fromLatin1(c.speech) + QStringLiteral("\n[CAMERA]")));
+        EXPECT_NEAR(h.model.blockFrames().at(0).height(), c.lines * lineHeight, 1) << c.speech;
+        EXPECT_NEAR(h.model.blockFrames().at(1).top(), cueTop + (c.lines - 1) * lineHeight, 1) << c.speech;
+    }
+}
+
 TEST(PromptAreaViewReports, TheFirstShowReportsTheHeightBeforeAnyFrame) {
     ManualTimeSource time;
     TeleprompterModel model(scriptOf(kEveryCueScript), time);

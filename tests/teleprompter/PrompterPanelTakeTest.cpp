@@ -145,6 +145,38 @@ TEST(PrompterPanelTake, TheStopKeepsTheOffsetAndADraggedPanelOpensThereNextTime)
     ASSERT_TRUE(take.stopAndWait());
 }
 
+// The next take's script comes from the settings, as the New Recording
+// screen builds it: it reads on from where the last take stopped.
+TEST(PrompterPanelTake, TheNextTakeReadsOnWhereTheLastOneStopped) {
+    PanelTake take;
+    AppSettings& settings = take.parts.settings();
+    const TeleprompterScript before = settings.data().draftScript;
+    settings.update([](AppSettings::Data& data) { data.draftScript = *PanelTake::withScript().script; });
+    const auto fromSettings = [&settings] {
+        RecordingConfiguration configuration = test::TakeHarness::configuration();
+        configuration.script = settings.makeRecordingConfiguration(configuration.source).script;
+        return configuration;
+    };
+
+    ASSERT_TRUE(take.startRecording(fromSettings()));
+    take.coordinator->toggleTeleprompter();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.panel()->model().endLimit() > 0; }));
+    EXPECT_EQ(take.panel()->model().scrollOffset(), 0);
+    take.panel()->model().scroll(12.5);
+    const double offset = take.panel()->model().scrollOffset();
+    ASSERT_GT(offset, 0);
+    ASSERT_TRUE(take.stopAndWait());
+    EXPECT_DOUBLE_EQ(settings.data().draftScript.lastScrollOffset, offset);
+    EXPECT_EQ(settings.data().draftScript.text, PanelTake::withScript().script->text);
+
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    ASSERT_TRUE(take.startRecording(fromSettings()));
+    ASSERT_NE(take.panel(), nullptr);
+    EXPECT_DOUBLE_EQ(take.panel()->model().scrollOffset(), offset);
+    ASSERT_TRUE(take.stopAndWait());
+    settings.update([&](AppSettings::Data& data) { data.draftScript = before; });
+}
+
 TEST(PrompterPanelTake, AStartCancelledDuringTheCountdownLeavesNoPanel) {
     PanelTake take;
     take.start(PanelTake::withScript());
