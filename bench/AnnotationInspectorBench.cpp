@@ -106,8 +106,11 @@ struct AnnotationsTab {
         QApplication::processEvents();
     }
 
+    // What the event loop does after a step: the answers of the saves, the
+    // deletions, the layout and the paint it asked for, then the preview
+    // refresh.
     void settle() {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::sendPostedEvents();
         time.advance(100'000'000);  // lets the preview refresh run, as it would
     }
 };

@@ -23,8 +23,7 @@ bool AnnotationEditing::changeItem(QUuid id,
     const auto item = document->item(id);
     if (!item)
         return false;
-    const LiveAnnotationItem changed = change(*item);
-    m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { doc.updateItem(changed); });
+    m_host.replaceAnnotationItem(change(*item));
     return true;
 }
 
@@ -59,7 +58,7 @@ void AnnotationEditing::scaleAnnotation(QUuid id, double factor) {
 
 void AnnotationEditing::updateAnnotationItem(const LiveAnnotationItem& item) {
     if (m_host.annotations())
-        m_host.modifyAnnotations([&](LiveAnnotationDocument& doc) { doc.updateItem(item); });
+        m_host.replaceAnnotationItem(item);
     saveAndRefresh();
 }
 

@@ -25,6 +25,10 @@ public:
     virtual const std::optional<LiveAnnotationDocument>& annotations() const = 0;
     // Changes the document in place; observers are told once `change` returns.
     virtual void modifyAnnotations(const std::function<void(LiveAnnotationDocument&)>& change) = 0;
+    // Replaces the first item with the same id; no effect without one.
+    virtual void replaceAnnotationItem(const LiveAnnotationItem& item) {
+        modifyAnnotations([&](LiveAnnotationDocument& document) { document.updateItem(item); });
+    }
     virtual std::optional<QUuid> selectedAnnotationID() const = 0;
     virtual void setSelectedAnnotationID(const std::optional<QUuid>& id) = 0;
     virtual double currentTime() const = 0;

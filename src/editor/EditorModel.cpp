@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace rendivo {
 
 namespace {
@@ -106,6 +108,18 @@ void EditorModel::modifyAnnotations(const std::function<void(std::optional<LiveA
     std::optional<LiveAnnotationDocument> changed = m_annotations;
     change(changed);
     setAnnotations(changed);
+}
+
+void EditorModel::replaceAnnotationItem(const LiveAnnotationItem& item) {
+    if (!m_annotations)
+        return;
+    auto& items = m_annotations->items;
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const LiveAnnotationItem& each) { return each.id == item.id; });
+    if (found == items.end() || *found == item)
+        return;
+    *found = item;
+    emit annotationItemChanged(item.id);
 }
 
 void EditorModel::setSelectedAnnotationID(const std::optional<QUuid>& id) {

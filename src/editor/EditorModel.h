@@ -181,6 +181,10 @@ public:
     const std::optional<LiveAnnotationDocument>& annotations() const { return m_annotations; }
     // In-place change of `annotations`; observers are told once `change` returns.
     void modifyAnnotations(const std::function<void(std::optional<LiveAnnotationDocument>&)>& change);
+    // Replaces the document's first item with the same id in place and,
+    // when that changed it, tells annotationItemChanged alone: a change of
+    // one mark costs the same whatever the length of the document.
+    void replaceAnnotationItem(const LiveAnnotationItem& item);
     const std::optional<QUuid>& selectedAnnotationID() const { return m_selectedAnnotationID; }
     // Every call, also with the value it holds, schedules a preview refresh.
     void setSelectedAnnotationID(const std::optional<QUuid>& id);
@@ -433,7 +437,10 @@ signals:
     void waveformTaskChanged();
     void mixTaskChanged();
     void eventsChanged();
+    // The document as a whole: items added, removed or reordered, clears.
     void annotationsChanged();
+    // One item's content, replaced in place; the order and count stay.
+    void annotationItemChanged(QUuid id);
     void selectedAnnotationIDChanged();
     void zoomTimelineChanged();
     void playerItemChanged();
@@ -526,10 +533,13 @@ private:
         assign(m_annotationSaveError, error, &EditorModel::annotationSaveErrorChanged);
     }
     // Asks the store's queue to write "annotations.json"; its outcome comes
-    // back as the annotation save error.
+    // back as the annotation save error. While a write asked for earlier has
+    // not answered, the document is only marked as unwritten and the answer
+    // sends the newest one: quick edits (a slider dragged) copy the document
+    // once per write rather than once per edit.
     void saveAnnotationsInBackground(const LiveAnnotationDocument& document);
-    // Writes what still waits for "annotations.json" now; when the last write
-    // failed, tries the document once more.
+    // Writes what still waits for "annotations.json" now, the newest
+    // document included; when the last write failed, tries it once more.
     void flushAnnotationSaves();
 
     // What follows a change of `project`: the save, then a rebuild, or a
@@ -598,6 +608,11 @@ private:
     TaskHandle m_rebuildTask;
     std::optional<double> m_previewStopAt;
     std::optional<QString> m_annotationSaveError;
+    // The write asked for last, while its answer has not come; a flush
+    // answers every write asked for before it.
+    std::optional<quint64> m_annotationWriteInFlight;
+    quint64 m_annotationWrites = 0;
+    bool m_annotationsUnwritten = false;
 
     // The item the player shows, or none after close().
     PlayerItemHandle m_itemOnPlayer;

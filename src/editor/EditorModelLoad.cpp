@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <utility>
 
 namespace rendivo {
 
@@ -106,17 +107,31 @@ void EditorModel::close() {
 }
 
 void EditorModel::saveAnnotationsInBackground(const LiveAnnotationDocument& document) {
-    m_store->annotationSaves().save(m_package, document, this, [this](const AnnotationSaveOutcome& outcome) {
+    if (m_annotationWriteInFlight) {
+        m_annotationsUnwritten = true;
+        return;
+    }
+    const quint64 write = ++m_annotationWrites;
+    m_annotationWriteInFlight = write;
+    m_store->annotationSaves().save(m_package, document, this, [this, write](const AnnotationSaveOutcome& outcome) {
+        if (m_annotationWriteInFlight != write)
+            return;  // a flush has answered it already
+        m_annotationWriteInFlight.reset();
         setAnnotationSaveError(outcome);
+        if (std::exchange(m_annotationsUnwritten, false) && m_annotations && !m_isClosed)
+            saveAnnotationsInBackground(*m_annotations);
     });
 }
 
 void EditorModel::flushAnnotationSaves() {
     AnnotationSaveQueue& saves = m_store->annotationSaves();
     AnnotationSaveOutcome outcome = saves.flush(m_package);
-    // The author was shown that the file lacks the last annotation edits;
-    // one more try before the document in memory goes away.
-    if ((outcome || m_annotationSaveError) && m_annotations)
+    m_annotationWriteInFlight.reset();
+    // Edits made while the last write ran are not on disk yet; nor, when
+    // the author was shown that the file lacks the last annotation edits,
+    // is the document: one more write before it goes away.
+    const bool unwritten = std::exchange(m_annotationsUnwritten, false);
+    if ((unwritten || outcome || m_annotationSaveError) && m_annotations)
         outcome = saves.saveNow(m_package, *m_annotations);
     setAnnotationSaveError(outcome);
 }

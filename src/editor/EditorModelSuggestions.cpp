@@ -67,6 +67,7 @@ public:
                 change(*document);
         });
     }
+    void replaceAnnotationItem(const LiveAnnotationItem& item) override { m_model.replaceAnnotationItem(item); }
     std::optional<QUuid> selectedAnnotationID() const override { return m_model.selectedAnnotationID(); }
     void setSelectedAnnotationID(const std::optional<QUuid>& id) override { m_model.setSelectedAnnotationID(id); }
     double currentTime() const override { return m_model.currentTime(); }

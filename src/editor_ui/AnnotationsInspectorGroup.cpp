@@ -136,6 +136,7 @@ AnnotationsInspectorGroup::AnnotationsInspectorGroup(EditorModel& editor, QWidge
         showDetail();  // the time sliders follow the duration
     });
     connect(&editor, &EditorModel::annotationsChanged, this, &AnnotationsInspectorGroup::showDocument);
+    connect(&editor, &EditorModel::annotationItemChanged, this, &AnnotationsInspectorGroup::showItem);
     connect(&editor, &EditorModel::selectedAnnotationIDChanged, this, [this] {
         // The text follows the selection however it changed.
         const auto& document = m_editor.annotations();
@@ -242,6 +243,16 @@ void AnnotationsInspectorGroup::showItems() {
     m_rows = std::move(kept);
     m_selectedRow.reset();
     showSelection();
+}
+
+void AnnotationsInspectorGroup::showItem(QUuid id) {
+    const auto& document = m_editor.annotations();
+    // A repeated id is listed once, by its first item: the one replaced.
+    if (AnnotationItemRow* itemRow = row(id); itemRow && document)
+        if (const auto item = document->item(id))
+            itemRow->setItem(*item, sourceLabel(*item));
+    if (m_editor.selectedAnnotationID() == id)
+        showDetail();
 }
 
 void AnnotationsInspectorGroup::showSelection() {

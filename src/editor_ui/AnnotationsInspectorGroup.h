@@ -61,6 +61,9 @@ private:
     void showSettings();
     void showDocument();
     void showItems();
+    // One item changed in place: its row, and the detail editor when it is
+    // the selected one.
+    void showItem(QUuid id);
     void showClears();
     void showSelection();
     void showDetail();

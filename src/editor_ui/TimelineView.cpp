@@ -269,6 +269,7 @@ TimelineView::TimelineView(EditorModel& editor, int sidePadding, int handleWidth
     connect(&editor, &EditorModel::builtChanged, this, &TimelineView::placePlayhead);
     connect(&editor, &EditorModel::collapsedAudioLanesChanged, this, &TimelineView::placePlayhead);
     connect(&editor, &EditorModel::annotationsChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorModel::annotationItemChanged, this, qOverload<>(&QWidget::update));
     // The markers are widgets of their own, placed from the project and the events.
     connect(&editor, &EditorModel::projectChanged, this, &TimelineView::syncMarkers);
     connect(&editor, &EditorModel::eventsChanged, this, &TimelineView::syncMarkers);

@@ -294,18 +294,22 @@ TEST_F(EditorModelAnnotationsTest, EditsAreWrittenOffTheGuiThread) {
 }
 
 // Many quick edits (a slider dragged) are written together, and the last
-// one is on disk when the editor closes right after, or when the
-// application quits right after.
-TEST_F(EditorModelAnnotationsTest, TheLastOfManyQuickEditsIsWrittenOnCloseAndOnQuit) {
-    for (const bool quit : {false, true}) {
-        SCOPED_TRACE(quit ? "quit" : "close");
+// one reaches the disk: once the writes asked for answer while the editor
+// stays open, and when the editor closes or the application quits right
+// after.
+TEST_F(EditorModelAnnotationsTest, TheLastOfManyQuickEditsIsWrittenOpenOnCloseAndOnQuit) {
+    enum class Then { stayOpen, close, quit };
+    for (const Then then : {Then::stayOpen, Then::close, Then::quit}) {
+        SCOPED_TRACE(then == Then::stayOpen ? "open" : then == Then::close ? "close" : "quit");
         openWithAnnotations();
         LiveAnnotationItem changed = first;
         for (int step = 1; step <= 40; ++step) {
             changed.width = 0.001 * step;
             model->updateAnnotationItem(changed);
         }
-        if (quit) {
+        if (then == Then::stayOpen) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return savedDocument() == model->annotations(); }, 10000));
+        } else if (then == Then::quit) {
             const QMetaMethod aboutToQuit = QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit);
             ASSERT_TRUE(aboutToQuit.invoke(QCoreApplication::instance(), Qt::DirectConnection));
         } else {
@@ -314,7 +318,7 @@ TEST_F(EditorModelAnnotationsTest, TheLastOfManyQuickEditsIsWrittenOnCloseAndOnQ
         ASSERT_TRUE(savedDocument());
         EXPECT_EQ(savedDocument()->items[1], changed);
         EXPECT_FALSE(model->annotationSaveError());
-        if (quit)
+        if (then != Then::close)
             model->close();
         model.reset();
     }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolTip>
 #include <QWindow>
 
@@ -164,6 +165,32 @@ TEST_F(TimelineViewTest, DrawsTheLayoutOfAFixtureProject) {
     const QColor capsule = pixel(xAt(35), 31);
     EXPECT_GT(capsule.red(), capsule.green()) << "the annotation's own red";
     EXPECT_NE(pixel(xAt(30), 70).rgb(), plain.rgb()) << "the chapter line crosses the band";
+}
+
+// An edit of one mark in place (the inspector's detail editor) repaints
+// the timeline, which draws the mark at its time and in its colour.
+TEST_F(TimelineViewTest, AMarkEditedInPlaceIsRepainted) {
+    LiveAnnotationItem item;
+    item.t = 35;
+    item.points = {{0.1, 0.1}, {0.2, 0.2}};
+    LiveAnnotationDocument annotations;
+    annotations.items = {item};
+    TimelineView& timeline = show(memoryProject(kViewSeconds), {}, annotations);
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    QApplication::processEvents();
+    timeline.installEventFilter(&counter);
+    item.t = 55;
+    model->updateAnnotationItem(item);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    timeline.removeEventFilter(&counter);
 }
 
 TEST_F(TimelineViewTest, TooltipsComeFromTheLayoutUnderThePointer) {
