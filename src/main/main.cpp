@@ -9,6 +9,7 @@
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
+#include "app/DeferredIconStyle.h"
 #include "app/DeferredQuit.h"
 #include "app/HomeView.h"
 #include "app/MainWindow.h"
@@ -49,6 +50,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+#include <QStyleFactory>
 
 #include <memory>
 
@@ -72,6 +74,9 @@ private:
 int main(int argc, char* argv[]) {
     using namespace rendivo;
     QApplication app(argc, argv);
+    // The same style, with the standard icons that no screen shows yet left
+    // unread: reading one loads every image format plugin.
+    QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
     QApplication::setOrganizationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rendivo"));

@@ -43,15 +43,16 @@ TEST_F(RunningAppTest, OpensItsWindowAtTheDefaultSizeAndLogsTheLaunch) {
     EXPECT_EQ(run->state(), QProcess::Running);
 }
 
-// The media, PDF and speech libraries are loaded when first used, not to
-// open the window.
-TEST_F(RunningAppTest, OpensItsWindowWithoutTheMediaPdfAndSpeechLibraries) {
+// What opening the window does not use is loaded when first used: the
+// media, PDF and speech libraries, and the image format plugins (the first
+// frame reads no image file).
+TEST_F(RunningAppTest, OpensItsWindowWithoutTheLibrariesOfLaterWork) {
     auto [run, window] = launchToWindow();
     ASSERT_NE(window, 0u);
     QFile maps(QStringLiteral("/proc/%1/maps").arg(run->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    for (const char* library : {"libavcodec.so", "libavformat.so", "libpoppler", "libpocketsphinx.so"})
+    for (const char* library : {"libavcodec.so", "libavformat.so", "libpoppler", "libpocketsphinx.so", "/imageformats/"})
         EXPECT_FALSE(mapped.contains(library)) << library;
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the map lists the program's libraries";
 }
