@@ -11,6 +11,7 @@
 #include "app/ContentView.h"
 #include "app/DeferredIconStyle.h"
 #include "app/DeferredQuit.h"
+#include "app/FontWarmUp.h"
 #include "app/HomeView.h"
 #include "app/MainWindow.h"
 #include "app/SettingsView.h"
@@ -51,6 +52,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -77,6 +79,8 @@ int main(int argc, char* argv[]) {
     // The same style, with the standard icons that no screen shows yet left
     // unread: reading one loads every image format plugin.
     QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    // On another core while the models are built.
+    workPool(WorkPool::warmUp).start(warmUpFonts);
     QApplication::setOrganizationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rendivo"));
