@@ -57,6 +57,21 @@ TEST_F(RunningAppTest, OpensItsWindowWithoutTheLibrariesOfLaterWork) {
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the map lists the program's libraries";
 }
 
+// The libraries opened at the first call of one of their functions are not
+// among those the dynamic loader loads with the program (nor with the
+// program's own libraries, in a build that makes them shared).
+TEST(RunningAppProgramTest, LoadsNoLibraryThatItOpensAtFirstUse) {
+    QProcess loader;
+    loader.start(QStringLiteral("ldd"), {QStringLiteral(RENDIVO_APP_PROGRAM)});
+    ASSERT_TRUE(loader.waitForFinished(60000));
+    ASSERT_EQ(loader.exitCode(), 0) << loader.readAllStandardError().toStdString();
+    const QByteArray loaded = loader.readAllStandardOutput();
+    EXPECT_TRUE(loaded.contains("libQt6Widgets.so")) << "the list names the program's libraries";
+    for (const char* library : {"libavutil.so", "libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so",
+                                "libpulse.so", "libpocketsphinx.so", "libpoppler"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
+}
+
 TEST_F(RunningAppTest, SecondLaunchBringsTheClosedWindowBackAndEnds) {
     auto [first, window] = launchToWindow();
     ASSERT_NE(window, 0u);
