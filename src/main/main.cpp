@@ -104,7 +104,9 @@ int main(int argc, char* argv[]) {
     XcbGlobalShortcuts shortcuts;
     XkbKeyboardLayout keyboardLayout;
     LinuxDeviceDiscovery devices;
-    LinuxPermissionProbe permissionProbe(recording.screenCaptureAccess, recording.inputEventSource);
+    // Its first reading of the camera and the microphone waits for the window's first frame.
+    LinuxPermissionProbe permissionProbe(recording.screenCaptureAccess, recording.inputEventSource,
+                                         QStringLiteral("/dev"), LinuxPermissionProbe::FirstReading::onResume);
     LinuxDesktopServices desktop;
     QSettings settingsStore;  // ~/.config/Rendivo/Rendivo.conf
     recording.encoderCosts = std::make_shared<EncoderCostCache>(settingsStore);
@@ -219,6 +221,7 @@ int main(int argc, char* argv[]) {
     });
     QObject::connect(&window, &MainWindow::firstFramePainted, &handControls,
                      [&handControls, handPoseDetectors] { handControls.findFrom(handPoseDetectors); });
+    QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&permissionProbe] { permissionProbe.resume(); });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);
