@@ -79,8 +79,6 @@ int main(int argc, char* argv[]) {
     // The same style, with the standard icons that no screen shows yet left
     // unread: reading one loads every image format plugin.
     QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
-    // On another core while the models are built.
-    workPool(WorkPool::warmUp).start(warmUpFonts);
     QApplication::setOrganizationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rendivo"));
@@ -97,6 +95,9 @@ int main(int argc, char* argv[]) {
         qCCritical(log::app, "Rendivo is already running but does not answer");
         return 1;
     }
+    // On another core while the models are built; a second launch, which
+    // ends above, reads none.
+    workPool(WorkPool::warmUp).start(warmUpFonts);
 
     // The platform's parts, made after the QApplication, live as long as the model.
     LinuxRecordingPlatform recordingPlatform;
