@@ -14,6 +14,7 @@
 #include "app/FontWarmUp.h"
 #include "app/HomeView.h"
 #include "app/MainWindow.h"
+#include "app/RendivoSymbols.h"
 #include "app/SettingsView.h"
 #include "app/SingleInstance.h"
 #include "editor_ui/EditorView.h"
@@ -98,6 +99,9 @@ int main(int argc, char* argv[]) {
     // On another core while the models are built; a second launch, which
     // ends above, reads none.
     workPool(WorkPool::warmUp).start(warmUpFonts);
+    // Meanwhile on this thread, which would otherwise wait for the fonts:
+    // the icon theme, which the first symbol drawn reads.
+    RendivoSymbols::readIconTheme();
 
     // The platform's parts, made after the QApplication, live as long as the model.
     LinuxRecordingPlatform recordingPlatform;
