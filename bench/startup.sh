@@ -7,6 +7,9 @@
 # warm-up run each. Prints the min/median/max of each and of the pairs'
 # ratios Rendivo / empty window (goal: at most 2.0 at the median; the
 # library scan runs in the background and must not hold the window back).
+# Both sides run on the same private session bus, as on a desktop, where
+# every Qt program connects to it at start-up (without one, the bus library
+# tries to start one for each program).
 #
 # Usage: bench/startup.sh <release-build-dir> [pairs, default 9] [cores, default 0,1] [projects, default 1000]
 # The build needs the targets rendivo, startup_first_frame_probe,
@@ -27,11 +30,13 @@ for program in "$app" "$probe" "$empty" "$writer"; do
   [ -x "$program" ] || { echo "no $program: build it (Release, -DRENDIVO_BUILD_BENCH=ON) first" >&2; exit 1; }
 done
 command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
+command -v dbus-daemon >/dev/null || { echo "dbus-daemon is missing" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/rendivo-startup-bench.XXXXXX)
-xvfb_pid=""
+xvfb_pid="" bus_pid=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -52,6 +57,14 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 export XDG_STATE_HOME="$HOME/.local/state" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
+# The session bus, on a socket in the scratch folder.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" --print-address=3 \
+  3>"$work/bus-address" 2>"$work/bus.log" &
+bus_pid=$!
+for _ in $(seq 100); do [ -s "$work/bus-address" ] && break; sleep 0.05; done
+[ -s "$work/bus-address" ] || { echo "the session bus did not start" >&2; exit 1; }
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
 # No sound server is started here, and none may be started by a client.
 export PULSE_SERVER="${PULSE_SERVER:-unix:/nonexistent}"
 "$writer" "$HOME/Videos/Rendivo" "$projects"

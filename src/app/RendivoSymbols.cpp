@@ -162,6 +162,10 @@ QIcon RendivoSymbols::icon(const QString& symbol) {
     return QIcon(fallbackPath(symbol));
 }
 
+void RendivoSymbols::readIconTheme() {
+    QIcon::hasThemeIcon(text(kTable.front().iconName) + QStringLiteral("-symbolic"));
+}
+
 QPixmap RendivoSymbols::pixmap(const QString& symbol, int side, const QColor& color, qreal devicePixelRatio) {
     // Screens ask for their symbols at every paint, some sixty times a
     // second while something under them moves; drawing one means looking up

@@ -28,6 +28,10 @@ public:
     // `color`, for a screen of `devicePixelRatio`; a transparent pixmap for
     // a symbol not in the table.
     static QPixmap pixmap(const QString& symbol, int side, const QColor& color, qreal devicePixelRatio = 1.0);
+    // Reads the desktop's icon theme (its index lists hundreds of folders),
+    // which Qt does once per process at the first theme lookup: done while
+    // another thread works, the first symbol drawn no longer pays for it.
+    static void readIconTheme();
 };
 
 }  // namespace rendivo

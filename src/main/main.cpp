@@ -9,9 +9,12 @@
 #include "app/AppModel.h"
 #include "app/AppTakePresentation.h"
 #include "app/ContentView.h"
+#include "app/DeferredIconStyle.h"
 #include "app/DeferredQuit.h"
+#include "app/FontWarmUp.h"
 #include "app/HomeView.h"
 #include "app/MainWindow.h"
+#include "app/RendivoSymbols.h"
 #include "app/SettingsView.h"
 #include "app/SingleInstance.h"
 #include "editor_ui/EditorView.h"
@@ -49,6 +52,8 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+#include <QStyleFactory>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -72,6 +77,9 @@ private:
 int main(int argc, char* argv[]) {
     using namespace rendivo;
     QApplication app(argc, argv);
+    // The same style, with the standard icons that no screen shows yet left
+    // unread: reading one loads every image format plugin.
+    QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
     QApplication::setOrganizationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationName(QStringLiteral("Rendivo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rendivo"));
@@ -88,6 +96,12 @@ int main(int argc, char* argv[]) {
         qCCritical(log::app, "Rendivo is already running but does not answer");
         return 1;
     }
+    // On another core while the models are built; a second launch, which
+    // ends above, reads none.
+    workPool(WorkPool::warmUp).start(warmUpFonts);
+    // Meanwhile on this thread, which would otherwise wait for the fonts:
+    // the icon theme, which the first symbol drawn reads.
+    RendivoSymbols::readIconTheme();
 
     // The platform's parts, made after the QApplication, live as long as the model.
     LinuxRecordingPlatform recordingPlatform;
@@ -95,7 +109,9 @@ int main(int argc, char* argv[]) {
     XcbGlobalShortcuts shortcuts;
     XkbKeyboardLayout keyboardLayout;
     LinuxDeviceDiscovery devices;
-    LinuxPermissionProbe permissionProbe(recording.screenCaptureAccess, recording.inputEventSource);
+    // Its first reading of the camera and the microphone waits for the window's first frame.
+    LinuxPermissionProbe permissionProbe(recording.screenCaptureAccess, recording.inputEventSource,
+                                         QStringLiteral("/dev"), LinuxPermissionProbe::FirstReading::onResume);
     LinuxDesktopServices desktop;
     QSettings settingsStore;  // ~/.config/Rendivo/Rendivo.conf
     recording.encoderCosts = std::make_shared<EncoderCostCache>(settingsStore);
@@ -210,6 +226,7 @@ int main(int argc, char* argv[]) {
     });
     QObject::connect(&window, &MainWindow::firstFramePainted, &handControls,
                      [&handControls, handPoseDetectors] { handControls.findFrom(handPoseDetectors); });
+    QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&permissionProbe] { permissionProbe.resume(); });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);

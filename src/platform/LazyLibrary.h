@@ -1,11 +1,11 @@
 #pragma once
 
 // A shared library opened the first time one of its functions is called,
-// not when the program starts. The media, speech and PDF libraries pull in
-// a hundred further libraries (every codec, network protocol and linear
-// algebra package they were built with); loading and relocating those at
-// launch costs more than opening and painting an empty window does, for
-// code that most runs never call.
+// not when the program starts. The media, sound, speech and PDF libraries
+// pull in a hundred further libraries (every codec, network protocol and
+// linear algebra package they were built with); loading and relocating
+// those at launch costs more than opening and painting an empty window
+// does, for code that the window does not call.
 //
 // The program links none of these libraries. Their entry points are
 // defined in this folder's *EntryPoints.cpp files with the libraries' own

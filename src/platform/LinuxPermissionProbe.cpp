@@ -23,9 +23,18 @@ PermissionStatus grantedIf(bool allowed) { return allowed ? PermissionStatus::gr
 }  // namespace
 
 LinuxPermissionProbe::LinuxPermissionProbe(ScreenCaptureAccess& screen, InputEventSource& input,
-                                           QString deviceDirectory)
-    : m_screen(screen), m_input(input), m_deviceDirectory(std::move(deviceDirectory)) {
+                                           QString deviceDirectory, FirstReading first)
+    : m_screen(screen), m_input(input), m_deviceDirectory(std::move(deviceDirectory)),
+      m_held(first == FirstReading::onResume) {
     std::lock_guard lock(m_mutex);
+    startReadingLocked();
+}
+
+void LinuxPermissionProbe::resume() {
+    std::lock_guard lock(m_mutex);
+    if (!m_held)
+        return;
+    m_held = false;
     startReadingLocked();
 }
 
@@ -55,7 +64,7 @@ void LinuxPermissionProbe::setOnChange(ChangeHandler handler) {
 }
 
 void LinuxPermissionProbe::startReadingLocked() {
-    if (m_reading)
+    if (m_reading || m_held)
         return;
     m_reading = true;
     m_queue.async([this] { readDevices(); });

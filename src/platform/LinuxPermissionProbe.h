@@ -30,13 +30,24 @@ class ScreenCaptureAccess;
 // and no server (a take then starts and warns). The screen and key capture
 // answers are quick and are read on the caller's thread. Destruction waits
 // for a reading under way.
+//
+// A probe made with FirstReading::onResume reads nothing until `resume`:
+// the reading opens the sound library, the sound server and the video nodes,
+// work that would compete with the window's first frame for the processor.
 class LinuxPermissionProbe : public PermissionProbe {
 public:
+    enum class FirstReading { now, onResume };
+
     // Both must outlive the probe. `deviceDirectory` holds the video nodes.
-    // Starts the first reading of the camera and the microphone.
+    // Starts the first reading of the camera and the microphone, or with
+    // FirstReading::onResume, holds it (and any other) until `resume`.
     LinuxPermissionProbe(ScreenCaptureAccess& screen, InputEventSource& input,
-                         QString deviceDirectory = QStringLiteral("/dev"));
+                         QString deviceDirectory = QStringLiteral("/dev"),
+                         FirstReading first = FirstReading::now);
     ~LinuxPermissionProbe() override;
+
+    // Starts the reading held back; nothing once readings run. Any thread.
+    void resume();
 
     PermissionStatus probe(PermissionKind kind) override;
     void setOnChange(ChangeHandler handler) override;
@@ -56,6 +67,7 @@ private:
     std::optional<PermissionStatus> m_camera;
     std::optional<PermissionStatus> m_microphone;
     bool m_reading = false;
+    bool m_held = false;
     ChangeHandler m_onChange;
     // Last, so that it ends (and its reading with it) before the rest goes.
     SerialQueue m_queue{QStringLiteral("com.rendivo.permissions")};

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array kPools = {WorkPool::libraryScan, WorkPool::transcription, WorkPool::waveform,
                                WorkPool::silenceDetection, WorkPool::captureState,
-                               WorkPool::encoderCalibration, WorkPool::handModels};
+                               WorkPool::encoderCalibration, WorkPool::handModels, WorkPool::warmUp};
 
 struct PoolShape {
     const char* name;
@@ -44,6 +44,10 @@ PoolShape shapeOf(WorkPool kind) {
     case WorkPool::handModels:
         // Loading the hand models and a first analysis to see that they work.
         return {"com.rendivo.pool.handmodels", 1};
+    case WorkPool::warmUp:
+        // Work done ahead of its first use while the main window opens, on
+        // a core the main thread leaves free.
+        return {"com.rendivo.pool.warmup", 1};
     }
     return {"com.rendivo.pool", 2};
 }

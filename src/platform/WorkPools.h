@@ -20,6 +20,7 @@ enum class WorkPool {
     captureState,
     encoderCalibration,
     handModels,
+    warmUp,
 };
 
 // The pool of `kind`, made on first use and kept until the process ends.

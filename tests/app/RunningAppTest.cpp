@@ -43,17 +43,33 @@ TEST_F(RunningAppTest, OpensItsWindowAtTheDefaultSizeAndLogsTheLaunch) {
     EXPECT_EQ(run->state(), QProcess::Running);
 }
 
-// The media, PDF and speech libraries are loaded when first used, not to
-// open the window.
-TEST_F(RunningAppTest, OpensItsWindowWithoutTheMediaPdfAndSpeechLibraries) {
+// What opening the window does not use is loaded when first used: the
+// media, PDF and speech libraries, and the image format plugins (the first
+// frame reads no image file).
+TEST_F(RunningAppTest, OpensItsWindowWithoutTheLibrariesOfLaterWork) {
     auto [run, window] = launchToWindow();
     ASSERT_NE(window, 0u);
     QFile maps(QStringLiteral("/proc/%1/maps").arg(run->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    for (const char* library : {"libavcodec.so", "libavformat.so", "libpoppler", "libpocketsphinx.so"})
+    for (const char* library : {"libavcodec.so", "libavformat.so", "libpoppler", "libpocketsphinx.so", "/imageformats/"})
         EXPECT_FALSE(mapped.contains(library)) << library;
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the map lists the program's libraries";
+}
+
+// The libraries opened at the first call of one of their functions are not
+// among those the dynamic loader loads with the program (nor with the
+// program's own libraries, in a build that makes them shared).
+TEST(RunningAppProgramTest, LoadsNoLibraryThatItOpensAtFirstUse) {
+    QProcess loader;
+    loader.start(QStringLiteral("ldd"), {QStringLiteral(RENDIVO_APP_PROGRAM)});
+    ASSERT_TRUE(loader.waitForFinished(60000));
+    ASSERT_EQ(loader.exitCode(), 0) << loader.readAllStandardError().toStdString();
+    const QByteArray loaded = loader.readAllStandardOutput();
+    EXPECT_TRUE(loaded.contains("libQt6Widgets.so")) << "the list names the program's libraries";
+    for (const char* library : {"libavutil.so", "libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so",
+                                "libpulse.so", "libpocketsphinx.so", "libpoppler"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
 TEST_F(RunningAppTest, SecondLaunchBringsTheClosedWindowBackAndEnds) {

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -78,6 +79,32 @@ private:
     bool m_listening = false;
 };
 
+// Counts the openings of a folder and of the files in it.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, folder.toLocal8Bit().constData(), IN_OPEN) >= 0;
+    }
+    ~OpenCounter() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isWatching() const { return m_watching; }
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < length; at += ssize_t(sizeof(inotify_event)) +
+                                                 reinterpret_cast<const inotify_event*>(buffer + at)->len)
+                ++m_count;
+        return m_count;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+    int m_count = 0;
+};
+
 // The window asks on every activation: with a sound server that never
 // answers, a 50 ms timer on the asking thread still ticks on time, and the
 // one reading under way is not started again.
@@ -113,6 +140,36 @@ TEST(LinuxPermissionProbe, ASilentSoundServerNeverHoldsTheAskingThread) {
         EXPECT_EQ(answer, PermissionStatus::granted);
     // The server gives up its reading after 2 s, well after the ticks.
     EXPECT_EQ(silent.takeConnections(), 1);
+}
+
+// A probe that holds its first reading reads no video node (nor the sound
+// server) until it is resumed, however often it is asked: a probe made after
+// it without holding has read its own nodes meanwhile.
+TEST(LinuxPermissionProbe, AHeldProbeReadsNothingUntilResumed) {
+    TempDir held;
+    TempDir control;
+    for (const TempDir* devices : {&held, &control}) {
+        QFile node(devices->filePath(QStringLiteral("video0")));
+        ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    }
+    OpenCounter heldOpenings(held.path());
+    OpenCounter controlOpenings(control.path());
+    ASSERT_TRUE(heldOpenings.isWatching() && controlOpenings.isWatching());
+    TempDir nowhere;
+    ScopedVariable server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
+    XcbScreenCaptureAccess access;
+    FakeInputEventSource input;
+
+    LinuxPermissionProbe waiting(access, input, held.path(), LinuxPermissionProbe::FirstReading::onResume);
+    EXPECT_EQ(waiting.probe(PermissionKind::camera), PermissionStatus::granted);
+    EXPECT_EQ(waiting.request(PermissionKind::microphone), PermissionStatus::granted);
+    LinuxPermissionProbe reading(access, input, control.path());
+    // The folder listed, then the node opened.
+    ASSERT_TRUE(waitUntil([&] { return controlOpenings.count() >= 2; }));
+    EXPECT_EQ(heldOpenings.count(), 0);
+
+    waiting.resume();
+    EXPECT_TRUE(waitUntil([&] { return heldOpenings.count() >= 2; }));
 }
 
 TEST(LinuxPermissionProbe, ScreenRecordingIsGrantedOnAnX11Display) {

@@ -1,0 +1,80 @@
+// The PulseAudio functions the program calls, loaded at their first call
+// (LazyLibrary.h). The declarations are the library's own: a definition
+// that does not match its header does not compile.
+#include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
+
+#include "platform/LazyLibrary.h"
+
+namespace {
+
+// It brings the sound file codecs it was built with.
+rendivo::LazyLibrary pulse(RENDIVO_SONAME_PULSE);
+
+}  // namespace
+
+RENDIVO_LAZY_ENTRY(pulse, pa_usec_t, pa_bytes_to_usec, (uint64_t length, const pa_sample_spec *spec), (length, spec))
+RENDIVO_LAZY_ENTRY(pulse, pa_channel_map*, pa_channel_map_init_stereo, (pa_channel_map *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_context_connect, (pa_context *c, const char *server, pa_context_flags_t flags, const pa_spawn_api *api), (c, server, flags, api))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_context_disconnect, (pa_context *c), (c))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_context_errno, (const pa_context *c), (c))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_get_server_info, (pa_context *c, pa_server_info_cb_t cb, void *userdata), (c, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_get_sink_info_by_name, (pa_context *c, const char *name, pa_sink_info_cb_t cb, void *userdata), (c, name, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_get_sink_input_info, (pa_context *c, uint32_t idx, pa_sink_input_info_cb_t cb, void *userdata), (c, idx, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_get_sink_input_info_list, (pa_context *c, pa_sink_input_info_cb_t cb, void *userdata), (c, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_get_source_info_by_name, (pa_context *c, const char *name, pa_source_info_cb_t cb, void *userdata), (c, name, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_get_source_info_list, (pa_context *c, pa_source_info_cb_t cb, void *userdata), (c, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_context_state_t, pa_context_get_state, (const pa_context *c), (c))
+RENDIVO_LAZY_ENTRY(pulse, pa_context*, pa_context_new, (pa_mainloop_api *mainloop, const char *name), (mainloop, name))
+RENDIVO_LAZY_ENTRY(pulse, pa_context*, pa_context_new_with_proplist, (pa_mainloop_api *mainloop, const char *name, const pa_proplist *proplist), (mainloop, name, proplist))
+RENDIVO_LAZY_ENTRY(pulse, pa_time_event*, pa_context_rttime_new, (const pa_context *c, pa_usec_t usec, pa_time_event_cb_t cb, void *userdata), (c, usec, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_context_set_state_callback, (pa_context *c, pa_context_notify_cb_t cb, void *userdata), (c, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_context_set_subscribe_callback, (pa_context *c, pa_context_subscribe_cb_t cb, void *userdata), (c, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_context_subscribe, (pa_context *c, pa_subscription_mask_t m, pa_context_success_cb_t cb, void *userdata), (c, m, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_context_unref, (pa_context *c), (c))
+RENDIVO_LAZY_ENTRY(pulse, size_t, pa_frame_size, (const pa_sample_spec *spec), (spec))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_mainloop_dispatch, (pa_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_mainloop_free, (pa_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, pa_mainloop_api*, pa_mainloop_get_api, (pa_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_mainloop_iterate, (pa_mainloop *m, int block, int *retval), (m, block, retval))
+RENDIVO_LAZY_ENTRY(pulse, pa_mainloop*, pa_mainloop_new, (void), ())
+RENDIVO_LAZY_ENTRY(pulse, int, pa_mainloop_poll, (pa_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_mainloop_prepare, (pa_mainloop *m, int timeout), (m, timeout))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_operation_cancel, (pa_operation *o), (o))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation_state_t, pa_operation_get_state, (const pa_operation *o), (o))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_operation_unref, (pa_operation *o), (o))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_proplist_free, (pa_proplist *p), (p))
+RENDIVO_LAZY_ENTRY(pulse, const char*, pa_proplist_gets, (const pa_proplist *p, const char *key), (p, key))
+RENDIVO_LAZY_ENTRY(pulse, pa_proplist*, pa_proplist_new, (void), ())
+RENDIVO_LAZY_ENTRY(pulse, int, pa_proplist_sets, (pa_proplist *p, const char *key, const char *value), (p, key, value))
+RENDIVO_LAZY_ENTRY(pulse, pa_usec_t, pa_rtclock_now, (void), ())
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_connect_playback, (pa_stream *s, const char *dev, const pa_buffer_attr *attr, pa_stream_flags_t flags, const pa_cvolume *volume, pa_stream *sync_stream), (s, dev, attr, flags, volume, sync_stream))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_connect_record, (pa_stream *s, const char *dev, const pa_buffer_attr *attr, pa_stream_flags_t flags), (s, dev, attr, flags))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_stream_cork, (pa_stream *s, int b, pa_stream_success_cb_t cb, void *userdata), (s, b, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_disconnect, (pa_stream *s), (s))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_drop, (pa_stream *p), (p))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_stream_flush, (pa_stream *s, pa_stream_success_cb_t cb, void *userdata), (s, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, uint32_t, pa_stream_get_device_index, (const pa_stream *s), (s))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_get_latency, (pa_stream *s, pa_usec_t *r_usec, int *negative), (s, r_usec, negative))
+RENDIVO_LAZY_ENTRY(pulse, pa_stream_state_t, pa_stream_get_state, (const pa_stream *p), (p))
+RENDIVO_LAZY_ENTRY(pulse, pa_stream*, pa_stream_new_with_proplist, (pa_context *c, const char *name, const pa_sample_spec *ss, const pa_channel_map *map, pa_proplist *p), (c, name, ss, map, p))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_peek, (pa_stream *p, const void **data, size_t *nbytes), (p, data, nbytes))
+RENDIVO_LAZY_ENTRY(pulse, size_t, pa_stream_readable_size, (const pa_stream *p), (p))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_stream_set_overflow_callback, (pa_stream *p, pa_stream_notify_cb_t cb, void *userdata), (p, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_stream_set_read_callback, (pa_stream *p, pa_stream_request_cb_t cb, void *userdata), (p, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_stream_set_state_callback, (pa_stream *s, pa_stream_notify_cb_t cb, void *userdata), (s, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_stream_unref, (pa_stream *s), (s))
+RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_stream_update_timing_info, (pa_stream *p, pa_stream_success_cb_t cb, void *userdata), (p, cb, userdata))
+RENDIVO_LAZY_ENTRY(pulse, size_t, pa_stream_writable_size, (const pa_stream *p), (p))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_write, (pa_stream *p, const void *data, size_t nbytes, pa_free_cb_t free_cb, int64_t offset, pa_seek_mode_t seek), (p, data, nbytes, free_cb, offset, seek))
+RENDIVO_LAZY_ENTRY(pulse, const char*, pa_strerror, (int error), (error))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_threaded_mainloop_free, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, pa_mainloop_api*, pa_threaded_mainloop_get_api, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_threaded_mainloop_lock, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, pa_threaded_mainloop*, pa_threaded_mainloop_new, (void), ())
+RENDIVO_LAZY_ENTRY(pulse, void, pa_threaded_mainloop_signal, (pa_threaded_mainloop *m, int wait_for_accept), (m, wait_for_accept))
+RENDIVO_LAZY_ENTRY(pulse, int, pa_threaded_mainloop_start, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_threaded_mainloop_stop, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_threaded_mainloop_unlock, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, void, pa_threaded_mainloop_wait, (pa_threaded_mainloop *m), (m))
+RENDIVO_LAZY_ENTRY(pulse, size_t, pa_usec_to_bytes, (pa_usec_t t, const pa_sample_spec *spec), (t, spec))
