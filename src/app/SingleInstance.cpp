@@ -1,12 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include "model/LogCategories.h"
+#include "platform/LocalLineServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -54,46 +53,31 @@ SingleInstance::Claim SingleInstance::claim() {
 }
 
 SingleInstance::Claim SingleInstance::askRunningInstance() {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    const std::optional<QByteArray> answer =
+        LocalLineServer::ask(m_socketPath, kActivateRequest, kConnectTimeoutMs, kAnswerTimeoutMs);
+    if (!answer)
         return Claim::primary;  // nobody listens: no socket, or one left by a killed run
-    socket.write(kActivateRequest);
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerTimeoutMs))
-        answer += socket.readAll();
-    return answer == kActivateAnswer ? Claim::handedOver : Claim::noAnswer;
+    return *answer == kActivateAnswer ? Claim::handedOver : Claim::noAnswer;
 }
 
 void SingleInstance::listen() {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // Nobody answered on the socket: what is left there belongs to a killed run.
-    QLocalServer::removeServer(m_socketPath);
+    // A request longer than ours is not one of ours, and is cut off unanswered.
+    m_server = new LocalLineServer(kActivateRequest.size(), [this](const QByteArray& request) { return answer(request); },
+                                   this);
+    // Nobody answered on the socket: what is left there belongs to a killed run,
+    // and listen() replaces it.
     if (!m_server->listen(m_socketPath)) {
         qCWarning(log::app, "Cannot listen on %s (%s); a second launch will start a second instance",
                   qUtf8Printable(m_socketPath), qUtf8Printable(m_server->errorString()));
-        return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
 }
 
-void SingleInstance::serveConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kActivateRequest.size())
-                    socket->abort();  // not one of ours
-                return;
-            }
-            const QByteArray request = socket->readLine(kActivateRequest.size() + 1);
-            if (request == kActivateRequest && m_activate)
-                m_activate();
-            socket->write(request == kActivateRequest ? kActivateAnswer : QByteArrayLiteral("?\n"));
-            socket->disconnectFromServer();
-        });
-    }
+QByteArray SingleInstance::answer(const QByteArray& request) {
+    if (request != kActivateRequest)
+        return QByteArrayLiteral("?\n");
+    if (m_activate)
+        m_activate();
+    return kActivateAnswer;
 }
 
 }  // namespace rendivo

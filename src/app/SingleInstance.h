@@ -5,9 +5,9 @@
 
 #include <functional>
 
-class QLocalServer;
-
 namespace rendivo {
+
+class LocalLineServer;
 
 // One running Rendivo per user. The first process listens on a local socket
 // named after the user id and the application name; a later launch finds it
@@ -48,10 +48,10 @@ public:
 private:
     Claim askRunningInstance();
     void listen();
-    void serveConnection();
+    QByteArray answer(const QByteArray& request);
 
     QString m_socketPath;
-    QLocalServer* m_server = nullptr;
+    LocalLineServer* m_server = nullptr;
     std::function<void()> m_activate;
 };
 

@@ -57,9 +57,10 @@ TEST_F(RunningAppTest, OpensItsWindowWithoutTheLibrariesOfLaterWork) {
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the map lists the program's libraries";
 }
 
-// The libraries opened at the first call of one of their functions are not
-// among those the dynamic loader loads with the program (nor with the
-// program's own libraries, in a build that makes them shared).
+// The libraries opened at the first call of one of their functions, and Qt's
+// network library with the many it brings (one local socket needs none of
+// them), are not among those the dynamic loader loads with the program (nor
+// with the program's own libraries, in a build that makes them shared).
 TEST(RunningAppProgramTest, LoadsNoLibraryThatItOpensAtFirstUse) {
     QProcess loader;
     loader.start(QStringLiteral("ldd"), {QStringLiteral(RENDIVO_APP_PROGRAM)});
@@ -68,7 +69,7 @@ TEST(RunningAppProgramTest, LoadsNoLibraryThatItOpensAtFirstUse) {
     const QByteArray loaded = loader.readAllStandardOutput();
     EXPECT_TRUE(loaded.contains("libQt6Widgets.so")) << "the list names the program's libraries";
     for (const char* library : {"libavutil.so", "libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so",
-                                "libpulse.so", "libpocketsphinx.so", "libpoppler"})
+                                "libpulse.so", "libpocketsphinx.so", "libpoppler", "libQt6Network.so"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 }
 

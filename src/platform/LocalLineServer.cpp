@@ -1,0 +1,248 @@
+#include "platform/LocalLineServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace rendivo {
+
+namespace {
+
+constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
+// The longest answer the client reads: ours are a few bytes.
+constexpr qsizetype kMaxAnswerBytes = 4096;
+
+// Closes its descriptor on every path.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// False when the path does not fit the socket address.
+bool addressOf(const QString& path, sockaddr_un& address) {
+    const QByteArray name = QFile::encodeName(path);
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+int newSocket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// Waits until `events` happen on `fd` or the deadline passes; false then.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, int(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
+        if (ready > 0)
+            return true;  // the caller's read or write tells an error or a hang-up
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool connectWithin(int fd, const sockaddr_un& address, const QDeadlineTimer& deadline) {
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN) {  // the listener's backlog is full: try again shortly
+            if (deadline.hasExpired())
+                return false;
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        if (errno != EINPROGRESS)
+            return false;  // ENOENT, ECONNREFUSED: nobody listens
+        if (!waitFor(fd, POLLOUT, deadline))
+            return false;
+        int error = 0;
+        socklen_t size = sizeof error;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+}
+
+bool writeAllWithin(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t sent = ::send(fd, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+        if (sent >= 0) {
+            written += sent;
+        } else if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return false;
+        } else if (errno != EINTR) {
+            return false;  // EPIPE: the server closed the connection
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+struct LocalLineServer::Connection {
+    int fd;
+    QSocketNotifier* notifier;
+    QByteArray received;
+};
+
+LocalLineServer::LocalLineServer(qsizetype maxLineBytes, Answer answer, QObject* parent)
+    : QObject(parent), m_maxLineBytes(maxLineBytes), m_answer(std::move(answer)) {}
+
+LocalLineServer::~LocalLineServer() {
+    while (!m_connections.empty())
+        close(m_connections.back().get());
+    if (m_listenFd >= 0) {
+        delete m_listenNotifier;
+        ::close(m_listenFd);
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+}
+
+bool LocalLineServer::listen(const QString& path) {
+    sockaddr_un address;
+    if (!addressOf(path, address)) {
+        m_error = QStringLiteral("the path is too long for a socket");
+        return false;
+    }
+    UniqueFd fd(newSocket());
+    // Linux gives the socket file the mode of the socket itself, less the
+    // umask: made user-only before bind, it is never open to others, even for
+    // a moment.
+    if (fd.get() < 0 || ::fchmod(fd.get(), kUserOnly) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ::unlink(address.sun_path);
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, kUserOnly) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(address.sun_path);
+        return false;
+    }
+    m_listenFd = fd.release();
+    m_path = path;
+    m_listenNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &LocalLineServer::acceptConnections);
+    return true;
+}
+
+void LocalLineServer::acceptConnections() {
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;  // EAGAIN: all accepted; anything else: the next notification tries again
+        }
+        auto connection = std::make_unique<Connection>(Connection{fd, new QSocketNotifier(fd, QSocketNotifier::Read, this), {}});
+        Connection* raw = connection.get();
+        connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
+        m_connections.push_back(std::move(connection));
+    }
+}
+
+void LocalLineServer::readFrom(Connection* connection) {
+    char chunk[256];
+    for (;;) {
+        const ssize_t count = ::recv(connection->fd, chunk, sizeof chunk, 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return;  // wait for more
+        if (count <= 0) {
+            close(connection);  // the peer left, or the connection failed
+            return;
+        }
+        connection->received.append(chunk, count);
+        const qsizetype end = connection->received.indexOf('\n');
+        if (end >= 0) {
+            // No second call for this connection while the answer is made.
+            connection->notifier->setEnabled(false);
+            const QByteArray answer = m_answer(connection->received.left(end + 1));
+            // A few bytes fit the empty socket buffer; a peer that left does not need them.
+            for (qsizetype written = 0; written < answer.size();) {
+                const ssize_t sent = ::send(connection->fd, answer.constData() + written,
+                                            size_t(answer.size() - written), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (sent < 0 && errno == EINTR)
+                    continue;
+                if (sent <= 0)
+                    break;
+                written += sent;
+            }
+            close(connection);
+            return;
+        }
+        if (connection->received.size() > m_maxLineBytes) {
+            close(connection);  // not one of ours
+            return;
+        }
+    }
+}
+
+void LocalLineServer::close(Connection* connection) {
+    // Called from the connection's own notifier: it goes once that returns.
+    connection->notifier->setEnabled(false);
+    connection->notifier->deleteLater();
+    ::close(connection->fd);
+    std::erase_if(m_connections, [connection](const auto& owned) { return owned.get() == connection; });
+}
+
+std::optional<QByteArray> LocalLineServer::ask(const QString& path, const QByteArray& request, int connectTimeoutMs,
+                                              int answerTimeoutMs) {
+    sockaddr_un address;
+    if (!addressOf(path, address))
+        return std::nullopt;
+    UniqueFd fd(newSocket());
+    if (fd.get() < 0 || !connectWithin(fd.get(), address, QDeadlineTimer(connectTimeoutMs)))
+        return std::nullopt;
+    const QDeadlineTimer deadline(answerTimeoutMs);
+    QByteArray answer;
+    if (!writeAllWithin(fd.get(), request, deadline))
+        return answer;
+    char chunk[256];
+    while (!answer.contains('\n') && answer.size() < kMaxAnswerBytes) {
+        const ssize_t count = ::recv(fd.get(), chunk, sizeof chunk, 0);
+        if (count > 0) {
+            answer.append(chunk, count);
+        } else if (count < 0 && errno == EAGAIN) {
+            if (!waitFor(fd.get(), POLLIN, deadline))
+                break;
+        } else if (count == 0 || errno != EINTR) {
+            break;  // closed by the server, or a failed connection
+        }
+    }
+    return answer;
+}
+
+}  // namespace rendivo
+
+#include "moc_LocalLineServer.cpp"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace rendivo {
+
+// A stream socket at a path in the file system (AF_UNIX) that only this user
+// can connect to. Each connection sends one request line and gets one answer,
+// after which the server closes it. Lives on the GUI thread: connections are
+// accepted and read through socket notifiers and never block it; a peer that
+// sends nothing keeps only its own connection open, and one whose first line
+// grows past the longest request is closed unanswered.
+class LocalLineServer : public QObject {
+    Q_OBJECT
+public:
+    // Turns a request line (newline included) into the answer written back.
+    using Answer = std::function<QByteArray(const QByteArray& line)>;
+
+    // `maxLineBytes`: the longest request, its newline included.
+    LocalLineServer(qsizetype maxLineBytes, Answer answer, QObject* parent = nullptr);
+    // Closes every connection and removes the socket it listened on.
+    ~LocalLineServer() override;
+
+    // Removes whatever is at `path` (the socket of a run that was killed) and
+    // listens there, readable and writable by the user only. False, with
+    // errorString() saying why, when the socket cannot be made.
+    bool listen(const QString& path);
+    const QString& errorString() const { return m_error; }
+
+    // The client side: connects to `path`, writes `request` and reads the
+    // answer up to its newline (or until the server closes). Nullopt when
+    // nobody listens there; the bytes read, possibly none, otherwise. Blocks
+    // for at most about the two timeouts.
+    static std::optional<QByteArray> ask(const QString& path, const QByteArray& request, int connectTimeoutMs,
+                                         int answerTimeoutMs);
+
+private:
+    struct Connection;
+    void acceptConnections();
+    void readFrom(Connection* connection);
+    void close(Connection* connection);
+
+    qsizetype m_maxLineBytes;
+    Answer m_answer;
+    int m_listenFd = -1;
+    QString m_path;
+    QString m_error;
+    QSocketNotifier* m_listenNotifier = nullptr;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+};
+
+}  // namespace rendivo

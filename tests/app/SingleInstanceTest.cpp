@@ -1,0 +1,175 @@
+#include "app/SingleInstance.h"
+#include "platform/LocalLineServer.h"
+#include "support/AsyncTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace rendivo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+int openFdCount() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
+// A blocking connection made by hand, as a stranger's program would.
+int connectByHand(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest() : path(dir.filePath(QStringLiteral("Rendivo-1000"))) {}
+
+    // The running instance, counting the windows it was asked to show.
+    SingleInstance::Claim claimFirst() {
+        first = std::make_unique<SingleInstance>(path);
+        first->setActivate([this] { ++activations; });
+        return first->claim();
+    }
+
+    // Runs `work` on another thread while this one serves the socket.
+    template <class Work>
+    auto whileServing(Work work) {
+        auto result = std::async(std::launch::async, std::move(work));
+        EXPECT_TRUE(processEventsUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 30s));
+        return result.get();
+    }
+
+    std::optional<QByteArray> ask(const QByteArray& request) {
+        return whileServing([this, request] { return LocalLineServer::ask(path, request, 2000, 10000); });
+    }
+
+    TempDir dir;
+    QString path;
+    std::unique_ptr<SingleInstance> first;
+    int activations = 0;
+};
+
+TEST_F(SingleInstanceTest, SecondClaimHandsOverAndTheFirstShowsItsWindow) {
+    ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    const auto second = whileServing([this] { return SingleInstance(path).claim(); });
+    EXPECT_EQ(second, SingleInstance::Claim::handedOver);
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(SingleInstanceTest, SocketLeftByAKilledRunIsTakenOver) {
+    // Bound and never listened on, as a killed run leaves it.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    EXPECT_EQ(ask("activate\n"), QByteArray("ok\n"));
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(SingleInstanceTest, OnlyTheUserCanConnectWhateverTheUmask) {
+    const mode_t umask = ::umask(0);
+    const auto claim = claimFirst();
+    ::umask(umask);
+    ASSERT_EQ(claim, SingleInstance::Claim::primary);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & (S_IRWXG | S_IRWXO), 0u) << std::oct << status.st_mode;
+    EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), S_IRUSR | S_IWUSR) << std::oct << status.st_mode;
+}
+
+TEST_F(SingleInstanceTest, RunsAsPrimaryWhenTheSocketCannotBeMade) {
+    path = dir.filePath(QString(200, QLatin1Char('x')));  // longer than a socket address holds
+    LogCapture log("app");
+    EXPECT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("a second launch will start a second instance")))
+        << log.lines().join('\n').toStdString();
+}
+
+// What a peer sends, and what it gets: an answer and the connection closed,
+// or (nullopt) nothing while the server waits for the rest of its line.
+struct PeerCase {
+    std::string_view name;
+    QByteArray sends;
+    std::optional<QByteArray> answer;
+};
+
+const PeerCase kPeerCases[] = {
+    {"Activate", "activate\n", QByteArray("ok\n")},
+    {"UnknownRequest", "open\n", QByteArray("?\n")},
+    {"LongGarbageIsDropped", QByteArray(64 * 1024, 'x'), QByteArray()},
+    {"LongGarbageLineIsDropped", QByteArray(64 * 1024, 'x') + '\n', QByteArray()},
+    {"SilentPeer", "", std::nullopt},
+    {"HalfARequest", "activ", std::nullopt},
+};
+
+class SingleInstancePeerTest : public SingleInstanceTest, public ::testing::WithParamInterface<PeerCase> {};
+
+// Whatever one peer does, the server keeps serving the next one, and every
+// connection is closed by the end.
+TEST_P(SingleInstancePeerTest, ServerAnswersAndStillServesTheNext) {
+    const PeerCase& row = GetParam();
+    const int fdsBefore = openFdCount();
+    ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    const int peer = connectByHand(path);
+    ASSERT_GE(peer, 0);
+    (void)::send(peer, row.sends.constData(), size_t(row.sends.size()), MSG_NOSIGNAL);
+    if (row.answer) {
+        // Answered (or dropped) and closed by the server.
+        pollfd entry{peer, POLLIN, 0};
+        EXPECT_TRUE(processEventsUntil([&] { return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLHUP | POLLERR)); }, 10s));
+        QByteArray answer;
+        char chunk[64];
+        ssize_t count = 0;
+        while ((count = ::recv(peer, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+            answer.append(chunk, count);
+        EXPECT_EQ(answer, *row.answer);
+    }
+    // While the peer still holds its connection.
+    EXPECT_EQ(ask("activate\n"), QByteArray("ok\n"));
+    EXPECT_EQ(activations, row.sends == "activate\n" ? 2 : 1);
+    ::close(peer);
+    first.reset();
+    EXPECT_EQ(openFdCount(), fdsBefore);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the socket goes with its server";
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, SingleInstancePeerTest, ::testing::ValuesIn(kPeerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rendivo::test
