@@ -20,6 +20,7 @@
 
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <string_view>
@@ -42,6 +43,10 @@ const HotKey kDemoKey{0x13, HotKey::commandMask | HotKey::optionMask};
 class HUDMenusTest : public testing::Test {
 protected:
     void TearDown() override {
+        // The source popover lists the sources on Qt's shared pool, with
+        // the take's platform doubles: its answer comes while they live.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         view.reset();
         model.reset();
     }
@@ -420,7 +425,9 @@ TEST_F(HUDMenusTest, AClosedBarLeavesNoAccessibleObjectBehind) {
 
     bar.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const QAccessible::Id id : ids)
-        if (id != application)
+    for (const QAccessible::Id id : ids) {
+        if (id != application) {
             EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
+        }
+    }
 }

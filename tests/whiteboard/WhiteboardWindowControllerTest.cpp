@@ -212,9 +212,12 @@ TEST_F(WhiteboardWindowControllerTest, TogglingTheBoardWhileItsThumbnailsLoadKee
         controller->show(QGuiApplication::primaryScreen());
         settleWindow(250);
     }
-    // Time the thread waited for a CPU that other processes had is no hold
-    // of this window's.
-    EXPECT_LE(meter.largestHeldGapMs(), test::TickGapMeter::kPeriodMs + 50);
+    // A wait for a decode is time the thread sleeps outside its event loop's
+    // wait: the blocked gap shows it, and leaves out the window's own layout
+    // and paint, which the sanitizers on a loaded machine can make take
+    // longer than the bound. Nothing is decoded on this thread either.
+    EXPECT_LE(meter.largestBlockedGapMs(), test::TickGapMeter::kPeriodMs + 50);
+    EXPECT_LE(meter.largestHeldGapMs(), test::TickGapMeter::kPeriodMs + 450);
     EXPECT_GE(meter.ticks(), 10);
 }
 
