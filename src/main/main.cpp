@@ -15,6 +15,7 @@
 #include "app/HomeView.h"
 #include "app/MainWindow.h"
 #include "app/RendivoSymbols.h"
+#include "app/ScrollAreaAccessibility.h"
 #include "app/SettingsView.h"
 #include "app/SingleInstance.h"
 #include "editor_ui/EditorView.h"
@@ -85,6 +86,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Rendivo"));
     // The take and the library outlive the window: only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any window: a screen reader may ask for a scroll area's
+    // children by an index that went away as a scroll bar hid.
+    installScrollAreaAccessibility();
 
     // One instance per user: a second launch brings the running one's
     // window back (closed windows have no other way back) and ends.
