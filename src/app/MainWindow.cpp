@@ -43,6 +43,9 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, RouteScreens s
 
     // Permissions are read, never cached: coming back to the application
     // may follow a change in the desktop's settings.
+    // A sheet that follows another over the window blocks nothing anew:
+    // each is lent Quit when it takes the keys.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::lendQuitToSheet);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_contentShown)
             m_model.permissions().refresh();
@@ -169,17 +172,11 @@ void MainWindow::showEvent(QShowEvent* event) {
     emit contentShown();
 }
 
-bool MainWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowBlocked)
-        lendQuitToSheet();
-    return QMainWindow::event(event);
-}
-
 void MainWindow::lendQuitToSheet() {
     // A sheet over this window blocks its keys; Quit stays at hand there.
     // Only sheets opened over the window (window-modal): a dialog with an
     // event loop of its own must end before the process does.
-    QWidget* sheet = QApplication::activeModalWidget();
+    QWidget* sheet = QApplication::activeWindow();
     if (!sheet || sheet == this || sheet->windowModality() != Qt::WindowModal)
         return;
     if (!sheet->parentWidget() || sheet->parentWidget()->window() != this || sheet->actions().contains(m_quit))
