@@ -62,6 +62,10 @@ DeferredQuit::~DeferredQuit() {
     signalPipe[0] = signalPipe[1] = -1;
 }
 
+void DeferredQuit::setAlertParent(QWidget* parent) { m_alertParent = parent; }
+
+QMessageBox* DeferredQuit::exportAlert() const { return m_alert; }
+
 QString DeferredQuit::exportQuestion(const QList<RunningExports::Export>& exports) {
     if (exports.size() == 1)
         return QStringLiteral("%1 is still exporting.").arg(named(exports.front()));

@@ -49,7 +49,7 @@ public:
     // for the recorder and the exports.
     void setWindowShown() { m_windowShown = true; }
     // The window the question about a running export stands over.
-    void setAlertParent(QWidget* parent) { m_alertParent = parent; }
+    void setAlertParent(QWidget* parent);
     // The recorder is being brought to idle.
     bool isWaiting() const { return m_waiting; }
 
@@ -60,7 +60,7 @@ public:
     void requestQuitWithoutAsking();
 
     // The question while it is up.
-    QMessageBox* exportAlert() const { return m_alert; }
+    QMessageBox* exportAlert() const;
     // The question's text for the exports under way, each named with its
     // progress.
     static QString exportQuestion(const QList<RunningExports::Export>& exports);
