@@ -5,6 +5,7 @@
 #include "app/DiagnosticsReport.h"
 #include "app/PermissionManager.h"
 #include "app/RecordingShutdown.h"
+#include "app/RunningExports.h"
 #include "model/HotKeyAction.h"
 #include "model/RecordingConfiguration.h"
 #include "model/RendivoError.h"
@@ -58,6 +59,8 @@ public:
     ProjectStore& projectStore() { return m_projectStore; }
     RecordingCoordinator& recorder() { return m_recorder; }
     HotKeyManager& hotKeys() { return m_hotKeys; }
+    // Every export under way, also those of a screen since closed.
+    RunningExports& exports() { return m_exports; }
     AssetLibrary& assets() { return m_assets; }
     const AppPlatform& platform() const { return m_platform; }
 
@@ -142,6 +145,7 @@ private:
     AssetLibrary m_assets;
     RecordingCoordinator m_recorder;
     HotKeyManager m_hotKeys;
+    RunningExports m_exports;
     std::function<void()> m_activateApplication;
     std::function<void()> m_openSettings;
     bool m_launchScanStarted = false;

@@ -165,6 +165,14 @@ void ContentView::openAlert(QMessageBox::Icon icon, const QString& title, const 
     alert->open();
 }
 
+// The screen on show is destroyed after this view as its child; the editor
+// saves its project as it closes, and what the store then signals must not
+// reach a view that is half gone.
+ContentView::~ContentView() {
+    disconnect(&m_model.projectStore(), nullptr, this, nullptr);
+    disconnect(&m_model, nullptr, this, nullptr);
+}
+
 void ContentView::setQuitNoteVisible(bool visible) {
     m_quitNote->setVisible(visible);
     if (visible) {

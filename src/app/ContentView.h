@@ -24,6 +24,7 @@ class ContentView : public QStackedWidget {
     Q_OBJECT
 public:
     ContentView(AppModel& model, DesktopServices& desktop, RouteScreens screens, QWidget* parent = nullptr);
+    ~ContentView() override;
 
     // The screen of the current route.
     QWidget* currentScreen() const { return currentWidget(); }

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ContentView.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -42,6 +43,9 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, RouteScreens s
 
     // Permissions are read, never cached: coming back to the application
     // may follow a change in the desktop's settings.
+    // A sheet that follows another over the window blocks nothing anew:
+    // each is lent Quit when it takes the keys.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::lendQuitToSheet);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_contentShown)
             m_model.permissions().refresh();
@@ -63,11 +67,11 @@ void MainWindow::buildMenus() {
     settings->setMenuRole(QAction::PreferencesRole);
     connect(settings, &QAction::triggered, this, [this] { m_model.openSettings(); });
     fileMenu->addSeparator();
-    QAction* quit = fileMenu->addAction(QStringLiteral("Quit Rendivo"));
-    quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+    m_quit = fileMenu->addAction(QStringLiteral("Quit Rendivo"));
+    m_quit->setObjectName(QStringLiteral("quit"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     QAction* library = viewMenu->addAction(QStringLiteral("Library"));
@@ -166,6 +170,18 @@ void MainWindow::showEvent(QShowEvent* event) {
     // The platform window's first exposure is painted while it is handled.
     windowHandle()->installEventFilter(this);
     emit contentShown();
+}
+
+void MainWindow::lendQuitToSheet() {
+    // A sheet over this window blocks its keys; Quit stays at hand there.
+    // Only sheets opened over the window (window-modal): a dialog with an
+    // event loop of its own must end before the process does.
+    QWidget* sheet = QApplication::activeWindow();
+    if (!sheet || sheet == this || sheet->windowModality() != Qt::WindowModal)
+        return;
+    if (!sheet->parentWidget() || sheet->parentWidget()->window() != this || sheet->actions().contains(m_quit))
+        return;
+    sheet->addAction(m_quit);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -22,7 +22,8 @@ class DesktopServices;
 //
 // Menu actions, found by object name: "about", "newRecording" (Ctrl+N,
 // enabled only while the recorder is idle), "settings" (Ctrl+Comma, the
-// model's openSettings), "quit" (Ctrl+Q) and "library"
+// model's openSettings), "quit" (Ctrl+Q, also in a sheet over the window)
+// and "library"
 // (Ctrl+Alt+1, also during a take). The screen on show adds menus of its
 // own: every action of the screen widget that carries a menu stands in the
 // menu bar before "Help" for as long as the screen is shown (the editor's
@@ -69,10 +70,13 @@ private:
     void followScreenMenus();
     void followRecorderState();
     void openNewRecording();
+    // Gives the sheet now over this window the Quit action's shortcut.
+    void lendQuitToSheet();
 
     AppModel& m_model;
     ContentView* m_content = nullptr;
     QAction* m_newRecording = nullptr;
+    QAction* m_quit = nullptr;
     QAction* m_helpMenu = nullptr;
     QPointer<QWidget> m_menuScreen;
     QList<QPointer<QAction>> m_screenMenus;

@@ -35,6 +35,7 @@ EditorModel::EditorModel(const ProjectStore::Entry& entry, ProjectStore& store, 
       m_player(std::move(services.player)),
       m_store(&store),
       m_exporter(std::move(services.exporter)),
+      m_watchExport(std::move(services.watchExport)),
       m_settings(services.settings),
       m_timeSource(services.timeSource),
       m_probe(services.probe ? services.probe : &processTrackProbe()) {

@@ -604,6 +604,7 @@ private:
     ObserverHandle m_endObserver;
     ObserverHandle m_terminateObserver;
     std::shared_ptr<ExportService> m_exporter;
+    ExportWatchFactory m_watchExport;
     TaskHandle m_exportTask;
     TaskHandle m_rebuildTask;
     std::optional<double> m_previewStopAt;

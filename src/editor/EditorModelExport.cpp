@@ -18,26 +18,32 @@ namespace rendivo {
 namespace {
 
 // Posts `progress` to the GUI thread, where it reaches the model when it
-// still exists and still exports. The weak pointer is only read there.
-void postExportProgress(const QPointer<EditorModel>& model, double progress) {
+// still exists and still exports, and the export's watch while the export
+// runs. The weak pointers are only read there.
+void postExportProgress(const QPointer<EditorModel>& model, double progress,
+                        const std::weak_ptr<ExportWatch>& watch = {}) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [model, progress] {
+        [model, progress, watch] {
             if (model && model->exportState().stateCase() == ExportState::Case::exporting)
                 model->setExportState(ExportState::exporting(progress));
+            if (const std::shared_ptr<ExportWatch> watching = watch.lock())
+                watching->progressed(progress);
         },
         Qt::QueuedConnection);
 }
 
-// Runs one export to its end. The service and the copies of what it reads
-// are held here, so the file is finished even when the model is closed or
-// destroyed meanwhile; the outcome then goes nowhere. The arguments are
-// copied before the first suspension.
+// Runs one export to its end. The service, the export's watch and the
+// copies of what it reads are held here, so the file is finished even when
+// the model is closed or destroyed meanwhile; the outcome then goes nowhere
+// but to the watch, which ends with the export. The arguments are copied
+// before the first suspension.
 QCoro::Task<> runExport(const QPointer<EditorModel>& weakModel, const std::shared_ptr<ExportService>& service,
-                        const RecordingProject& project, const RecordingEvents& events, const ProjectPackage& package,
-                        const QString& destination) {
+                        const std::shared_ptr<ExportWatch>& watch, const RecordingProject& project,
+                        const RecordingEvents& events, const ProjectPackage& package, const QString& destination) {
     const QPointer<EditorModel> model = weakModel;
     const std::shared_ptr<ExportService> exporter = service;
+    const std::shared_ptr<ExportWatch> watching = watch;
     const RecordingProject projectCopy = project;
     const RecordingEvents eventsCopy = events;
     const ProjectPackage packageCopy = package;
@@ -45,10 +51,13 @@ QCoro::Task<> runExport(const QPointer<EditorModel>& weakModel, const std::share
     if (!model)
         co_return;
 
+    const std::weak_ptr<ExportWatch> progressWatch = watching;
     std::optional<ExportState> outcome;
     try {
-        QCoro::Task<void> exporting = exporter->exportProject(projectCopy, eventsCopy, packageCopy, target,
-                                                              [model](double p) { postExportProgress(model, p); });
+        QCoro::Task<void> exporting =
+            exporter->exportProject(projectCopy, eventsCopy, packageCopy, target, [model, progressWatch](double p) {
+                postExportProgress(model, p, progressWatch);
+            });
         co_await exporting;
         outcome = ExportState::finished(target);
     } catch (const RendivoError& error) {
@@ -92,8 +101,18 @@ void EditorModel::startExport(const QString& destination) {
     const CancelToken token;
     // An earlier handle is replaced, not cancelled.
     setExportTask(token);
-    runDetached(runExport(QPointer<EditorModel>(this), m_exporter, m_project, m_events, m_package, destination),
-                log::exporting(), "Export");
+    std::shared_ptr<ExportWatch> watch;
+    if (m_watchExport) {
+        // The export's task holds the service; the cancel only reaches it.
+        const std::weak_ptr<ExportService> service = m_exporter;
+        watch = m_watchExport(destination, [service] {
+            if (const std::shared_ptr<ExportService> exporter = service.lock())
+                exporter->cancel();
+        });
+    }
+    runDetached(
+        runExport(QPointer<EditorModel>(this), m_exporter, watch, m_project, m_events, m_package, destination),
+        log::exporting(), "Export");
 }
 
 void EditorModel::exportProgressChanged(double progress) { postExportProgress(QPointer<EditorModel>(this), progress); }

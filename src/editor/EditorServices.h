@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/TranscriptionService.h"
+#include "editor/ExportWatch.h"
 #include "render/ExportService.h"
 #include "render/MediaPlayer.h"
 
@@ -19,7 +20,8 @@ class TrackProbe;
 // its compositions are built through. The store, the clock and the probe
 // are borrowed and must outlive the model (the probe also every build the
 // model started). The transcription service is shared with the runs the
-// model started, which keep it alive.
+// model started, which keep it alive. The export watch factory, when given,
+// is asked for a watch of every export the model starts.
 struct EditorServices {
     std::unique_ptr<MediaPlayer> player;
     std::shared_ptr<ExportService> exporter;
@@ -27,6 +29,7 @@ struct EditorServices {
     TimeSource* timeSource = nullptr;
     const TrackProbe* probe = nullptr;  // none: the process's cached probe
     std::shared_ptr<TranscriptionService> transcription;  // none: pocketsphinx, made on first use
+    ExportWatchFactory watchExport;  // none: nobody outside the model follows its exports
 };
 
 }  // namespace rendivo

@@ -9,11 +9,36 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace rendivo {
+
+namespace {
+
+// An export listed among the application's running exports for as long as
+// it runs, so that a quit knows of it even after this screen is gone.
+class ListedExport : public ExportWatch {
+public:
+    ListedExport(RunningExports& exports, const QString& destination, std::function<void()> cancel)
+        : m_exports(&exports), m_id(exports.add(destination, std::move(cancel))) {}
+    ~ListedExport() override {
+        if (m_exports)
+            m_exports->remove(m_id);
+    }
+    void progressed(double fraction) override {
+        if (m_exports)
+            m_exports->setProgress(m_id, fraction);
+    }
+
+private:
+    QPointer<RunningExports> m_exports;
+    std::uint64_t m_id;
+};
+
+}  // namespace
 
 EditorView::EditorView(AppModel& app, ProjectStore::Entry entry, EditorScreenServices services, QWidget* parent)
     : QStackedWidget(parent), m_app(app), m_entry(std::move(entry)), m_services(std::move(services)) {
@@ -64,6 +89,10 @@ void EditorView::open() {
         services.settings = &m_app.platform().settingsStore;
     if (!services.timeSource)
         services.timeSource = &m_app.platform().recording.timeSource;
+    if (!services.watchExport)
+        services.watchExport = [exports = &m_app.exports()](const QString& destination, std::function<void()> cancel) {
+            return std::make_unique<ListedExport>(*exports, destination, std::move(cancel));
+        };
     m_editor = std::make_unique<EditorModel>(m_entry, m_app.projectStore(), std::move(services));
     m_content = new EditorContent(m_app, *m_editor, m_services.saveDialog, this);
     addWidget(m_content);

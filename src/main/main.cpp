@@ -233,6 +233,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&permissionProbe] { permissionProbe.resume(); });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
+    quit.setAlertParent(&window);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, &DeferredQuit::commitData);
 

@@ -93,6 +93,7 @@ protected:
         editorServices.timeSource = &time;
         editorServices.probe = probe;
         editorServices.transcription = transcription;
+        editorServices.watchExport = watchExport;
         model = std::make_unique<EditorModel>(ProjectStore::Entry{project, ProjectPackage(folder)}, *store,
                                               std::move(editorServices));
         return *model;
@@ -125,6 +126,7 @@ protected:
     const TrackProbe* probe = nullptr;  // none: the process's probe
     std::shared_ptr<TranscriptionService> transcription;  // none: pocketsphinx
     std::shared_ptr<ExportService> exporter;  // none: a service on the real encoders
+    ExportWatchFactory watchExport;           // none: nobody follows the exports
     std::unique_ptr<EditorModel> model;
 };
 

@@ -211,5 +211,60 @@ TEST_F(EditorModelExportTest, ClosingDuringAnExportLetsTheFileBeFinished) {
     QCoreApplication::processEvents();
 }
 
+// What a watch was told of its export, and which files lay in the export's
+// folder when it ended.
+struct WatchRecord {
+    QString destination;
+    std::function<void()> cancel;
+    bool ended = false;
+    QStringList filesAtEnd;
+};
+
+class WatchDouble final : public ExportWatch {
+public:
+    explicit WatchDouble(std::shared_ptr<WatchRecord> record) : m_record(std::move(record)) {}
+    ~WatchDouble() override {
+        m_record->ended = true;
+        m_record->filesAtEnd = QDir(QFileInfo(m_record->destination).path())
+                                   .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    void progressed(double) override {}
+
+private:
+    std::shared_ptr<WatchRecord> m_record;
+};
+
+// What a quit relies on: the watch outlives the editor, its cancel still
+// stops the export, and it ends only once the unfinished file is gone.
+TEST_F(EditorModelExportTest, WatchFollowsTheExportPastItsEditorAndEndsAfterItsFileIsRemoved) {
+    encoder->encoding = Encoding::holdsFirstFrame;
+    auto record = std::make_shared<WatchRecord>();
+    int watches = 0;
+    watchExport = [record, &watches](const QString& destination, std::function<void()> cancel) {
+        ++watches;
+        record->destination = destination;
+        record->cancel = std::move(cancel);
+        return std::make_unique<WatchDouble>(record);
+    };
+    EditorModel& editor = loadTake();
+    editor.startExport(destination());
+    ASSERT_TRUE(eventually([&] { return encoder->holding.load(); }));
+    EXPECT_EQ(watches, 1);
+    EXPECT_EQ(record->destination, destination());
+    const QStringList whileWriting =
+        QDir(dir.filePath("Exports")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(whileWriting.size(), 1) << whileWriting.join(u' ').toStdString();
+
+    editor.close();
+    model.reset();
+    EXPECT_FALSE(record->ended) << "the export still runs";
+    record->cancel();
+    encoder->released = true;
+
+    ASSERT_TRUE(eventually([&] { return record->ended; }));
+    EXPECT_TRUE(record->filesAtEnd.isEmpty()) << record->filesAtEnd.join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destination()));
+}
+
 }  // namespace
 }  // namespace rendivo::test

@@ -1,0 +1,179 @@
+// The built application quit while it exports, as a user and a session
+// end it: Ctrl+Q over the export's sheet asks, "Continue Exporting" leaves
+// the export running and "Stop Export and Quit" ends the program once the
+// export has stopped; SIGTERM stops the export without asking. Either way
+// no unfinished movie is left in Exports/ and the project is as before.
+// The take is long enough that its export outlasts every step here; no
+// test waits for the export to finish.
+#include "EditorAppSupport.h"
+
+#include "model/RecordingProject.h"
+#include "projectfixture/ProjectFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <gtest/gtest.h>
+
+namespace rendivo::test {
+namespace {
+
+constexpr double kTakeSeconds = 20;
+// The editor's toolbar with Export last, in the default window.
+constexpr int kToolbarY = 38;
+constexpr int kExportFromRight = 56;
+
+class ExportQuitAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = app.open(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        app.presetSettings([](AppSettingsData& d) { d.hasCompletedOnboarding = true; });
+        TakeLayout layout;
+        layout.size = QSize(1280, 720);
+        layout.duration = kTakeSeconds;
+        layout.codec = VideoCodec::H264;
+        RecordingProject project = writeProject(projectFolder(), layout);
+        project.name = QStringLiteral("Lesson");
+        saveProject(projectFolder(), project);
+    }
+
+    QString projectFolder() const { return app.libraryPath() + QStringLiteral("/Projects/Lesson"); }
+    QString exportsFolder() const { return app.libraryPath() + QStringLiteral("/Exports"); }
+
+    // Every file of the exports folder, hidden ones too.
+    QStringList exportFiles() const {
+        return QDir(exportsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // The project folder's files and what "project.json" says.
+    std::pair<QStringList, QByteArray> projectState() const {
+        QFile file(projectFolder() + QStringLiteral("/project.json"));
+        file.open(QIODevice::ReadOnly);
+        return {QDir(projectFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), file.readAll()};
+    }
+
+    // Opens the take and exports it through the sheets into Exports/;
+    // answers the export's progress sheet once the export is writing.
+    xcb_window_t startExport(QProcess& run) {
+        const xcb_window_t window = openFirstTake(app, run, QStringLiteral("Lesson"));
+        if (window == 0)
+            return 0;
+        app.clickAt(window, QPoint(app.geometry(window).width() - kExportFromRight, kToolbarY));
+        const xcb_window_t options = app.waitForWindow(run, QStringLiteral("Export — Rendivo"), 20000);
+        if (options == 0) {
+            ADD_FAILURE() << "no export options: " << app.output(run).toStdString();
+            return 0;
+        }
+        app.pressKeys(options, {XKB_KEY_Return});
+        const xcb_window_t dialog = app.waitForWindow(run, QStringLiteral("Export Tutorial — Rendivo"), 20000);
+        if (dialog == 0) {
+            ADD_FAILURE() << "no save dialog: " << app.output(run).toStdString();
+            return 0;
+        }
+        RunningApp::settle(500);
+        app.pressKeys(dialog, {XKB_KEY_Return});
+        if (!RunningApp::waitFor([&] { return app.output(run).contains("Export started"); }, 30000)) {
+            ADD_FAILURE() << "the export did not start: " << app.output(run).toStdString();
+            return 0;
+        }
+        const xcb_window_t sheet = app.waitForWindow(run, QStringLiteral("Export — Rendivo"), 20000);
+        if (sheet == 0)
+            ADD_FAILURE() << "no progress sheet: " << app.output(run).toStdString();
+        return sheet;
+    }
+
+    // Ctrl+Q over the sheet; answers the question that comes up.
+    xcb_window_t quitOver(QProcess& run, xcb_window_t sheet) {
+        app.pressKeys(sheet, {XKB_KEY_Control_L, XKB_KEY_q});
+        const xcb_window_t alert = app.waitForWindow(run, QStringLiteral("Quit Rendivo"), 20000);
+        EXPECT_NE(alert, 0u) << "Ctrl+Q over the export did not ask: " << app.output(run).toStdString();
+        return alert;
+    }
+
+    // After the run ended: nothing of the export is left and the project
+    // reads as it did while the export ran.
+    void expectNothingLeftBehind(const std::pair<QStringList, QByteArray>& projectBefore) {
+        EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(u' ').toStdString();
+        const QStringList beside =
+            QDir(app.libraryPath()).entryList({QStringLiteral("*.mp4"), QStringLiteral(".*partial*")},
+                                              QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(u' ').toStdString();
+        const auto [files, json] = projectState();
+        EXPECT_EQ(files, projectBefore.first);
+        // The editor saves as it closes, which only stamps the time.
+        const auto read = [](const QByteArray& text) {
+            const QJsonDocument document = QJsonDocument::fromJson(text);
+            EXPECT_TRUE(document.isObject()) << text.toStdString();
+            RecordingProject project = RecordingProject::fromJson(QJsonValue(document.object()));
+            project.modifiedAt = {};
+            return project;
+        };
+        const RecordingProject after = read(json);
+        EXPECT_EQ(after.name, QStringLiteral("Lesson"));
+        EXPECT_TRUE(after == read(projectBefore.second)) << json.toStdString();
+    }
+
+    void expectCleanExit(QProcess& run) {
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << app.output(run).toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << app.output(run).toStdString();
+    }
+
+    RunningApp app;
+};
+
+TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeavingNothing) {
+    QProcess& run = app.launch();
+    const xcb_window_t sheet = startExport(run);
+    ASSERT_NE(sheet, 0u);
+    const auto projectBefore = projectState();
+
+    // Continue Exporting, the default, by Return: the question goes, the
+    // program and its export go on.
+    const xcb_window_t asked = quitOver(run, sheet);
+    ASSERT_NE(asked, 0u);
+    app.saveScreenshot(QStringLiteral("quit-while-exporting"));
+    app.pressKeys(asked, {XKB_KEY_Return});
+    ASSERT_TRUE(RunningApp::waitFor([&] { return !app.isViewable(asked); }, 20000));
+    const QStringList writing = exportFiles();
+    ASSERT_EQ(writing.size(), 1) << writing.join(u' ').toStdString() << app.output(run).toStdString();
+    const QString partial = exportsFolder() + QLatin1Char('/') + writing.front();
+    const qint64 sizeThen = QFileInfo(partial).size();
+    EXPECT_TRUE(RunningApp::waitFor([&] { return QFileInfo(partial).size() > sizeThen; }, 30000))
+        << "the export goes on after Continue Exporting";
+    EXPECT_EQ(run.state(), QProcess::Running);
+    EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
+
+    // Stop Export and Quit, one Tab away from the default.
+    const xcb_window_t again = quitOver(run, sheet);
+    ASSERT_NE(again, 0u);
+    app.pressKeys(again, {XKB_KEY_Tab});
+    app.pressKeys(again, {XKB_KEY_space});
+    ASSERT_TRUE(app.waitForExit(run, 30000)) << app.output(run).toStdString();
+    expectCleanExit(run);
+    expectNothingLeftBehind(projectBefore);
+}
+
+TEST_F(ExportQuitAppTest, TerminationSignalStopsTheExportAndEndsWithinSeconds) {
+    QProcess& run = app.launch();
+    const xcb_window_t sheet = startExport(run);
+    ASSERT_NE(sheet, 0u);
+    const auto projectBefore = projectState();
+    ASSERT_TRUE(RunningApp::waitFor([&] { return exportFiles().size() == 1; }, 20000))
+        << "no unfinished movie to remove: " << app.output(run).toStdString();
+
+    app.terminate(run);
+    ASSERT_TRUE(app.waitForExit(run, 15000)) << "still running after SIGTERM: " << app.output(run).toStdString();
+    expectCleanExit(run);
+    EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
+    expectNothingLeftBehind(projectBefore);
+}
+
+}  // namespace
+}  // namespace rendivo::test
