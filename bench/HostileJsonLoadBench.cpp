@@ -9,6 +9,15 @@
 // different bad elements alternating in a long list, objects of millions of
 // keys, and keys written with escapes. RENDIVO_BENCH_SIZE_DIVISOR (say 4)
 // runs every file at that fraction of its limit.
+//
+// "DenseLoad" rows read valid files of dense small elements ("{}"
+// suggestions, retakes and clears, scene changes of one key, marks of one
+// point) at 16 MiB and at their limits, each load alone in a forked child:
+// how many elements it kept ("kept", -1 when the file was refused, against
+// "elements" written), its CPU time, and its peak resident growth as a
+// multiple of the file's size ("peak_x") and of the file kind's limit
+// ("peak_vs_limit").
+#include "model/LiveAnnotationDocument.h"
 #include "model/RecordingEvents.h"
 #include "model/RecordingProject.h"
 #include "storage/ProjectPackage.h"
@@ -187,11 +196,100 @@ void registerLoads() {
     }
 }
 
+struct DenseFile {
+    const char* name;
+    test::LoaderFile file;
+    QByteArray head;
+    QByteArray element;
+};
+
+const QByteArray kProjectHead = R"({"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","name":"Demo",)"
+                                R"("createdAt":"2025-03-01T09:30:00Z","source":{"kind":"display","title":"Screen",)"
+                                R"("pixelWidth":1920,"pixelHeight":1080,"frameRate":60},)";
+
+const DenseFile kDenseFiles[] = {
+    {"projectEmptySuggestions", test::LoaderFile::project, kProjectHead + R"("suggestions":[)", "{}"},
+    {"projectEmptyRetakes", test::LoaderFile::project, kProjectHead + R"("retakes":[)", "{}"},
+    {"projectSmallRetakes", test::LoaderFile::project, kProjectHead + R"("retakes":[)", R"({"time":1})"},
+    {"eventsSceneChanges", test::LoaderFile::events, R"({"sceneChanges":[)", R"({"t":0})"},
+    {"annotationsClears", test::LoaderFile::annotations, R"({"formatVersion":1,"clears":[)", "{}"},
+    {"annotationsOnePointMarks", test::LoaderFile::annotations, R"({"formatVersion":1,"items":[)",
+     R"({"points":[{"x":0,"y":0}]})"},
+};
+
+// Every element of the dense lists the load kept, or -1 when it refused the file.
+std::int64_t denseKept(const ProjectPackage& package, test::LoaderFile file) {
+    switch (file) {
+    case test::LoaderFile::project:
+        try {
+            const RecordingProject project = package.loadProject();
+            return std::int64_t(project.suggestions.size() + project.retakes.size());
+        } catch (const std::exception&) {
+            return -1;
+        }
+    case test::LoaderFile::events: {
+        const RecordingEvents events = package.loadEvents();
+        return events.sceneChanges.empty() ? -1 : std::int64_t(events.sceneChanges.size());
+    }
+    case test::LoaderFile::annotations: {
+        const auto document = package.loadAnnotations();
+        return document ? std::int64_t(document->clears.size() + document->items.size()) : -1;
+    }
+    }
+    return -1;
+}
+
+void BM_DenseLoad(benchmark::State& state, const DenseFile& dense, std::int64_t size) {
+    const std::int64_t limit =
+        dense.file == test::LoaderFile::project ? ProjectPackage::kProjectFileLimit : ProjectPackage::kSidecarLimit;
+    QTemporaryDir dir;
+    const std::int64_t elements =
+        test::writeListFile(dir.filePath(test::loaderFileName(dense.file)), size, dense.head, dense.element, "]}");
+    if (elements < 0) {
+        state.SkipWithError("could not write the file");
+        return;
+    }
+    const ProjectPackage package(dir.path());
+    test::ChildLoad child;
+    for (auto _ : state) {
+        child = test::loadInChild([&] {
+            const double start = threadCpuSeconds();
+            const std::int64_t kept = denseKept(package, dense.file);
+            return std::pair<std::int64_t, std::int64_t>{kept, std::int64_t((threadCpuSeconds() - start) * 1e6)};
+        });
+    }
+    if (!child.finished) {
+        state.SkipWithError("the load's process ended without a result");
+        return;
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["kept"] = double(child.outcome);
+    state.counters["cpu_s"] = double(child.count) / 1e6;
+    state.counters["peak_x"] = double(child.peakGrowthBytes) / double(size);
+    state.counters["peak_vs_limit"] = double(child.peakGrowthBytes) / double(limit);
+    state.counters["MiB"] = double(size) / double(1 << 20);
+}
+
+void registerDenseLoads() {
+    for (const DenseFile& dense : kDenseFiles) {
+        const std::int64_t limit =
+            dense.file == test::LoaderFile::project ? ProjectPackage::kProjectFileLimit : ProjectPackage::kSidecarLimit;
+        for (const std::int64_t size : {std::int64_t(16) << 20, sizeFor(dense.file)}) {
+            const std::string label = size == limit ? "Limit" : std::to_string(size >> 20) + "MiB";
+            benchmark::RegisterBenchmark((std::string("DenseLoad/") + dense.name + "/" + label).c_str(),
+                                         [&dense, size](benchmark::State& state) { BM_DenseLoad(state, dense, size); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     registerLoads();
+    registerDenseLoads();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

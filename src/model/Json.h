@@ -388,6 +388,50 @@ T decode(const StreamedObject& object, const QString& key, T defaultValue) {
     return decodeOr(std::move(defaultValue), [&v] { return decodeStreamed<T>(*v); });
 }
 
+namespace detail {
+
+// Whether a list element is decoded at all: a record is an object, so any
+// other element is dropped unread.
+template <class T>
+bool mayDecode(const StreamedValue& element) {
+    if constexpr (Record<T>)
+        return element.isObject();
+    else
+        return true;
+}
+
+// How many of the list's elements decode, counting no further than `room`
+// + 1. Nothing is kept, so a list that cannot fit is refused before its
+// records take any memory. An element whose text equals the one kept or
+// dropped last goes the same way without being decoded again.
+template <class T>
+std::int64_t countKept(const StreamedValue& list, std::int64_t room) {
+    std::int64_t kept = 0;
+    std::string_view last;
+    bool lastKept = false;
+    bool seen = false;
+    StreamedElements elements(list);
+    while (kept <= room) {
+        const std::optional<StreamedValue> element = elements.next();
+        if (!element)
+            break;
+        if (!mayDecode<T>(*element))
+            continue;
+        if (!seen || element->text() != last) {
+            lastKept = decodeOr(false, [&element] {
+                decodeStreamed<T>(*element);
+                return true;
+            });
+            last = element->text();
+            seen = true;
+        }
+        kept += lastKept ? 1 : 0;
+    }
+    return kept;
+}
+
+}  // namespace detail
+
 // Elements are decoded one at a time, so memory holds the decoded records
 // and one element's tree. A list of records drops every element that is not
 // an object without decoding it, and an element whose text equals the one
@@ -400,7 +444,8 @@ T decode(const StreamedObject& object, const QString& key, T defaultValue) {
 // that decode from almost no text (say "{}" where every key has a default)
 // would otherwise hold many times the file in memory. Past the budget the
 // whole document fails with DocumentTooLarge, which no lenient rule takes
-// for a bad value.
+// for a bad value; a list whose records cannot fit is refused before any
+// of them is built.
 template <class T>
 std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key) {
     std::vector<T> out;
@@ -408,18 +453,27 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
     if (!v || !v->isArray())
         return out;
     const StreamedDocument& document = v->document();
-    const auto room = size_t(std::max<std::int64_t>(0, document.remainingBytes()) / std::int64_t(sizeof(T)));
+    const auto room = std::max<std::int64_t>(0, document.remainingBytes()) / std::int64_t(sizeof(T));
+    std::int64_t candidates = 0;
+    for (StreamedElements elements(*v); const std::optional<StreamedValue> element = elements.next();)
+        candidates += detail::mayDecode<T>(*element) ? 1 : 0;
+    // A list that may not fit is first counted without keeping anything:
+    // one that cannot fit is refused at the cost of its text alone. A
+    // record with lists of its own charges them as it decodes, so it is
+    // only ever decoded once.
+    if constexpr (!StreamedRecord<T>) {
+        if (candidates > room && detail::countKept<T>(*v, room) > room)
+            throw DocumentTooLarge();
+    }
     // Reserved once, so the list never holds twice its records while growing;
     // pages that are never filled are never touched.
-    out.reserve(std::min(size_t(StreamedElements::count(*v)), room));
+    out.reserve(size_t(std::min(candidates, room)));
     std::string_view lastDropped;
     bool dropped = false;
     StreamedElements elements(*v);
     while (const std::optional<StreamedValue> element = elements.next()) {
-        if constexpr (Record<T>) {
-            if (!element->isObject())
-                continue;  // a record is an object: dropped without decoding
-        }
+        if (!detail::mayDecode<T>(*element))
+            continue;
         if (dropped && element->text() == lastDropped)
             continue;
         std::optional<T> value =
@@ -429,7 +483,7 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
             dropped = true;
             continue;
         }
-        if (out.size() == room)
+        if (std::int64_t(out.size()) == room)
             throw DocumentTooLarge();
         out.push_back(std::move(*value));
     }
@@ -467,10 +521,14 @@ QByteArray encodeDocument(const T& value) {
 
 // A record with a streamed decoder reads its document in place; any other
 // builds the document's Qt tree.
+//
+// `fileLimitBytes`, when given, is the largest file of this kind that its
+// reader accepts; the document's budget then follows from it (see
+// StreamedDocument::budgetFor).
 template <class T>
-T decodeDocument(const QByteArray& data) {
+T decodeDocument(const QByteArray& data, std::optional<std::int64_t> fileLimitBytes = std::nullopt) {
     if constexpr (StreamedRecord<T>) {
-        const StreamedDocument document(data);
+        const StreamedDocument document(data, fileLimitBytes);
         return T::fromJson(document.root());
     } else {
         return Codec<T>::decode(parse(data));

@@ -18,12 +18,13 @@ namespace rendivo::json {
 namespace {
 
 constexpr int kMaximumNesting = 1024;  // Qt's reader refuses deeper documents
-// The budget per byte of text, and its floor. A compact file of short
-// records costs more than its text (a retake of 27 characters is a record
-// of 48 bytes); the floor covers what a small file's densest elements build
-// (a suggestion read from "{}" is a record of about 200 bytes).
+// The budget per byte of text, and its floor, for a document without a file
+// limit. A compact file of short records costs more than its text (a retake
+// of 27 characters is a record of 48 bytes).
 constexpr std::int64_t kBudgetBytesPerTextByte = 2;
 constexpr std::int64_t kMinimumBudgetBytes = std::int64_t(64) << 20;
+// What the text and its records may take together, in file limits.
+constexpr std::int64_t kDocumentBytesPerLimitByte = 3;
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -419,17 +420,19 @@ std::int64_t estimatedTreeBytes(std::string_view checkedText) {
     return bytes;
 }
 
-StreamedDocument::StreamedDocument(QByteArray text) : m_text(std::move(text)) {
+StreamedDocument::StreamedDocument(QByteArray text, std::optional<std::int64_t> fileLimitBytes) : m_text(std::move(text)) {
     const char* begin = m_text.constData();
     Checker checker(begin, begin + m_text.size());
     if (!checker.run(&m_rootBegin, &m_rootEnd))
         throw DecodingError(QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1 at offset %2)")
                                 .arg(checker.reason())
                                 .arg(checker.offset()));
-    m_budgetBytes = budgetFor(m_text.size());
+    m_budgetBytes = budgetFor(m_text.size(), fileLimitBytes);
 }
 
-std::int64_t StreamedDocument::budgetFor(std::int64_t textBytes) {
+std::int64_t StreamedDocument::budgetFor(std::int64_t textBytes, std::optional<std::int64_t> fileLimitBytes) {
+    if (fileLimitBytes)
+        return std::max(textBytes * kBudgetBytesPerTextByte, *fileLimitBytes * kDocumentBytesPerLimitByte - textBytes);
     return std::max(kMinimumBudgetBytes, textBytes * kBudgetBytesPerTextByte);
 }
 

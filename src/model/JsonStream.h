@@ -101,17 +101,24 @@ private:
 class StreamedDocument {
 public:
     // Checks the whole text; throws DecodingError (with the reason and the
-    // offset) when it is not a JSON object or list.
-    explicit StreamedDocument(QByteArray text);
+    // offset) when it is not a JSON object or list. `fileLimitBytes` is the
+    // largest file of this kind that its reader accepts, when it has one.
+    explicit StreamedDocument(QByteArray text, std::optional<std::int64_t> fileLimitBytes = std::nullopt);
 
     StreamedValue root() const { return {*this, m_rootBegin, m_rootEnd}; }
 
-    // What a read of a text of `textBytes` may build beside it: twice the
-    // text, so that with the text and the allocator's own it stays within 4
-    // times the file, and at least 64 MiB, so that a small file of elements
-    // that decode from almost no text ("{}" where every key has a default)
-    // is still read whole.
-    static std::int64_t budgetFor(std::int64_t textBytes);
+    // What a read of a text of `textBytes` may build beside it.
+    //
+    // With a file limit: three times the limit less the text, so that the
+    // text and its records take at most three times the limit and a read
+    // of any file the reader accepts, with the allocator's own, stays within
+    // four times the largest such file. A file at the limit may build twice
+    // its text; a smaller file of elements that decode from almost no text
+    // ("{}" where every key has a default: a record of 32 to 200 bytes from
+    // 3 bytes) uses the room that a file at the limit would take.
+    //
+    // Without one: twice the text, and at least 64 MiB.
+    static std::int64_t budgetFor(std::int64_t textBytes, std::optional<std::int64_t> fileLimitBytes = std::nullopt);
 
     // What the read may still build: the budget less the records kept so far.
     std::int64_t remainingBytes() const { return m_budgetBytes - m_recordBytes; }

@@ -16,7 +16,11 @@ double sortKey(double t) { return std::isnan(t) ? std::numeric_limits<double>::i
 
 template <class T>
 void sortByTime(std::vector<T>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return sortKey(a.t) < sortKey(b.t); });
+    // Recorded lists are in order already; a stable sort would take a buffer
+    // of half the list beside the file's text for nothing.
+    const auto before = [](const T& a, const T& b) { return sortKey(a.t) < sortKey(b.t); };
+    if (!std::is_sorted(list.begin(), list.end(), before))
+        std::stable_sort(list.begin(), list.end(), before);
 }
 
 NormalizedPoint lerp(double ax, double ay, double bx, double by, double fraction) {

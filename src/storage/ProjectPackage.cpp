@@ -50,7 +50,7 @@ RecordingProject ProjectPackage::loadProject() const {
     }
     RecordingProject project;
     try {
-        project = json::decodeDocument<RecordingProject>(read.data);
+        project = json::decodeDocument<RecordingProject>(read.data, kProjectFileLimit);
     } catch (const Error& error) {
         qCCritical(log::projects, "Failed to decode project at %s: %s", qUtf8Printable(path),
                    qUtf8Printable(error.errorDescription()));
@@ -88,7 +88,7 @@ RecordingEvents ProjectPackage::loadEvents() const {
         auto bytes = readSidecar(filePath(QStringLiteral("events.json")));
         if (!bytes)
             return {};
-        RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes);
+        RecordingEvents events = json::decodeDocument<RecordingEvents>(*bytes, kSidecarLimit);
         bytes.reset();  // the repair runs without the text beside the records
         return sanitizedAfterLoad(std::move(events));
     } catch (const json::DocumentTooLarge& error) {
@@ -106,7 +106,7 @@ std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
         auto bytes = readSidecar(filePath(QStringLiteral("annotations.json")));
         if (!bytes)
             return std::nullopt;
-        LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes);
+        LiveAnnotationDocument document = json::decodeDocument<LiveAnnotationDocument>(*bytes, kSidecarLimit);
         bytes.reset();
         return sanitizedAfterLoad(std::move(document));
     } catch (const json::DocumentTooLarge& error) {

@@ -17,9 +17,14 @@ void keepIf(std::vector<T>& list, Pred keep) {
     std::erase_if(list, [&](const T& element) { return !keep(element); });
 }
 
+// A list in order is left as it is: a stable sort would take a buffer of
+// half the list for nothing, and the lists of a loaded file are normally
+// written in order.
 template <class T, class Key>
 void stableSortBy(std::vector<T>& list, Key key) {
-    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    const auto before = [&](const T& a, const T& b) { return key(a) < key(b); };
+    if (!std::is_sorted(list.begin(), list.end(), before))
+        std::stable_sort(list.begin(), list.end(), before);
 }
 
 void dropUnsafe(std::optional<QString>& name) {

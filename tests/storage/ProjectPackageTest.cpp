@@ -140,11 +140,11 @@ struct LayoutCase {
 // `count` list elements, compact (as the original platform's application
 // writes them) or indented (as the shared encoder does).
 QByteArray layoutFile(const LayoutCase& c) {
+    // Millions of empty objects are written as text: a Qt tree of them
+    // would cost the test more than the load.
     QJsonArray list;
-    for (int i = 0; i < c.elements; ++i) {
-        if (c.emptyElements)
-            list.append(QJsonObject());
-        else if (c.file == LayoutFile::events)
+    for (int i = 0; i < c.elements && !c.emptyElements; ++i) {
+        if (c.file == LayoutFile::events)
             list.append(QJsonObject{{"t", i % 60}, {"x", 0}, {"y", 0}});
         else
             list.append(QJsonObject{{"start", 2 * i}, {"end", 2 * i + 1}});
@@ -162,7 +162,10 @@ QByteArray layoutFile(const LayoutCase& c) {
         root.insert("edit", QJsonObject{{"cuts", list}});
         break;
     }
-    return c.indented ? json::toBytes(root) : json::toCompactBytes(root);
+    QByteArray text = c.indented ? json::toBytes(root) : json::toCompactBytes(root);
+    if (c.emptyElements && c.elements > 0)
+        text.replace("[]", "[{}" + QByteArray(",{}").repeated(c.elements - 1) + "]");
+    return text;
 }
 
 class PackageLayouts : public ::testing::TestWithParam<LayoutCase> {
@@ -175,8 +178,8 @@ protected:
 
 // A valid file within the limits reads whole whatever its layout: compact
 // files of short records hold more records per byte than the encoder's own.
-// Records that would hold many times the file are refused, and the refusal
-// says it was for size, in the log and in the project's error.
+// Records beyond what a file at the limit may build are refused, and the
+// refusal says it was for size, in the log and in the project's error.
 TEST_P(PackageLayouts, ValidFilesReadWholeAndRefusalsSaySo) {
     const LayoutCase& c = GetParam();
     const QByteArray text = layoutFile(c);
@@ -222,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"eventsIndented", LayoutFile::events, true, 55'000, false, 55'000},
                       LayoutCase{"projectCompact", LayoutFile::project, false, 10'000, false, 10'000},
                       LayoutCase{"projectIndented", LayoutFile::project, true, 10'000, false, 10'000},
-                      LayoutCase{"annotationsEmptyItems", LayoutFile::annotations, false, 400'000, true, -1}),
+                      LayoutCase{"annotationsEmptyItems", LayoutFile::annotations, false, 4'600'000, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -292,7 +295,16 @@ INSTANTIATE_TEST_SUITE_P(
         DenseCase{"eventsSceneChanges", LayoutFile::events,
                   R"({"mouseSamples":[{"t":1,"x":0.5,"y":0.5}],"sceneChanges":[)", R"({"t":0})", 1'680'000},
         DenseCase{"annotationsClears", LayoutFile::annotations,
-                  R"({"formatVersion":1,"items":[{"t":1,"points":[{"x":0.5,"y":0.5}]}],"clears":[)", "{}", 1'700'000}),
+                  R"({"formatVersion":1,"items":[{"t":1,"points":[{"x":0.5,"y":0.5}]}],"clears":[)", "{}", 1'700'000},
+        // Files of a few MiB whose records take more than 64 MiB (70 to 77
+        // MB): a read may build as much for a small file as for one at the
+        // limit.
+        DenseCase{"projectSuggestionsOver64MiBOfRecords", LayoutFile::project,
+                  projectJson().chopped(1) + "," + kOneChapter + R"("suggestions":[)", "{}", 1'200'000},
+        DenseCase{"eventsSceneChangesOver64MiBOfRecords", LayoutFile::events,
+                  R"({"mouseSamples":[{"t":1,"x":0.5,"y":0.5}],"sceneChanges":[)", R"({"t":0})", 7'000'000},
+        DenseCase{"annotationsClearsOver64MiBOfRecords", LayoutFile::annotations,
+                  R"({"formatVersion":1,"items":[{"t":1,"points":[{"x":0.5,"y":0.5}]}],"clears":[)", "{}", 6'600'000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFixture, SidecarsSaveAndLoadBack) {
