@@ -2,8 +2,9 @@
 // busy board (300 strokes of 100 points, 10 images from the cache, 20 texts,
 // 20 arrows, 20 rectangles, a laser pointer with a 12-point trail) into a
 // 2048 × 1280 picture, as the recorder draws it with its kept picture of the
-// board, against encoding such frames with the whiteboard's own writer
-// settings (H.264, 2048 × 1280, 30 fps, 3,932,160 b/s) through SampleWriter.
+// board, against encoding such frames with the recorder's own writer
+// settings (WhiteboardRecorder::writerKind: H.264, 2048 × 1280, 30 fps,
+// 3,932,160 b/s, the encoder that holds no frame back) through SampleWriter.
 //
 // BM_WhiteboardChangesAgainstEncode measures, in pairs whose order
 // alternates, the frame after each single change of the board (the median
@@ -23,6 +24,7 @@
 #include "whiteboard/WhiteboardContentView.h"
 #include "whiteboard/WhiteboardImageCache.h"
 #include "whiteboard/WhiteboardLayerCache.h"
+#include "whiteboard/WhiteboardRecorder.h"
 #include "whiteboard/WhiteboardRenderer.h"
 
 #include <QApplication>
@@ -47,7 +49,6 @@ namespace {
 constexpr int kWidth = 2048;
 constexpr int kHeight = 1280;
 constexpr int kFrameRate = 30;
-constexpr std::int64_t kBitrate = 3'932'160;
 constexpr int kDistinctFrames = 30;
 
 QTemporaryDir& imageFolder() {
@@ -236,9 +237,11 @@ double encodeMilliseconds(int count) {
     const std::vector<VideoFrame>& frames = drawnFrames();
     QTemporaryDir dir;
     const auto begin = std::chrono::steady_clock::now();
+    BoardRecorderSettings settings;
+    settings.frameRate = kFrameRate;
     SampleWriter writer(dir.filePath(QStringLiteral("whiteboard.mov")),
-                        SampleWriter::Kind::video(kWidth, kHeight, kFrameRate, VideoCodec::H264, kBitrate),
-                        QStringLiteral("whiteboard"), 2.0);
+                        WhiteboardRecorder::writerKind(QSize(kWidth, kHeight), settings),
+                        QStringLiteral("whiteboard"), WhiteboardRecorder::kFragmentIntervalSeconds);
     for (int i = 0; i < count; ++i) {
         VideoFrame frame = frames[i % kDistinctFrames];
         frame.presentationTimeNs = static_cast<std::int64_t>(i) * 1'000'000'000 / kFrameRate;

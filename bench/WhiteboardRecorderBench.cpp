@@ -5,10 +5,12 @@
 //    frame (a growing stroke and a moving laser pointer on a board of 100
 //    strokes and 5 images),
 //  - the same recorder with a board that stays still,
-//  - the peer: a SampleWriter of the same kind (2048 × 1280, 30 fps, H.264,
-//    the same bit rate) fed, at 30 fps, pictures of that changing board drawn
-//    before its clock starts, so that it encodes what the recorder encodes
-//    and the difference is the recorder's own drawing and timing.
+//  - the peer: a SampleWriter with the recorder's own writer settings
+//    (WhiteboardRecorder::writerKind: 2048 × 1280, 30 fps, H.264, the same
+//    bit rate, the encoder that holds no frame back) fed, at 30 fps, pictures
+//    of that changing board drawn before its clock starts, so that it encodes
+//    what the recorder encodes and the difference is the recorder's own
+//    drawing and timing.
 // The runs go in pairs whose order alternates (at least 3, the benchmark's
 // argument), and each ratio is printed as least/median/largest beside its
 // goal: changing ÷ peer ≤ 1.5, idle ÷ peer ≤ 0.15.
@@ -176,15 +178,18 @@ const std::vector<VideoFrame>& changingBoardFrames() {
     return frames;
 }
 
-// The writer of the same kind fed those pictures at 30 fps.
-double runPeerWriter(int seconds) {
+// The writer of the same kind fed those pictures at 30 fps; `dropped`
+// receives the frames its full queue refused (a peer that drops encodes
+// less and looks cheaper).
+double runPeerWriter(int seconds, int& dropped) {
     const std::vector<VideoFrame>& pictures = changingBoardFrames();
     const QSize size = whiteboardVideoSize(board().canvasSize);
     const double before = cpuSeconds();
+    BoardRecorderSettings settings;
+    settings.frameRate = kFrameRate;
     SampleWriter writer(benchFolder().filePath(QStringLiteral("peer.mov")),
-                        SampleWriter::Kind::video(size.width(), size.height(), kFrameRate, VideoCodec::H264,
-                                                  WhiteboardRecorder::bitrateFor(size, kFrameRate)),
-                        QStringLiteral("peer"), 2.0);
+                        WhiteboardRecorder::writerKind(size, settings), QStringLiteral("peer"),
+                        WhiteboardRecorder::kFragmentIntervalSeconds);
     const int frames = seconds * kFrameRate;
     QElapsedTimer wall;
     wall.start();
@@ -197,6 +202,7 @@ double runPeerWriter(int seconds) {
             QThread::msleep(1);
     }
     writer.finish();
+    dropped = writer.summary().droppedCount;
     return cpuSeconds() - before;
 }
 
@@ -204,7 +210,7 @@ void BM_WhiteboardRecorderAgainstPeer(benchmark::State& state) {
     const int seconds = benchSeconds();
     const int pairs = static_cast<int>(state.range(0));
     changingBoardFrames();  // drawn before any clock runs
-    std::vector<double> changing, idle, peer;
+    std::vector<double> changing, idle, peer, peerDropped;
     for (auto _ : state) {
         bench::runAlternated(
             pairs,
@@ -212,7 +218,11 @@ void BM_WhiteboardRecorderAgainstPeer(benchmark::State& state) {
                 changing.push_back(runRecorder(Board::changing, seconds));
                 idle.push_back(runRecorder(Board::idle, seconds));
             },
-            [&](int) { peer.push_back(runPeerWriter(seconds)); });
+            [&](int) {
+                int dropped = 0;
+                peer.push_back(runPeerWriter(seconds, dropped));
+                peerDropped.push_back(dropped);
+            });
     }
     std::vector<double> changingRatios, idleRatios;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -224,7 +234,8 @@ void BM_WhiteboardRecorderAgainstPeer(benchmark::State& state) {
                 bench::spreadText(bench::spreadOf(changingRatios)).c_str(), "<= 1.5");
     std::printf("%-22s %-20s %-20s %s\n", "recorder, still board", bench::spreadText(bench::spreadOf(idle)).c_str(),
                 bench::spreadText(bench::spreadOf(idleRatios), 3).c_str(), "<= 0.15");
-    std::printf("%-22s %-20s\n", "peer writer", bench::spreadText(bench::spreadOf(peer)).c_str());
+    std::printf("%-22s %-20s (frames dropped %s of %d)\n", "peer writer", bench::spreadText(bench::spreadOf(peer)).c_str(),
+                bench::spreadText(bench::spreadOf(peerDropped), 0).c_str(), seconds * kFrameRate);
     std::printf("(%d pairs of %d s, the recorder first in the even ones; min/median/max)\n\n", pairs, seconds);
     state.counters["changing_over_peer"] = bench::spreadOf(changingRatios).median;  // goal ≤ 1.5
     state.counters["idle_over_peer"] = bench::spreadOf(idleRatios).median;          // goal ≤ 0.15

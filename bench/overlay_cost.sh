@@ -17,7 +17,11 @@
 #                    sides spend alike and that hides the overlay's share;
 #   extra_per_min    what the overlay adds, CPU-s per minute, encoding left out;
 #   gui/x/comp_per_min  the overlay's GUI thread, X server and compositor,
-#                    CPU-s per minute (the stand-in's in brackets).
+#                    CPU-s per minute (the stand-in's in brackets);
+#   written/dropped  each take's screen frames written and dropped (of
+#                    30 a second), the stand-in's and the overlay's: a take
+#                    that drops frames encodes fewer and looks cheaper, so
+#                    its ratio is only fair when both wrote alike.
 #
 # Usage: bench/overlay_cost.sh <build-dir> <cores, e.g. 6,7> [seconds] [rounds]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target OverlayCostBench)
@@ -43,9 +47,17 @@ sleep 1
 field() { sed -n "s/^RESULT .* $2=\([0-9.]*\).*/\1/p" "$1"; }
 take() {
   local mode=$1
-  RENDIVO_BENCH_SECONDS="$seconds" RENDIVO_BENCH_X_PID="$xvfb_pid" RENDIVO_BENCH_COMPOSITOR_PID="$compositor_pid" \
+  QT_LOGGING_RULES="com.marrowfield.rendivo.capture.info=true" \
+    RENDIVO_BENCH_SECONDS="$seconds" RENDIVO_BENCH_X_PID="$xvfb_pid" RENDIVO_BENCH_COMPOSITOR_PID="$compositor_pid" \
     "$on_cores" "$bench_cores" "$bench" "--$mode" >"$work/$mode.log" 2>&1 || {
     echo "the $mode take failed:" >&2; cat "$work/$mode.log" >&2; exit 1; }
+}
+# "written dropped": the screen track's frames in one take's log (its
+# writer's closing line).
+frames_of() {
+  local counts
+  counts=$(sed -n 's/.*\[screen\] finished: \([0-9]*\) samples, \([0-9]*\) dropped.*/\1 \2/p' "$1" | tail -1)
+  echo "${counts:-? ?}"
 }
 # whole | no_encode | gui | x | comp of one take's log
 figures() {
@@ -62,12 +74,16 @@ for round in $(seq "$rounds"); do
   for mode in $order; do take "$mode"; done
   read -r sw sn sg sx sc <<<"$(figures "$work/stand-in.log")"
   read -r ow on og ox oc <<<"$(figures "$work/overlay.log")"
-  echo "$sw $sn $sg $sx $sc $ow $on $og $ox $oc" | awk -v r="$round" -v s="$seconds" -v o="$order" '{
+  read -r s_written s_dropped <<<"$(frames_of "$work/stand-in.log")"
+  read -r o_written o_dropped <<<"$(frames_of "$work/overlay.log")"
+  echo "$sw $sn $sg $sx $sc $ow $on $og $ox $oc" | awk -v r="$round" -v s="$seconds" -v o="$order" \
+    -v frames="written=$s_written/$o_written dropped=$s_dropped/$o_dropped" '{
     m = 60 / s
-    printf "round %d (%s): ratio_take=%.4f ratio_no_encode=%.3f extra_per_min=%.2f gui_per_min=%.2f [%.2f] x_per_min=%.2f [%.2f] comp_per_min=%.2f [%.2f]\n",
-      r, o, $6 / $1, $7 / $2, ($7 - $2) * m, $8 * m, $3 * m, $9 * m, $4 * m, $10 * m, $5 * m
-    printf "%f %f %f %f %f %f\n", $6 / $1, $7 / $2, ($7 - $2) * m, $8 * m, $9 * m, $10 * m >> "/dev/stderr"
+    printf "round %d (%s): ratio_take=%.4f ratio_no_encode=%.3f extra_per_min=%.2f gui_per_min=%.2f [%.2f] x_per_min=%.2f [%.2f] comp_per_min=%.2f [%.2f] %s (stand-in/overlay)\n",
+      r, o, $6 / $1, $7 / $2, ($7 - $2) * m, $8 * m, $3 * m, $9 * m, $4 * m, $10 * m, $5 * m, frames
+    printf "%f %f %f %f %f %f", $6 / $1, $7 / $2, ($7 - $2) * m, $8 * m, $9 * m, $10 * m >> "/dev/stderr"
   }' 2>>"$work/rounds"
+  echo " $s_written $o_written $s_dropped $o_dropped" >>"$work/rounds"
 done
 
 stats() {  # column of $work/rounds -> min/median/max
@@ -76,4 +92,6 @@ stats() {  # column of $work/rounds -> min/median/max
     printf "%.4g/%.4g/%.4g", v[1], med, v[NR] }'
 }
 echo "RESULT rounds=$rounds seconds=$seconds cores=$bench_cores (min/median/max) ratio_take=$(stats 1) goal_ratio_take=1.05" \
-  "ratio_no_encode=$(stats 2) extra_per_min=$(stats 3) gui_per_min=$(stats 4) x_per_min=$(stats 5) comp_per_min=$(stats 6)"
+  "ratio_no_encode=$(stats 2) extra_per_min=$(stats 3) gui_per_min=$(stats 4) x_per_min=$(stats 5) comp_per_min=$(stats 6)" \
+  "written_stand_in=$(stats 7) written_overlay=$(stats 8) dropped_stand_in=$(stats 9) dropped_overlay=$(stats 10)" \
+  "(load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -15,34 +15,42 @@
 #
 # Fair by construction: both sides run through bench/on_cores.sh (a cpuset
 # cgroup holds every thread, x265's included, on the two cores, and nothing
-# else polls there), and both are timed as whole processes (/usr/bin/time:
-# start-up, encoder and all). Frames are counted from each side's own
-# figures: ours from the service (frames read and written, ticks idle because
-# nothing changed, frames lost), ffmpeg's from its progress report (frames
-# grabbed: frames written, less the duplicates it padded in when the grab
-# fell behind, plus the grabbed frames it dropped). In "light" and "heavy"
-# the scene changes in every frame, so a tick that found nothing changed
-# lost that frame's picture: ours count it as lost there. Goals printed
-# beside the figures: no frame time lost in the tutorial and light scenes,
-# in "heavy" no more lost than ffmpeg; CPU at most 0.5 x ffmpeg's in the
-# tutorial and 1.0 x in full motion; on the busy machine no frame time lost
-# in the tutorial, and in the changing scenes at least as many frames written
-# as ffmpeg (its padded duplicates left out).
+# else polls there), both are timed as whole processes (/usr/bin/time:
+# start-up, encoder and all), and both write a variable frame rate: ours
+# writes a frame when the screen changed, and ffmpeg runs with
+# "-fps_mode passthrough", so that each picture it grabbed is written once
+# at the time it was grabbed. (At its default constant rate ffmpeg pads the
+# file with duplicates of the last picture when a grab is late and drops
+# grabbed pictures when two fall in one frame time: "frames written" would
+# count neither side's pictures alike.) Frames are counted from each side's
+# own figures: ours from the service (frames read and written, ticks idle
+# because nothing changed, frames lost), ffmpeg's from its progress report
+# (frames grabbed: frames written plus the grabbed frames it dropped). In
+# "light" and "heavy" the scene changes in every frame, so a tick that found
+# nothing changed lost that frame's picture: ours count it as lost there.
 #
-# Each side's count can hide lost frame times (x11grab, once late, grabs the
-# missed frame times back to back and counts none), so the written files are
-# looked at too, once a scene's runs are over (nothing is measured then):
-# frames and their timestamps (ffprobe's packets: gaps longer than 1.5 frame
-# times, the frame times they miss, the longest), and the distinct pictures
-# (decoded through mpdecimate: a frame that equals the one before is a
-# repeated picture). In full motion the scene changes in every frame, so a
-# repeated picture or a gap between distinct pictures is a frame time lost
-# whichever side wrote it. In the tutorial the scene changes on a 100 ms
-# beat (a typed character; a space changes nothing), so what a late capture
-# shows there is a picture off that beat: more than a frame time behind the
-# beat the file's other pictures keep. Our files hold no frame for an
-# unchanged screen (only one a second), so their timestamp gaps in the
-# tutorial are by design; ffmpeg's files repeat the still screen.
+# What reaches the file is what counts, so the written files are looked at
+# too, the same way for both sides, once a scene's runs are over (nothing is
+# measured then): frames and their timestamps (ffprobe's packets: gaps longer
+# than 1.5 frame times, the frame times they miss, the longest), the
+# distinct pictures (decoded through mpdecimate: a frame that does not
+# differ from the last distinct one is a repeated picture) and the longest
+# hold (the longest time between two consecutive distinct pictures: how long
+# a viewer sees one picture while the scene moves on; the first picture's
+# hold, a side's start-up, is printed apart). In full motion the
+# scene changes in every frame, so a repeated picture or a gap between
+# distinct pictures is a frame time lost whichever side wrote it. In the
+# tutorial the scene changes on a 100 ms beat (a typed character; a space
+# changes nothing), so what a late capture shows there is a picture off that
+# beat: more than a frame time behind the beat the file's other pictures
+# keep. Our files hold no frame for an unchanged screen (only one a second),
+# so their timestamp gaps in the tutorial are by design.
+#
+# Goals printed beside the figures: no frame time lost in the tutorial and
+# light scenes, in "heavy" no more lost than ffmpeg; CPU at most 0.5 x
+# ffmpeg's in the tutorial and 1.0 x in full motion; on the busy machine no
+# frame time lost in the tutorial, and in the changing scenes at least as
+# many distinct pictures as ffmpeg and a shorter longest hold.
 #
 # Usage: [CORES=2,3] [OTHER_CORES=...] [PAIRS=4] [LOAD=2] bench/screen_capture_vs_x11grab.sh <build-dir> [seconds] [scene...]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target ScreenCaptureBench)
@@ -99,9 +107,10 @@ stop_load() {
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$1/stat"; }
 
 # One side's run, appended to "$work/results" as
-# "side lost cpu xcpu wall grabbed expected codec late written" (late: frame
-# times the stream's tick came too late for; ffmpeg's lost ones; written:
-# frames in the file, ffmpeg's padded duplicates left out).
+# "side lost cpu xcpu wall grabbed expected codec late written dropped"
+# (late: frame times the stream's tick came too late for; ffmpeg's lost
+# ones; written: frames in the file by the side's own count; dropped: frames
+# grabbed but not written).
 run_ours() {
   local x_before x_after line ours_wall ours_user ours_sys
   x_before=$(cpu_of "$xvfb_pid")
@@ -123,6 +132,7 @@ run_ours() {
   cpu=$(echo "$ours_user + $ours_sys" | bc)
   echo "ours $lost $cpu $(echo "$x_after - $x_before" | bc) $ours_wall" \
     "$(field frames_written)+$(field idle_ticks)idle $expected $codec $(field late_ticks) $(field frames_written)" \
+    "$(( $(field writer_dropped) + $(field busy_drops) ))" \
     >>"$work/results"
   echo "    ours: lost $lost (writer $(field writer_dropped), no buffer $(field busy_drops)," \
     "missed times $(field late_ticks): $(field late_after_slow_work) behind a slow grab, longest grab" \
@@ -133,7 +143,8 @@ run_ours() {
 
 run_ffmpeg() {
   # The writer's own settings (FfmpegMovieWriter) for two cores, with the
-  # codec our service chose by its rule.
+  # codec our service chose by its rule, and a variable frame rate as ours
+  # writes: each grabbed picture once, at its grab time.
   local codec_args
   if [ "$codec" = hevc ]; then
     codec_args=(-c:v libx265 -preset ultrafast -forced-idr 1 -x265-params
@@ -149,7 +160,7 @@ run_ffmpeg() {
   "$on_cores" "$capture_cores" /usr/bin/time -f '%e %U %S' -o "$work/ffmpeg.time" \
     ffmpeg -hide_banner -loglevel error -nostats -progress "$work/ffmpeg.progress" -y \
     -f x11grab -framerate 60 -video_size 1920x1080 -draw_mouse 1 -i "$DISPLAY" -t "$seconds" \
-    "${codec_args[@]}" -b:v 9953280 -g 120 -keyint_min 1 -pix_fmt yuv420p \
+    -fps_mode passthrough "${codec_args[@]}" -b:v 9953280 -g 120 -keyint_min 1 -pix_fmt yuv420p \
     -colorspace bt709 -color_primaries bt709 -color_trc bt709 \
     -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 2000000 -f mov "$work/ffmpeg-$pair.mov"
   stop_load
@@ -158,13 +169,13 @@ run_ffmpeg() {
   ff_frames=$(grep '^frame=' "$work/ffmpeg.progress" | tail -1 | cut -d= -f2)
   ff_dup=$(grep '^dup_frames=' "$work/ffmpeg.progress" | tail -1 | cut -d= -f2)
   ff_drop=$(grep '^drop_frames=' "$work/ffmpeg.progress" | tail -1 | cut -d= -f2)
-  # Frames x11grab read: those written that were not padding, and those it
-  # read but dropped on the way out.
+  # Frames x11grab read: those written that were not padding (none without a
+  # constant rate), and those it read but dropped on the way out.
   grabbed=$(( ff_frames - ff_dup + ff_drop ))
   local lost=$(( ${expected%.*} - grabbed ))
   (( lost < 0 )) && lost=0
   echo "ffmpeg $lost $(echo "$ff_user + $ff_sys" | bc) $(echo "$x_after - $x_before" | bc) $ff_wall" \
-    "$grabbed $expected $codec $lost $(( ff_frames - ff_dup ))" >>"$work/results"
+    "$grabbed $expected $codec $lost $(( ff_frames - ff_dup )) $ff_drop" >>"$work/results"
   echo "    ffmpeg: lost $lost, wrote $ff_frames ($ff_dup duplicates), dropped $ff_drop, cpu $(echo "$ff_user + $ff_sys" | bc) s"
 }
 
@@ -200,9 +211,19 @@ off_beat() {
     }' "$1"
 }
 
+# How long the pictures of a list of times (seconds, one a line) are held,
+# in ms, as "longest first": the longest time between consecutive pictures
+# after the first, and the first picture's own (its side's start-up: x11grab
+# grabs one picture, then waits for the encoder to open).
+longest_hold() {
+  awk 'NR == 2 { f = $1 - prev } NR > 2 && $1 - prev > l { l = $1 - prev } { prev = $1 }
+    END { printf "%.0f %.0f", l * 1000, f * 1000 }' "$1"
+}
+
 # The frame timing a written file shows, appended to "$work/timing" as
 # "side frames distinct repeated ts_gaps ts_missed ts_longest_ms pic_gaps
-# pic_missed pic_longest_ms off_beat off_beat_worst".
+# pic_missed pic_longest_ms off_beat off_beat_worst longest_hold_ms
+# first_hold_ms".
 file_timing() {
   local side=$1 file=$2 scene=$3
   ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$file" | grep -v '^$' \
@@ -215,7 +236,7 @@ file_timing() {
   local beat=1
   [ "$scene" = tutorial ] && beat=6
   echo "$side $frames $distinct $(( frames - distinct )) $(time_gaps "$work/pts") $(time_gaps "$work/distinct")" \
-    "$(off_beat "$work/distinct" "$beat")" >>"$work/timing"
+    "$(off_beat "$work/distinct" "$beat") $(longest_hold "$work/distinct")" >>"$work/timing"
 }
 
 run_scene() {
@@ -263,18 +284,16 @@ run_scene() {
     rm -f "$work/ours-$pair.mov" "$work/ffmpeg-$pair.mov"
   done
 
-  # Per pair, ours' CPU over ffmpeg's (with and without the X server): the
-  # columns of "$work/results", ours 1-10 and ffmpeg's 11-20 side by side.
-  local ratios ratios_x
-  ratios=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", $3 / $13 }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
-  ratios_x=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", ($3 + $4) / ($13 + $14) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
-  # Per pair, the frames ours wrote over ffmpeg's.
-  local written_ratios
-  written_ratios=$(paste -d' ' <(awk '$1 == "ours"' "$work/results") <(awk '$1 == "ffmpeg"' "$work/results") \
-    | awk '{ printf "%.3f\n", $10 / ($20 > 0 ? $20 : 1) }' | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }')
-  local lost_goal cpu_goal written_goal=""
+  # Per pair, an expression of ours' columns against ffmpeg's in the file $2
+  # ("$work/results" or "$work/timing"), both sides' lines side by side:
+  # ours as o[i], ffmpeg's as f[i]; min/median/max over the pairs.
+  per_pair() {
+    paste -d' ' <(awk '$1 == "ours"' "$2") <(awk '$1 == "ffmpeg"' "$2") \
+      | awk "{ n = NF / 2; for (i = 1; i <= n; i++) { o[i] = \$i; f[i] = \$(i + n) }; printf \"%.3f\\n\", $1 }" \
+      | sort -g | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+  }
+  local r="$work/results" t="$work/timing"
+  local lost_goal cpu_goal picture_goal="" hold_goal=""
   if [ "$base_scene" = tutorial ]; then
     lost_goal="0"; cpu_goal="<= 0.5"
   else
@@ -285,20 +304,26 @@ run_scene() {
     # On a busy machine what counts is what reaches the file.
     [ "$base_scene" = tutorial ] || lost_goal="none"
     cpu_goal="none"
-    [ "$base_scene" = tutorial ] || written_goal=" (goal: at least 1.0)"
+    [ "$base_scene" = tutorial ] || { picture_goal=" (goal: at least 1.0)"; hold_goal=" (goal: below 1.0)"; }
   fi
-  echo "  codec $codec, $expected frame times per run; min/median/max over $pairs pairs:"
+  echo "  codec $codec, $expected frame times per run; min/median/max over $pairs pairs (load average at the end" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)):"
   echo "    frame times lost  Rendivo $(spread ours 2)  ffmpeg $(spread ffmpeg 2)  (goal: Rendivo $lost_goal)"
   echo "    of them late ticks Rendivo $(spread ours 9)  (goal: $lost_goal)"
-  echo "    frames written    Rendivo $(spread ours 10)  ffmpeg $(spread ffmpeg 10) (without duplicates);" \
-    "Rendivo / ffmpeg $written_ratios$written_goal"
+  echo "    frames written    Rendivo $(spread ours 10)  ffmpeg $(spread ffmpeg 10);" \
+    "Rendivo / ffmpeg $(per_pair 'o[10] / (f[10] > 0 ? f[10] : 1)' "$r")"
+  echo "    frames dropped    Rendivo $(spread ours 11)  ffmpeg $(spread ffmpeg 11) (grabbed, not written)"
   echo "    CPU s (whole process) Rendivo $(spread ours 3)  ffmpeg $(spread ffmpeg 3)"
-  echo "    CPU Rendivo / ffmpeg $ratios (goal $cpu_goal); with the X server $ratios_x"
-  local t="$work/timing"
+  echo "    CPU Rendivo / ffmpeg $(per_pair 'o[3] / f[3]' "$r") (goal $cpu_goal);" \
+    "with the X server $(per_pair '(o[3] + o[4]) / (f[3] + f[4])' "$r")"
   echo "  the written files (min/median/max):"
   echo "    frames            Rendivo $(spread ours 2 "$t")  ffmpeg $(spread ffmpeg 2 "$t")"
-  echo "    distinct pictures Rendivo $(spread ours 3 "$t")  ffmpeg $(spread ffmpeg 3 "$t")"
+  echo "    distinct pictures Rendivo $(spread ours 3 "$t")  ffmpeg $(spread ffmpeg 3 "$t");" \
+    "Rendivo / ffmpeg $(per_pair 'o[3] / (f[3] > 0 ? f[3] : 1)' "$t")$picture_goal"
   echo "    repeated pictures Rendivo $(spread ours 4 "$t")  ffmpeg $(spread ffmpeg 4 "$t")"
+  echo "    longest hold ms   Rendivo $(spread ours 13 "$t")  ffmpeg $(spread ffmpeg 13 "$t");" \
+    "Rendivo / ffmpeg $(per_pair 'o[13] / (f[13] > 0 ? f[13] : 1)' "$t")$hold_goal;" \
+    "the first picture's (start-up) Rendivo $(spread ours 14 "$t")  ffmpeg $(spread ffmpeg 14 "$t")"
   echo "    timestamp gaps    Rendivo $(spread ours 5 "$t")  ffmpeg $(spread ffmpeg 5 "$t");" \
     "frame times in them Rendivo $(spread ours 6 "$t")  ffmpeg $(spread ffmpeg 6 "$t");" \
     "longest ms Rendivo $(spread ours 7 "$t")  ffmpeg $(spread ffmpeg 7 "$t")"
@@ -307,8 +332,7 @@ run_scene() {
       "most frame times late Rendivo $(spread ours 12 "$t")  ffmpeg $(spread ffmpeg 12 "$t")"
   else
     echo "    gaps between distinct pictures Rendivo $(spread ours 8 "$t")  ffmpeg $(spread ffmpeg 8 "$t");" \
-      "frame times held Rendivo $(spread ours 9 "$t")  ffmpeg $(spread ffmpeg 9 "$t");" \
-      "longest ms Rendivo $(spread ours 10 "$t")  ffmpeg $(spread ffmpeg 10 "$t")"
+      "frame times held Rendivo $(spread ours 9 "$t")  ffmpeg $(spread ffmpeg 9 "$t")"
   fi
 }
 

@@ -31,6 +31,11 @@ std::int64_t WhiteboardRecorder::bitrateFor(QSize pixelSize, int frameRate) {
     return static_cast<std::int64_t>(std::clamp(wanted, double(kLowestBitrate), double(kHighestBitrate)));
 }
 
+SampleWriter::Kind WhiteboardRecorder::writerKind(QSize pixelSize, const BoardRecorderSettings& settings) {
+    return SampleWriter::Kind::video(pixelSize.width(), pixelSize.height(), settings.frameRate, VideoCodec::H264,
+                                     bitrateFor(pixelSize, settings.frameRate), settings.keepAliveSeconds);
+}
+
 std::shared_ptr<WhiteboardRecorder> WhiteboardRecorder::make(const BoardRecorderSettings& settings,
                                                              QSizeF canvasSize, TimeSource& timeSource,
                                                              WhiteboardImageCache& imageCache,
@@ -120,11 +125,7 @@ void WhiteboardRecorder::commitPending() {
 
 void WhiteboardRecorder::start() {
     const QSize size = m_pixelSize;
-    // A still board sends a frame per keep-alive interval: the writer must
-    // hold none back waiting for the next.
-    const auto kind =
-        SampleWriter::Kind::video(size.width(), size.height(), m_settings.frameRate, VideoCodec::H264,
-                                  bitrateFor(size, m_settings.frameRate), m_settings.keepAliveSeconds);
+    const auto kind = writerKind(size, m_settings);
     m_writer = m_writerFactory
         ? std::make_shared<SampleWriter>(m_settings.outputPath, kind, QStringLiteral("whiteboard"),
                                          kFragmentIntervalSeconds, m_writerFactory)

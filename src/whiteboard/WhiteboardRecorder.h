@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/SampleWriter.h"
 #include "model/WhiteboardDocument.h"
 #include "platform/MediaSample.h"
 #include "platform/MovieWriter.h"
@@ -22,7 +23,6 @@
 
 namespace rendivo {
 
-class SampleWriter;
 class SerialQueue;
 class BoardContent;
 class WhiteboardImageCache;
@@ -64,6 +64,12 @@ public:
 
     // The track's average bit rate for its pixel size at `frameRate`.
     static std::int64_t bitrateFor(QSize pixelSize, int frameRate);
+
+    // The track writer's settings for frames of `pixelSize` (what `start`
+    // opens its writer with): H.264 at bitrateFor, and the keep-alive
+    // interval as the longest gap between frames, so that the encoder holds
+    // no frame back waiting for the next.
+    static SampleWriter::Kind writerKind(QSize pixelSize, const BoardRecorderSettings& settings);
 
     // A recorder for a board whose canvas is `canvasSize`, at
     // whiteboardVideoSize(canvasSize). An empty writer factory means the
