@@ -33,6 +33,26 @@ QThreadPool& decodePool() {
     return pool;
 }
 
+// A vector image (SVG, PDF) is drawn by Qt's painter or poppler, which may
+// hand large fills and conversions to the toolkit's shared thread pool; a
+// thread of lowered priority doing that would make the pool's new threads
+// at its priority for good, and the windows' painting waits on that pool.
+// So vector images are drawn at the normal priority, on a thread of their
+// own; bitmaps never touch the shared pool (ImageDecoding.h).
+QThreadPool& drawPool() {
+    static QThreadPool pool;
+    [[maybe_unused]] static const bool sized = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    return pool;
+}
+
+bool isVectorFile(const QString& path) {
+    const auto type = ImageDecoding::supportedTypeForFileName(path);
+    return type && (*type == ImageDecoding::ImageType::svg || *type == ImageDecoding::ImageType::pdf);
+}
+
 enum class LoadState { waiting, decoding, cancelled };
 
 }  // namespace
@@ -70,15 +90,19 @@ QImage ThumbnailLoader::image(const QString& path) {
         return {};
     auto load = std::make_shared<Load>(version);
     m_loading.insert(path, load);
-    decodePool().start([load, path, largestSide = m_largestSide, loader = QPointer<ThumbnailLoader>(this)] {
+    const bool vector = isVectorFile(path);
+    QThreadPool& pool = vector ? drawPool() : decodePool();
+    pool.start([load, path, vector, largestSide = m_largestSide, loader = QPointer<ThumbnailLoader>(this)] {
         LoadState waiting = LoadState::waiting;
         if (!load->state.compare_exchange_strong(waiting, LoadState::decoding))
             return;  // given up before its turn
-        thread_local const bool lowered = [] {
-            lowerOwnPriority(kDecoderNiceIncrement);
-            return true;
-        }();
-        Q_UNUSED(lowered);
+        if (!vector) {
+            thread_local const bool lowered = [] {
+                lowerOwnPriority(kDecoderNiceIncrement);
+                return true;
+            }();
+            Q_UNUSED(lowered);
+        }
         QImage image;
         // Only files the library itself would take are read at all.
         const qint64 size = load->version.size;

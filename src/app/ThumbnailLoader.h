@@ -18,8 +18,10 @@ namespace rendivo {
 // over the pixel budget or one that does not decode gives no image, and the
 // caller shows its placeholder.
 //
-// Lives on the GUI thread; the decodes run on a small pool of low priority
-// that every loader of the program shares, and their results are taken
+// Lives on the GUI thread; bitmaps decode on a small pool of low priority
+// that every loader of the program shares (vector images are drawn on a
+// thread of normal priority: the toolkit's painter may spread its work over
+// the shared pool the windows paint with), and their results are taken
 // over on the GUI thread only while the loader exists. A load given up
 // before its decode began costs nothing; the GUI thread never waits for a
 // decode, not even when the loader goes. Decoded images are kept within a

@@ -1,9 +1,11 @@
 #include "storage/ImageDecoding.h"
 
 #include "model/LogCategories.h"
+#include "platform/ImageScaling.h"
 #include "platform/PdfRenderer.h"
 
 #include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QMimeDatabase>
 
@@ -119,6 +121,25 @@ int allocationLimitMiB(qint64 pixels) {
     return int(std::min<double>(mib, INT_MAX));
 }
 
+// The size libjpeg decodes a JPEG to when asked to shrink it by 1/2, 1/4 or
+// 1/8 (the largest of these still at least `wanted`), and only where that
+// size is exact. The reader hands any other size to Qt's smooth scaling,
+// which splits a large image over the toolkit's shared thread pool
+// (ImageScaling.h says why that is avoided); an inexact JPEG is decoded
+// whole and shrunk by our own code.
+std::optional<QSize> exactJpegReduction(const QImageReader& reader, QSize size, QSize wanted) {
+    if (typeOfReaderFormat(reader.format()) != ImageType::jpeg)
+        return std::nullopt;
+    for (const int eighths : {1, 2, 4}) {
+        if ((qint64(size.width()) * eighths) % 8 != 0 || (qint64(size.height()) * eighths) % 8 != 0)
+            continue;
+        const QSize reduced(size.width() * eighths / 8, size.height() * eighths / 8);
+        if (reduced.width() >= wanted.width() && reduced.height() >= wanted.height())
+            return reduced;
+    }
+    return std::nullopt;
+}
+
 std::optional<QImage> read(QImageReader& reader) {
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -216,11 +237,25 @@ std::optional<QImage> ImageDecoding::decodeBounded(const QString& path, qint64 p
                 if (!(largestSide >= 1))
                     return std::nullopt;
                 const int maxPixelSize = int(std::min(longer, largestSide));
-                if (maxPixelSize < longer)
-                    reader.setScaledSize(scaledToLongerSide(*size, maxPixelSize));
+                const QSize wanted = maxPixelSize < longer ? scaledToLongerSide(*size, maxPixelSize) : *size;
+                if (wanted != *size) {
+                    if (const auto reduced = exactJpegReduction(reader, *size, wanted))
+                        reader.setScaledSize(*reduced);
+                }
                 reader.setAutoTransform(true);
                 reader.setAllocationLimit(allocationLimitMiB(width * height));
-                return read(reader);
+                auto image = read(reader);
+                if (!image || wanted == *size)
+                    return image;
+                // Sizes are the file's own until the orientation is applied.
+                const QSize target =
+                    reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? wanted.transposed() : wanted;
+                if (image->size() == target)
+                    return image;
+                QImage shrunk = ImageScaling::scaled(*image, target);
+                if (shrunk.isNull())
+                    return std::nullopt;
+                return shrunk;
             }
             // A bitmap whose header gives no size is not decoded blind:
             // without a size the budget cannot be kept.

@@ -11,13 +11,16 @@ namespace rendivo {
 
 // Decides whether a file is an image the library takes and decodes images
 // within a pixel budget. Every decode goes through QImageReader: the pixel
-// size is read from the header (size()) before any pixel is decoded, the
-// image is decoded straight to its reduced size (setScaledSize; the PNG and
-// JPEG readers never hold the full-size image) and its orientation is applied
-// (setAutoTransform).
+// size is read from the header (size()) before any pixel is decoded and its
+// orientation is applied (setAutoTransform). A JPEG is decoded straight to
+// libjpeg's reduced size where that size is exact; a bitmap is then shrunk by
+// ImageScaling on the calling thread, never by Qt's smooth scaling, which
+// would hand the work to the toolkit's shared thread pool that the windows'
+// painting waits on.
 //
 // Stateless apart from the MIME database Qt builds once; every function may
-// run on any thread. Files are opened without following a FIFO or a device
+// run on any thread, also one of lowered priority, for bitmaps (a vector
+// image is drawn by Qt's painter or poppler, which may use the shared pool). Files are opened without following a FIFO or a device
 // into a blocking read: only regular files are ever read.
 class ImageDecoding {
 public:

@@ -7,6 +7,7 @@
 #include "analysis/SpeechRecognizerTranscriptionService.h"
 #include "platform/FakeSpeechRecognizer.h"
 #include "platform/PulseTestServer.h"
+#include "support/HeldPool.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -195,13 +196,19 @@ TEST_F(EditorCaptionsTest, StoresTheLocaleTheServiceUsedNotTheRequestedOne) {
     EXPECT_EQ(model->project().captions->localeIdentifier, QStringLiteral("en-US"));
 }
 
+// The service's first job is held until both presses are made: one that
+// ended before the run awaited it would let the whole run end inside the
+// first press.
 TEST_F(EditorCaptionsTest, GeneratePressedTwiceWhilePreparingStartsOneRun) {
     openScripted(takeWithMicrophone());
 
+    HeldPool held(*QThreadPool::globalInstance());
     QCoro::Task<> first = model->transcribe();
     EXPECT_EQ(model->captionState(), CaptionState::preparingModel());
     QCoro::Task<> second = model->transcribe();
     EXPECT_TRUE(second.isReady());
+    EXPECT_FALSE(first.isReady());
+    held.release();
     ASSERT_TRUE(eventually([&] { return first.isReady(); }));
 
     EXPECT_EQ(recognizer->calls().count(QStringLiteral("isAvailable")), 1);

@@ -4,6 +4,8 @@
 #include "RecordedProject.h"
 #include "editor/SuggestionReview.h"
 #include "platform/FfmpegAudioFileReader.h"
+#include "platform/WorkPools.h"
+#include "support/HeldPool.h"
 #include "support/LogCapture.h"
 #include "support/SuggestionNames.h"
 #include "support/TempDir.h"
@@ -133,6 +135,7 @@ struct Analysis {
     }
     // Lets every detection on the pool end and its resumption run.
     void drain() {
+        workPool(WorkPool::silenceDetection).waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
@@ -240,13 +243,18 @@ TEST(SuggestionAnalyzer, TwoQuickStartsLeaveOneFinishedAnalysis) {
     EXPECT_EQ(log.count(QStringLiteral("Suggestions: ")), 1);
 }
 
+// The detection is held until the test has acted: a detection that ended
+// before its analysis awaited it would let the whole analysis finish inside
+// the start.
 TEST(SuggestionAnalyzer, ACancelledAnalysisStoresNothing) {
     Analysis analysis(projectWithRetakeMarker());
     writeMicrophoneWithPause(analysis.dir);
     const RecordingProject before = analysis.host->project();
+    test::HeldPool held(workPool(WorkPool::silenceDetection));
     analysis.start();
     EXPECT_TRUE(analysis.host->isAnalyzing);
     analysis.running->cancel();
+    held.release();
     analysis.drain();
     EXPECT_EQ(analysis.host->silenceStores, 0);
     EXPECT_EQ(analysis.host->assignments, 0);
@@ -257,10 +265,13 @@ TEST(SuggestionAnalyzer, ACancelledAnalysisStoresNothing) {
 TEST(SuggestionAnalyzer, AHostThatWentAwayIsNotTouched) {
     auto analysis = std::make_unique<Analysis>(projectWithRetakeMarker());
     writeMicrophoneWithPause(analysis->dir);
+    test::HeldPool held(workPool(WorkPool::silenceDetection));
     analysis->start();
     analysis->host->alive = false;
     const auto host = analysis->host;
     analysis.reset();
+    held.release();
+    workPool(WorkPool::silenceDetection).waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     for (int i = 0; i < 20; ++i)
         QTest::qWait(5);
