@@ -20,7 +20,7 @@
 # written there first (gdb). Prints each take's time, then each case's
 # min/median/max beside the goal (every take starts, at most 3.3 s).
 #
-# Usage: [DELAY_MS=300] [BACKTRACES=dir] bench/take_start.sh <release-build-dir> [rounds, default 5] [cores, default 0,1]
+# Usage: [DELAY_MS=300] [MEASURE_MS=15000] [BACKTRACES=dir] bench/take_start.sh <release-build-dir> [rounds, default 5] [cores, default 0,1]
 # The build needs the targets rendivo and take_start_probe (configure with
 # -DCMAKE_BUILD_TYPE=Release -DRENDIVO_BUILD_BENCH=ON).
 set -euo pipefail
@@ -87,8 +87,8 @@ run_in_home() {
 }
 
 # The measured settings: the New Recording screen left open until its
-# measurements are done.
-run_in_home "" "$probe" --open-only 15000 "$app"
+# measurements are done (MEASURE_MS, default 15000; more on a loaded machine).
+run_in_home "" "$probe" --open-only "${MEASURE_MS:-15000}" "$app"
 mkdir -p "$work/measured"
 cp -r "$work/home/.config/." "$work/measured/"
 grep -rqi "encoder" "$work/measured" || { echo "the New Recording screen measured nothing" >&2; exit 1; }
