@@ -379,8 +379,8 @@ TEST_F(WhiteboardRecorderTest, AStartAfterPrepareUsesTheWriterMadeMeanwhile) {
 }
 
 // A take abandoned after the prepare, before or after its writer is made:
-// that writer is cancelled and nothing is recorded.
-TEST_F(WhiteboardRecorderTest, ACancelAfterPrepareCancelsTheWriterMadeForIt) {
+// the writer made for it is dropped, no timer runs and nothing is written.
+TEST_F(WhiteboardRecorderTest, ACancelAfterPrepareLeavesNothingRunning) {
     for (const bool cancelWhileMaking : {false, true}) {
         SCOPED_TRACE(cancelWhileMaking);
         auto hold = std::make_shared<FakeMovieWriter::Hold>();
@@ -393,14 +393,15 @@ TEST_F(WhiteboardRecorderTest, ACancelAfterPrepareCancelsTheWriterMadeForIt) {
         recorder->cancel();
         hold->release();
         recorder->waitForQueue();
-        EXPECT_TRUE(test::waitUntil([&] {
-            std::lock_guard lock(record->mutex);
-            return record->cancelCount == 1;
-        }));
+        clock.lock().start();
+        recorder->postTick(true);
+        recorder->waitForQueue();
+        EXPECT_EQ(appended(), 0);
         EXPECT_FALSE(recorder->isRunning());
         EXPECT_EQ(time.pendingTimers(), 0);
         recorder.reset();
         QThreadPool::globalInstance()->waitForDone();
+        clock.lock().reset();
     }
 }
 
