@@ -5,23 +5,30 @@
 # streams started at "1"). Rendivo runs on a private X server (1920x1080)
 # with a private PulseAudio server (a null output and a null microphone), and
 # all three are held on the given two cores, as on a two-core machine.
-# Two cases alternate pair by pair, each in a fresh program:
+# Three cases take turns round by round (the order rotates), each in a
+# fresh program:
 #   measured   the encoder costs of this machine are in the settings already
 #              (every take after the first);
 #   measuring  the settings hold none: the New Recording screen starts
 #              measuring them when it opens, DELAY_MS (default 300) before
-#              Return, and the measurement is under way when the take starts.
-# Prints each take's time, then each case's min/median/max beside the goal
-# (at most 3.3 s).
+#              Return, and the measurement is under way when the take starts;
+#   busy       as "measured" on a busy machine: one process that only spins
+#              is held on each of the two cores (at the program's priority)
+#              from before the program starts until its take has started.
+# A take whose bar does not come within 30 s counts as "no take"; with
+# BACKTRACES set to a folder, every thread's stack of such a program is
+# written there first (gdb). Prints each take's time, then each case's
+# min/median/max beside the goal (every take starts, at most 3.3 s).
 #
-# Usage: [DELAY_MS=300] bench/take_start.sh <release-build-dir> [pairs, default 5] [cores, default 0,1]
+# Usage: [DELAY_MS=300] [MEASURE_MS=15000] [BACKTRACES=dir] bench/take_start.sh <release-build-dir> [rounds, default 5] [cores, default 0,1]
 # The build needs the targets rendivo and take_start_probe (configure with
 # -DCMAKE_BUILD_TYPE=Release -DRENDIVO_BUILD_BENCH=ON).
 set -euo pipefail
 
 build=${1:?usage: $0 <release-build-dir> [pairs] [cores]}
-pairs=${2:-5}
+rounds=${2:-5}
 measured_cores=${3:-0,1}
+[ -z "${BACKTRACES:-}" ] || { mkdir -p "$BACKTRACES"; BACKTRACES=$(cd "$BACKTRACES" && pwd); export BACKTRACES; }
 delay=${DELAY_MS:-300}
 app="$build/src/rendivo"
 probe="$build/bench/take_start_probe"
@@ -38,7 +45,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 other_cores=$measured_cores
 start_private_display take-start +extension Composite +extension RANDR +extension DAMAGE
 pulse_pid=""
-trap '[ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null;
+load_pids=()
+# The busy machine: one spinning process on each of the take's cores.
+start_load() {
+  local core
+  for core in $(echo "$measured_cores" | tr ',' ' '); do
+    taskset -c "$core" sh -c 'while :; do :; done' &
+    load_pids+=($!)
+  done
+}
+stop_load() {
+  local pid
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  load_pids=()
+}
+trap 'stop_load; [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null;
   wait 2>/dev/null; rm -rf "$work"' EXIT
 
 export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state" PULSE_SERVER="unix:$work/pulse/native"
@@ -65,29 +87,43 @@ run_in_home() {
 }
 
 # The measured settings: the New Recording screen left open until its
-# measurements are done.
-run_in_home "" "$probe" --open-only 15000 "$app"
+# measurements are done (MEASURE_MS, default 15000; more on a loaded machine).
+run_in_home "" "$probe" --open-only "${MEASURE_MS:-15000}" "$app"
 mkdir -p "$work/measured"
 cp -r "$work/home/.config/." "$work/measured/"
 grep -rqi "encoder" "$work/measured" || { echo "the New Recording screen measured nothing" >&2; exit 1; }
 
 : >"$work/results"
-echo "== Return to the recording bar, display 1920x1080, $pairs pairs, cores $measured_cores" \
+echo "== Return to the recording bar, display 1920x1080, $rounds rounds, cores $measured_cores" \
   "(New Recording open $delay ms before Return; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-for pair in $(seq "$pairs"); do
-  if (( pair % 2 )); then order="measuring measured"; else order="measured measuring"; fi
-  for side in $order; do
+cases=(measuring measured busy)
+for round in $(seq "$rounds"); do
+  for i in 0 1 2; do
+    side=${cases[$(( (round + i) % 3 ))]}
     settings=""
-    [ "$side" = measured ] && settings="$work/measured"
-    ms=$(run_in_home "$settings" "$probe" "$delay" "$app") || { echo "pair $pair, $side: no take" >&2; exit 1; }
-    seconds=$(echo "scale=3; $ms / 1000" | bc)
-    echo "  pair $pair $side: $seconds s"
-    echo "$side $seconds" >>"$work/results"
+    [ "$side" = measuring ] || settings="$work/measured"
+    [ "$side" = busy ] && start_load
+    export TAKE_START_BACKTRACE=""
+    [ -n "${BACKTRACES:-}" ] && TAKE_START_BACKTRACE="$BACKTRACES/round$round-$side.txt"
+    if ms=$(run_in_home "$settings" "$probe" "$delay" "$app" 2>"$work/probe.err"); then
+      seconds=$(echo "scale=3; $ms / 1000" | bc)
+      echo "  round $round $side: $seconds s"
+      echo "$side $seconds" >>"$work/results"
+    else
+      echo "  round $round $side: no take ($(head -1 "$work/probe.err"))"
+      echo "$side none" >>"$work/results"
+      [ -n "${BACKTRACES:-}" ] && cp "$work/probe.err" "$BACKTRACES/round$round-$side.log"
+    fi
+    stop_load
   done
 done
 
 spread() {
-  awk -v side="$1" '$1 == side { print $2 }' "$work/results" | sort -g \
-    | awk '{ v[NR] = $1 } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+  awk -v side="$1" '$1 == side && $2 != "none" { print $2 }' "$work/results" | sort -g \
+    | awk '{ v[NR] = $1 } END { if (NR) printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }'
+  local missing
+  missing=$(awk -v side="$1" '$1 == side && $2 == "none"' "$work/results" | wc -l)
+  (( missing == 0 )) || printf " (%d without a take)" "$missing"
 }
-echo "  Return to bar, s, min/median/max: measured $(spread measured)  measuring $(spread measuring)  (goal: at most 3.3)"
+echo "  Return to bar, s, min/median/max: measured $(spread measured)  measuring $(spread measuring)" \
+  " busy $(spread busy)  (goal: every take starts, at most 3.3)"

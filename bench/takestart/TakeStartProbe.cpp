@@ -7,7 +7,9 @@
 // bench/take_start.sh). Then ends the program (its whole process group).
 // With --open-only it opens the New Recording screen, waits `delay-ms` and
 // ends the program: what that screen measures ahead of a take is then in
-// the program's settings.
+// the program's settings. A take that does not start within 30 s fails the
+// probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
+// the waiting program is written there first (gdb), to show where it waits.
 //
 // Usage: take_start_probe [--open-only] <delay-ms> <program> [args...]
 // (DISPLAY names the server; keys go in through XTest, so only this program
@@ -188,6 +190,14 @@ int main(int argc, char** argv) {
         return output.text.find("Recording started", before) != std::string::npos;
     });
     const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    const char* backtraceFile = std::getenv("TAKE_START_BACKTRACE");
+    if (!started && backtraceFile && *backtraceFile) {
+        const std::string command = "gdb -p " + std::to_string(child) +
+                                    " -batch -nx -ex 'thread apply all bt' >'" + backtraceFile + "' 2>&1";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "gdb could not read the program's stacks\n");
+        output.drain();
+    }
     end(child);
     xcb_key_symbols_free(display.symbols);
     xcb_disconnect(display.connection);

@@ -5,6 +5,7 @@
 #include "capture/ScreenCodecRule.h"
 #include "capture/SharedCallback.h"
 #include "capture/StateQueue.h"
+#include "model/Error.h"
 #include "model/LogCategories.h"
 #include "platform/ScreenCaptureAccess.h"
 #include "platform/ScreenSource.h"
@@ -168,6 +169,8 @@ struct ScreenCaptureService::Core {
     }
 
     VideoCodec chooseCodec();
+    void makeWriter();
+    void prepare();
     void start();
     Result stop();
     void cancel(Phase next);
@@ -190,6 +193,42 @@ VideoCodec ScreenCaptureService::Core::chooseCodec() {
     return ScreenCodecRule::chooseAndLog(width, height, options.frameRate, costs, other);
 }
 
+// The codec decision and the writer with its encoder, whose opening is the
+// slow part of a start (libx265 at 1080p: a good part of a second on a busy
+// machine). Throws RendivoError::writerFailed.
+void ScreenCaptureService::Core::makeWriter() {
+    const QFileInfo output(options.outputPath);
+    const QString fileName = output.fileName();
+    const int64_t bitrate = captureBitrate(options.pixelWidth, options.pixelHeight, options.frameRate);
+    const VideoCodec codec = chooseCodec();
+    const SampleWriter::Kind kind =
+        SampleWriter::Kind::video(options.pixelWidth, options.pixelHeight, options.frameRate, codec, bitrate);
+    auto made = movieWriterFactory ? std::make_shared<SampleWriter>(options.outputPath, kind,
+                                                                    output.completeBaseName(), 2.0, movieWriterFactory)
+                                   : std::make_shared<SampleWriter>(options.outputPath, kind,
+                                                                    output.completeBaseName(), 2.0);
+    made->setOnFailure([forward = onStreamFailure.forwarder(), fileName](std::optional<ErrorInfo> error) {
+        forward(RendivoError::writerFailed(fileName, std::move(error)));
+    });
+    writer = made;
+}
+
+void ScreenCaptureService::Core::prepare() {
+    {
+        std::lock_guard lock(gate);
+        if (detached)
+            return;
+    }
+    if (phase != Phase::idle || writer)
+        return;
+    try {
+        makeWriter();
+    } catch (const std::exception& e) {
+        // The start tries again and reports what it finds then.
+        qCInfo(rendivo::log::capture, "Screen writer not prepared: %s", qUtf8Printable(errorInfo(e).description));
+    }
+}
+
 void ScreenCaptureService::Core::start() {
     {
         // A start that waited past the destructor starts nothing.
@@ -209,21 +248,11 @@ void ScreenCaptureService::Core::start() {
     configuration.showsCursor = true;
     configuration.queueDepth = 6;
 
-    const QFileInfo output(options.outputPath);
-    const QString fileName = output.fileName();
-    const int64_t bitrate = captureBitrate(options.pixelWidth, options.pixelHeight, options.frameRate);
-    const VideoCodec codec = chooseCodec();
-    const SampleWriter::Kind kind =
-        SampleWriter::Kind::video(options.pixelWidth, options.pixelHeight, options.frameRate, codec, bitrate);
+    const QString fileName = QFileInfo(options.outputPath).fileName();
     // Throws RendivoError::writerFailed, which start passes on unchanged.
-    auto made = movieWriterFactory ? std::make_shared<SampleWriter>(options.outputPath, kind,
-                                                                    output.completeBaseName(), 2.0, movieWriterFactory)
-                                   : std::make_shared<SampleWriter>(options.outputPath, kind,
-                                                                    output.completeBaseName(), 2.0);
-    made->setOnFailure([forward = onStreamFailure.forwarder(), fileName](std::optional<ErrorInfo> error) {
-        forward(RendivoError::writerFailed(fileName, std::move(error)));
-    });
-    writer = made;
+    if (!writer)
+        makeWriter();
+    const std::shared_ptr<SampleWriter> made = writer;
 
     std::unique_ptr<ScreenStream> madeStream = screen.makeStream(options.filter, configuration);
     try {
@@ -377,6 +406,10 @@ int64_t ScreenCaptureService::skippedFrames() const {
 
 void ScreenCaptureService::startBlocking() {
     m_core->stateQueue.submit([core = m_core] { core->start(); }).waitForFinished();
+}
+
+void ScreenCaptureService::prepare() {
+    m_core->stateQueue.post([core = m_core] { core->prepare(); });
 }
 
 QCoro::Task<> ScreenCaptureService::start() {

@@ -97,7 +97,13 @@ public:
     // up: HEVC and H.264 at its size and, with a camera, the camera's H.264.
     static std::vector<EncoderCostCalibrator::Need> encoderCostNeeds(const Options& options);
 
-    // Creates the writer and starts the stream. Throws RendivoError:
+    // Makes the codec decision and the writer (its encoder opened) on the
+    // state queue, ahead of `start`, and returns at once: a start that
+    // follows only starts the stream. A writer that cannot be made now is
+    // tried again by the start, which reports the failure. Does nothing
+    // once the service has started, stopped or been cancelled.
+    void prepare();
+    // Creates the writer unless `prepare` has, and starts the stream. Throws RendivoError:
     // writerFailed when the file cannot be made; when the stream cannot
     // start (the writer is then cancelled), screenRecordingPermissionDenied
     // or captureStartFailed.

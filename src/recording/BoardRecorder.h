@@ -27,8 +27,11 @@ class BoardRecorder {
 public:
     virtual ~BoardRecorder() = default;
 
-    // Creates the track writer and starts the frame timer; throws when the
-    // writer cannot be created.
+    // Makes the track writer in the background, so that `start` finds it
+    // ready; returns at once and never throws (`start` reports a failure).
+    virtual void prepare() = 0;
+    // Creates the track writer unless `prepare` has, and starts the frame
+    // timer; throws when the writer cannot be created.
     virtual void start() = 0;
     // Renders a last frame and finishes the track; answers whether the file
     // holds frames and stays. Never throws.

@@ -217,6 +217,7 @@ public:
     HeadlessBoardRecorder(BoardRecorderSettings settings, bool failsAtStart)
         : m_settings(std::move(settings)), m_failsAtStart(failsAtStart) {}
 
+    void prepare() override { m_prepared = true; }
     void start() override;
     QCoro::Task<bool> stop() override;
     void cancel() override { m_cancelled = true; }
@@ -225,12 +226,14 @@ public:
     const BoardRecorderSettings& settings() const { return m_settings; }
     bool isRunning() const { return m_running; }
     bool isCancelled() const { return m_cancelled; }
+    bool isPrepared() const { return m_prepared; }
     // Reports a write failure as a broken track would.
     void failWrite();
 
 private:
     BoardRecorderSettings m_settings;
     bool m_failsAtStart;
+    bool m_prepared = false;
     bool m_running = false;
     bool m_cancelled = false;
     std::function<void()> m_onWriteFailure;

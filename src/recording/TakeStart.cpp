@@ -97,6 +97,7 @@ QCoro::Task<> TakeStart::runCountdown() {
     std::unique_ptr<CountdownDisplay> window = c.presentation().makeCountdown();
     window->show(screen);
     c.setCountdown(std::move(window));
+    prepareStreams();
 
     const auto outcome = std::make_shared<CountdownOutcome>();
     const CancelToken token;
@@ -117,6 +118,13 @@ QCoro::Task<> TakeStart::runCountdown() {
     }
     QCoro::Task<> abandoning = abandonCountdown(outcome->screenStarted);
     co_await abandoning;
+}
+
+void TakeStart::prepareStreams() {
+    RecordingCoordinator& c = m_coordinator;
+    c.segments().front().service->prepare();
+    if (BoardRecorder* recorder = c.whiteboardRecorder())
+        recorder->prepare();
 }
 
 QCoro::Task<> TakeStart::abandonCountdown(bool screenStarted) {

@@ -13,8 +13,12 @@ class RecordingCoordinator;
 
 // Starting a take: accepting the start, the countdown 3, 2, 1 (the streams
 // that must run before the take begins start at 1 and settle for 0.65 s),
-// and beginning the recording. A cancel, a stop request or a screen that
-// does not start abandons the take through abortStart. GUI thread.
+// and beginning the recording. What those streams need before they can run
+// (the screen's and the whiteboard's writers, their encoders opened, which
+// takes a good part of a second on a busy machine) is made while "3" and
+// "2" show, so that at 1 they only start; the media clock still starts
+// when the countdown ends. A cancel, a stop request or a screen that does
+// not start abandons the take through abortStart. GUI thread.
 class TakeStart {
 public:
     static constexpr long long kStepNs = 1'000'000'000;
@@ -38,6 +42,7 @@ public:
 
 private:
     QCoro::Task<> countdownSequence(const CancelToken& token, const std::shared_ptr<CountdownOutcome>& outcome);
+    void prepareStreams();
     QCoro::Task<> startStreams(const std::shared_ptr<CountdownOutcome>& outcome);
     QCoro::Task<> abandonCountdown(bool screenStarted);
 

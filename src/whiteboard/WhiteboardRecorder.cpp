@@ -2,6 +2,7 @@
 
 #include "capture/RecordingClock.h"
 #include "capture/SampleWriter.h"
+#include "model/Error.h"
 #include "model/LogCategories.h"
 #include "model/RendivoError.h"
 #include "platform/PoolTask.h"
@@ -123,28 +124,71 @@ void WhiteboardRecorder::commitPending() {
     }
 }
 
-void WhiteboardRecorder::start() {
+WhiteboardRecorder::Prepared WhiteboardRecorder::makeWriterAndPool() {
     const QSize size = m_pixelSize;
     const auto kind = writerKind(size, m_settings);
-    m_writer = m_writerFactory
+    Prepared prepared;
+    prepared.writer = m_writerFactory
         ? std::make_shared<SampleWriter>(m_settings.outputPath, kind, QStringLiteral("whiteboard"),
                                          kFragmentIntervalSeconds, m_writerFactory)
         : std::make_shared<SampleWriter>(m_settings.outputPath, kind, QStringLiteral("whiteboard"),
                                          kFragmentIntervalSeconds);
     std::weak_ptr<WhiteboardRecorder> weak = weak_from_this();
-    m_writer->setOnFailure([weak](const std::optional<ErrorInfo>&) {
+    prepared.writer->setOnFailure([weak](const std::optional<ErrorInfo>&) {
         if (const auto self = weak.lock())
             self->onWriteFailure();
     });
 
     try {
-        std::vector<VideoFrame> pool;
         for (int i = 0; i < kFramePoolSize; ++i)
-            pool.push_back(m_allocateFrame(size.width(), size.height()));
-        m_framePool = std::move(pool);
+            prepared.framePool.push_back(m_allocateFrame(size.width(), size.height()));
     } catch (const std::exception&) {
+        prepared.writer->cancel();
         throw RendivoError::writerFailed(kWhiteboardFileName);
     }
+    return prepared;
+}
+
+void WhiteboardRecorder::prepare() {
+    if (m_preparing || m_writer)
+        return;
+    m_preparing = true;
+    std::weak_ptr<WhiteboardRecorder> weak = weak_from_this();
+    m_queue->async([weak] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        std::optional<Prepared> made;
+        try {
+            made = self->makeWriterAndPool();
+        } catch (const std::exception& e) {
+            // The start tries again and reports what it finds then.
+            qCInfo(log::capture, "Whiteboard writer not prepared: %s", qUtf8Printable(errorInfo(e).description));
+        }
+        if (!made)
+            return;
+        std::lock_guard lock(self->m_mutex);
+        if (self->m_cancelled)
+            made->writer->cancel();
+        else
+            self->m_prepared = std::move(made);
+    });
+}
+
+void WhiteboardRecorder::start() {
+    const QSize size = m_pixelSize;
+    std::optional<Prepared> prepared;
+    if (m_preparing) {
+        // Long done by now, unless the machine is very busy.
+        m_queue->sync([] {});
+        std::lock_guard lock(m_mutex);
+        prepared = std::exchange(m_prepared, std::nullopt);
+    }
+    if (!prepared)
+        prepared = makeWriterAndPool();
+    m_writer = std::move(prepared->writer);
+    m_framePool = std::move(prepared->framePool);
+    std::weak_ptr<WhiteboardRecorder> weak = weak_from_this();
 
     {
         std::lock_guard lock(m_mutex);
@@ -262,10 +306,15 @@ bool WhiteboardRecorder::finishOnPool() {
 
 void WhiteboardRecorder::cancel() {
     m_timer.reset();
+    std::optional<Prepared> prepared;
     {
         std::lock_guard lock(m_mutex);
         m_running = false;
+        m_cancelled = true;
+        prepared = std::exchange(m_prepared, std::nullopt);
     }
+    if (prepared)
+        prepared->writer->cancel();
     if (m_writer)
         m_writer->cancel();
 }

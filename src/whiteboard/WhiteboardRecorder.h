@@ -36,15 +36,15 @@ class WhiteboardImageCache;
 // ticks and the writer's failure callback hold it weakly, so none of them
 // keeps a dropped recorder alive or reaches a destroyed one.
 //
-// Threads: `update`, `updatePointer`, `start`, `stop` (its first half) and
-// `cancel` on the GUI thread; the frame timer and every tick (the drawing and
-// the append) on the recorder's own serial queue
-// "com.rendivo.capture.whiteboard", so frames keep coming while the GUI
+// Threads: `update`, `updatePointer`, `prepare`, `start`, `stop` (its first
+// half) and `cancel` on the GUI thread; the writer made after `prepare`, the
+// frame timer and every tick (the drawing and the append) on the recorder's
+// own serial queue "com.rendivo.capture.whiteboard", so frames keep coming while the GUI
 // thread is held (they show the board as it was last committed); the end of
 // `stop` (the final tick and the writer's blocking finish) on a pool thread.
 //
-// Locks: `m_mutex` guards the snapshot, `m_dirty`, the last append time and
-// `m_running`; the clock has its own lock. A tick takes them one after the
+// Locks: `m_mutex` guards the snapshot, `m_dirty`, the last append time,
+// `m_running`, `m_cancelled` and the prepared writer; the clock has its own lock. A tick takes them one after the
 // other, never together, and draws with neither held.
 //
 // The board changes in steps of several calls (a finished stroke leaves the
@@ -93,9 +93,14 @@ public:
                 const std::optional<WhiteboardItem>& draftItem);
     void updatePointer(const std::optional<WhiteboardPointer>& pointer);
 
-    // Creates the writer and the frame pool and starts the timer. Throws the
-    // writer's error unchanged, or RendivoError::writerFailed for
-    // "whiteboard.mov" when the frame pool cannot be made.
+    // Makes the writer (its encoder opened) and the frame pool on the
+    // recorder's queue, ahead of `start`, and returns at once. What cannot
+    // be made now, `start` tries again.
+    void prepare();
+    // Creates the writer and the frame pool unless `prepare` has, and starts
+    // the timer. Throws the writer's error unchanged, or
+    // RendivoError::writerFailed for "whiteboard.mov" when the frame pool
+    // cannot be made.
     void start();
     // Commits pending values, records a last frame when the clock runs and
     // finishes the file; answers whether "whiteboard.mov" holds frames and
@@ -128,6 +133,13 @@ private:
                        WhiteboardImageCache& imageCache, MovieWriterFactory writerFactory,
                        FrameAllocator allocateFrame);
 
+    // The writer and frame pool a start uses.
+    struct Prepared {
+        std::shared_ptr<SampleWriter> writer;
+        std::vector<VideoFrame> framePool;
+    };
+    // Throws as `start` does.
+    Prepared makeWriterAndPool();
     void scheduleCommit();
     void commitPending();
     // On the queue.
@@ -147,6 +159,7 @@ private:
 
     // GUI thread.
     Pending m_pending;
+    bool m_preparing = false;
     bool m_commitScheduled = false;
     std::unique_ptr<TimeSource::Timer> m_timer;
 
@@ -160,6 +173,9 @@ private:
     Snapshot m_snapshot;
     bool m_dirty = true;
     bool m_running = false;
+    bool m_cancelled = false;
+    // Made by `prepare` on the queue, taken by `start` or `cancel`.
+    std::optional<Prepared> m_prepared;
     std::optional<HostTimeNs> m_lastAppendNs;
 
     std::mutex m_failureMutex;
@@ -173,6 +189,7 @@ public:
     explicit WhiteboardBoardRecorder(std::shared_ptr<WhiteboardRecorder> recorder)
         : m_recorder(std::move(recorder)) {}
 
+    void prepare() override { m_recorder->prepare(); }
     void start() override { m_recorder->start(); }
     QCoro::Task<bool> stop() override { return m_recorder->stop(); }
     void cancel() override { m_recorder->cancel(); }

@@ -459,6 +459,86 @@ TEST(TakeStart, TheCountdownStepsOneSecondApartAndRecordingBeginsAfterTheSettle)
     take.coordinator.reset();
 }
 
+namespace {
+
+bool hasVideoTrack(const FakeMovieWriter::Record& record) {
+    std::lock_guard lock(record.mutex);
+    return std::any_of(record.tracks.begin(), record.tracks.end(), [](const MovieWriter::TrackSettings& track) {
+        return std::holds_alternative<MovieWriter::VideoTrack>(track);
+    });
+}
+
+int writersCreated(const FakeMovieWriter::Record& record) {
+    std::lock_guard lock(record.mutex);
+    return record.created;
+}
+
+}  // namespace
+
+// The screen's writer (its encoder) and the whiteboard's are made while "3"
+// shows, before any time passes, and the start at 1 makes no other: what is
+// left for 1 is the stream's own start.
+TEST(TakeStart, TheWritersAreMadeDuringTheCountdownAndOneOnlyStartsTheStreams) {
+    TakeHarness take;
+    take.start();
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    EXPECT_TRUE(take.pumpUntil([&] { return hasVideoTrack(*take.parts.writers); }));
+    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+    const auto* board = dynamic_cast<HeadlessBoardRecorder*>(take.coordinator->whiteboardRecorder());
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->isPrepared());
+    EXPECT_FALSE(board->isRunning());
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+
+    take.advance(kSecondNs);
+    take.advance(kSecondNs);
+    ASSERT_TRUE(take.waitForSettle());
+    take.advance(650'000'000);
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
+    EXPECT_EQ(writersCreated(*take.parts.writers), 1);
+    EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+    EXPECT_TRUE(board->isRunning());
+}
+
+// An encoder that is still opening when 1 shows (a very busy machine): the
+// start at 1 waits for it, and the take still begins, or, cancelled
+// meanwhile, ends idle once the encoder has answered.
+TEST(TakeStart, AWriterStillOpeningAtOneDelaysTheTakeWithoutLosingIt) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        TakeHarness take;
+        const auto hold = std::make_shared<FakeMovieWriter::Hold>();
+        take.parts.writerScript.createHold = hold;
+        take.start();
+        ASSERT_TRUE(take.pumpUntil([&] {
+            std::lock_guard lock(take.parts.writers->mutex);
+            return take.parts.writers->createsEntered == 1;
+        }));
+        take.advance(kSecondNs);
+        take.advance(kSecondNs);
+        ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(1));
+        // The start waits behind the open: no stream, no settle yet.
+        test::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+        EXPECT_EQ(take.parts.time.pendingTimers(), 0);
+        if (cancel)
+            take.coordinator->cancelCountdown();
+        hold->release();
+        if (cancel) {
+            ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+            take.pumpUntil([&] { return take.running->isReady(); });
+            EXPECT_EQ(take.projectFolderCount(), 0);
+            EXPECT_FALSE(take.coordinator->presentedError());
+            continue;
+        }
+        ASSERT_TRUE(take.waitForSettle());
+        take.advance(650'000'000);
+        ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
+        EXPECT_EQ(writersCreated(*take.parts.writers), 1);
+        EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+    }
+}
+
 struct AbandonCase {
     std::string_view name;
     std::function<void(TakeHarness&)> arrange;

@@ -343,11 +343,66 @@ TEST_F(WhiteboardRecorderTest, AFramePoolThatCannotBeMadeFailsTheStart) {
 }
 
 TEST_F(WhiteboardRecorderTest, AWriterThatCannotBeMadeFailsTheStartWithItsError) {
-    script.failAtCreation = true;
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared);
+        script.failAtCreation = true;
+        make();
+        if (prepared)
+            recorder->prepare();  // fails on the queue; the start tries again
+        EXPECT_THROW(recorder->start(), RendivoError);
+        EXPECT_FALSE(recorder->isRunning());
+        EXPECT_EQ(time.pendingTimers(), 0);
+    }
+}
+
+// The writer (its encoder) is made on the recorder's queue while the GUI
+// thread goes on; the start takes that writer and makes no other.
+TEST_F(WhiteboardRecorderTest, AStartAfterPrepareUsesTheWriterMadeMeanwhile) {
+    script.createHold = std::make_shared<FakeMovieWriter::Hold>();
     make();
-    EXPECT_THROW(recorder->start(), RendivoError);
-    EXPECT_FALSE(recorder->isRunning());
-    EXPECT_EQ(time.pendingTimers(), 0);
+    recorder->prepare();
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(record->mutex);
+        return record->createsEntered == 1;
+    }));
+    script.createHold->release();
+    recorder->start();
+    clock.lock().start();
+    runFrames(1);
+    EXPECT_EQ(appended(), 1);
+    {
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->created, 1);
+    }
+    EXPECT_TRUE(stop());
+    EXPECT_TRUE(QFile::exists(outputPath()));
+}
+
+// A take abandoned after the prepare, before or after its writer is made:
+// the writer made for it is dropped, no timer runs and nothing is written.
+TEST_F(WhiteboardRecorderTest, ACancelAfterPrepareLeavesNothingRunning) {
+    for (const bool cancelWhileMaking : {false, true}) {
+        SCOPED_TRACE(cancelWhileMaking);
+        auto hold = std::make_shared<FakeMovieWriter::Hold>();
+        script.createHold = cancelWhileMaking ? hold : nullptr;
+        record = std::make_shared<FakeMovieWriter::Record>();
+        make();
+        recorder->prepare();
+        if (!cancelWhileMaking)
+            recorder->waitForQueue();
+        recorder->cancel();
+        hold->release();
+        recorder->waitForQueue();
+        clock.lock().start();
+        recorder->postTick(true);
+        recorder->waitForQueue();
+        EXPECT_EQ(appended(), 0);
+        EXPECT_FALSE(recorder->isRunning());
+        EXPECT_EQ(time.pendingTimers(), 0);
+        recorder.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        clock.lock().reset();
+    }
 }
 
 TEST_F(WhiteboardRecorderTest, AWriteFailureIsReportedOnceOffTheGuiThread) {
