@@ -138,12 +138,22 @@ TEST_F(StoreFixture, ReloadListsNewestFirstAndSkipsStrays) {
     dir.write("Library/Projects/.hidden/project.json", "{");
     store = std::make_unique<ProjectStore>(projects, services());
     QSignalSpy loading(store.get(), &ProjectStore::isLoadingChanged);
+    QSignalSpy listed(store.get(), &ProjectStore::isListedChanged);
+    // An empty list before the first scan is no listing of the library.
+    EXPECT_FALSE(store->isListed());
+    bool listedWhenPublished = false;
+    QObject::connect(store.get(), &ProjectStore::entriesChanged, store.get(),
+                     [&] { listedWhenPublished = store->isListed(); });
     reload();
     ASSERT_EQ(store->entries().size(), 2u);
     EXPECT_EQ(store->entries()[0].project.name, "New");
     EXPECT_EQ(store->entries()[1].project.name, "Old");
     EXPECT_EQ(loading.count(), 2);
     EXPECT_FALSE(store->isLoading());
+    EXPECT_TRUE(store->isListed());
+    EXPECT_TRUE(listedWhenPublished) << "whoever reads the published entries reads them as the listing";
+    reload();
+    EXPECT_EQ(listed.count(), 1);
 }
 
 TEST_F(StoreFixture, FailedSaveKeepsFileReportsAndStillUpdatesEntry) {
@@ -394,9 +404,11 @@ TEST_F(StoreFixture, ScanOfALibraryLeftWhileItRanDoesNotReplaceTheListing) {
     store = std::make_unique<ProjectStore>(projects, ProjectStore::Services{gated, writer, trash});
     QCoro::Task<> first = store->reload();  // held inside the recovery of "Slow"
     store->changeLibraryFolder(other);
+    EXPECT_FALSE(store->isListed()) << "the entries are those of the folder left";
     QCoro::waitFor(store->reload());
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].project.id, kept.id);
+    EXPECT_TRUE(store->isListed());
 
     gated->open();
     QCoro::waitFor(first);
