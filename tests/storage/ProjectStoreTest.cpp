@@ -423,6 +423,33 @@ TEST_F(StoreFixture, ScanOfALibraryLeftWhileItRanDoesNotReplaceTheListing) {
 // The coordinator starts a take while a reload's scan is under way (held in
 // the repair of an older take): the scan finds the new take's folder after
 // the start and leaves it alone.
+// A library large enough to be read by two threads: every project of both
+// halves is listed, an unreadable one is skipped, and the interrupted takes
+// of both halves are repaired and reported in the folders' order.
+TEST_F(StoreFixture, ALargeLibraryIsListedWholeWithItsRepairsInTheFoldersOrder) {
+    timing->set("screen.mov", MediaType::video, {0.0, 42.0});
+    QStringList interrupted;
+    for (int i = 0; i < 80; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (i == 5 || i == 70) {
+            writeTake(makeProject(name, Status::recording, i), {"screen.mov"});
+            interrupted << name;
+        } else if (i == 41) {
+            dir.write("Library/Projects/" + name + "/project.json", "{");
+        } else {
+            writeTake(makeProject(name, Status::ready, i), {});
+        }
+    }
+    const ProjectStore::ScanResult scan = ProjectStore::scanProjects(projects, std::nullopt, *timing, writer);
+    EXPECT_EQ(scan.entries.size(), 79u);
+    QStringList reported;
+    for (const RecoveryReport& report : scan.recoveries)
+        reported << report.name;
+    EXPECT_EQ(reported, interrupted);
+    for (const ProjectStore::Entry& entry : scan.entries)
+        EXPECT_NE(entry.project.status, Status::recording) << entry.project.name.toStdString();
+}
+
 TEST_F(StoreFixture, ATakeStartedWhileAScanRunsIsNotRepaired) {
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
     auto gated = std::make_shared<GatedTimingReader>();
