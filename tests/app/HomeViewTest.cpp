@@ -198,8 +198,9 @@ TEST_F(HomeViewTest, ALargeLibraryShowsItsFirstCardsAtOnceAndTheRestAfter) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QStringList newestFirst;
     for (int i = 0; i < count; ++i) {
-        writeProjectFile(QStringLiteral("Take %1").arg(i), now.addSecs(-i));
-        newestFirst << QStringLiteral("Take %1").arg(i);
+        // The later the higher the number: the name order is the other way round.
+        writeProjectFile(QStringLiteral("Take %1").arg(i), now.addSecs(i));
+        newestFirst.prepend(QStringLiteral("Take %1").arg(i));
     }
     view = std::make_unique<HomeView>(model, app.desktop);
     view->resize(1180, 760);
