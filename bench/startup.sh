@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Start-up time on two cores under a private Xvfb: from process start to the
-# first painted frame of Rendivo's main window, with a library of 1,000
-# projects, against a minimal Qt Widgets program that opens an empty
-# 1180 x 760 QMainWindow. Both are measured in the same run, in alternated
+# Start-up time on two cores under a private Xvfb, with a library of 1,000
+# projects: from process start to the first painted frame of Rendivo's main
+# window, and to the frame that shows the home screen's cards, against a
+# minimal Qt Widgets program that opens an empty 1180 x 760 QMainWindow (its
+# first frame). Both programs are measured in the same run, in alternated
 # pairs (the order turning at each pair), each in a fresh process, after one
 # warm-up run each. Prints the min/median/max of each and of the pairs'
-# ratios Rendivo / empty window (goal: at most 2.0 at the median; the
+# ratios Rendivo / empty window, for both of Rendivo's frames (goals at the
+# median: the first frame at most 2.0, the cards' frame at most 2.5; the
 # library scan runs in the background and must not hold the window back).
 # Both sides run on the same private session bus, as on a desktop, where
 # every Qt program connects to it at start-up (without one, the bus library
@@ -71,21 +73,32 @@ export PULSE_SERVER="${PULSE_SERVER:-unix:/nonexistent}"
 echo "library: $(ls "$HOME/Videos/Rendivo/Projects" | wc -l) projects; cores $cores; $runs alternated pairs"
 
 measure() { "$here/on_cores.sh" "$cores" "$probe" "$@" 2>>"$work/probe.log"; }
+# Where the home screen's first card draws its picture's lower part, its
+# duration badge and its name (the main window at its default 1180 x 760):
+# left of the empty state's centred texts, below the grid's header row.
+cards_region=250,330,240,80
+measure_app() { measure --cards "$cards_region" "$app"; }
 
-measure "$app" >/dev/null
+measure_app >/dev/null
 measure "$empty" >/dev/null
-ours=() theirs=() ratios=()
+ours=() cards=() theirs=() ratios=() card_ratios=()
 for pair in $(seq "$runs"); do
   if [ $(( pair % 2 )) = 1 ]; then
-    a=$(measure "$app"); b=$(measure "$empty")
+    read -r a c < <(measure_app); b=$(measure "$empty")
   else
-    b=$(measure "$empty"); a=$(measure "$app")
+    b=$(measure "$empty"); read -r a c < <(measure_app)
   fi
-  ours+=("$a") theirs+=("$b") ratios+=("$(echo "$a / $b" | bc -l)")
+  ours+=("$a") cards+=("$c") theirs+=("$b")
+  ratios+=("$(echo "$a / $b" | bc -l)") card_ratios+=("$(echo "$c / $b" | bc -l)")
 done
 
 spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f/%.2f/%.2f", v[1], m, v[NR] }'; }
-echo "rendivo runs (ms): ${ours[*]}"
+echo "rendivo first frame runs (ms): ${ours[*]}"
+echo "rendivo cards' frame runs (ms): ${cards[*]}"
 echo "empty window runs (ms): ${theirs[*]}"
-printf 'rendivo min/median/max: %s ms\nempty window min/median/max: %s ms\n' "$(spread "${ours[@]}")" "$(spread "${theirs[@]}")"
-printf 'ratio rendivo/empty per pair, min/median/max: %s (goal: median <= 2.0)\n' "$(spread "${ratios[@]}")"
+printf 'rendivo first frame min/median/max: %s ms\n' "$(spread "${ours[@]}")"
+printf "rendivo cards' frame min/median/max: %s ms\n" "$(spread "${cards[@]}")"
+printf 'empty window min/median/max: %s ms\n' "$(spread "${theirs[@]}")"
+printf 'first frame: ratio rendivo/empty per pair, min/median/max: %s (goal: median <= 2.0)\n' "$(spread "${ratios[@]}")"
+printf "cards' frame: ratio rendivo/empty per pair, min/median/max: %s (goal: median <= 2.5)\n" \
+  "$(spread "${card_ratios[@]}")"

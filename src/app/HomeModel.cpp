@@ -53,6 +53,7 @@ HomeModel::HomeModel(ProjectStore& store, QLocale locale, QObject* parent)
     connect(&m_store, &ProjectStore::entriesChanged, this, &HomeModel::libraryChanged);
     connect(&m_store, &ProjectStore::indexChanged, this, &HomeModel::libraryChanged);
     connect(&m_store, &ProjectStore::recoveryReportsChanged, this, &HomeModel::libraryChanged);
+    connect(&m_store, &ProjectStore::isListedChanged, this, &HomeModel::libraryChanged);
     // The card of the project being recorded greys what it refuses.
     connect(&m_store, &ProjectStore::activeRecordingProjectIDChanged, this, &HomeModel::libraryChanged);
 }
@@ -160,19 +161,34 @@ QString HomeModel::libraryTitle() const {
     return QString();
 }
 
-HomeEmptyState HomeModel::emptyState() const {
+std::optional<int> HomeModel::allProjectsCount() const {
+    if (!m_store.isListed())
+        return std::nullopt;
+    return int(m_store.entries().size());
+}
+
+std::optional<int> HomeModel::folderCount(const QUuid& folderID) const {
+    if (!m_store.isListed())
+        return std::nullopt;
+    return m_store.entryCount(folderID);
+}
+
+std::optional<HomeEmptyState> HomeModel::emptyState() const {
+    if (!m_store.isListed())
+        return std::nullopt;
     if (!m_search.isEmpty())
-        return {QStringLiteral("magnifyingglass"), QStringLiteral("No matching projects."), std::nullopt};
+        return HomeEmptyState{QStringLiteral("magnifyingglass"), QStringLiteral("No matching projects."), std::nullopt};
     switch (m_selection.kind()) {
     case LibrarySelection::Case::all:
-        return {QStringLiteral("film.stack"), QStringLiteral("Record your first clip."),
-                QStringLiteral("Your recordings appear here and stay editable.")};
-    case LibrarySelection::Case::recent: return {QStringLiteral("clock"), QStringLiteral("Nothing recent."), std::nullopt};
+        return HomeEmptyState{QStringLiteral("film.stack"), QStringLiteral("Record your first clip."),
+                              QStringLiteral("Your recordings appear here and stay editable.")};
+    case LibrarySelection::Case::recent:
+        return HomeEmptyState{QStringLiteral("clock"), QStringLiteral("Nothing recent."), std::nullopt};
     case LibrarySelection::Case::folder:
-        return {QStringLiteral("folder"), QStringLiteral("No projects in this folder."),
-                QStringLiteral("Drag a project here from All Projects.")};
+        return HomeEmptyState{QStringLiteral("folder"), QStringLiteral("No projects in this folder."),
+                              QStringLiteral("Drag a project here from All Projects.")};
     }
-    return {};
+    return std::nullopt;
 }
 
 bool HomeModel::fileDroppedProjects(const QStringList& texts, const QUuid& folderID) {

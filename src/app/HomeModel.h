@@ -83,6 +83,11 @@ struct HomeBanner {
 // goes through the project store; this model keeps only the screen's own
 // state, which starts afresh whenever the screen is shown.
 //
+// Until the store has listed the library (a launch shows the screen before
+// its scan ends), the model claims nothing about the library's size: no
+// counts and no empty state, so that a library of projects is never shown
+// as an empty one. The grid shows whatever entries the store holds meanwhile.
+//
 // Lives on the GUI thread with the store it borrows (which must outlive it).
 // Each state signal fires only on a real change; libraryChanged forwards
 // every change the store publishes.
@@ -108,9 +113,14 @@ public:
     std::optional<ProjectCollection> selectedFolder() const;
     std::vector<ProjectStore::Entry> visibleEntries() const;
     QString libraryTitle() const;
-    HomeEmptyState emptyState() const;
-    int allProjectsCount() const { return int(m_store.entries().size()); }
-    int folderCount(const QUuid& folderID) const { return m_store.entryCount(folderID); }
+    // Whether the store's entries are the library's listing yet.
+    bool isLibraryListed() const { return m_store.isListed(); }
+    // What the grid shows when no project is visible; nothing while the
+    // library is not listed.
+    std::optional<HomeEmptyState> emptyState() const;
+    // Absent while the library is not listed.
+    std::optional<int> allProjectsCount() const;
+    std::optional<int> folderCount(const QUuid& folderID) const;
     std::optional<QUuid> folderOf(const QUuid& projectID) const { return m_store.index().folderID(projectID); }
 
     // Filing. A drop files every text that reads as a project id, in the
@@ -180,7 +190,8 @@ signals:
     void renameTextChanged();
     // A sheet or a confirmation opened or closed.
     void dialogsChanged();
-    // The store published new entries, folders or reports.
+    // The store published new entries, folders or reports, or its listing
+    // became (or stopped being) the library's.
     void libraryChanged();
 
 private:

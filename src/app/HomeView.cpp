@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QKeyEvent>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -175,9 +176,18 @@ bool HomeView::event(QEvent* event) {
         m_reloadStarted = true;
         // A rescan each time the screen is made, started once its first
         // frame is painted; nobody waits for it, and the store keeps what it
-        // finds whether or not the screen is still there.
+        // finds whether or not the screen is still there. A scan already
+        // under way by then (the launch's, which starts with the window's
+        // first frame) lists the library for the screen: a second one at
+        // the same time would only share the cores with it and delay the
+        // cards.
         QMetaObject::invokeMethod(
-            this, [this] { runDetached(m_model.projectStore().reload(), log::app(), "Library reload"); },
+            this,
+            [this] {
+                ProjectStore& store = m_model.projectStore();
+                if (!store.isLoading())
+                    runDetached(store.reload(), log::app(), "Library reload");
+            },
             Qt::QueuedConnection);
     }
     return QWidget::event(event);
@@ -497,11 +507,28 @@ QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent
 
 void HomeView::rebuildGrid() {
     m_title->setText(m_home.libraryTitle());
+    GridContent content{m_home.visibleEntries(), {}, m_home.sortedFolders(),
+                        m_model.projectStore().activeRecordingProjectID()};
+    content.folderIDs.reserve(content.entries.size());
+    for (const ProjectStore::Entry& entry : content.entries)
+        content.folderIDs.push_back(m_home.folderOf(entry.project.id));
+    if (m_gridContent != content) {
+        m_gridContent = std::move(content);
+        m_madeCards = 0;
+        ++m_gridGeneration;  // groups of the previous content make nothing
+        clearLater(m_grid->layout());
+        addCards(kFirstCards);
+        scheduleMoreCards();
+    }
+    showEmptyState();
+}
+
+void HomeView::addCards(int count) {
+    const GridContent& content = *m_gridContent;
     QLayout* grid = m_grid->layout();
-    clearLater(grid);
-    const std::vector<ProjectStore::Entry> entries = m_home.visibleEntries();
-    const std::vector<ProjectCollection> folders = m_home.sortedFolders();
-    for (const ProjectStore::Entry& entry : entries) {
+    const size_t end = std::min(content.entries.size(), m_madeCards + size_t(count));
+    for (; m_madeCards < end; ++m_madeCards) {
+        const ProjectStore::Entry& entry = content.entries[m_madeCards];
         const QUuid id = entry.project.id;
         ProjectCard::Actions actions{
             .onOpen = [this, id] { m_model.setRoute(AppRoute::editor(id)); },
@@ -511,19 +538,44 @@ void HomeView::rebuildGrid() {
             .onMove = [this, id](const std::optional<QUuid>& folderID) { m_home.moveProject(id, folderID); },
             .onDelete = [this, entry] { m_home.requestDelete(entry); },
         };
-        auto* card = new ProjectCard(entry, folders, m_home.folderOf(id), std::move(actions), *m_thumbnails, m_grid);
-        card->setBeingRecorded(m_home.isBeingRecorded(entry));
+        auto* card = new ProjectCard(entry, content.folders, content.folderIDs[m_madeCards], std::move(actions),
+                                     *m_thumbnails, m_grid);
+        card->setBeingRecorded(content.recordedID == id);
         grid->addWidget(card);
     }
-    m_grid->setVisible(!entries.empty());
-    m_emptyState->setVisible(entries.empty());
-    if (entries.empty()) {
-        const HomeEmptyState empty = m_home.emptyState();
-        m_emptySymbol->setPixmap(symbolPixmap(empty.symbol, 34, RendivoPalette::tertiaryText(this), this));
-        m_emptyTitle->setText(empty.title);
-        m_emptyMessage->setText(empty.message.value_or(QString()));
-        m_emptyMessage->setVisible(empty.message.has_value());
+}
+
+void HomeView::scheduleMoreCards() {
+    if (m_madeCards >= m_gridContent->entries.size())
+        return;
+    // A zero timer runs after the posted events, among them the paint of
+    // the cards made so far.
+    QTimer::singleShot(0, this, [this, generation = m_gridGeneration] {
+        if (generation != m_gridGeneration)
+            return;
+        addCards(kLaterCards);
+        scheduleMoreCards();
+    });
+}
+
+void HomeView::showEmptyState() {
+    const bool noCards = m_gridContent->entries.empty();
+    // Nothing is claimed while the library is not listed yet: the grid
+    // stays empty, with neither the empty state nor its texts (which
+    // assistive tools would read).
+    const std::optional<HomeEmptyState> empty = noCards ? m_home.emptyState() : std::nullopt;
+    m_grid->setVisible(!noCards);
+    m_emptyState->setVisible(empty.has_value());
+    if (!empty) {
+        m_emptySymbol->clear();
+        m_emptyTitle->clear();
+        m_emptyMessage->clear();
+        return;
     }
+    m_emptySymbol->setPixmap(symbolPixmap(empty->symbol, 34, RendivoPalette::tertiaryText(this), this));
+    m_emptyTitle->setText(empty->title);
+    m_emptyMessage->setText(empty->message.value_or(QString()));
+    m_emptyMessage->setVisible(empty->message.has_value());
 }
 
 std::vector<ProjectCard*> HomeView::cards() const { return widgetsOf<ProjectCard>(m_grid->layout()); }

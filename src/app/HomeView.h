@@ -35,8 +35,11 @@ class ThumbnailLoader;
 //
 // Made afresh each time the route returns home (so its state starts over)
 // and owned by the root view; it starts one reload of the library once it
-// has been painted for the first time (a scan and the cards of its result
-// never hold back the frame that shows the screen) and awaits nothing. It changes records only through the store (by way of
+// has been painted for the first time, unless one is under way then (a scan
+// and the cards of its result never hold back the frame that shows the
+// screen), and awaits nothing. Until the store has listed the library it
+// shows no count and no empty state; of a large grid it makes the first
+// cards at once and the rest in later turns of the event loop. It changes records only through the store (by way of
 // HomeModel) and the route only through AppModel. GUI thread.
 class HomeView : public QWidget {
     Q_OBJECT
@@ -47,6 +50,14 @@ public:
     // JPEG decoder makes cheapest, so the pictures are asked for at 320 px
     // per device pixel.
     static constexpr double kCardThumbnailSide = 320;
+    // The cards made at once when the grid changes: more than any screen
+    // shows of the grid's first rows (at most 4 columns fit the screen's
+    // width, and 12 rows of the smallest cards are taller than a screen).
+    // The rest follow in groups of kLaterCards, one group per turn of the
+    // event loop, so that the frame that shows a library's first cards
+    // does not wait for a thousand of them.
+    static constexpr int kFirstCards = 48;
+    static constexpr int kLaterCards = 64;
 
     HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent = nullptr);
     ~HomeView() override;
@@ -91,6 +102,10 @@ private:
     void rebuildBanners();
     void rebuildSidebar();
     void rebuildGrid();
+    // Makes up to `count` of the grid's cards still to be made.
+    void addCards(int count);
+    void scheduleMoreCards();
+    void showEmptyState();
     void syncDialogs();
     void syncSheet();
     void syncConfirmation();
@@ -121,6 +136,19 @@ private:
     QLabel* m_emptySymbol = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyMessage = nullptr;
+
+    // What the grid's cards were made from: a change of the library that
+    // leaves it as it was (the second scan of a launch, a report) keeps them.
+    struct GridContent {
+        std::vector<ProjectStore::Entry> entries;
+        std::vector<std::optional<QUuid>> folderIDs;  // per entry
+        std::vector<ProjectCollection> folders;
+        std::optional<QUuid> recordedID;
+        bool operator==(const GridContent&) const = default;
+    };
+    std::optional<GridContent> m_gridContent;
+    size_t m_madeCards = 0;  // of m_gridContent's entries, in order
+    quint64 m_gridGeneration = 0;
 
     QPointer<RenameSheet> m_sheet;
     QString m_sheetIdentity;  // "project", or the folder sheet's identity

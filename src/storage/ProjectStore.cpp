@@ -20,7 +20,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace rendivo {
 
@@ -83,6 +88,13 @@ void ProjectStore::setLoading(bool loading) {
     emit isLoadingChanged();
 }
 
+void ProjectStore::setListed(bool listed) {
+    if (m_isListed == listed)
+        return;
+    m_isListed = listed;
+    emit isListedChanged();
+}
+
 void ProjectStore::reportFailure(const std::exception& error, const QString& context) {
     m_lastError = errorInfo(error);
     ErrorLog::shared().record(error, context);
@@ -104,24 +116,64 @@ ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirec
     if (!dir.exists())
         return result;
     const QStringList children = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& child : children) {
-        const ProjectPackage package(dir.filePath(child));
-        if (!QFileInfo::exists(package.projectFilePath()))
-            continue;
-        RecordingProject project;
+    QStringList folders;
+    folders.reserve(children.size());
+    for (const QString& child : children)
+        folders << dir.filePath(child);
+
+    // The folders [begin, end), in order, into `out`.
+    const auto scanRange = [&](qsizetype begin, qsizetype end, ScanResult& out) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const ProjectPackage package(folders[i]);
+            if (!QFileInfo::exists(package.projectFilePath()))
+                continue;
+            RecordingProject project;
+            try {
+                project = package.loadProject();
+            } catch (const std::exception& error) {
+                qCCritical(log::projects, "Skipping unreadable project %s: %s", qUtf8Printable(children[i]),
+                           error.what());
+                continue;
+            }
+            if (project.status == RecordingProject::Status::recording && !isActiveRecording(project.id)) {
+                RecoveryResult recovered = recoverInterruptedProject(project, package, timing, writer);
+                out.recoveries.push_back(recovered.report);
+                project = std::move(recovered.project);
+            }
+            out.entries.push_back(Entry{std::move(project), package});
+        }
+    };
+
+    // A large library is read by two threads, half of the folders each: a
+    // launch shows the library's cards once this listing is done, and the
+    // main thread has nothing else to do meanwhile. The halves are joined in
+    // the folders' order, as one thread would have found them.
+    constexpr qsizetype kTwoThreadsFrom = 64;
+    const qsizetype count = folders.size();
+    ScanResult second;
+    std::exception_ptr secondFailure;
+    std::optional<std::jthread> helper;  // joined before the two above go
+    const qsizetype middle = count >= kTwoThreadsFrom ? count / 2 : count;
+    if (middle < count) {
         try {
-            project = package.loadProject();
-        } catch (const std::exception& error) {
-            qCCritical(log::projects, "Skipping unreadable project %s: %s", qUtf8Printable(child), error.what());
-            continue;
+            helper.emplace([&] {
+                try {
+                    scanRange(middle, count, second);
+                } catch (...) {
+                    secondFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one reads them all.
+            scanRange(middle, count, second);
         }
-        if (project.status == RecordingProject::Status::recording && !isActiveRecording(project.id)) {
-            RecoveryResult recovered = recoverInterruptedProject(project, package, timing, writer);
-            result.recoveries.push_back(recovered.report);
-            project = std::move(recovered.project);
-        }
-        result.entries.push_back(Entry{std::move(project), package});
     }
+    scanRange(0, middle, result);
+    helper.reset();  // joins
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
+    std::move(second.entries.begin(), second.entries.end(), std::back_inserter(result.entries));
+    std::move(second.recoveries.begin(), second.recoveries.end(), std::back_inserter(result.recoveries));
     return result;
 }
 
@@ -164,7 +216,12 @@ QCoro::Task<> ProjectStore::reload() {
     if (directory == m_projectsDirectory) {
         sortEntries(result.entries);
         m_entries = std::move(result.entries);
+        // Known before anyone is told of the entries, so that the first
+        // reader of the listing already reads it as the library's.
+        const bool wasListed = std::exchange(m_isListed, true);
         emit entriesChanged();
+        if (!wasListed)
+            emit isListedChanged();
     }
     if (!result.recoveries.empty()) {
         std::vector<RecoveryReport> merged = m_recoveryReports;
@@ -188,6 +245,8 @@ void ProjectStore::changeLibraryFolder(const QString& projectsDirectory) {
     if (cleaned == m_projectsDirectory)
         return;
     m_projectsDirectory = cleaned;
+    // The entries still list the previous folder until the new one is scanned.
+    setListed(false);
     emit projectsDirectoryChanged();
     readLibraryIndex();
     QMetaObject::invokeMethod(

@@ -30,12 +30,16 @@ class TrackTimingReader;
 // Lives on the main thread; every operation runs there synchronously except
 // reload(), which scans on a worker thread and applies its result when it
 // resumes (of overlapping reloads of the same folder, the one that finishes
-// last wins; a scan of a folder left while it ran lists nothing).
+// last wins; a scan of a folder left while it ran lists nothing). Until the
+// first scan of the current folder has been applied, `entries` is not the
+// library's listing (isListed is false): whoever shows it must not read an
+// empty list as an empty library.
 // Everyday failures are reported through lastError, the error log and the
 // "projects" log category; only createProject throws.
 class ProjectStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isListed READ isListed NOTIFY isListedChanged)
 
 public:
     struct Entry {
@@ -64,6 +68,10 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
     const std::optional<ErrorInfo>& lastError() const { return m_lastError; }
     bool isLoading() const { return m_isLoading; }
+    // Whether `entries` lists the current "Projects" folder: a scan of it has
+    // been applied (operations since then keep it up to date). False from
+    // construction and from a change of library folder until then.
+    bool isListed() const { return m_isListed; }
     const std::vector<RecoveryReport>& recoveryReports() const { return m_recoveryReports; }
     const LibraryIndex& index() const { return m_index; }
     // The home screen may change the index directly, then call saveLibraryIndex().
@@ -128,6 +136,7 @@ signals:
     void entriesChanged();
     void lastErrorChanged();
     void isLoadingChanged();
+    void isListedChanged();
     void recoveryReportsChanged();
     void indexChanged();
     void activeRecordingProjectIDChanged();
@@ -136,6 +145,7 @@ signals:
 private:
     void readLibraryIndex();
     void setLoading(bool loading);
+    void setListed(bool listed);
     void reportFailure(const std::exception& error, const QString& context);
     // Reports the refusal when `entry` is the project being recorded.
     bool refuseWhileRecorded(const Entry& entry, const QString& context);
@@ -147,6 +157,7 @@ private:
     std::vector<Entry> m_entries;
     std::optional<ErrorInfo> m_lastError;
     bool m_isLoading = false;
+    bool m_isListed = false;
     std::vector<RecoveryReport> m_recoveryReports;
     LibraryIndex m_index;
     std::optional<QUuid> m_activeRecordingProjectID;

@@ -5,6 +5,7 @@
 #include "platform/FakeTrackTimingReader.h"
 #include "support/TempDir.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -28,16 +29,23 @@ struct ProjectLayout {
     double duration = 10;
 };
 
-// A store on a temporary library whose Trash the test decides about.
+// A store on a temporary library whose Trash the test decides about. The
+// library is listed (empty) unless the test lists it itself.
 class HomeFixture {
 public:
-    explicit HomeFixture(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    enum class Listing { listed, notYet };
+
+    explicit HomeFixture(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates),
+                         Listing listing = Listing::listed)
         : store(dir.filePath(QStringLiteral("Library/Projects")),
                 ProjectStore::Services{std::make_shared<FakeTrackTimingReader>(), {},
                                        [this](const QString& path) {
                                            return !trashRefuses && QDir(path).removeRecursively();
                                        }}),
-          model(store, locale) {}
+          model(store, locale) {
+        if (listing == Listing::listed)
+            QCoro::waitFor(store.reload());
+    }
 
     // Created in the order given; the store lists the latest created first.
     Entry add(const ProjectLayout& layout) {
@@ -174,6 +182,61 @@ TEST_P(TitleTest, TitleAndEmptyStateFollowTheSelection) {
 INSTANTIATE_TEST_SUITE_P(HomeModel, TitleTest, ::testing::ValuesIn(kTitleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Until the store has listed the library (the start-up scan is still
+// running), neither a count nor an empty state claims anything about it,
+// whatever the selection or the search; the listing's result then decides.
+TEST(HomeModel, ALibraryNotListedYetClaimsNoCountAndNoEmptyState) {
+    HomeFixture home(QLocale(QLocale::English, QLocale::UnitedStates), HomeFixture::Listing::notYet);
+    const ProjectCollection work = home.store.createFolder(QStringLiteral("Work"));
+    RecordingProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("On disk");
+    project.createdAt = kEpoch;
+    project.modifiedAt = kEpoch;
+    const QString folder = QDir(home.store.projectsDirectory()).filePath(QStringLiteral("On disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    defaultProjectFileWriter()(folder + QStringLiteral("/project.json"), json::encodeDocument(project));
+    home.model.moveProject(project.id, work.id);
+    QSignalSpy library(&home.model, &HomeModel::libraryChanged);
+
+    const auto claimsNothing = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(home.model.isLibraryListed());
+        EXPECT_EQ(home.model.allProjectsCount(), std::nullopt);
+        EXPECT_EQ(home.model.folderCount(work.id), std::nullopt);
+        for (const LibrarySelection& selection :
+             {LibrarySelection::all(), LibrarySelection::recent(), LibrarySelection::folder(work.id)})
+            for (const QString& search : {QString(), QStringLiteral("zzz")}) {
+                home.model.setSelection(selection);
+                home.model.setSearch(search);
+                EXPECT_TRUE(home.model.visibleEntries().empty());
+                EXPECT_FALSE(home.model.emptyState().has_value());
+            }
+        home.model.setSelection(LibrarySelection::all());
+        home.model.setSearch({});
+    };
+    claimsNothing("before the first listing");
+
+    QCoro::waitFor(home.store.reload());
+    EXPECT_TRUE(home.model.isLibraryListed());
+    EXPECT_GE(library.count(), 1);
+    EXPECT_EQ(home.model.allProjectsCount(), 1);
+    EXPECT_EQ(home.model.folderCount(work.id), 1);
+    EXPECT_EQ(home.visibleNames(), QStringList{"On disk"});
+    home.model.setSearch(QStringLiteral("zzz"));
+    ASSERT_TRUE(home.model.emptyState().has_value());
+    EXPECT_EQ(home.model.emptyState()->title, QStringLiteral("No matching projects."));
+    home.model.setSearch({});
+
+    // Another library folder: the entries of the previous one are no
+    // listing of it.
+    library.clear();
+    home.store.changeLibraryFolder(home.dir.filePath(QStringLiteral("Other/Projects")));
+    EXPECT_GE(library.count(), 1);
+    EXPECT_EQ(home.model.allProjectsCount(), std::nullopt);
+    EXPECT_FALSE(home.model.emptyState().has_value());
+}
+
 TEST(HomeModel, SortOrderTextsMatchExactly) {
     for (HomeSortOrder order : {HomeSortOrder::recent, HomeSortOrder::name, HomeSortOrder::duration})
         EXPECT_EQ(sortOrderFromText(sortOrderText(order)), order);
@@ -272,7 +335,7 @@ TEST(HomeModel, NewFolderSheetCreatesAndSelectsTheFolder) {
     const ProjectCollection work = home.store.index().collections.front();
     EXPECT_EQ(work.name, QStringLiteral("Work"));
     EXPECT_EQ(home.model.selection(), LibrarySelection::folder(work.id));
-    EXPECT_EQ(home.model.emptyState().title, QStringLiteral("No projects in this folder."));
+    EXPECT_EQ(home.model.emptyState()->title, QStringLiteral("No projects in this folder."));
 
     home.model.startRenameFolder(work);
     EXPECT_EQ(home.model.folderSheet()->identity(), json::uuidToText(work.id));

@@ -11,6 +11,8 @@
 #include "model/Json.h"
 #include "projectfixture/ProjectFixture.h"
 
+#include <QAccessible>
+#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -60,6 +63,20 @@ protected:
         project.media.screen = QStringLiteral("screen.mov");
         model.projectStore().createProject(project);
         return project;
+    }
+
+    // A project folder as the scan finds it, with only its "project.json".
+    void writeProjectFile(const QString& name, const QDateTime& createdAt) {
+        RecordingProject project;
+        project.id = QUuid::createUuid();
+        project.name = name;
+        project.createdAt = createdAt;
+        project.modifiedAt = createdAt;
+        project.duration = 12;
+        project.media.screen = QStringLiteral("screen.mov");
+        const QString folder = QDir(projectsFolder()).filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        saveProject(folder, project);
     }
 
     void open() {
@@ -118,6 +135,97 @@ TEST_F(HomeViewTest, RescanStartsOnceTheScreenIsPaintedAndShowsItsCards) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 1; }));
     ASSERT_TRUE(watch.paintsAtScanStart().has_value());
     EXPECT_GT(*watch.paintsAtScanStart(), 0);
+}
+
+namespace {
+
+// What each painted frame of the home screen said about the library: the
+// "All Projects" count and the empty state's title, at every paint of the
+// row and of the empty state.
+class ClaimWatch : public QObject {
+public:
+    ClaimWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+    QStringList paintedCounts;  // "none" for a row without a count
+    QStringList paintedEmptyTitles;
+    // What an assistive tool read of the row at each of its paints.
+    QStringList accessibleTexts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (auto* row = qobject_cast<SidebarRow*>(watched); row && row->title() == QStringLiteral("All Projects")) {
+            paintedCounts << (row->count() ? QString::number(*row->count()) : QStringLiteral("none"));
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row))
+                accessibleTexts << accessible->text(QAccessible::Name) + QLatin1Char('|') +
+                                       accessible->text(QAccessible::Description);
+        }
+        if (watched->objectName() == QStringLiteral("emptyState"))
+            paintedEmptyTitles << static_cast<QWidget*>(watched)->findChild<QLabel*>("emptyTitle")->text();
+        return false;
+    }
+};
+
+}  // namespace
+
+// The launch paints the screen before the library's scan ends: no frame
+// may tell a person with projects that the library is empty, nor tell it
+// to an assistive tool, until the cards come.
+TEST_F(HomeViewTest, NoFrameClaimsAnEmptyLibraryBeforeTheScanHasListedIt) {
+    for (const QString& name : {QStringLiteral("Take 1"), QStringLiteral("Take 2"), QStringLiteral("Take 3")})
+        writeProjectFile(name, QDateTime::currentDateTimeUtc());
+    const ClaimWatch watch;
+    view = std::make_unique<HomeView>(model, app.desktop);
+    view->resize(1180, 760);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->cards().size() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.paintedCounts.endsWith(QStringLiteral("3")); }, 20000));
+    EXPECT_TRUE(watch.paintedEmptyTitles.isEmpty()) << watch.paintedEmptyTitles.join(' ').toStdString();
+    const QStringList untrue = watch.paintedCounts.filter(QRegularExpression(QStringLiteral("^(?!none$|3$)")));
+    EXPECT_TRUE(untrue.isEmpty()) << "painted counts: " << watch.paintedCounts.join(' ').toStdString();
+    const QStringList counted = watch.accessibleTexts.filter(QRegularExpression(QStringLiteral("\\d")));
+    EXPECT_TRUE(counted.isEmpty()) << counted.join(' ').toStdString();
+    for (const QLabel* text : view->emptyState()->findChildren<QLabel*>())
+        EXPECT_TRUE(text->text().isEmpty()) << "an assistive tool reads hidden texts: " << text->objectName().toStdString();
+}
+
+// A large library: the first cards come at once, the rest in later turns
+// of the event loop, all of them in the grid's order; a change of the grid
+// meanwhile leaves no card of the previous content behind.
+TEST_F(HomeViewTest, ALargeLibraryShowsItsFirstCardsAtOnceAndTheRestAfter) {
+    const int count = HomeView::kFirstCards + 2 * HomeView::kLaterCards + 5;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList newestFirst;
+    for (int i = 0; i < count; ++i) {
+        // The later the higher the number: the name order is the other way round.
+        writeProjectFile(QStringLiteral("Take %1").arg(i), now.addSecs(i));
+        newestFirst.prepend(QStringLiteral("Take %1").arg(i));
+    }
+    view = std::make_unique<HomeView>(model, app.desktop);
+    view->resize(1180, 760);
+    bool firstCardsAtOnce = false;
+    QObject::connect(&model.projectStore(), &ProjectStore::entriesChanged, view.get(),
+                     [&] { firstCardsAtOnce = int(view->cards().size()) == HomeView::kFirstCards; });
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(view->cards().size()) == count; }, 20000));
+    EXPECT_TRUE(firstCardsAtOnce);
+    EXPECT_EQ(cardNames(), newestFirst);
+    EXPECT_EQ(view->libraryRows().front()->count(), count);
+
+    // The sort changes while the groups of the new order are still to come;
+    // then the search, before they are all made.
+    view->sortPicker()->setCurrentText(QStringLiteral("Name"));
+    EXPECT_EQ(int(view->cards().size()), HomeView::kFirstCards);
+    view->searchField()->setText(QStringLiteral("Take 1"));
+    QStringList matching = newestFirst.filter(QStringLiteral("Take 1"));
+    QCollator collator(QLocale(QLocale::English));
+    collator.setNumericMode(true);
+    std::sort(matching.begin(), matching.end(), collator);
+    ASSERT_GT(matching.size(), HomeView::kFirstCards);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(view->cards().size()) >= int(matching.size()); }, 20000));
+    QTest::qWait(50);  // the groups of the names' order would come meanwhile
+    EXPECT_EQ(cardNames(), matching);
 }
 
 TEST_F(HomeViewTest, EmptyLibraryShowsItsEmptyStates) {

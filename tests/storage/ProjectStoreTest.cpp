@@ -138,12 +138,22 @@ TEST_F(StoreFixture, ReloadListsNewestFirstAndSkipsStrays) {
     dir.write("Library/Projects/.hidden/project.json", "{");
     store = std::make_unique<ProjectStore>(projects, services());
     QSignalSpy loading(store.get(), &ProjectStore::isLoadingChanged);
+    QSignalSpy listed(store.get(), &ProjectStore::isListedChanged);
+    // An empty list before the first scan is no listing of the library.
+    EXPECT_FALSE(store->isListed());
+    bool listedWhenPublished = false;
+    QObject::connect(store.get(), &ProjectStore::entriesChanged, store.get(),
+                     [&] { listedWhenPublished = store->isListed(); });
     reload();
     ASSERT_EQ(store->entries().size(), 2u);
     EXPECT_EQ(store->entries()[0].project.name, "New");
     EXPECT_EQ(store->entries()[1].project.name, "Old");
     EXPECT_EQ(loading.count(), 2);
     EXPECT_FALSE(store->isLoading());
+    EXPECT_TRUE(store->isListed());
+    EXPECT_TRUE(listedWhenPublished) << "whoever reads the published entries reads them as the listing";
+    reload();
+    EXPECT_EQ(listed.count(), 1);
 }
 
 TEST_F(StoreFixture, FailedSaveKeepsFileReportsAndStillUpdatesEntry) {
@@ -394,9 +404,11 @@ TEST_F(StoreFixture, ScanOfALibraryLeftWhileItRanDoesNotReplaceTheListing) {
     store = std::make_unique<ProjectStore>(projects, ProjectStore::Services{gated, writer, trash});
     QCoro::Task<> first = store->reload();  // held inside the recovery of "Slow"
     store->changeLibraryFolder(other);
+    EXPECT_FALSE(store->isListed()) << "the entries are those of the folder left";
     QCoro::waitFor(store->reload());
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].project.id, kept.id);
+    EXPECT_TRUE(store->isListed());
 
     gated->open();
     QCoro::waitFor(first);
@@ -411,6 +423,33 @@ TEST_F(StoreFixture, ScanOfALibraryLeftWhileItRanDoesNotReplaceTheListing) {
 // The coordinator starts a take while a reload's scan is under way (held in
 // the repair of an older take): the scan finds the new take's folder after
 // the start and leaves it alone.
+// A library large enough to be read by two threads: every project of both
+// halves is listed, an unreadable one is skipped, and the interrupted takes
+// of both halves are repaired and reported in the folders' order.
+TEST_F(StoreFixture, ALargeLibraryIsListedWholeWithItsRepairsInTheFoldersOrder) {
+    timing->set("screen.mov", MediaType::video, {0.0, 42.0});
+    QStringList interrupted;
+    for (int i = 0; i < 80; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (i == 5 || i == 70) {
+            writeTake(makeProject(name, Status::recording, i), {"screen.mov"});
+            interrupted << name;
+        } else if (i == 41) {
+            dir.write("Library/Projects/" + name + "/project.json", "{");
+        } else {
+            writeTake(makeProject(name, Status::ready, i), {});
+        }
+    }
+    const ProjectStore::ScanResult scan = ProjectStore::scanProjects(projects, std::nullopt, *timing, writer);
+    EXPECT_EQ(scan.entries.size(), 79u);
+    QStringList reported;
+    for (const RecoveryReport& report : scan.recoveries)
+        reported << report.name;
+    EXPECT_EQ(reported, interrupted);
+    for (const ProjectStore::Entry& entry : scan.entries)
+        EXPECT_NE(entry.project.status, Status::recording) << entry.project.name.toStdString();
+}
+
 TEST_F(StoreFixture, ATakeStartedWhileAScanRunsIsNotRepaired) {
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
     auto gated = std::make_shared<GatedTimingReader>();
