@@ -95,18 +95,10 @@ struct FfmpegMovieWriter::Impl {
     // How late the next frame may come after one, in video ticks.
     std::int64_t frameGapTicks = 0;
     std::int64_t firstVideoPts = AV_NOPTS_VALUE;
-    // Frames come at the frame rate (not only when the picture changes):
-    // fragments are cut on time, after the packet that fills them.
-    bool cutOnTime = true;
-    // A frame's length in video ticks: the length of a picture that ends a
-    // fragment before the next one is encoded.
-    std::int64_t framePeriodTicks = 0;
-    // Where the fragment being filled starts (stream time base); none when
-    // the muxer holds no packet.
-    std::int64_t fragmentStartPts = AV_NOPTS_VALUE;
     // The first fragment is cut short, so that a take that ends abruptly in
     // its first seconds still leaves something readable on disk.
     bool firstFragmentCut = false;
+    std::int64_t firstPacketPts = AV_NOPTS_VALUE;
     // The header goes to disk with the first packet, so that a file cut off
     // before its first fragment still opens.
     bool headerWritten = false;
@@ -143,16 +135,11 @@ struct FfmpegMovieWriter::Impl {
     void encode(const MediaSample& sample);
     void encodeVideo(const VideoFrame& frame);
     void sendFrame(AVFrame* frame);
-    void writePacket();
-    // How much media a fragment holds before it is written out, in
-    // `timeBase`: the first, half a second (at most the interval); every
-    // later one, half the interval.
-    std::int64_t fragmentSpanTicks(AVRational timeBase) const {
-        const std::int64_t interval = av_rescale_q(
-            options.fragmentInterval.value, AVRational{1, options.fragmentInterval.timescale}, timeBase);
-        if (firstFragmentCut)
-            return interval / 2;
-        return std::min(interval, av_rescale_q(1, AVRational{1, 2}, timeBase));
+    // Half a second (never more than the fragment interval) in `timeBase`.
+    std::int64_t earlyCutTicks(AVRational timeBase) const {
+        const AVRational interval{static_cast<int>(options.fragmentInterval.value), options.fragmentInterval.timescale};
+        const AVRational early = av_cmp_q(interval, AVRational{1, 2}) < 0 ? interval : AVRational{1, 2};
+        return av_rescale_q(1, early, timeBase);
     }
     void complete();
     void salvage();
@@ -229,23 +216,11 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         // on screen content at the same speed and 10 % fewer bits), and
         // deblocking only blurs them ("no-deblock"; "deblock=0" would only
         // set its offsets). Two to three frame threads are fastest.
-        // The library's pool workers lower their own priority by 10 nice
-        // levels when they start, for good: with anything else running on
-        // their CPUs they get a tenth of its time, and the take's first
-        // seconds (every source starting at once) or a busy machine leave
-        // the encoder seconds behind, with nothing of the screen on disk. So
-        // frames are shared out between the frame threads only, which keep
-        // the caller's priority (the same quality for the same work, and
-        // about 1 % fewer bits without the wavefront's row syncs). A track
-        // that encodes one frame at a time keeps the pool for its rows when
-        // it has more than one CPU.
-        const int frameThreads = withoutDelay ? 1 : std::clamp(cpus, 1, 3);
-        const QString pools = withoutDelay && cpus > 1 ? QString::number(cpus) : QStringLiteral("none");
         const QByteArray params =
             QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=%1:"
                            "frame-threads=%2:info=1:ctu=32:min-cu-size=16:rd=1:merange=16:no-deblock=1")
-                .arg(pools)
-                .arg(frameThreads)
+                .arg(cpus)
+                .arg(withoutDelay ? 1 : std::clamp(cpus, 1, 3))
                 .toUtf8();
         av_dict_set(&opts, "x265-params", params.constData(), 0);
     } else {
@@ -278,8 +253,6 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
                                     kVideoTimeBase);
     // The owner's longest gap, and one frame time more for its own timer.
     frameGapTicks = llround((std::max(settings.longestFrameGapSeconds, 0.0) + framePeriod) * kVideoTimeBase.den);
-    framePeriodTicks = std::max<std::int64_t>(1, llround(framePeriod * kVideoTimeBase.den));
-    cutOnTime = !withoutDelay;
 }
 
 void FfmpegMovieWriter::Impl::openAudioEncoder(const AudioTrack& settings) {
@@ -521,21 +494,19 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
         pts = lastVideoPts + 1;  // two frames within one tick: keep decode order strict
     lastVideoPts = pts;
     videoFrame->pts = pts;
-    // A key frame comes every interval and opens a fragment (the muxer cuts
-    // there once it has the key frame): a frame is a key frame when the
-    // current one would outgrow the interval if the next frame came as late
-    // as it may. At the frame rate that is every interval, and the fragments
-    // in between are cut on time (writePacket); a track with frames seconds
-    // apart cuts only at key frames, at the frame before the interval ends,
-    // and the fragment reaches the disk then instead of one gap later.
+    // A key frame opens every fragment, so that each one starts where a
+    // reader can begin decoding; the muxer cuts there once it has the key
+    // frame. A frame opens the next fragment when the current one would
+    // outgrow the interval if the next frame came as late as it may: at the
+    // frame rate that is every interval; a track with frames seconds apart
+    // cuts at the frame before the interval ends, and the fragment reaches
+    // the disk then instead of one gap later.
     if (firstVideoPts == AV_NOPTS_VALUE)
         firstVideoPts = pts;
-    // A track with frames seconds apart cuts its first fragment at a key
-    // frame half a second in (the picture before it then knows its length);
-    // other tracks cut theirs on time, after the packet (writePacket).
+    // A key frame starts a fragment: the one at the early cut ends the first.
     // Strictly past the cut, so that the first fragment alone always holds
     // more than the half second below which recovery calls a take failed.
-    const bool cutFirst = !cutOnTime && !firstFragmentCut && pts - firstVideoPts > fragmentSpanTicks(kVideoTimeBase);
+    const bool cutFirst = !firstFragmentCut && pts - firstVideoPts > earlyCutTicks(kVideoTimeBase);
     if (cutFirst)
         firstFragmentCut = true;
     if (lastKeyPts == AV_NOPTS_VALUE || cutFirst || pts - lastKeyPts + frameGapTicks > keyIntervalTicks) {
@@ -560,46 +531,26 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
             return;
         check(received, "avcodec_receive_packet");
-        // The encoders leave a picture's length unset; a fragment written
-        // out before the next picture is encoded needs it for its last one.
-        if (codec->codec_type == AVMEDIA_TYPE_VIDEO && cutOnTime && packet->duration <= 0)
-            packet->duration = framePeriodTicks;
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        writePacket();
-    }
-}
-
-// A fragment reaches the disk only when the muxer writes it out, which it
-// does by itself when the next key frame (or a packet past the interval)
-// comes in: with an encoder that holds frames back or runs behind, that is
-// well after the fragment's last packet was encoded. So a track whose
-// samples come steadily cuts its fragments by hand right after the packet
-// that fills one, and a crash loses at most that span plus what the encoder
-// still holds.
-void FfmpegMovieWriter::Impl::writePacket() {
-    // The muxer takes the packet (and clears it).
-    const std::int64_t pts = packet->pts;
-    const std::int64_t end = pts + std::max<std::int64_t>(packet->duration, 0);
-    const bool opensFragment =
-        fragmentStartPts == AV_NOPTS_VALUE || (codec->codec_type == AVMEDIA_TYPE_VIDEO && (packet->flags & AV_PKT_FLAG_KEY));
-    if (pts != AV_NOPTS_VALUE && opensFragment)  // the muxer opens one at every key frame of a video track
-        fragmentStartPts = pts;
-    check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
-    if (!headerWritten) {
-        // With delay_moov the muxer writes the header at its first flush,
-        // once it knows where the track starts; the first packet stays for
-        // the first fragment.
-        headerWritten = true;
-        check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
-    }
-    // Strictly past the span, so that the first fragment alone always holds
-    // more than the half second below which recovery calls a take failed.
-    if (cutOnTime && pts != AV_NOPTS_VALUE && fragmentStartPts != AV_NOPTS_VALUE &&
-        end - fragmentStartPts > fragmentSpanTicks(stream->time_base)) {
-        firstFragmentCut = true;
-        fragmentStartPts = AV_NOPTS_VALUE;
-        check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
+        if (codec->codec_type == AVMEDIA_TYPE_AUDIO && packet->pts != AV_NOPTS_VALUE) {
+            // Audio has no key frames to cut at: the first fragment is
+            // flushed by hand before the first packet past the early cut.
+            if (firstPacketPts == AV_NOPTS_VALUE)
+                firstPacketPts = packet->pts;
+            if (!firstFragmentCut && packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
+                firstFragmentCut = true;
+                check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
+            }
+        }
+        check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
+        if (!headerWritten) {
+            // With delay_moov the muxer writes the header at its first flush,
+            // once it knows where the track starts; the first packet stays
+            // for the first fragment.
+            headerWritten = true;
+            check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
+        }
     }
 }
 

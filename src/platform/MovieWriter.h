@@ -59,10 +59,8 @@ public:
     using TrackSettings = std::variant<VideoTrack, AudioTrack>;
 
     struct Options {
-        // Interval of the video key frames; the movie fragments, each on
-        // disk as soon as it is complete, hold at most half of it (the first
-        // half a second): everything before the last complete fragment
-        // survives a crash.
+        // Length of the movie fragments: everything before the last complete
+        // fragment survives a crash.
         MediaTime fragmentInterval{2 * MediaTime::kMovieTimescale, MediaTime::kMovieTimescale};
         // Samples the queue holds before the writer reports "not ready"; 0
         // picks a default for the track's kind.

@@ -2,9 +2,7 @@
 // recovered by a library scan: what the track files kept on disk must give
 // back every track that received samples. The whiteboard, still after one
 // stroke, gets a frame only once a second: its track must reach the disk
-// all the same. A take whose encoders share one busy CPU is killed without
-// waiting for its writers: every track file on disk must then reach to at
-// most 2 s of take time before the kill.
+// all the same.
 
 #include "model/RecordingProject.h"
 #include "platform/FfmpegTrackTimingReader.h"
@@ -28,24 +26,14 @@ using namespace rendivo;
 
 namespace {
 
-enum class Load {
-    // The kill waits until every track file holds a whole fragment.
-    spareCores,
-    // The encoders of the screen, camera and sound tracks on one CPU that a
-    // spinning thread shares; the kill comes at its time.
-    oneBusyCore,
-};
-
 struct KillCase {
     std::string_view name;
     double killAt;  // take time of the kill, seconds
     // From 1 s on every track has a fragment on disk: each one recovers and the
     // take is openable.
     bool everyTrackKept;
-    Load load = Load::spareCores;
-    // The whiteboard's track, and with one busy CPU every track, then ends at
-    // most this long before the kill.
-    static constexpr double kLongestLoss = 2.0;
+    // The whiteboard's track then ends at most this long before the kill.
+    static constexpr double kLongestWhiteboardLoss = 2.0;
 };
 
 class KilledTakeRecovery : public ::testing::TestWithParam<KillCase> {};
@@ -55,10 +43,8 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
     test::TempDir library;
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{library.path(), QString::number(c.killAt)};
-    if (c.load == Load::oneBusyCore)
-        arguments << QStringLiteral("one-busy-core");
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KilledTakeProgram"), arguments);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KilledTakeProgram"),
+                  {library.path(), QString::number(c.killAt)});
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(program.waitForFinished(120000));
     const QStringList lines = QString::fromLocal8Bit(program.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -90,18 +76,6 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
     for (const auto& [name, type] : written)
         if (const auto end = timing.trackEndTime(files.filePath(QLatin1String(name)), type))
             writtenEnd[QLatin1String(name)] = *end;
-    // Killed without waiting: how far each file got is what the writers put
-    // on disk while the take ran, in the take's time as the kill is.
-    if (c.load == Load::oneBusyCore) {
-        for (const auto& [name, type] : written) {
-            const auto end = writtenEnd.find(QLatin1String(name));
-            if (end == writtenEnd.end())
-                ADD_FAILURE() << name << " held no whole fragment when the take was killed at " << killedAt << " s";
-            else
-                EXPECT_GE(end->second, killedAt - KillCase::kLongestLoss)
-                    << name << " on disk when the take was killed at " << killedAt << " s";
-        }
-    }
 
     const ProjectStore::ScanResult scan = ProjectStore::scanProjects(
         QFileInfo(folder).path(), std::optional<QUuid>{}, timing, defaultProjectFileWriter());
@@ -151,7 +125,7 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
     const QString whiteboard = QDir(folder).filePath(QStringLiteral("whiteboard.mov"));
     const auto whiteboardEnd = timing.trackEndTime(whiteboard, TrackTimingReader::MediaType::video);
     ASSERT_TRUE(whiteboardEnd);
-    EXPECT_GE(*whiteboardEnd, killedAt - KillCase::kLongestLoss);
+    EXPECT_GE(*whiteboardEnd, killedAt - KillCase::kLongestWhiteboardLoss);
     const test::ProbedMovie movie = test::probeMovie(whiteboard);
     ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
     EXPECT_TRUE(movie.readToEnd);
@@ -160,25 +134,12 @@ TEST_P(KilledTakeRecovery, EveryTrackThatReceivedSamplesComesBack) {
     EXPECT_EQ(movie.decodedFrames, static_cast<int>(movie.packets.size()));
     for (std::size_t i = 1; i < movie.packets.size(); ++i)
         EXPECT_GT(movie.packets[i].dtsSeconds, movie.packets[i - 1].dtsSeconds) << "packet " << i;
-
-    // The screen's track plays to its end.
-    const test::ProbedMovie screenMovie = test::probeMovie(QDir(folder).filePath(QStringLiteral("screen.mov")));
-    ASSERT_TRUE(screenMovie.openError.isEmpty()) << screenMovie.openError.toStdString();
-    EXPECT_TRUE(screenMovie.readToEnd);
-    EXPECT_EQ(screenMovie.decodeErrors, 0);
-    ASSERT_FALSE(screenMovie.packets.empty());
-    EXPECT_TRUE(screenMovie.packets.front().key);
-    EXPECT_EQ(screenMovie.decodedFrames, static_cast<int>(screenMovie.packets.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KilledTakeRecovery,
                          ::testing::Values(KillCase{"before1s", 0.8, false}, KillCase{"at1200ms", 1.2, true},
                                            KillCase{"at1900ms", 1.9, true}, KillCase{"boardStillAt3400ms", 3.4, true},
-                                           KillCase{"boardStillAt5s", 5.0, true},
-                                           // The first fragment, cut half a second in.
-                                           KillCase{"oneBusyCoreAt1000ms", 1.0, true, Load::oneBusyCore},
-                                           // Just after the key frame 2 s into the screen track.
-                                           KillCase{"oneBusyCoreAt2600ms", 2.6, true, Load::oneBusyCore}),
+                                           KillCase{"boardStillAt5s", 5.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
