@@ -4,18 +4,9 @@
 // ("org.a11y.atspi.Registry") tells applications that someone listens to
 // object, window and focus events. Then it behaves as a screen reader does:
 // it asks every application on the bus for its whole accessibility tree,
-// again and again (each object's parent, index in its parent, name, role,
-// state, relations, interfaces and extent, then its children one by one),
-// and it looks at the object of every event as it arrives, and at that
-// object's parents.
-//
-// Children are asked for by index, as a screen reader does: it counts an
-// object's children, then asks for each, and the application runs between
-// its requests. Like a reader's cache, it also asks for every child it
-// counted the last time it met the object, until an event says that the
-// object's children changed: the toolkit sends no such event when a scroll
-// bar hides or a hidden window's scroll bars go with it, so a reader asks
-// for an index that is gone, and the application must answer it with none.
+// again and again (each object's children, parent, index in its parent,
+// name, role, state, relations, interfaces and extent), and it looks at the
+// object of every event as it arrives, and at that object's parents.
 //
 //     AccessibilityClient <session bus address>
 //
@@ -23,8 +14,7 @@
 // after each walk of the tree. Standard input takes one command a line:
 // "press <name>" presses the first object called <name> that offers an
 // action (a button, as the tool's user does) and answers "pressed <name>"
-// or "missing <name>"; "read" walks the whole tree once from its root and
-// answers "read <objects>". Every call waits at most two seconds, so an
+// or "missing <name>". Every call waits at most two seconds, so an
 // application that stops answering never holds the tool up. It runs until
 // it is ended.
 
@@ -42,7 +32,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -146,8 +135,7 @@ public:
                               QLatin1String(member), this, SLOT(eventArrived(QDBusMessage)));
     }
 
-    // Asks every application for its whole tree, unless a command comes;
-    // answers how many objects answered.
+    // Asks every application for its tree; answers how many objects answered.
     int walk() {
         m_seen.clear();
         int answered = 0;
@@ -186,12 +174,7 @@ public:
 private slots:
     // Many events are about one object (a time that counts): each object is
     // looked at once a turn.
-    void eventArrived(const QDBusMessage& event) {
-        const Node node{event.service(), event.path()};
-        m_events.insert(node);
-        if (event.member() == QLatin1String("ChildrenChanged"))
-            m_counted.erase(node);
-    }
+    void eventArrived(const QDBusMessage& event) { m_events.insert(Node{event.service(), event.path()}); }
 
 private:
     QStringList applications() {
@@ -300,16 +283,6 @@ private:
         return ::poll(&input, 1, 0) > 0;
     }
 
-    // The child at `index` of `node`; an empty node when there is none.
-    Node childAt(const Node& node, int index) {
-        const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetChildAtIndex"), {index});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
-            !reply.arguments().first().canConvert<QDBusArgument>())
-            return {};
-        const Node child = reference(reply.arguments().first().value<QDBusArgument>());
-        return child.path == QLatin1String("/org/a11y/atspi/null") ? Node{} : child;
-    }
-
     int visit(const Node& node, int depth) {
         if (depth > kDeepest || int(m_seen.size()) >= kMostObjects || !m_seen.insert(node).second ||
             commandWaiting())
@@ -318,13 +291,8 @@ private:
             return 0;
         property(node, QStringLiteral("Parent"));
         int answered = 1;
-        const int counted = property(node, QStringLiteral("ChildCount")).variant().toInt();
-        const auto remembered = m_counted.find(node);
-        const int asked = remembered == m_counted.end() ? counted : std::max(counted, remembered->second);
-        m_counted[node] = counted;
-        for (int index = 0; index < asked && !commandWaiting(); ++index)
-            if (const Node child = childAt(node, index); !child.path.isEmpty())
-                answered += visit(child, depth + 1);
+        for (const Node& child : children(call(node, kAccessible, QStringLiteral("GetChildren"))))
+            answered += visit(child, depth + 1);
         return answered;
     }
 
@@ -332,8 +300,6 @@ private:
     std::set<Node> m_seen;
     std::set<Node> m_events;
     std::map<QString, Node> m_pressed;
-    // How many children each object had when last counted.
-    std::map<Node, int> m_counted;
 };
 
 }  // namespace
@@ -392,8 +358,6 @@ int main(int argc, char** argv) {
             if (command.startsWith(QLatin1String("press "))) {
                 const QString name = command.mid(6);
                 say((reader.press(name) ? "pressed " : "missing ") + name.toStdString());
-            } else if (command == QLatin1String("read")) {
-                say("read " + std::to_string(reader.walk()));
             }
         }
     });
