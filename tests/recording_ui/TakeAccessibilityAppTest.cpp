@@ -87,15 +87,13 @@ public:
     }
 
     // Whether a line that `matches` came within the time; lines before it
-    // are read and counted.
+    // are read and set aside.
     bool waitForLine(const std::function<bool(const QString&)>& matches, int timeoutMs = 60000) {
         bool found = false;
         RunningApp::waitFor(
             [&] {
                 while (!found && m_run.canReadLine()) {
                     const QString line = QString::fromUtf8(m_run.readLine()).trimmed();
-                    if (line.startsWith(QLatin1String("walked ")) && line.mid(7).toInt() > 0)
-                        ++m_walks;
                     found = matches(line);
                 }
                 return found || m_run.state() == QProcess::NotRunning;
@@ -122,12 +120,21 @@ public:
         return answer.startsWith(QLatin1String("pressed "));
     }
 
-    // Walks of the tree that met at least one object.
-    int walks() const { return m_walks; }
+    // Whether the reader completes a walk of the tree that met at least one
+    // object from now on: what it said before is read and set aside first.
+    // A walk's length depends on the machine, so the test waits for one
+    // rather than counting how many fit into a take.
+    bool waitForAWalkFromNow(int timeoutMs = 120000) {
+        m_run.waitForReadyRead(0);
+        while (m_run.canReadLine())
+            m_run.readLine();
+        return waitForLine(
+            [](const QString& line) { return line.startsWith(QLatin1String("walked ")) && line.mid(7).toInt() > 0; },
+            timeoutMs);
+    }
 
 private:
     QProcess m_run;
-    int m_walks = 0;
 };
 
 // How many of the library's projects have each status.
@@ -188,12 +195,13 @@ TEST(TakeAccessibilityAppTest, TakesStartAndStopWhileAScreenReaderReadsEveryWind
         ASSERT_TRUE(press("Start Recording"));
         ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatuses(app)[QStringLiteral("recording")] == 1; }, 120000))
             << app.output(run).toStdString();
+        // The reader is at work while the take records.
+        ASSERT_TRUE(reader.waitForAWalkFromNow()) << app.output(run).toStdString();
         ASSERT_TRUE(press("Stop Recording"));
         ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatuses(app)[QStringLiteral("ready")] == take; }, 120000))
             << app.output(run).toStdString();
         ASSERT_EQ(run.state(), QProcess::Running) << app.output(run).toStdString();
     }
-    EXPECT_GT(reader.walks(), kTakes);
 }
 
 }  // namespace
