@@ -24,7 +24,7 @@
 namespace rendivo::test {
 namespace {
 
-constexpr double kTakeSeconds = 90;
+constexpr double kTakeSeconds = 45;
 // The editor's toolbar with Export last, in the default window.
 constexpr int kToolbarY = 38;
 constexpr int kExportFromRight = 56;
