@@ -24,12 +24,13 @@ namespace {
 // machine of two cores, two of them would otherwise take half the GUI
 // thread's time while a window shows its thumbnails.
 constexpr int kDecoderNiceIncrement = 10;
+
+struct SizedPool : QThreadPool {
+    explicit SizedPool(int threads) { setMaxThreadCount(threads); }
+};
+
 QThreadPool& decodePool() {
-    static QThreadPool pool;
-    [[maybe_unused]] static const bool sized = [] {
-        pool.setMaxThreadCount(2);
-        return true;
-    }();
+    static SizedPool pool(2);
     return pool;
 }
 
@@ -40,11 +41,7 @@ QThreadPool& decodePool() {
 // So vector images are drawn at the normal priority, on a thread of their
 // own; bitmaps never touch the shared pool (ImageDecoding.h).
 QThreadPool& drawPool() {
-    static QThreadPool pool;
-    [[maybe_unused]] static const bool sized = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
+    static SizedPool pool(1);
     return pool;
 }
 
