@@ -55,8 +55,10 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -228,8 +230,32 @@ int main(int argc, char* argv[]) {
             settingsWindow = std::make_unique<SettingsView>(model, desktop);
         settingsWindow->open();
     });
-    QObject::connect(&window, &MainWindow::firstFramePainted, &handControls,
-                     [&handControls, handPoseDetectors] { handControls.findFrom(handPoseDetectors); });
+    // The hand models' load and first analysis hold a core for a while: they
+    // start once the first frame is on screen and the library is listed
+    // (after the paint of its cards, which a zero timer lets go first), so
+    // that on a small machine they do not hold back the home screen's cards.
+    // A listing that takes long does not keep them waiting beyond a few seconds.
+    auto handControlsAsked = std::make_shared<bool>(false);
+    const auto askHandControls = [&handControls, handPoseDetectors, handControlsAsked] {
+        if (std::exchange(*handControlsAsked, true))
+            return;
+        handControls.findFrom(handPoseDetectors);
+    };
+    QObject::connect(&window, &MainWindow::firstFramePainted, &handControls, [&model, &handControls, askHandControls] {
+        ProjectStore& store = model.projectStore();
+        const auto afterTheCards = [&handControls, askHandControls] {
+            QTimer::singleShot(0, &handControls, askHandControls);
+        };
+        if (store.isListed()) {
+            afterTheCards();
+            return;
+        }
+        QObject::connect(&store, &ProjectStore::isListedChanged, &handControls, [&store, afterTheCards] {
+            if (store.isListed())
+                afterTheCards();
+        });
+        QTimer::singleShot(3000, &handControls, askHandControls);
+    });
     QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&permissionProbe] { permissionProbe.resume(); });
     QObject::connect(&window, &MainWindow::contentShown, &quit, &DeferredQuit::setWindowShown);
     QObject::connect(&window, &MainWindow::quitRequested, &quit, &DeferredQuit::requestQuit);
