@@ -95,6 +95,9 @@ struct FfmpegMovieWriter::Impl {
     // How late the next frame may come after one, in video ticks.
     std::int64_t frameGapTicks = 0;
     std::int64_t firstVideoPts = AV_NOPTS_VALUE;
+    // A video track whose frames may come seconds apart: its fragments end
+    // only at key frames.
+    bool cutsAtKeyFramesOnly = false;
     // The first fragment is cut short, so that a take that ends abruptly in
     // its first seconds still leaves something readable on disk.
     bool firstFragmentCut = false;
@@ -215,12 +218,25 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         // 32-pixel coding units down to 16 keep text edges sharp (44 → 48 dB
         // on screen content at the same speed and 10 % fewer bits), and
         // deblocking only blurs them ("no-deblock"; "deblock=0" would only
-        // set its offsets). Two to three frame threads are fastest.
+        // set its offsets).
+        // The library's pool workers lower their own priority by 10 nice
+        // levels when they start, for good (an unprivileged thread cannot
+        // raise it back): beside any other work on their CPUs they get a
+        // tenth of its time, and the encoder falls seconds behind the take,
+        // with nothing of the screen on disk. So frames at the frame rate are
+        // shared out between frame threads only, which keep the opener's
+        // priority, for about the same CPU time: as many as the cores the
+        // codec rule may give the encoder (60 %, ScreenCodecRule), but up to
+        // three on a small machine and never more than six (each one is a
+        // frame of latency). A track encoded one frame at a time keeps the
+        // pool for its rows.
+        const int frameThreads = withoutDelay ? 1 : std::clamp((cpus * 6 + 9) / 10, std::min(cpus, 3), 6);
+        const QString pools = withoutDelay ? QString::number(cpus) : QStringLiteral("none");
         const QByteArray params =
             QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=%1:"
                            "frame-threads=%2:info=1:ctu=32:min-cu-size=16:rd=1:merange=16:no-deblock=1")
-                .arg(cpus)
-                .arg(withoutDelay ? 1 : std::clamp(cpus, 1, 3))
+                .arg(pools)
+                .arg(frameThreads)
                 .toUtf8();
         av_dict_set(&opts, "x265-params", params.constData(), 0);
     } else {
@@ -253,6 +269,7 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
                                     kVideoTimeBase);
     // The owner's longest gap, and one frame time more for its own timer.
     frameGapTicks = llround((std::max(settings.longestFrameGapSeconds, 0.0) + framePeriod) * kVideoTimeBase.den);
+    cutsAtKeyFramesOnly = withoutDelay;
 }
 
 void FfmpegMovieWriter::Impl::openAudioEncoder(const AudioTrack& settings) {
@@ -320,8 +337,18 @@ bool FfmpegMovieWriter::startWriting() {
     try {
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof+delay_moov", 0);
+        // A fragment reaches the disk when the muxer sees the packet after
+        // it: at a key frame, or the first packet past the fragment's length.
+        // Samples that come steadily are cut at half the interval, between
+        // key frames (a fragment need not start with one: the reader decodes
+        // on from the fragment before), so that a crash loses at most that
+        // and what the encoder still holds, not a whole interval and more.
+        // The muxer itself times each cut from the next packet, so every
+        // sample keeps its real length. A track with frames seconds apart is
+        // cut at its key frames, placed for that (encodeVideo).
         const std::int64_t fragmentUs =
-            av_rescale(d->options.fragmentInterval.value, AV_TIME_BASE, d->options.fragmentInterval.timescale);
+            av_rescale(d->options.fragmentInterval.value, AV_TIME_BASE, d->options.fragmentInterval.timescale) /
+            (d->cutsAtKeyFramesOnly ? 1 : 2);
         av_dict_set_int(&opts, "frag_duration", std::max<std::int64_t>(fragmentUs, 1), 0);
         // The file keeps the take's media timeline: no shifting of the first
         // sample to zero and no edit list.
@@ -494,13 +521,14 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
         pts = lastVideoPts + 1;  // two frames within one tick: keep decode order strict
     lastVideoPts = pts;
     videoFrame->pts = pts;
-    // A key frame opens every fragment, so that each one starts where a
-    // reader can begin decoding; the muxer cuts there once it has the key
-    // frame. A frame opens the next fragment when the current one would
-    // outgrow the interval if the next frame came as late as it may: at the
-    // frame rate that is every interval; a track with frames seconds apart
-    // cuts at the frame before the interval ends, and the fragment reaches
-    // the disk then instead of one gap later.
+    // A key frame comes at least every interval and opens a fragment (the
+    // muxer cuts there once it has the key frame), so that a reader can
+    // begin decoding there. A frame is a key frame when the current one
+    // would outgrow the interval if the next frame came as late as it may:
+    // at the frame rate that is every interval, with a cut by length in
+    // between (startWriting); a track with frames seconds apart cuts at the
+    // frame before the interval ends, and the fragment reaches the disk then
+    // instead of one gap later.
     if (firstVideoPts == AV_NOPTS_VALUE)
         firstVideoPts = pts;
     // A key frame starts a fragment: the one at the early cut ends the first.

@@ -7,16 +7,17 @@
 namespace rendivo {
 
 // The movie writer on FFmpeg: a QuickTime movie with one track, written as a
-// fragmented movie (an empty movie header first, then self-contained fragments
-// of the configured interval, each flushed to disk when complete), so that a
-// process killed while recording leaves a readable file. The header is on
-// disk with the first packet, and the first fragment is cut half a second
-// after the first sample, so that even a take killed in its first seconds
-// keeps what it recorded. A track whose frames may come seconds apart is
-// encoded without delay and cut at the frame before a fragment would outgrow
-// the interval (MovieWriter::VideoTrack::longestFrameGapSeconds). HEVC
-// through libx265 or H.264 High through libx264 without frame reordering, AAC
-// audio. The file's timeline is the take's media timeline: a first sample at
+// fragmented movie (an empty movie header first, then fragments, each flushed
+// to disk when complete), so that a process killed while recording leaves a
+// readable file. The header is on disk with the first packet, and the first
+// fragment is cut half a second after the first sample, so that even a take
+// killed in its first seconds keeps what it recorded; later fragments of
+// samples that come steadily hold half the configured interval, and video
+// key frames come every interval. A track whose frames may come seconds
+// apart is encoded without delay and cut at the key frame before a fragment
+// would outgrow the interval (MovieWriter::VideoTrack::longestFrameGapSeconds).
+// HEVC through libx265 or H.264 High through libx264 without frame
+// reordering, AAC audio. The file's timeline is the take's media timeline: a first sample at
 // 0.4 s starts 0.4 s into the file.
 //
 // Threads: the owner calls every operation (serialised by its own lock);

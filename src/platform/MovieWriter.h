@@ -59,8 +59,9 @@ public:
     using TrackSettings = std::variant<VideoTrack, AudioTrack>;
 
     struct Options {
-        // Length of the movie fragments: everything before the last complete
-        // fragment survives a crash.
+        // Interval of the video key frames and longest movie fragment (those
+        // of samples that come steadily hold half of it): everything before
+        // the last complete fragment survives a crash.
         MediaTime fragmentInterval{2 * MediaTime::kMovieTimescale, MediaTime::kMovieTimescale};
         // Samples the queue holds before the writer reports "not ready"; 0
         // picks a default for the track's kind.

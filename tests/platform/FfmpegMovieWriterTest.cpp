@@ -15,9 +15,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace rendivo;
 using rendivo::test::probeMovie;
@@ -47,7 +50,8 @@ class MovieWriterVideo : public ::testing::TestWithParam<VideoCase> {};
 
 // A track that starts 1.25 s into the take keeps that offset; every frame is
 // stored in presentation order, decodes, and the encoder ran with the settings
-// asked for; fragments are about two seconds apart, each opening on a key frame.
+// asked for; key frames come every two seconds, and fragments hold half a
+// second (the first) or at most a second of frames, each key frame opening one.
 TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     const VideoCase& c = GetParam();
     test::TempDir dir;
@@ -86,28 +90,38 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     ASSERT_TRUE(movie.firstPts());
     EXPECT_NEAR(*movie.firstPts(), 1.25, 1e-3);
 
-    int sinceKey = 0, longestRun = 0;
+    std::vector<double> keys;
     for (std::size_t i = 0; i < movie.packets.size(); ++i) {
         const auto& p = movie.packets[i];
         EXPECT_DOUBLE_EQ(p.ptsSeconds, p.dtsSeconds) << "frame " << i << " was reordered";
         if (i > 0) {
             EXPECT_GT(p.ptsSeconds, movie.packets[i - 1].ptsSeconds);
         }
-        sinceKey = p.key ? 1 : sinceKey + 1;
-        longestRun = std::max(longestRun, sinceKey);
+        if (p.key)
+            keys.push_back(p.ptsSeconds);
     }
-    EXPECT_LE(longestRun, 2 * c.frameRate);
+    // The first key frame after the track's first ends the first fragment,
+    // half a second in; the others come every 2 s.
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_NEAR(keys.front(), 1.25, 1e-3);
+    EXPECT_NEAR(keys[1] - keys[0], 0.5, 1.5 / c.frameRate);
+    for (std::size_t i = 2; i < keys.size(); ++i)
+        EXPECT_NEAR(keys[i] - keys[i - 1], 2.0, 1.5 / c.frameRate) << "key frame " << i;
 
     EXPECT_EQ(movie.setting("bitrate"), 1500);
     EXPECT_EQ(movie.setting("bframes"), 0);
 
+    // The first fragment is cut half a second in; each later one holds at
+    // most a second, and every key frame opens one.
     const auto fragments = test::fragmentStartTimes(path, movie);
-    ASSERT_GE(fragments.size(), 4u);
+    ASSERT_GE(fragments.size(), 6u);
     EXPECT_NEAR(fragments.front(), 1.25, 1e-3);
-    // The first fragment is cut half a second in, the others every 2 s.
     EXPECT_NEAR(fragments[1] - fragments[0], 0.5, 1.5 / c.frameRate);
-    for (std::size_t i = 2; i + 1 < fragments.size(); ++i)
-        EXPECT_NEAR(fragments[i] - fragments[i - 1], 2.0, 1.5 / c.frameRate) << "fragment " << i;
+    for (std::size_t i = 2; i < fragments.size(); ++i)
+        EXPECT_LE(fragments[i] - fragments[i - 1], 1.0 + 1.5 / c.frameRate) << "fragment " << i;
+    for (double key : keys)
+        EXPECT_TRUE(std::any_of(fragments.begin(), fragments.end(), [&](double f) { return std::abs(f - key) < 1e-6; }))
+            << "key frame at " << key << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterVideo,
@@ -121,9 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterVideo,
 
 // The encoders' threads (the writer's own and each library's workers) run at
 // the priority of the thread that made the writer: below other processes'
-// they would lose the take's frames to any load on the machine. libx265's
-// pool workers are the exception the library makes itself: each lowers its
-// own priority by 10 when it starts, which no unprivileged process can undo.
+// they would lose the take's frames to any load on the machine. (libx265's
+// pool workers would each lower their own priority by 10 when they start,
+// which no unprivileged process can undo: a track at the frame rate is
+// encoded without them.)
 TEST(MovieWriterPriority, EncoderThreadsKeepTheCallersPriority) {
     const auto threads = [] {
         QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -152,7 +167,7 @@ TEST(MovieWriterPriority, EncoderThreadsKeepTheCallersPriority) {
                 continue;  // ended meanwhile
             if (nice == callerNice)
                 ++atCallersPriority;
-            else if (codec != VideoCodec::HEVC || nice != std::min(callerNice + 10, 19))
+            else
                 ADD_FAILURE() << "thread " << id.toStdString() << " at nice " << nice << ", codec " << int(codec);
         }
         // The writer's own thread and the encoder's frame threads at least.
@@ -199,7 +214,8 @@ class MovieWriterOnDisk : public ::testing::TestWithParam<OnDiskCase> {};
 
 // What a killed process leaves is the file as it is while the writer still
 // runs: every track, audio as well as video, has its first fragment there half
-// a second after its first sample, and later ones every 2 s.
+// a second after its first sample, and later ones at least every second,
+// without waiting for the next key frame.
 TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
     const OnDiskCase& c = GetParam();
     test::TempDir dir;
@@ -240,8 +256,10 @@ TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
 INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterOnDisk,
                          ::testing::Values(OnDiskCase{"videoFirstFragment", true, 0.8, 0.45},
                                            OnDiskCase{"audioFirstFragment", false, 0.8, 0.45},
-                                           OnDiskCase{"videoSecondFragment", true, 2.8, 2.45},
-                                           OnDiskCase{"audioSecondFragment", false, 2.8, 2.45}),
+                                           OnDiskCase{"videoSecondFragment", true, 1.8, 1.45},
+                                           OnDiskCase{"audioSecondFragment", false, 1.8, 1.45},
+                                           OnDiskCase{"videoLaterFragment", true, 3.8, 2.75},
+                                           OnDiskCase{"audioLaterFragment", false, 3.8, 2.75}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SparseCase {
@@ -326,9 +344,10 @@ TEST(MovieWriter, CancelKeepsCompleteFragmentsReadable) {
     ASSERT_TRUE(writer.startWriting());
     for (int i = 0; i < 100; ++i)
         appendWhenReady(writer, test::screenFrame(320, 240, i, i * kSecondNs / 30));
-    // Let the encoder complete the first two fragments (0.5 s, then 2 s)
-    // before cancelling.
-    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 6; ++waited)
+    // Let the encoder complete the first three fragments (half a second, a
+    // second, then up to the key frame 2 s after the first cut) before
+    // cancelling.
+    for (int waited = 0; waited < 5000 && test::topLevelBoxes(path).size() < 8; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writer.cancel();
     EXPECT_EQ(writer.status(), MovieWriter::Status::Cancelled);

@@ -41,10 +41,12 @@ public:
     // ("Second") to its right. The library lies in `root` when one is given
     // (a folder that outlives a killed process), else in a temporary folder.
     // The take's windows and recorders come from `takePresentation` when one
-    // is given (it must outlive the take), else from the headless one.
+    // is given (it must outlive the take), else from the headless one. The
+    // track files are written by `writerFactory`'s writers (empty: FFmpeg).
     explicit RealClockTake(const QSizeF& displaySize, bool twoDisplays = false, const QString& root = {},
-                           TakePresentation* takePresentation = nullptr)
+                           TakePresentation* takePresentation = nullptr, MovieWriterFactory writerFactory = {})
         : base(root.isEmpty() ? dir.emplace().path() : root),
+          writerFactory(std::move(writerFactory)),
           settingsStore(base + QStringLiteral("/settings.conf"), QSettings::IniFormat),
           settings(settingsStore),
           store(base + QStringLiteral("/Projects")),
@@ -101,6 +103,7 @@ public:
     // Made only without a root: a killed process leaves nothing behind.
     std::optional<TempDir> dir;
     QString base;
+    MovieWriterFactory writerFactory;
     QSettings settingsStore;
     AppSettings settings;
     ProjectStore store;
@@ -135,7 +138,7 @@ private:
             .makeSystemAudioSource = []() -> std::shared_ptr<AudioSource> {
                 return std::make_shared<FakeAudioSource>(FakeAudioSource::Options{});
             },
-            .movieWriterFactory = {},
+            .movieWriterFactory = writerFactory,
             .hostClock = hostTimeNowNs,
             .timeSource = time,
         };

@@ -3,14 +3,20 @@
 // crash would end it: no stop, no trailer, no final save. The take records
 // its whiteboard too: one stroke in the take's first 0.9 s, then a still
 // board. Arguments: the folder of the library (it outlives this process) and
-// the take time of the kill in seconds. Prints "folder <project folder>" once
-// the take records and "killed <take time>" just before it dies. Past the
-// kill time it waits, for at most 20 s of take time, until every track file
-// holds a whole fragment: an encoder on a loaded machine lags behind the
-// clock, and what is tested is what recovery makes of the files a crash
-// leaves.
+// the take time of the kill in seconds, then optionally "one-busy-core".
+// Prints "folder <project folder>" once the take records and "killed <take
+// time>" just before it dies. Past the kill time it waits, for at most 20 s of
+// take time, until every track file holds a whole fragment: an encoder on a
+// loaded machine lags behind the clock, and what is tested is what recovery
+// makes of the files a crash leaves. With "one-busy-core" the encoders of
+// the screen, camera and sound tracks (the writers' threads and the
+// libraries' own) run on one CPU, which a thread that never sleeps keeps
+// busy, and the process dies at the kill time without waiting: what is
+// measured (bench/killed_take_busy.sh) is how far behind the clock the files
+// on disk are.
 
 #include "RealClockTake.h"
+#include "platform/FfmpegMovieWriter.h"
 #include "support/MovieFragments.h"
 #include "whiteboard/WhiteboardBoardContent.h"
 #include "whiteboard/WhiteboardImageCache.h"
@@ -22,8 +28,12 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <sched.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -48,6 +58,45 @@ public:
     WhiteboardModel* board = nullptr;
 };
 
+// The FFmpeg writer whose threads all run on one CPU: they are made while
+// it opens its encoder and starts writing, and keep the CPUs of the thread
+// that makes them.
+class OneCpuMovieWriter final : public MovieWriter {
+public:
+    OneCpuMovieWriter(std::unique_ptr<MovieWriter> writer, int cpu) : m_writer(std::move(writer)), m_cpu(cpu) {}
+
+    bool addTrack(const TrackSettings& settings) override {
+        return onTheCpu([&] { return m_writer->addTrack(settings); });
+    }
+    bool startWriting() override {
+        return onTheCpu([&] { return m_writer->startWriting(); });
+    }
+    bool isReadyForMoreInput() const override { return m_writer->isReadyForMoreInput(); }
+    bool append(const MediaSample& sample) override { return m_writer->append(sample); }
+    bool finish() override { return m_writer->finish(); }
+    void cancel() override { m_writer->cancel(); }
+    Status status() const override { return m_writer->status(); }
+    std::optional<ErrorInfo> error() const override { return m_writer->error(); }
+
+private:
+    template <class Call>
+    bool onTheCpu(Call call) {
+        cpu_set_t caller;
+        CPU_ZERO(&caller);
+        sched_getaffinity(0, sizeof caller, &caller);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(m_cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        const bool done = call();
+        sched_setaffinity(0, sizeof caller, &caller);
+        return done;
+    }
+
+    std::unique_ptr<MovieWriter> m_writer;
+    int m_cpu;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +111,26 @@ int main(int argc, char** argv) {
     if (!valid)
         return 2;
 
+    const bool oneBusyCore = argc > 3 && std::strcmp(argv[3], "one-busy-core") == 0;
+    MovieWriterFactory writerFactory;
+    std::jthread spinner;
+    if (oneBusyCore) {
+        const int cpu = sched_getcpu();
+        writerFactory = [cpu](const QString& path, const MovieWriter::Options& options) -> std::unique_ptr<MovieWriter> {
+            return std::make_unique<OneCpuMovieWriter>(std::make_unique<FfmpegMovieWriter>(path, options), cpu);
+        };
+        spinner = std::jthread([cpu](std::stop_token stop) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            while (!stop.stop_requested()) {
+            }
+        });
+    }
+
     BoardTakePresentation presentation;
-    test::RealClockTake take(QSizeF(640, 360), false, root, &presentation);
+    test::RealClockTake take(QSizeF(640, 360), false, root, &presentation, writerFactory);
     QCoro::Task<> starting = take.coordinator.startRecording(test::RealClockTake::configuration());
     if (!take.pumpUntil([&] { return take.coordinator.state().is(RecordingState::Case::recording); }))
         return 3;
@@ -94,7 +161,8 @@ int main(int argc, char** argv) {
                 return false;
         return true;
     };
-    take.pumpUntil([&] { return take.clockNow() >= killAt + 20 || everyTrackHasAFragment(); });
+    if (!oneBusyCore)
+        take.pumpUntil([&] { return take.clockNow() >= killAt + 20 || everyTrackHasAFragment(); });
     std::printf("killed %.6f\n", take.clockNow());
     std::fflush(stdout);
     std::raise(SIGKILL);
