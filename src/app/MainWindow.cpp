@@ -2,8 +2,10 @@
 
 #include "app/AppModel.h"
 #include "app/ContentView.h"
+#include "app/SheetBlock.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -173,15 +175,29 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::lendQuitToSheet() {
-    // A sheet over this window blocks its keys; Quit stays at hand there.
-    // Only sheets opened over the window (window-modal): a dialog with an
-    // event loop of its own must end before the process does.
+    // A sheet over this window takes its keys; Quit stays at hand there.
+    // Only sheets opened over the window (window-modal, or blocking it
+    // without being modal): a dialog with an event loop of its own must end
+    // before the process does.
     QWidget* sheet = QApplication::activeWindow();
-    if (!sheet || sheet == this || sheet->windowModality() != Qt::WindowModal)
+    if (!sheet || sheet == this)
+        return;
+    if (sheet->windowModality() != Qt::WindowModal &&
+        !sheet->findChild<SheetBlock*>(QString(), Qt::FindDirectChildrenOnly))
         return;
     if (!sheet->parentWidget() || sheet->parentWidget()->window() != this || sheet->actions().contains(m_quit))
         return;
     sheet->addAction(m_quit);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // While a sheet blocks the window, closing it would leave the sheet
+    // over nothing; a modal sheet kept the window from closing too.
+    if (SheetBlock::blocks(*this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

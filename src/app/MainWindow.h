@@ -18,11 +18,13 @@ class DesktopServices;
 // The one main window ("main", titled "Rendivo"): the root view of the
 // model's route as its content and the application's menu commands. It
 // never ends the process itself: closing it only hides it (the take and the
-// library outlive it) and Quit is handed to the entry.
+// library outlive it; nothing while a sheet blocks it, see SheetBlock) and
+// Quit is handed to the entry.
 //
 // Menu actions, found by object name: "about", "newRecording" (Ctrl+N,
 // enabled only while the recorder is idle), "settings" (Ctrl+Comma, the
-// model's openSettings), "quit" (Ctrl+Q, also in a sheet over the window)
+// model's openSettings), "quit" (Ctrl+Q, also in a sheet over the window;
+// never blocked)
 // and "library"
 // (Ctrl+Alt+1, also during a take). The screen on show adds menus of its
 // own: every action of the screen widget that carries a menu stands in the
@@ -61,6 +63,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

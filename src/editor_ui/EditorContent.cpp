@@ -92,7 +92,11 @@ EditorContent::EditorContent(AppModel& app, EditorModel& editor, SaveDialogFacto
     presentLoadFailure();
 }
 
-EditorContent::~EditorContent() = default;
+EditorContent::~EditorContent() {
+    // The progress sheet lifts its block on the content as it goes: it goes
+    // while the content is still whole.
+    delete m_exportProgress;
+}
 
 QWidget* EditorContent::makeHeader() {
     auto* header = new QWidget(this);
@@ -331,7 +335,11 @@ void EditorContent::presentExportProgress() {
     const bool presented = !m_editor.exportState().isIdle();
     if (presented && !m_exportProgress) {
         m_exportProgress = new ExportProgressSheet(m_editor, m_app.platform().desktop, this);
-        m_exportProgress->open();
+        // Shown, not opened: open() would make it window-modal. It takes
+        // the keys as a modal sheet does.
+        m_exportProgress->show();
+        m_exportProgress->raise();
+        m_exportProgress->activateWindow();
     } else if (!presented && m_exportProgress) {
         dismiss(m_exportProgress);
         m_exportProgress = nullptr;

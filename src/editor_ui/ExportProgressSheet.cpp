@@ -4,6 +4,7 @@
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
+#include "app/SheetBlock.h"
 #include "editor/EditorModel.h"
 #include "platform/DesktopServices.h"
 
@@ -31,7 +32,10 @@ ExportProgressSheet::ExportProgressSheet(EditorModel& editor, DesktopServices& d
     : QDialog(parent), m_editor(editor), m_desktop(desktop) {
     setObjectName(QStringLiteral("exportProgressSheet"));
     setWindowTitle(QStringLiteral("Export"));
-    setWindowModality(Qt::WindowModal);
+    // Not modal: a modal sheet would block the window's menu bar, Quit
+    // included. The block keeps the editor and its commands out of reach
+    // instead for as long as the sheet is up.
+    new SheetBlock(*this);
     setMinimumWidth(kMinimumWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -7,7 +7,10 @@
 // alert over the sheet names it. Done and OK return the state to idle. The screen
 // presents and removes it by the model's state alone, so the sheet cannot
 // be dismissed any other way (Escape and the window's close do nothing).
-// GUI thread; the model and the desktop outlive the sheet.
+// It is not modal, so the window's menu bar keeps Quit; while it is shown
+// the widget it is presented over and the menu bar's other commands are
+// disabled (SheetBlock). GUI thread; the model and the desktop outlive the
+// sheet.
 
 #include <QDialog>
 #include <QPointer>

@@ -195,7 +195,11 @@ int main(int argc, char* argv[]) {
                    presentation);
     // Shows while a stop takes long to finish the take's files.
     SavingRecordingNote savingNote(model.recorder());
-    DeferredQuit quit(model, [] { QCoreApplication::quit(); });
+    // The quit has been decided by then: the event loop ends without asking
+    // the windows, since one that refuses to close (the export's sheet
+    // showing "Export complete") would make QCoreApplication::quit() do
+    // nothing.
+    DeferredQuit quit(model, [] { QCoreApplication::exit(0); });
     quit.watchSignals();
 
     qCInfo(log::app, "%s launched, bundle %s", "Rendivo", qUtf8Printable(bundleIdentifier()));

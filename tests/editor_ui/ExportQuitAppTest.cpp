@@ -3,8 +3,9 @@
 // the export running and "Stop Export and Quit" ends the program once the
 // export has stopped; SIGTERM stops the export without asking. Either way
 // no unfinished movie is left in Exports/ and the project is as before.
-// The take is long enough that its export outlasts every step here; no
-// test waits for the export to finish.
+// The take is long enough that its export outlasts every step here; only
+// the test of an export that ends while the question is up waits for the
+// export to finish, with a take of its own, short enough to end soon.
 #include "EditorAppSupport.h"
 
 #include "model/RecordingProject.h"
@@ -37,7 +38,7 @@ protected:
         app.presetSettings([](AppSettingsData& d) { d.hasCompletedOnboarding = true; });
         TakeLayout layout;
         layout.size = QSize(1280, 720);
-        layout.duration = kTakeSeconds;
+        layout.duration = takeSeconds;
         layout.codec = VideoCodec::H264;
         RecordingProject project = writeProject(projectFolder(), layout);
         project.name = QStringLiteral("Lesson");
@@ -126,6 +127,13 @@ protected:
     }
 
     RunningApp app;
+    double takeSeconds = kTakeSeconds;
+};
+
+// A take whose export ends a few seconds after it started.
+class ExportEndingQuitAppTest : public ExportQuitAppTest {
+protected:
+    ExportEndingQuitAppTest() { takeSeconds = 6; }
 };
 
 TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeavingNothing) {
@@ -173,6 +181,28 @@ TEST_F(ExportQuitAppTest, TerminationSignalStopsTheExportAndEndsWithinSeconds) {
     expectCleanExit(run);
     EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
     expectNothingLeftBehind(projectBefore);
+}
+
+TEST_F(ExportEndingQuitAppTest, ExportEndingWhileAskingLetsTheQuitGoAheadAndKeepsTheMovie) {
+    QProcess& run = app.launch();
+    const xcb_window_t sheet = startExport(run);
+    ASSERT_NE(sheet, 0u);
+    const auto projectBefore = projectState();
+
+    // Nobody answers: the export ends under the question, which then has
+    // nothing left to ask about, and the quit asked for goes ahead.
+    const xcb_window_t asked = quitOver(run, sheet);
+    ASSERT_NE(asked, 0u);
+    ASSERT_FALSE(app.output(run).contains("Export finished")) << "the take is too long for this test to ask in time";
+    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Export finished"); }, 120000))
+        << app.output(run).toStdString();
+    EXPECT_TRUE(app.waitForExit(run, 15000)) << "still running after its export ended: " << app.output(run).toStdString();
+    expectCleanExit(run);
+    // The finished movie is kept, and nothing else is there.
+    EXPECT_EQ(exportFiles(), QStringList{QStringLiteral("Lesson.mp4")});
+    EXPECT_GT(QFileInfo(exportsFolder() + QStringLiteral("/Lesson.mp4")).size(), 0);
+    const auto [files, json] = projectState();
+    EXPECT_EQ(files, projectBefore.first);
 }
 
 }  // namespace
