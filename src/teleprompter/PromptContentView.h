@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
 class QTextLayout;
 class QVariantAnimation;
 
@@ -27,6 +28,15 @@ class TeleprompterModel;
 // rows are laid out again only when the text, the font size, the presenter
 // view or the width changes; scrolling only repaints.
 //
+// The drawn text is kept in bands of the column's full width (built when
+// first shown, dropped when what they show changes or when they are far
+// from sight), each over the one colour found under the column, so that a
+// move copies pixels instead of blending every glyph again. A band's pixels
+// are the ones drawing the text there afresh gives: it is used only where
+// what lies under the view is that one colour, and only where the view's
+// pixels map one to one onto the painted image; elsewhere the text is drawn
+// as before.
+//
 // Fills the prompt area (its size is the area's). GUI thread.
 class PromptContentView : public QWidget {
     Q_OBJECT
@@ -42,6 +52,9 @@ public:
     std::vector<CuePillView*> pills() const;
     // The opacity a speech block is drawn with now (it eases to its target).
     std::optional<qreal> speechOpacity(int blockIndex) const;
+    // Whether drawn text is kept in bands (on by default); off, every paint
+    // draws the text afresh, which the bands reproduce pixel for pixel.
+    void setKeepsDrawnText(bool keeps);
 
 signals:
     // After each layout pass that laid out rows, with how many.
@@ -54,6 +67,7 @@ protected:
 
 private:
     struct Row;
+    struct Bands;
 
     void rebuildRows();
     void scriptChanged();
@@ -66,6 +80,16 @@ private:
     void placePills();
     void followReadingLine(bool animate);
     qreal dimmedOpacity() const;
+    QColor ink() const;
+    // Draws the rows that reach `area` (content coordinates) with `painter`
+    // already moved to the content's coordinates.
+    void drawRows(QPainter& painter, const QRectF& area) const;
+    // Paints what it can of `region` from the bands; returns the rest.
+    QRegion paintFromBands(QPainter& painter, const QRegion& region, double offset);
+    // Whether any glyph drawRows() would draw for `area` may reach into it.
+    bool inkMayReach(const QRectF& area) const;
+    // Forgets the bands that show part of `area` (content coordinates).
+    void dropBandsOver(const QRectF& area);
 
     TeleprompterModel& m_model;
     std::vector<std::unique_ptr<Row>> m_rows;
@@ -78,6 +102,8 @@ private:
     // The painted offset the pills were last placed at, each placing
     // followed by a repaint; none before the first.
     std::optional<double> m_placedOffset;
+    bool m_keepsDrawnText = true;
+    std::unique_ptr<Bands> m_bands;
 };
 
 }  // namespace rendivo

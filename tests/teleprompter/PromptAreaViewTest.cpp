@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace rendivo;
@@ -308,5 +311,140 @@ TEST(PromptAreaViewLooks, GrabsOfBothLooks) {
         presenter.save(folder + QStringLiteral("/prompter-card-presenter.png"));
     }
 }
+
+// The column keeps its drawn text between moves; whatever happened since,
+// the card it paints is the one drawing everything afresh paints, pixel for
+// pixel. Each case runs its steps on a card that keeps its text and on one
+// that draws afresh at every paint, and compares both after every step.
+struct KeptTextCase {
+    const char* name;
+    std::vector<std::function<void(CardHarness&)>> steps;
+};
+
+std::vector<std::function<void(CardHarness&)>> repeated(int times, const std::function<void(CardHarness&)>& step) {
+    return std::vector<std::function<void(CardHarness&)>>(std::size_t(times), step);
+}
+
+std::vector<std::function<void(CardHarness&)>> joined(
+    std::initializer_list<std::vector<std::function<void(CardHarness&)>>> parts) {
+    std::vector<std::function<void(CardHarness&)>> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const auto kScroll = [](double by) { return [by](CardHarness& h) { h.model.scroll(by); }; };
+const auto kEdit = [](std::function<void(TeleprompterScript&)> change) {
+    return [change](CardHarness& h) { h.model.editScript(change); };
+};
+
+const KeptTextCase kKeptTextCases[] = {
+    {"PixelByPixelDownThenUp", joined({repeated(16, kScroll(1)), repeated(10, kScroll(-1))})},
+    {"StepsAcrossBandsAndFractions", joined({repeated(8, kScroll(57)), repeated(4, kScroll(0.4)),
+                                             repeated(4, kScroll(-83))})},
+    {"JumpsFarAndBack", {kScroll(2400), kScroll(1), kScroll(-2300), kScroll(3)}},
+    {"TheReadingLineEntersTheNextParagraph",
+     {[](CardHarness& h) { h.model.scroll(h.model.blockFrames().at(12).top() - h.model.readingLine() + 2); },
+      kScroll(1), kScroll(1)}},
+    {"TheTextIsEdited",
+     {kScroll(150),
+      kEdit([](TeleprompterScript& s) { s.text.replace(QStringLiteral("numbers"), QStringLiteral("figures!")); }),
+      kScroll(1),
+      kEdit([](TeleprompterScript& s) { s.text.prepend(QStringLiteral("A new first line.\n")); }), kScroll(-1)}},
+    {"TheCardIsResized",
+     {kScroll(140), [](CardHarness& h) { h.card->resize(480, 380); }, kScroll(2),
+      [](CardHarness& h) { h.card->resize(700, 520); }, kScroll(-1)}},
+    {"TheFontSizeAndTheLookChange",
+     {kScroll(120), kEdit([](TeleprompterScript& s) { s.fontSize = 42; }), kScroll(1),
+      kEdit([](TeleprompterScript& s) { s.presenterView = true; }), kScroll(1),
+      kEdit([](TeleprompterScript& s) { s.presenterView = false; }), kScroll(-1)}},
+    {"TheColoursChange",
+     {kScroll(90),
+      [](CardHarness& h) {
+          QPalette dark = h.card->palette();
+          dark.setColor(QPalette::Window, Qt::black);
+          dark.setColor(QPalette::WindowText, Qt::white);
+          h.card->setPalette(dark);
+      },
+      kScroll(1)}},
+};
+
+class PromptAreaViewKeptText : public ::testing::TestWithParam<KeptTextCase> {};
+
+// Waits for the rows' fades to end.
+bool settled(CardHarness& h) {
+    PromptContentView* content = areaOf(h)->content();
+    const qreal dimmed = h.model.script().presenterView ? 0.4 : 0.55;
+    return QTest::qWaitFor(
+        [&] {
+            for (int block = 0; block < int(h.model.blocks().size()); ++block) {
+                const std::optional<qreal> opacity = content->speechOpacity(block);
+                if (opacity && *opacity != (h.model.isAtReadingLine(block) ? 1.0 : dimmed))
+                    return false;
+            }
+            return true;
+        },
+        5000);
+}
+
+TEST_P(PromptAreaViewKeptText, PaintsWhatDrawingAfreshPaints) {
+    const QString text = QStringLiteral(
+        "The numbers show a steady rise over the quarter, and our team explains why it matters today. ");
+    QString script;
+    for (int paragraph = 0; paragraph < 12; ++paragraph)
+        script += text.repeated(3 + paragraph % 4) + QStringLiteral("\n[CAMERA]\n");
+    script += text.repeated(6);
+    // Grabs paint the card into an image of their own, the window into its
+    // backing store: the text kept by either must hold for its next paint.
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "the window" : "grabs");
+        CardHarness kept(scriptOf(script));
+        CardHarness afresh(scriptOf(script));
+        areaOf(afresh)->content()->setKeepsDrawnText(false);
+        const auto painted = [window](CardHarness& h) {
+            // The bar's controls are drawn in the colours of an active window.
+            QApplication::setActiveWindow(h.card.get());
+            QCoreApplication::processEvents();
+            if (!window)
+                return h.card->grab().toImage();
+            h.card->repaint();
+            return h.card->screen()->grabWindow(h.card->winId()).toImage();
+        };
+        const auto compare = [&](int step) {
+            ASSERT_TRUE(settled(kept));
+            ASSERT_TRUE(settled(afresh));
+            ASSERT_EQ(kept.model.scrollOffset(), afresh.model.scrollOffset());
+            // The pills' own springs settle too: a card is painted until
+            // it stays the same over a while.
+            const auto still = [&](CardHarness& h) {
+                QImage image = painted(h);
+                for (int tries = 0; tries < 50; ++tries) {
+                    QTest::qWait(120);
+                    QImage again = painted(h);
+                    if (again == image)
+                        break;
+                    image = std::move(again);
+                }
+                return image;
+            };
+            const QImage keptImage = still(kept);
+            const QImage afreshImage = still(afresh);
+            ASSERT_FALSE(keptImage.isNull());
+            EXPECT_TRUE(keptImage == afreshImage) << "after step " << step;
+        };
+        compare(0);
+        int index = 0;
+        for (const auto& step : GetParam().steps) {
+            step(kept);
+            step(afresh);
+            compare(++index);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PromptAreaViewKeptText, ::testing::ValuesIn(kKeptTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
