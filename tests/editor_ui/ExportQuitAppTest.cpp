@@ -133,7 +133,7 @@ protected:
 // A take whose export ends a few seconds after it started.
 class ExportEndingQuitAppTest : public ExportQuitAppTest {
 protected:
-    ExportEndingQuitAppTest() { takeSeconds = 6; }
+    ExportEndingQuitAppTest() { takeSeconds = 12; }
 };
 
 TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeavingNothing) {
