@@ -4,9 +4,21 @@
 // ("org.a11y.atspi.Registry") tells applications that someone listens to
 // object, window and focus events. Then it behaves as a screen reader does:
 // it asks every application on the bus for its whole accessibility tree,
-// again and again (each object's children, parent, index in its parent,
-// name, role, state, relations, interfaces and extent), and it looks at the
-// object of every event as it arrives, and at that object's parents.
+// again and again (each object's parent, index in its parent, name, role,
+// state, relations, interfaces and extent, then its children one by one),
+// and it looks at the object of every event as it arrives, and at that
+// object's parents.
+//
+// Children are asked for by index, as a screen reader does: it counts an
+// object's children, then asks for each, and the application runs between
+// its requests. Like a reader's cache, it asks for as many children as it
+// ever counted at an object until an event says that the object's children
+// changed. The toolkit sends no such event when a scroll area's scroll bar
+// hides (its content got shorter, its window hid), so the reader asks for
+// an index that is gone, and the application must answer it with none.
+// Scroll areas (the objects with a scroll bar among their grandchildren)
+// are read again between the objects of every walk, so that the moments
+// their children change in (a screen going, a form folding) are met.
 //
 //     AccessibilityClient <session bus address>
 //
@@ -14,9 +26,10 @@
 // after each walk of the tree. Standard input takes one command a line:
 // "press <name>" presses the first object called <name> that offers an
 // action (a button, as the tool's user does) and answers "pressed <name>"
-// or "missing <name>". Every call waits at most two seconds, so an
-// application that stops answering never holds the tool up. It runs until
-// it is ended.
+// or "missing <name>"; "find <name>" answers "shown <name>" when an
+// object called <name> is on show, else "hidden <name>". Every call waits
+// at most two seconds, so an application that stops answering never holds
+// the tool up. It runs until it is ended.
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -28,10 +41,12 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -70,6 +85,13 @@ constexpr int kCallTimeoutMs = 2000;
 constexpr int kMostObjects = 1500;
 constexpr int kDeepest = 40;
 constexpr int kParentsLookedAt = 12;
+// AT-SPI's role of a scroll bar (ATSPI_ROLE_SCROLL_BAR).
+constexpr uint kScrollBarRole = 48;
+// How often the scroll areas are read again during a walk.
+constexpr qint64 kScrollAreasEveryMs = 25;
+// AT-SPI's state of an object on show, scrolled into view or not
+// (ATSPI_STATE_VISIBLE), a bit of the first word of its state set.
+constexpr uint kVisibleState = 30;
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kAction = QStringLiteral("org.a11y.atspi.Action");
@@ -123,6 +145,7 @@ class ScreenReader : public QObject {
     Q_OBJECT
 public:
     explicit ScreenReader(QDBusConnection bus) : m_bus(std::move(bus)) {
+        m_sinceScrollAreas.start();
         struct Listened {
             const char* interface;
             std::vector<const char*> members;
@@ -135,13 +158,33 @@ public:
                               QLatin1String(member), this, SLOT(eventArrived(QDBusMessage)));
     }
 
-    // Asks every application for its tree; answers how many objects answered.
+    // Asks every application for its whole tree, unless a command comes;
+    // answers how many objects answered.
     int walk() {
         m_seen.clear();
         int answered = 0;
         for (const QString& service : applications())
             answered += visit(Node{service, kRoot}, 0);
         return answered;
+    }
+
+    // Asks every scroll area met so far for as many children as it counted
+    // there, by index; forgets the scroll areas that are gone.
+    void readScrollAreas() {
+        m_sinceScrollAreas.start();
+        for (auto area = m_scrollAreas.begin(); area != m_scrollAreas.end();) {
+            const QDBusMessage count =
+                call(*area, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("ChildCount")});
+            if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty()) {
+                m_counted.erase(*area);
+                area = m_scrollAreas.erase(area);
+                continue;
+            }
+            const int asked = counted(*area, count.arguments().first().value<QDBusVariant>().variant().toInt());
+            for (int index = 0; index < asked; ++index)
+                childAt(*area, index);
+            ++area;
+        }
     }
 
     // Presses the first object called `name` that takes the press: the one
@@ -157,13 +200,33 @@ public:
         return false;
     }
 
+    // Whether an object called `name` is on show.
+    bool shown(const QString& name) {
+        m_seen.clear();
+        for (const QString& service : applications())
+            if (searchShown(Node{service, kRoot}, name, 0))
+                return true;
+        return false;
+    }
+
     // Looks at the objects of the events that came since the last look, and
-    // at their parents; answers how many objects answered.
+    // at their parents, each object once (events come in bursts about one
+    // part of a window, whose parents they share); gives way to a command,
+    // keeping the events not looked at yet for the next look. Answers how
+    // many objects answered.
     int readEvents() {
-        const std::set<Node> arrived = std::exchange(m_events, {});
+        std::set<Node> arrived = std::exchange(m_events, {});
+        std::set<Node> looked;
         int answered = 0;
-        for (Node node : arrived) {
-            for (int up = 0; up < kParentsLookedAt && !node.path.isEmpty() && inspect(node); ++up) {
+        while (!arrived.empty()) {
+            if (commandWaiting()) {
+                m_events.merge(arrived);
+                break;
+            }
+            Node node = arrived.extract(arrived.begin()).value();
+            for (int up = 0; up < kParentsLookedAt && !node.path.isEmpty() && looked.insert(node).second &&
+                             inspect(node);
+                 ++up) {
                 ++answered;
                 node = parentOf(node);
             }
@@ -174,7 +237,12 @@ public:
 private slots:
     // Many events are about one object (a time that counts): each object is
     // looked at once a turn.
-    void eventArrived(const QDBusMessage& event) { m_events.insert(Node{event.service(), event.path()}); }
+    void eventArrived(const QDBusMessage& event) {
+        const Node node{event.service(), event.path()};
+        m_events.insert(node);
+        if (event.member() == QLatin1String("ChildrenChanged"))
+            m_counted.erase(node);
+    }
 
 private:
     QStringList applications() {
@@ -235,9 +303,12 @@ private:
     }
 
     // What a screen reader asks of one object; false when it is gone.
-    bool inspect(const Node& node) {
-        if (call(node, kAccessible, QStringLiteral("GetRole")).type() != QDBusMessage::ReplyMessage)
+    bool inspect(const Node& node, uint* role = nullptr) {
+        const QDBusMessage roleReply = call(node, kAccessible, QStringLiteral("GetRole"));
+        if (roleReply.type() != QDBusMessage::ReplyMessage)
             return false;
+        if (role)
+            *role = roleReply.arguments().isEmpty() ? 0 : roleReply.arguments().first().toUInt();
         text(node, QStringLiteral("Name"));
         text(node, QStringLiteral("Description"));
         call(node, kAccessible, QStringLiteral("GetIndexInParent"));
@@ -277,22 +348,68 @@ private:
         return false;
     }
 
+    bool searchShown(const Node& node, const QString& name, int depth) {
+        if (depth > kDeepest || int(m_seen.size()) >= kMostObjects || !m_seen.insert(node).second)
+            return false;
+        if (text(node, QStringLiteral("Name")) == name) {
+            const QDBusMessage state = call(node, kAccessible, QStringLiteral("GetState"));
+            if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty()) {
+                QList<uint> words;
+                state.arguments().first().value<QDBusArgument>() >> words;
+                if (!words.isEmpty() && (words.first() & (1u << kVisibleState)))
+                    return true;
+            }
+        }
+        for (const Node& child : children(call(node, kAccessible, QStringLiteral("GetChildren"))))
+            if (searchShown(child, name, depth + 1))
+                return true;
+        return false;
+    }
+
     // A command waits on standard input: the walk gives way to it.
     static bool commandWaiting() {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         return ::poll(&input, 1, 0) > 0;
     }
 
+    // The child at `index` of `node`; an empty node when there is none.
+    Node childAt(const Node& node, int index) {
+        const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetChildAtIndex"), {index});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+            !reply.arguments().first().canConvert<QDBusArgument>())
+            return {};
+        const Node child = reference(reply.arguments().first().value<QDBusArgument>());
+        return child.path == QLatin1String("/org/a11y/atspi/null") ? Node{} : child;
+    }
+
+    // How many children to ask `node` for, now that `count` were counted:
+    // the most counted since its children last changed.
+    int counted(const Node& node, int count) {
+        int& most = m_counted[node];
+        most = std::max(most, count);
+        return most;
+    }
+
     int visit(const Node& node, int depth) {
         if (depth > kDeepest || int(m_seen.size()) >= kMostObjects || !m_seen.insert(node).second ||
             commandWaiting())
             return 0;
-        if (!inspect(node))
+        if (m_sinceScrollAreas.hasExpired(kScrollAreasEveryMs))
+            readScrollAreas();
+        uint role = 0;
+        if (!inspect(node, &role))
             return 0;
+        // A scroll bar sits in its container, a child of the scroll area.
+        if (role == kScrollBarRole && m_path.size() >= 2)
+            m_scrollAreas.insert(m_path[m_path.size() - 2]);
         property(node, QStringLiteral("Parent"));
         int answered = 1;
-        for (const Node& child : children(call(node, kAccessible, QStringLiteral("GetChildren"))))
-            answered += visit(child, depth + 1);
+        const int asked = counted(node, property(node, QStringLiteral("ChildCount")).variant().toInt());
+        m_path.push_back(node);
+        for (int index = 0; index < asked && !commandWaiting(); ++index)
+            if (const Node child = childAt(node, index); !child.path.isEmpty())
+                answered += visit(child, depth + 1);
+        m_path.pop_back();
         return answered;
     }
 
@@ -300,6 +417,13 @@ private:
     std::set<Node> m_seen;
     std::set<Node> m_events;
     std::map<QString, Node> m_pressed;
+    // The objects from the root to the one being walked.
+    std::vector<Node> m_path;
+    // The most children counted at each object since they last changed.
+    std::map<Node, int> m_counted;
+    // Objects with a scroll bar among their grandchildren.
+    std::set<Node> m_scrollAreas;
+    QElapsedTimer m_sinceScrollAreas;
 };
 
 }  // namespace
@@ -358,6 +482,9 @@ int main(int argc, char** argv) {
             if (command.startsWith(QLatin1String("press "))) {
                 const QString name = command.mid(6);
                 say((reader.press(name) ? "pressed " : "missing ") + name.toStdString());
+            } else if (command.startsWith(QLatin1String("find "))) {
+                const QString name = command.mid(5);
+                say((reader.shown(name) ? "shown " : "hidden ") + name.toStdString());
             }
         }
     });
