@@ -43,11 +43,11 @@ MainWindow::MainWindow(AppModel& model, DesktopServices& desktop, RouteScreens s
     connect(m_content, &QStackedWidget::currentChanged, this, &MainWindow::followScreenMenus);
     followScreenMenus();
 
-    // Permissions are read, never cached: coming back to the application
-    // may follow a change in the desktop's settings.
     // A sheet that follows another over the window blocks nothing anew:
     // each is lent Quit when it takes the keys.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::lendQuitToSheet);
+    // Permissions are read, never cached: coming back to the application
+    // may follow a change in the desktop's settings.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_contentShown)
             m_model.permissions().refresh();

@@ -170,13 +170,10 @@ void PromptContentView::rebuildRows() {
                 raw->opacity = value.toReal();
                 // Rows are blocks in order: only this row's place is repainted.
                 const std::size_t index = std::size_t(raw->block);
-                if (index >= m_column.rowFrames.size()) {
-                    m_bands->releaseAll();
-                    update();
-                    return;
-                }
-                dropBandsOver(m_column.rowFrames[index]);
-                update(m_column.rowFrames[index].translated(0, -paintedOffset()).toAlignedRect());
+                dropBandsOfRow(*raw);
+                update(index < m_column.rowFrames.size()
+                           ? m_column.rowFrames[index].translated(0, -paintedOffset()).toAlignedRect()
+                           : rect());
             });
         }
         m_rows.push_back(std::move(row));
@@ -337,10 +334,7 @@ void PromptContentView::followReadingLine(bool animate) {
             row->fade->start();
         } else {
             row->opacity = target;
-            if (const std::size_t index = std::size_t(row->block); index < m_column.rowFrames.size())
-                dropBandsOver(m_column.rowFrames[index]);
-            else
-                m_bands->releaseAll();
+            dropBandsOfRow(*row);
             update();
         }
     }
@@ -351,10 +345,8 @@ QColor PromptContentView::ink() const {
 }
 
 void PromptContentView::drawRows(QPainter& painter, const QRectF& area) const {
-    // Lines just outside the area are drawn too: a glyph may reach past its
-    // line's box, and what shows of it must not depend on where a repaint
-    // or a band happens to end.
-    const QRectF reach = area.adjusted(0, -m_style.fontSize, 0, m_style.fontSize);
+    // Lines just outside the area are drawn too (reachOf).
+    const QRectF reach = reachOf(area);
     const QColor ink = this->ink();
     for (std::size_t index = 0; index < m_rows.size() && index < m_column.rowFrames.size(); ++index) {
         const Row& row = *m_rows[index];
@@ -375,7 +367,7 @@ bool PromptContentView::inkMayReach(const QRectF& area) const {
     // The lines drawRows() draws for the area, each by its glyphs' boxes
     // and a margin for what smoothing adds around them.
     constexpr double kSmoothing = 3;
-    const QRectF reach = area.adjusted(0, -m_style.fontSize, 0, m_style.fontSize);
+    const QRectF reach = reachOf(area);
     for (std::size_t index = 0; index < m_rows.size() && index < m_column.rowFrames.size(); ++index) {
         Row& row = *m_rows[index];
         const QRectF& frame = m_column.rowFrames[index];
@@ -400,10 +392,24 @@ bool PromptContentView::inkMayReach(const QRectF& area) const {
     return false;
 }
 
+void PromptContentView::dropBandsOfRow(const Row& row) {
+    if (const std::size_t index = std::size_t(row.block); index < m_column.rowFrames.size())
+        dropBandsOver(m_column.rowFrames[index]);
+    else
+        m_bands->releaseAll();
+}
+
+QRectF PromptContentView::reachOf(const QRectF& area) const {
+    // A glyph may reach past its line's box, and what shows of it must not
+    // depend on where a repaint or a band happens to end: lines within a
+    // font size of the area count as drawn there.
+    return area.adjusted(0, -m_style.fontSize, 0, m_style.fontSize);
+}
+
 void PromptContentView::dropBandsOver(const QRectF& area) {
     if (m_bands->images.empty())
         return;
-    const QRectF reach = area.adjusted(0, -m_style.fontSize, 0, m_style.fontSize);
+    const QRectF reach = reachOf(area);
     const auto first = m_bands->images.lower_bound(floorDiv(int(std::floor(reach.top())), kBandRows));
     const auto last = m_bands->images.upper_bound(floorDiv(int(std::ceil(reach.bottom())), kBandRows));
     m_bands->release(first, last);

@@ -90,6 +90,10 @@ private:
     bool inkMayReach(const QRectF& area) const;
     // Forgets the bands that show part of `area` (content coordinates).
     void dropBandsOver(const QRectF& area);
+    // Forgets the bands over `row` (all of them if its place is unknown).
+    void dropBandsOfRow(const Row& row);
+    // `area` widened by the lines drawn for it (content coordinates).
+    QRectF reachOf(const QRectF& area) const;
 
     TeleprompterModel& m_model;
     std::vector<std::unique_ptr<Row>> m_rows;
