@@ -173,11 +173,23 @@ struct XcbGlobalShortcuts::Impl {
         }
     }
 
-    void ungrab(const Grab& grab) {
+    // Releases the grabs and waits until the server has taken the release:
+    // a flush alone leaves the grab held for a while, and a program that
+    // grabs the combination as soon as we have let go of it would be
+    // refused.
+    void releaseVariants(xcb_keycode_t key, std::uint16_t modifiers, const std::vector<std::uint16_t>& variants) {
+        if (variants.empty())
+            return;
         xcb_connection_t* c = connection->get();
-        for (const std::uint16_t variant : lockVariants())
-            xcb_ungrab_key(c, grab.key, connection->root(), std::uint16_t(grab.modifiers | variant));
-        xcb_flush(c);
+        for (size_t i = 0; i + 1 < variants.size(); ++i)
+            xcb_ungrab_key(c, key, connection->root(), std::uint16_t(modifiers | variants[i]));
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            c, xcb_ungrab_key_checked(c, key, connection->root(), std::uint16_t(modifiers | variants.back()))));
+        scheduleDrain();
+    }
+
+    void ungrab(const Grab& grab) {
+        releaseVariants(grab.key, grab.modifiers, lockVariants());
         xcb::OwnShortcutGrabs::release(grab.key, grab.modifiers, ignoredModifiers());
     }
 };
@@ -269,9 +281,7 @@ GlobalShortcuts::Registration XcbGlobalShortcuts::registerShortcut(std::uint32_t
     }
     d->scheduleDrain();
     if (errorCode != 0) {
-        for (const std::uint16_t variant : grabbed)
-            xcb_ungrab_key(c, key, d->connection->root(), std::uint16_t(modifiers | variant));
-        xcb_flush(c);
+        d->releaseVariants(key, modifiers, grabbed);
         return {errorCode, std::nullopt};
     }
     const Reference reference = d->nextReference++;
