@@ -59,6 +59,7 @@ RENDIVO_LAZY_ENTRY(avutil, int, av_strerror, (int errnum, char *errbuf, size_t e
 RENDIVO_LAZY_ENTRY(avcodec, int, av_new_packet, (AVPacket *pkt, int size), (pkt, size))
 RENDIVO_LAZY_ENTRY(avcodec, AVPacket*, av_packet_alloc, (void), ())
 RENDIVO_LAZY_ENTRY(avcodec, void, av_packet_free, (AVPacket **pkt), (pkt))
+RENDIVO_LAZY_ENTRY(avcodec, void, av_packet_move_ref, (AVPacket *dst, AVPacket *src), (dst, src))
 RENDIVO_LAZY_ENTRY(avcodec, void, av_packet_rescale_ts, (AVPacket *pkt, AVRational tb_src, AVRational tb_dst), (pkt, tb_src, tb_dst))
 RENDIVO_LAZY_ENTRY(avcodec, void, av_packet_unref, (AVPacket *pkt), (pkt))
 RENDIVO_LAZY_ENTRY(avcodec, AVCodecContext*, avcodec_alloc_context3, (const AVCodec *codec), (codec))

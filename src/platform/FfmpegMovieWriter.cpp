@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <atomic>
 #include <condition_variable>
@@ -102,6 +103,12 @@ struct FfmpegMovieWriter::Impl {
     // its first seconds still leaves something readable on disk.
     bool firstFragmentCut = false;
     std::int64_t firstPacketPts = AV_NOPTS_VALUE;
+    // The first fragment's last packet, held until the next one gives its
+    // length (sendFrame).
+    PacketPtr lastOfFirstFragment;
+    // Packets of the encoder's warm-up frames still to come out (and be
+    // dropped): they come first, frames are never reordered.
+    int warmUpPacketsPending = 0;
     // The header goes to disk with the first packet, so that a file cut off
     // before its first fragment still opens.
     bool headerWritten = false;
@@ -132,12 +139,14 @@ struct FfmpegMovieWriter::Impl {
     }
 
     void openVideoEncoder(const VideoTrack& settings);
+    void warmUpVideoEncoder(int frames);
     void openAudioEncoder(const AudioTrack& settings);
 
     void run();
     void encode(const MediaSample& sample);
     void encodeVideo(const VideoFrame& frame);
     void sendFrame(AVFrame* frame);
+    void endFirstFragment();
     // Half a second (never more than the fragment interval) in `timeBase`.
     std::int64_t earlyCutTicks(AVRational timeBase) const {
         const AVRational interval{static_cast<int>(options.fragmentInterval.value), options.fragmentInterval.timescale};
@@ -211,6 +220,7 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     const double framePeriod = 1.0 / settings.frameRate;
     const bool withoutDelay = settings.longestFrameGapSeconds > framePeriod;
     const int cpus = usableCpuCount();
+    int frameThreads = 0;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "forced-idr", "1", 0);
     if (hevc) {
@@ -230,7 +240,7 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         // three on a small machine and never more than six (each one is a
         // frame of latency). A track encoded one frame at a time keeps the
         // pool for its rows.
-        const int frameThreads = withoutDelay ? 1 : std::clamp((cpus * 6 + 9) / 10, std::min(cpus, 3), 6);
+        frameThreads = withoutDelay ? 1 : std::clamp((cpus * 6 + 9) / 10, std::min(cpus, 3), 6);
         const QString pools = withoutDelay ? QString::number(cpus) : QStringLiteral("none");
         const QByteArray params =
             QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=%1:"
@@ -242,9 +252,16 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     } else {
         av_dict_set(&opts, "preset", "veryfast", 0);
         av_dict_set(&opts, "profile", "high", 0);
+        // A track at the frame rate (the camera's) looks at no frame ahead
+        // either: ten frames of lookahead and its macroblock tree kept the
+        // first fragment off the disk for a third of a second more of
+        // frames, and on a busy machine a take killed in its first second
+        // lost the whole track. At the camera's bit rate they gain at most
+        // 0.1 dB (PSNR and SSIM alike on moving, noisy and still pictures).
         const char* params = withoutDelay ? "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=0:sync-lookahead=0:"
                                             "mbtree=0:sliced-threads=1:force-cfr=1"
-                                          : "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10";
+                                          : "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=0:sync-lookahead=0:"
+                                            "mbtree=0";
         av_dict_set(&opts, "x264-params", params, 0);
         c->thread_count = std::min(cpus + cpus / 2, 8);
         if (withoutDelay)
@@ -265,11 +282,48 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     videoFrame->width = c->width;
     videoFrame->height = c->height;
     check(av_frame_get_buffer(videoFrame.get(), 0), "av_frame_get_buffer");
+    // libx265 makes the pictures of its pipeline (with their lookahead and
+    // motion data) as frames first need them, so that its first frames cost
+    // it three to five times a later one: on a busy CPU the first half second of a
+    // take then reached the disk a second late, and a take killed then lost
+    // its screen. Frames given now, while the writer is made (during the
+    // countdown), pay that; one more than the pipeline holds, so that every
+    // picture it will reuse exists, and moving, so that the motion search
+    // has its buffers too. Their packets are dropped; the take's first
+    // frame is a key frame (encodeVideo), which refers to none of them.
+    if (hevc && !withoutDelay)
+        warmUpVideoEncoder(frameThreads + 3);
     keyIntervalTicks = av_rescale_q(options.fragmentInterval.value, AVRational{1, options.fragmentInterval.timescale},
                                     kVideoTimeBase);
     // The owner's longest gap, and one frame time more for its own timer.
     frameGapTicks = llround((std::max(settings.longestFrameGapSeconds, 0.0) + framePeriod) * kVideoTimeBase.den);
     cutsAtKeyFramesOnly = withoutDelay;
+}
+
+void FfmpegMovieWriter::Impl::warmUpVideoEncoder(int frames) {
+    AVFrame* frame = videoFrame.get();
+    for (int i = 0; i < frames; ++i) {
+        check(av_frame_make_writable(frame), "av_frame_make_writable");
+        for (int y = 0; y < frame->height; ++y)
+            for (int x = 0; x < frame->width; ++x)
+                frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>(((x + 4 * i) ^ y) & 0xff);
+        for (int plane = 1; plane < 3; ++plane)
+            for (int y = 0; y < frame->height / 2; ++y)
+                std::memset(frame->data[plane] + y * frame->linesize[plane], 128, frame->width / 2);
+        // Before any time of the take, one second apart.
+        frame->pts = (i - frames) * kVideoTimeBase.den;
+        frame->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        check(avcodec_send_frame(codec.get(), frame), "avcodec_send_frame (warm-up)");
+        ++warmUpPacketsPending;
+        for (;;) {
+            const int received = avcodec_receive_packet(codec.get(), packet.get());
+            if (received == AVERROR(EAGAIN))
+                break;
+            check(received, "avcodec_receive_packet (warm-up)");
+            av_packet_unref(packet.get());
+            --warmUpPacketsPending;
+        }
+    }
 }
 
 void FfmpegMovieWriter::Impl::openAudioEncoder(const AudioTrack& settings) {
@@ -345,7 +399,8 @@ bool FfmpegMovieWriter::startWriting() {
         // and what the encoder still holds, not a whole interval and more.
         // The muxer itself times each cut from the next packet, so every
         // sample keeps its real length. A track with frames seconds apart is
-        // cut at its key frames, placed for that (encodeVideo).
+        // cut at its key frames, placed for that (encodeVideo). Every
+        // track's first fragment is cut by hand (sendFrame).
         const std::int64_t fragmentUs =
             av_rescale(d->options.fragmentInterval.value, AV_TIME_BASE, d->options.fragmentInterval.timescale) /
             (d->cutsAtKeyFramesOnly ? 1 : 2);
@@ -529,12 +584,17 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
     // between (startWriting); a track with frames seconds apart cuts at the
     // frame before the interval ends, and the fragment reaches the disk then
     // instead of one gap later.
+    // On a track cut at key frames only, the key frame at the early cut ends
+    // the first fragment: the muxer writes it out as soon as that frame
+    // comes, however long after. Strictly past the cut, so that the first
+    // fragment alone always holds more than half a second. At the frame
+    // rate the first fragment is cut by hand (sendFrame), with no key frame
+    // to encode there: on a busy CPU a key frame costs the take's first
+    // fragment as long as five other frames.
     if (firstVideoPts == AV_NOPTS_VALUE)
         firstVideoPts = pts;
-    // A key frame starts a fragment: the one at the early cut ends the first.
-    // Strictly past the cut, so that the first fragment alone always holds
-    // more than the half second below which recovery calls a take failed.
-    const bool cutFirst = !firstFragmentCut && pts - firstVideoPts > earlyCutTicks(kVideoTimeBase);
+    const bool cutFirst =
+        cutsAtKeyFramesOnly && !firstFragmentCut && pts - firstVideoPts > earlyCutTicks(kVideoTimeBase);
     if (cutFirst)
         firstFragmentCut = true;
     if (lastKeyPts == AV_NOPTS_VALUE || cutFirst || pts - lastKeyPts + frameGapTicks > keyIntervalTicks) {
@@ -556,19 +616,38 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
     check(avcodec_send_frame(codec.get(), frame), "avcodec_send_frame");
     for (;;) {
         const int received = avcodec_receive_packet(codec.get(), packet.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+        if (received == AVERROR(EAGAIN))
             return;
+        if (received == AVERROR_EOF) {
+            endFirstFragment();
+            return;
+        }
         check(received, "avcodec_receive_packet");
+        if (warmUpPacketsPending > 0) {
+            --warmUpPacketsPending;
+            av_packet_unref(packet.get());
+            continue;
+        }
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (codec->codec_type == AVMEDIA_TYPE_AUDIO && packet->pts != AV_NOPTS_VALUE) {
-            // Audio has no key frames to cut at: the first fragment is
-            // flushed by hand before the first packet past the early cut.
+        // The first fragment ends with the first packet strictly past the
+        // early cut, so that it holds more than half a second however a
+        // reader times its last sample (frames come far apart while a busy
+        // machine starts a take, and below half a second of screen recovery
+        // calls a take failed). The muxer places each fragment after the
+        // samples before it, so that packet waits for the next one to give
+        // its length.
+        if (lastOfFirstFragment) {
+            if (packet->dts != AV_NOPTS_VALUE && packet->dts > lastOfFirstFragment->dts)
+                lastOfFirstFragment->duration = packet->dts - lastOfFirstFragment->dts;
+            endFirstFragment();
+        } else if (!firstFragmentCut && packet->pts != AV_NOPTS_VALUE) {
             if (firstPacketPts == AV_NOPTS_VALUE)
                 firstPacketPts = packet->pts;
-            if (!firstFragmentCut && packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
-                firstFragmentCut = true;
-                check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
+            if (packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
+                lastOfFirstFragment = makePacket();
+                av_packet_move_ref(lastOfFirstFragment.get(), packet.get());
+                continue;
             }
         }
         check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
@@ -580,6 +659,19 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
             check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
         }
     }
+}
+
+// Writes the first fragment's held last packet and the fragment with it.
+void FfmpegMovieWriter::Impl::endFirstFragment() {
+    if (!lastOfFirstFragment)
+        return;
+    const PacketPtr last = std::move(lastOfFirstFragment);
+    firstFragmentCut = true;
+    // At the end of the track no packet follows: a frame's length.
+    if (last->duration <= 0 && codec->framerate.num > 0)
+        last->duration = av_rescale_q(1, av_inv_q(codec->framerate), stream->time_base);
+    check(av_interleaved_write_frame(format.get(), last.get()), "av_interleaved_write_frame");
+    check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
 }
 
 void FfmpegMovieWriter::Impl::complete() {

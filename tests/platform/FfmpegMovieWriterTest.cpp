@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,8 +51,10 @@ class MovieWriterVideo : public ::testing::TestWithParam<VideoCase> {};
 
 // A track that starts 1.25 s into the take keeps that offset; every frame is
 // stored in presentation order, decodes, and the encoder ran with the settings
-// asked for; key frames come every two seconds, and fragments hold half a
-// second (the first) or at most a second of frames, each key frame opening one.
+// asked for (and nothing it was given before the take's frames is in the
+// file); key frames come every two seconds from the first frame, and
+// fragments hold half a second (the first) or at most a second of frames,
+// each key frame opening one.
 TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     const VideoCase& c = GetParam();
     test::TempDir dir;
@@ -100,12 +103,9 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
         if (p.key)
             keys.push_back(p.ptsSeconds);
     }
-    // The first key frame after the track's first ends the first fragment,
-    // half a second in; the others come every 2 s.
     ASSERT_GE(keys.size(), 3u);
     EXPECT_NEAR(keys.front(), 1.25, 1e-3);
-    EXPECT_NEAR(keys[1] - keys[0], 0.5, 1.5 / c.frameRate);
-    for (std::size_t i = 2; i < keys.size(); ++i)
+    for (std::size_t i = 1; i < keys.size(); ++i)
         EXPECT_NEAR(keys[i] - keys[i - 1], 2.0, 1.5 / c.frameRate) << "key frame " << i;
 
     EXPECT_EQ(movie.setting("bitrate"), 1500);
@@ -116,7 +116,9 @@ TEST_P(MovieWriterVideo, WritesFragmentedTrackOnTheMediaTimeline) {
     const auto fragments = test::fragmentStartTimes(path, movie);
     ASSERT_GE(fragments.size(), 6u);
     EXPECT_NEAR(fragments.front(), 1.25, 1e-3);
-    EXPECT_NEAR(fragments[1] - fragments[0], 0.5, 1.5 / c.frameRate);
+    // The first ends with its first frame past half a second.
+    EXPECT_GT(fragments[1] - fragments[0], 0.5 + 1.0 / c.frameRate - 1e-3);
+    EXPECT_LT(fragments[1] - fragments[0], 0.5 + 2.0 / c.frameRate + 1e-3);
     for (std::size_t i = 2; i < fragments.size(); ++i)
         EXPECT_LE(fragments[i] - fragments[i - 1], 1.0 + 1.5 / c.frameRate) << "fragment " << i;
     for (double key : keys)
@@ -205,7 +207,7 @@ TEST(MovieWriter, FullQueueRefusesWithoutBlockingAndKeepsEveryAcceptedFrame) {
 
 struct OnDiskCase {
     std::string_view name;
-    bool video;
+    std::optional<VideoCodec> video;  // none: an audio track
     double appendedSeconds;  // media time handed to the writer, which is then left open
     double onDiskAtLeast;    // what a copy of the file taken then must hold
 };
@@ -215,7 +217,9 @@ class MovieWriterOnDisk : public ::testing::TestWithParam<OnDiskCase> {};
 // What a killed process leaves is the file as it is while the writer still
 // runs: every track, audio as well as video, has its first fragment there half
 // a second after its first sample, and later ones at least every second,
-// without waiting for the next key frame.
+// without waiting for the next key frame. The encoder may hold back a few
+// frames (one per frame thread) but no more: with 0.8 s given, the first
+// half second is on disk.
 TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
     const OnDiskCase& c = GetParam();
     test::TempDir dir;
@@ -224,13 +228,15 @@ TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
     const HostTimeNs start = kSecondNs / 4;
     FfmpegMovieWriter writer(path, {});
     if (c.video)
-        ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::HEVC, 1'000'000, 60}));
+        ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, *c.video, 1'000'000, 60}));
     else
         ASSERT_TRUE(writer.addTrack(MovieWriter::AudioTrack{48000, 2, 160000}));
     ASSERT_TRUE(writer.startWriting());
     if (c.video) {
         for (int i = 0; i < static_cast<int>(c.appendedSeconds * 30); ++i)
-            appendWhenReady(writer, test::screenFrame(320, 240, i, start + i * kSecondNs / 30));
+            appendWhenReady(writer, *c.video == VideoCodec::HEVC
+                                        ? test::screenFrame(320, 240, i, start + i * kSecondNs / 30)
+                                        : test::cameraFrame(320, 240, i, start + i * kSecondNs / 30));
     } else {
         for (int i = 0; i < static_cast<int>(c.appendedSeconds * 100); ++i)
             appendWhenReady(writer, test::tone(SampleFormat::Float32, 48000, 2, 480, std::int64_t(i) * 480,
@@ -254,13 +260,55 @@ TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterOnDisk,
-                         ::testing::Values(OnDiskCase{"videoFirstFragment", true, 0.8, 0.45},
-                                           OnDiskCase{"audioFirstFragment", false, 0.8, 0.45},
-                                           OnDiskCase{"videoSecondFragment", true, 1.8, 1.45},
-                                           OnDiskCase{"audioSecondFragment", false, 1.8, 1.45},
-                                           OnDiskCase{"videoLaterFragment", true, 3.8, 2.75},
-                                           OnDiskCase{"audioLaterFragment", false, 3.8, 2.75}),
+                         ::testing::Values(OnDiskCase{"hevcFirstFragment", VideoCodec::HEVC, 0.8, 0.45},
+                                           OnDiskCase{"h264FirstFragment", VideoCodec::H264, 0.8, 0.45},
+                                           OnDiskCase{"audioFirstFragment", std::nullopt, 0.8, 0.45},
+                                           OnDiskCase{"hevcSecondFragment", VideoCodec::HEVC, 1.8, 1.45},
+                                           OnDiskCase{"h264SecondFragment", VideoCodec::H264, 1.8, 1.45},
+                                           OnDiskCase{"audioSecondFragment", std::nullopt, 1.8, 1.45},
+                                           OnDiskCase{"hevcLaterFragment", VideoCodec::HEVC, 3.8, 2.75},
+                                           OnDiskCase{"audioLaterFragment", std::nullopt, 3.8, 2.75}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class MovieWriterFirstFragment : public ::testing::TestWithParam<VideoCodec> {};
+
+// A busy machine that starts a take delivers its first frames far apart. The
+// first fragment still reaches more than half a second past the track's
+// first frame as a reader of the file on disk times it (recovery calls a
+// take with less screen failed), without waiting for frames after it
+// beyond those the encoder holds.
+TEST_P(MovieWriterFirstFragment, HoldsHalfASecondWhenFramesComeFarApart) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    const QString copy = dir.filePath(QStringLiteral("killed.mov"));
+    FfmpegMovieWriter writer(path, {});
+    ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, GetParam(), 1'000'000, 60}));
+    ASSERT_TRUE(writer.startWriting());
+    const HostTimeNs start = kSecondNs / 4;
+    std::vector<HostTimeNs> times;
+    for (const double seconds : {0.0, 0.1, 0.3, 0.45, 0.9})
+        times.push_back(start + static_cast<HostTimeNs>(seconds * kSecondNs));
+    // As many frames after as the encoder may hold (one per frame thread),
+    // and the one that gives the last of the first fragment its length.
+    for (int i = 1; i <= 8; ++i)
+        times.push_back(times.back() + kSecondNs / 30);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        appendWhenReady(writer, test::screenFrame(320, 240, static_cast<int>(i), times[i]));
+
+    std::optional<double> end;
+    for (int attempt = 0; attempt < 200 && !(end && *end > 0.75); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        end = FfmpegTrackTimingReader().trackEndTime(copy, TrackTimingReader::MediaType::video);
+    }
+    ASSERT_TRUE(end) << "no whole fragment on disk";
+    EXPECT_GT(*end, 0.75);
+    writer.cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterFirstFragment, ::testing::Values(VideoCodec::HEVC, VideoCodec::H264),
+                         [](const auto& info) { return info.param == VideoCodec::HEVC ? "hevc" : "h264"; });
 
 struct SparseCase {
     std::string_view name;

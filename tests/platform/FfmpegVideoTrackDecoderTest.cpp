@@ -67,13 +67,12 @@ TEST_P(DecoderByCodec, ExactReadsInRandomOrderGiveTheFrameAtOrBefore) {
 TEST_P(DecoderByCodec, ForwardReadsAfterOneSeekDoNotSeekAgain) {
     TempDir dir;
     FfmpegVideoTrackDecoder decoder(writeNumberedMovie(dir, GetParam()));
-    // From the key frame after 0.5 s (frame 16: the writer cuts its first
-    // fragment with a key frame just past 0.5 s, then every 2 s) to 3.5 s
-    // frame by frame, across the key frame of frame 76.
+    // From frame 16 (the writer places key frames every 2 s from the first
+    // frame) to 3.5 s frame by frame, across the key frame of frame 60.
     for (int frame = 16; frame <= 105; ++frame)
         ASSERT_EQ(frameNumberOf(decoder.frameAt(MediaTime{frame, kRate})), frame);
     EXPECT_EQ(decoder.statistics().seeks, 1);
-    EXPECT_EQ(decoder.statistics().decodedFrames, 91) << "frames 16 to 106: from the key frame, one ahead";
+    EXPECT_EQ(decoder.statistics().decodedFrames, 107) << "frames 0 to 106: from the key frame, one ahead";
     // The same time again decodes nothing; going back seeks.
     const int decoded = decoder.statistics().decodedFrames;
     EXPECT_EQ(frameNumberOf(decoder.frameAt(MediaTime{105, kRate})), 105);
