@@ -21,8 +21,8 @@ class RecordingCoordinator;
 // once and presents its error; a cancel during the countdown cancels the
 // preparation too, and the start ends once the preparation has answered,
 // so that nothing it made is left. What the streams need before they can
-// run (the screen's and the whiteboard's writers, their encoders opened)
-// is made as soon as the preparation ends, so that at 1
+// run (the screen's stream opened, its writer and the whiteboard's, their
+// encoders opened) is made as soon as the preparation ends, so that at 1
 // they only start; the media clock still starts when the countdown ends.
 // A cancel, a stop request or a screen that does not start abandons the
 // take through abortStart. GUI thread.

@@ -293,7 +293,7 @@ TEST(TakeStart, APreparationThatOutlastsTheCountdownHoldsOneUntilItEnds) {
 
     take.parts.permissions.answer();
     ASSERT_TRUE(take.waitForSettle());
-    EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+    EXPECT_EQ(take.parts.screen.streamsStarted(), 1);
     EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(1));
     take.advance(650'000'000);
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
@@ -633,15 +633,16 @@ int writersCreated(const FakeMovieWriter::Record& record) {
 
 }  // namespace
 
-// The screen's writer (its encoder) and the whiteboard's are made while "3"
-// shows, before any time passes, and the start at 1 makes no other: what is
-// left for 1 is the stream's own start.
-TEST(TakeStart, TheWritersAreMadeDuringTheCountdownAndOneOnlyStartsTheStreams) {
+// The screen's writer (its encoder) and stream and the whiteboard's writer
+// are made while "3" shows, before any time passes, and the start at 1
+// makes no other: what is left for 1 is the stream's own start.
+TEST(TakeStart, TheWritersAndTheStreamAreMadeDuringTheCountdownAndOneOnlyStartsThem) {
     TakeHarness take;
     take.start();
     ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
     EXPECT_TRUE(take.pumpUntil([&] { return hasVideoTrack(*take.parts.writers); }));
-    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+    EXPECT_TRUE(take.pumpUntil([&] { return take.parts.screen.streamsMade() == 1; }));
+    EXPECT_EQ(take.parts.screen.streamsStarted(), 0);
     const auto* board = dynamic_cast<HeadlessBoardRecorder*>(take.coordinator->whiteboardRecorder());
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isPrepared());
@@ -655,6 +656,7 @@ TEST(TakeStart, TheWritersAreMadeDuringTheCountdownAndOneOnlyStartsTheStreams) {
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
     EXPECT_EQ(writersCreated(*take.parts.writers), 1);
     EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+    EXPECT_EQ(take.parts.screen.streamsStarted(), 1);
     EXPECT_TRUE(board->isRunning());
 }
 
@@ -788,9 +790,9 @@ TEST_P(AbandonedStart, EndsIdleWithNothingLeftBehind) {
     EXPECT_EQ(log.count(QStringLiteral("Recording started")), 0);
     if (c.screenStarted) {
         // The segment's stream ran; the stop has released it before idle.
-        EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+        EXPECT_EQ(take.parts.screen.streamsStarted(), 1);
     } else if (!c.presented) {
-        EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+        EXPECT_EQ(take.parts.screen.streamsStarted(), 0);
     }
 }
 
