@@ -58,6 +58,8 @@ struct ScreenCaptureService::Core {
     // read by the frame handler.
     Phase phase = Phase::idle;
     std::unique_ptr<ScreenStream> stream;
+    // Made and opened by `prepare`, taken by the start.
+    std::unique_ptr<ScreenStream> preparedStream;
     std::shared_ptr<SampleWriter> writer;
 
     // Guarded by stateLock.
@@ -170,6 +172,8 @@ struct ScreenCaptureService::Core {
 
     VideoCodec chooseCodec();
     void makeWriter();
+    ScreenStreamConfiguration streamConfiguration() const;
+    void dropPreparedStream();
     void prepare();
     void start();
     Result stop();
@@ -226,6 +230,36 @@ void ScreenCaptureService::Core::prepare() {
     } catch (const std::exception& e) {
         // The start tries again and reports what it finds then.
         qCInfo(rendivo::log::capture, "Screen writer not prepared: %s", qUtf8Printable(errorInfo(e).description));
+        return;
+    }
+    // The stream's source is opened too, so that the start only begins it.
+    std::unique_ptr<ScreenStream> made = screen.makeStream(options.filter, streamConfiguration());
+    try {
+        made->prepare();
+    } catch (const std::exception& e) {
+        // As above: the start makes a stream of its own and reports its error.
+        qCInfo(rendivo::log::capture, "Screen stream not prepared: %s", qUtf8Printable(errorInfo(e).description));
+        made->stop();
+        return;
+    }
+    preparedStream = std::move(made);
+}
+
+ScreenStreamConfiguration ScreenCaptureService::Core::streamConfiguration() const {
+    ScreenStreamConfiguration configuration;
+    configuration.width = options.pixelWidth;
+    configuration.height = options.pixelHeight;
+    configuration.frameRate = options.frameRate;
+    configuration.pixelFormat = PixelFormat::BGRA;
+    configuration.showsCursor = true;
+    configuration.queueDepth = 6;
+    return configuration;
+}
+
+void ScreenCaptureService::Core::dropPreparedStream() {
+    if (preparedStream) {
+        preparedStream->stop();
+        preparedStream.reset();
     }
 }
 
@@ -236,17 +270,11 @@ void ScreenCaptureService::Core::start() {
         if (detached)
             phase = Phase::destroyed;
     }
-    if (phase != Phase::idle)
+    if (phase != Phase::idle) {
+        dropPreparedStream();
         throw RendivoError::captureStartFailed(
             Error(QStringLiteral("ScreenCapture"), 1, QStringLiteral("The screen segment was already stopped.")));
-
-    ScreenStreamConfiguration configuration;
-    configuration.width = options.pixelWidth;
-    configuration.height = options.pixelHeight;
-    configuration.frameRate = options.frameRate;
-    configuration.pixelFormat = PixelFormat::BGRA;
-    configuration.showsCursor = true;
-    configuration.queueDepth = 6;
+    }
 
     const QString fileName = QFileInfo(options.outputPath).fileName();
     // Throws RendivoError::writerFailed, which start passes on unchanged.
@@ -254,7 +282,8 @@ void ScreenCaptureService::Core::start() {
         makeWriter();
     const std::shared_ptr<SampleWriter> made = writer;
 
-    std::unique_ptr<ScreenStream> madeStream = screen.makeStream(options.filter, configuration);
+    std::unique_ptr<ScreenStream> madeStream = preparedStream ? std::exchange(preparedStream, nullptr)
+                                                              : screen.makeStream(options.filter, streamConfiguration());
     try {
         madeStream->start(
             deliveryQueue, [this](ScreenFrame frame) { handle(frame); },
@@ -273,6 +302,7 @@ void ScreenCaptureService::Core::start() {
 
 ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
     const HostTimeNs stoppedAt = hostTimeNowNs();
+    dropPreparedStream();
     if (stream) {
         if (std::optional<Error> error = stream->stop())
             qCInfo(rendivo::log::capture, "stopCapture reported: %s", qUtf8Printable(error->errorDescription()));
@@ -332,6 +362,7 @@ ScreenCaptureService::Result ScreenCaptureService::Core::stop() {
 }
 
 void ScreenCaptureService::Core::cancel(Phase next) {
+    dropPreparedStream();
     if (stream) {
         stream->stop();
         stream.reset();

@@ -72,6 +72,11 @@ int FakeScreenSource::streamsMade() const {
     return m_streamsMade;
 }
 
+int FakeScreenSource::streamsStarted() const {
+    std::lock_guard lock(m_settings->mutex);
+    return m_settings->started;
+}
+
 int FakeScreenSource::runningStreams() const {
     std::lock_guard lock(m_settings->mutex);
     return static_cast<int>(m_settings->running.size());

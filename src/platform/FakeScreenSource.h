@@ -71,6 +71,8 @@ public:
     int runningStreams(const ScreenCaptureFilter& filter) const;
 
     int streamsMade() const;
+    // Streams whose start succeeded, stopped since or not.
+    int streamsStarted() const;
     int framesDelivered() const;
     // Streams started and not yet stopped.
     int runningStreams() const;
@@ -86,6 +88,7 @@ public:
         int idleEvery = 0;
         std::atomic<bool> still{false};
         std::atomic<int> framesDelivered{0};
+        int started = 0;
         QList<FakeScreenStream*> running;
         std::map<std::pair<ScreenCaptureFilter::Kind, uint32_t>, StreamControl> controls;
 

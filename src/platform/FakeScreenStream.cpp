@@ -32,6 +32,10 @@ void FakeScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, S
         unregister();
         throw Error(QStringLiteral("FakeScreen"), 1, QStringLiteral("Invalid stream configuration."));
     }
+    {
+        std::lock_guard lock(m_settings->mutex);
+        ++m_settings->started;
+    }
     m_queue = &deliveryQueue;
     m_onFrame = std::move(onFrame);
     m_onStop = std::move(onStop);

@@ -68,6 +68,11 @@ public:
 
     virtual ~ScreenStream() = default;
 
+    // Opens what capture needs (the display connection, its buffers) ahead
+    // of `start`, which then only begins it; optional, since `start` opens
+    // what was not. Throws `Error` as `start` does; a stream whose prepare
+    // threw is only stopped or destroyed.
+    virtual void prepare() {}
     // Starts capture and returns once it runs. Throws `Error` when the
     // stream cannot start; no handler is called then.
     virtual void start(SerialQueue& deliveryQueue, FrameHandler onFrame, StopHandler onStop) = 0;

@@ -95,9 +95,15 @@ XcbScreenStream::Statistics XcbScreenStream::statistics() const {
     return d->stats;
 }
 
-void XcbScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, StopHandler onStop) {
+// The connection, the grab and its buffers (several of them at the
+// frame's size, written once so that their pages exist) take from a tenth
+// of a second to most of one on a busy machine: made here, ahead of the
+// start, they no longer hold back the first frame.
+void XcbScreenStream::prepare() {
     if (d->started)
         throw xcb::x11Error(0, QStringLiteral("The screen stream was already started."));
+    if (d->connection)
+        return;
     const ScreenStreamConfiguration& config = d->configuration;
     if (config.width <= 0 || config.height <= 0 || config.width > 16384 || config.height > 16384 ||
         config.frameRate <= 0 || config.frameRate > 240 || config.pixelFormat != PixelFormat::BGRA)
@@ -111,6 +117,10 @@ void XcbScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, St
         d->tearDown();
         throw;
     }
+}
+
+void XcbScreenStream::start(SerialQueue& deliveryQueue, FrameHandler onFrame, StopHandler onStop) {
+    prepare();
     d->queue = &deliveryQueue;
     d->onFrame = std::move(onFrame);
     d->onStop = std::move(onStop);

@@ -48,6 +48,7 @@ public:
     XcbScreenStream(QString displayName, ScreenCaptureFilter filter, ScreenStreamConfiguration configuration);
     ~XcbScreenStream() override;
 
+    void prepare() override;
     void start(SerialQueue& deliveryQueue, FrameHandler onFrame, StopHandler onStop) override;
     std::optional<Error> stop() override;
 

@@ -187,7 +187,8 @@ public:
     const WindowIDs& hiddenWindows() const { return m_hiddenWindows; }
     // A cancel arrived during the countdown.
     bool stopRequestedDuringCountdown() const { return m_stopRequestedDuringCountdown; }
-    // A quit asked to cancel a start that is still preparing.
+    // A cancel of the countdown or a quit stopped a start whose take may
+    // still be preparing beside the countdown.
     bool startCancelled() const { return m_startCancelled; }
     // Ticks since the last checkpoint.
     int ticksSinceCheckpoint() const { return m_ticksSinceCheckpoint; }

@@ -53,8 +53,6 @@ QCoro::Task<> RecordingCoordinator::prepare(const RecordingConfiguration& config
 
 QCoro::Task<> RecordingCoordinator::abortStart() { return m_preparation.abortStart(); }
 
-QCoro::Task<> RecordingCoordinator::runCountdown() { return m_start.runCountdown(); }
-
 void RecordingCoordinator::beginRecording() { m_start.beginRecording(); }
 
 void RecordingCoordinator::tick() { m_takeTicker.tick(); }

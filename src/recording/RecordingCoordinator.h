@@ -171,13 +171,13 @@ public:
     std::function<bool()> handObservationGate();
 
     // The steps of starting a take (see TakePreparation and TakeStart).
-    // Builds every object of the take; throws StartCancelled when a quit
-    // cancelled the start, else the failing step's error. Preparing only.
+    // Builds every object of the take, beside the countdown; throws
+    // StartCancelled when a cancel or a quit stopped the start meanwhile,
+    // else the failing step's error.
     QCoro::Task<> prepare(const RecordingConfiguration& configuration);
     // Releases whatever the take built, removes its half-made project and
     // returns to idle. Never throws.
     QCoro::Task<> abortStart();
-    QCoro::Task<> runCountdown();
     void beginRecording();
     // The ticker's step and the take's recovery record (see TakeTicker).
     void tick();

@@ -4,8 +4,9 @@
 
 namespace rendivo {
 
-// Thrown by a take's preparation when a quit cancelled the start while it
-// was preparing. The start ends in idle without presenting anything.
+// Thrown by a take's preparation when a cancel of the countdown or a quit
+// stopped the start while it was preparing. The start ends in idle without
+// presenting anything.
 class StartCancelled : public std::exception {
 public:
     const char* what() const noexcept override { return "The recording start was cancelled."; }

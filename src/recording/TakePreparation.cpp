@@ -30,13 +30,13 @@ bool hasScriptText(const std::optional<TeleprompterScript>& script) {
     return script && !script->text.trimmed().isEmpty();
 }
 
-// A camera or microphone that cannot start: logged, and a warning that
+// A camera or microphone that cannot start: logged, and the warning that
 // opens with `opening` and ends with the error's description.
-void reportDeviceFailure(RecordingCoordinator& c, const QLoggingCategory& category, const char* logFormat,
-                         const QString& opening, const std::exception& error) {
+QString deviceFailureWarning(const QLoggingCategory& category, const char* logFormat, const QString& opening,
+                             const std::exception& error) {
     const QString description = errorInfo(error).description;
     qCCritical(category, logFormat, qPrintable(description));
-    c.appendWarning(opening + description);
+    return opening + description;
 }
 
 }  // namespace
@@ -75,14 +75,19 @@ QCoro::Task<> TakePreparation::prepare(const RecordingConfiguration& configurati
     m_createdProjectID = project.id;
 
     // A device or the sound server may take seconds to answer, so both open
-    // on their own queues while the window goes on; a cancel in that wait
-    // leaves nothing but the folder, and a configured device that is not
-    // kept is cancelled by its destruction.
-    QCoro::Task<std::unique_ptr<CameraCaptureService>> cameraOpening = configureCamera(configuration);
-    std::unique_ptr<CameraCaptureService> camera = co_await cameraOpening;
-    checkCancelled();
-    QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> microphoneOpening = configureMicrophone(configuration);
-    std::unique_ptr<MicrophoneCaptureService> microphone = co_await microphoneOpening;
+    // at once on their own queues while the window goes on; a cancel in that
+    // wait leaves nothing but the folder, and a configured device that is not
+    // kept is cancelled by its destruction. Their warnings keep one order
+    // whichever answers first.
+    QCoro::Task<OpenedDevice<CameraCaptureService>> cameraOpening = configureCamera(configuration);
+    QCoro::Task<OpenedDevice<MicrophoneCaptureService>> microphoneOpening = configureMicrophone(configuration);
+    OpenedDevice<CameraCaptureService> openedCamera = co_await cameraOpening;
+    OpenedDevice<MicrophoneCaptureService> openedMicrophone = co_await microphoneOpening;
+    for (const std::optional<QString>& warning : {openedCamera.warning, openedMicrophone.warning})
+        if (warning)
+            c.appendWarning(*warning);
+    std::unique_ptr<CameraCaptureService> camera = std::move(openedCamera.service);
+    std::unique_ptr<MicrophoneCaptureService> microphone = std::move(openedMicrophone.service);
 
     // From here on nothing suspends, so this check covers the rest.
     checkCancelled();
@@ -210,12 +215,12 @@ void TakePreparation::makeAnnotations(const RecordingConfiguration& configuratio
     c.setAnnotationOverlay(std::move(overlay));
 }
 
-QCoro::Task<std::unique_ptr<CameraCaptureService>> TakePreparation::configureCamera(
+QCoro::Task<TakePreparation::OpenedDevice<CameraCaptureService>> TakePreparation::configureCamera(
     const RecordingConfiguration& configurationArgument) {
     const RecordingConfiguration configuration = configurationArgument;
     RecordingCoordinator& c = m_coordinator;
     if (!configuration.cameraEnabled)
-        co_return std::unique_ptr<CameraCaptureService>();
+        co_return OpenedDevice<CameraCaptureService>{};
     const RecordingPlatform& platform = c.platform();
     std::unique_ptr<CameraCaptureService> camera;
     try {
@@ -228,11 +233,13 @@ QCoro::Task<std::unique_ptr<CameraCaptureService>> TakePreparation::configureCam
         QCoro::Task<> configuring = camera->configureAsync();
         co_await configuring;
     } catch (const std::exception& e) {
-        reportDeviceFailure(c, log::camera(), "Camera unavailable: %s",
-                            QStringLiteral("The camera could not be started, so this recording has no webcam. "), e);
-        co_return std::unique_ptr<CameraCaptureService>();
+        co_return OpenedDevice<CameraCaptureService>{
+            nullptr,
+            deviceFailureWarning(log::camera(), "Camera unavailable: %s",
+                                 QStringLiteral("The camera could not be started, so this recording has no webcam. "),
+                                 e)};
     }
-    co_return camera;
+    co_return OpenedDevice<CameraCaptureService>{std::move(camera), std::nullopt};
 }
 
 void TakePreparation::startCamera(std::unique_ptr<CameraCaptureService> camera,
@@ -255,12 +262,12 @@ void TakePreparation::startCamera(std::unique_ptr<CameraCaptureService> camera,
         c.configureHandControls(*c.cameraService(), configuration.handControls, configuration.cameraDeviceID);
 }
 
-QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> TakePreparation::configureMicrophone(
+QCoro::Task<TakePreparation::OpenedDevice<MicrophoneCaptureService>> TakePreparation::configureMicrophone(
     const RecordingConfiguration& configurationArgument) {
     const RecordingConfiguration configuration = configurationArgument;
     RecordingCoordinator& c = m_coordinator;
     if (!configuration.microphoneEnabled)
-        co_return std::unique_ptr<MicrophoneCaptureService>();
+        co_return OpenedDevice<MicrophoneCaptureService>{};
     const RecordingPlatform& platform = c.platform();
     std::unique_ptr<MicrophoneCaptureService> microphone;
     try {
@@ -276,12 +283,13 @@ QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> TakePreparation::configur
         QCoro::Task<> configuring = microphone->configureAsync();
         co_await configuring;
     } catch (const std::exception& e) {
-        reportDeviceFailure(
-            c, log::capture(), "Microphone unavailable: %s",
-            QStringLiteral("The microphone could not be started, so this recording has no narration. "), e);
-        co_return std::unique_ptr<MicrophoneCaptureService>();
+        co_return OpenedDevice<MicrophoneCaptureService>{
+            nullptr, deviceFailureWarning(
+                         log::capture(), "Microphone unavailable: %s",
+                         QStringLiteral("The microphone could not be started, so this recording has no narration. "),
+                         e)};
     }
-    co_return microphone;
+    co_return OpenedDevice<MicrophoneCaptureService>{std::move(microphone), std::nullopt};
 }
 
 void TakePreparation::startMicrophone(std::unique_ptr<MicrophoneCaptureService> microphone) {

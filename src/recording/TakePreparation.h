@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QSizeF>
+#include <QString>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -42,10 +43,16 @@ private:
     RecordingProject firstRecord(const RecordingConfiguration& configuration, const ResolvedSource& resolved) const;
     void makeWhiteboardRecorder(const RecordingConfiguration& configuration);
     void makeAnnotations(const RecordingConfiguration& configuration);
-    // Opened on the device's queue; none when not asked for or when it cannot
-    // open (then a warning says so).
-    QCoro::Task<std::unique_ptr<CameraCaptureService>> configureCamera(const RecordingConfiguration& configuration);
-    QCoro::Task<std::unique_ptr<MicrophoneCaptureService>> configureMicrophone(
+    // A device opened on its own queue: its service, none when not asked
+    // for or when it cannot open, and then the warning that says why.
+    template <class Service>
+    struct OpenedDevice {
+        std::unique_ptr<Service> service;
+        std::optional<QString> warning;
+    };
+    // Both may run at once; neither throws.
+    QCoro::Task<OpenedDevice<CameraCaptureService>> configureCamera(const RecordingConfiguration& configuration);
+    QCoro::Task<OpenedDevice<MicrophoneCaptureService>> configureMicrophone(
         const RecordingConfiguration& configuration);
     void startCamera(std::unique_ptr<CameraCaptureService> camera, const RecordingConfiguration& configuration,
                      RecordingProject& project);

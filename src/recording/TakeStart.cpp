@@ -5,6 +5,7 @@
 #include "capture/SystemAudioCaptureService.h"
 #include "model/Error.h"
 #include "model/LogCategories.h"
+#include "platform/Completion.h"
 #include "platform/DetachedTask.h"
 #include "recording/PermissionGate.h"
 #include "recording/RecordingCoordinator.h"
@@ -32,6 +33,17 @@ QString systemAudioFailureText(const std::exception& error) {
 
 }  // namespace
 
+struct TakeStart::PreparationOutcome {
+    bool ended = false;
+    // It stopped at a cancellation check.
+    bool cancelled = false;
+    std::optional<RendivoError> failure;
+    QString failureText;
+    // Set when the preparation ends or the countdown is cancelled, whichever
+    // comes first: what "1" waits for.
+    Completion<bool> endedOrCancelled;
+};
+
 QCoro::Task<> TakeStart::startRecording(const RecordingConfiguration& configurationArgument) {
     RecordingCoordinator& c = m_coordinator;
     if (!c.state().is(RecordingState::Case::idle))
@@ -48,68 +60,36 @@ QCoro::Task<> TakeStart::startRecording(const RecordingConfiguration& configurat
     c.setSceneSourceUnavailable(std::nullopt);
     // presentedError keeps an error the application has not taken yet.
 
-    bool cancelled = false;
-    std::optional<RendivoError> failure;
-    QString failureText;
-    try {
-        QCoro::Task<> preparing = c.prepare(configuration);
-        co_await preparing;
-    } catch (const StartCancelled&) {
-        cancelled = true;
-    } catch (const RendivoError& e) {
-        failure = e;
-        failureText = e.errorDescription();
-    } catch (const std::exception& e) {
-        // Only the project folder's first write fails with a platform
-        // error; the application presents errors of its own kind.
-        failure = RendivoError::projectDirectoryUnavailable(c.projectStore().projectsDirectory());
-        failureText = errorInfo(e).description;
-    }
+    // The countdown shows "3" at once; the preparation runs beside it.
+    std::unique_ptr<CountdownDisplay> window = c.presentation().makeCountdown();
+    window->show(c.screenForCapture(configuration.source));
+    c.setCountdown(std::move(window));
+    const CancelToken token;
+    c.setCountdownTask(token);
+    const auto outcome = std::make_shared<CountdownOutcome>();
+    const auto preparation = std::make_shared<PreparationOutcome>();
+    QCoro::Task<> sequence = countdownSequence(token, outcome, preparation);
+    QCoro::Task<> preparing = prepareBesideCountdown(configuration, token, preparation);
+    co_await sequence;
 
-    if (cancelled || (failure && c.startCancelled())) {
+    if (c.countdownTask())
+        c.setCountdownTask(std::nullopt);
+    closeCountdown();
+    // What the preparation makes is released only once it has ended.
+    co_await preparing;
+
+    if (preparation->cancelled || (preparation->failure && c.startCancelled())) {
         qCInfo(log::recording, "Recording start cancelled during preparation");
         QCoro::Task<> aborting = c.abortStart();
         co_await aborting;
         co_return;
     }
-    if (failure) {
-        qCCritical(log::recording, "Recording preparation failed: %s", qPrintable(failureText));
+    if (preparation->failure) {
+        qCCritical(log::recording, "Recording preparation failed: %s", qPrintable(preparation->failureText));
         QCoro::Task<> aborting = c.abortStart();
         co_await aborting;
-        c.setPresentedError(failure);
+        c.setPresentedError(preparation->failure);
         co_return;
-    }
-    if (c.startCancelled()) {
-        qCInfo(log::recording, "Recording start cancelled after preparation");
-        QCoro::Task<> aborting = c.abortStart();
-        co_await aborting;
-        co_return;
-    }
-    QCoro::Task<> countdown = c.runCountdown();
-    co_await countdown;
-}
-
-QCoro::Task<> TakeStart::runCountdown() {
-    RecordingCoordinator& c = m_coordinator;
-    if (!c.configuration() || c.segments().empty())
-        co_return;
-    QScreen* screen = c.screenForCapture(c.configuration()->source);
-    std::unique_ptr<CountdownDisplay> window = c.presentation().makeCountdown();
-    window->show(screen);
-    c.setCountdown(std::move(window));
-    prepareStreams();
-
-    const auto outcome = std::make_shared<CountdownOutcome>();
-    const CancelToken token;
-    c.setCountdownTask(token);
-    QCoro::Task<> sequence = countdownSequence(token, outcome);
-    co_await sequence;
-
-    if (c.countdownTask())
-        c.setCountdownTask(std::nullopt);
-    if (CountdownDisplay* shown = c.countdown()) {
-        shown->close();
-        c.setCountdown(nullptr);
     }
     if (!token.isCancelled() && !c.stopRequestedDuringCountdown() && !outcome->screenStartFailed &&
         outcome->screenStarted) {
@@ -118,6 +98,49 @@ QCoro::Task<> TakeStart::runCountdown() {
     }
     QCoro::Task<> abandoning = abandonCountdown(outcome->screenStarted);
     co_await abandoning;
+}
+
+QCoro::Task<> TakeStart::prepareBesideCountdown(const RecordingConfiguration& configurationArgument,
+                                                const CancelToken& tokenArgument,
+                                                const std::shared_ptr<PreparationOutcome>& preparationArgument) {
+    const RecordingConfiguration configuration = configurationArgument;
+    const CancelToken token = tokenArgument;
+    const std::shared_ptr<PreparationOutcome> preparation = preparationArgument;
+    RecordingCoordinator& c = m_coordinator;
+    QObject connectionScope;
+    token.onCancelled(&connectionScope, [preparation] { preparation->endedOrCancelled.set(false); });
+    try {
+        QCoro::Task<> preparing = c.prepare(configuration);
+        co_await preparing;
+    } catch (const StartCancelled&) {
+        preparation->cancelled = true;
+    } catch (const RendivoError& e) {
+        preparation->failure = e;
+        preparation->failureText = e.errorDescription();
+    } catch (const std::exception& e) {
+        // Only the project folder's first write fails with a platform
+        // error; the application presents errors of its own kind.
+        preparation->failure = RendivoError::projectDirectoryUnavailable(c.projectStore().projectsDirectory());
+        preparation->failureText = errorInfo(e).description;
+    }
+    preparation->ended = true;
+    const bool prepared = !preparation->cancelled && !preparation->failure;
+    if (prepared && c.startCancelled())
+        qCInfo(log::recording, "Recording start cancelled after preparation");
+    if (prepared && !c.startCancelled() && !token.isCancelled())
+        prepareStreams();
+    // Last, since a cancel resumes the countdown at once.
+    if (!prepared || c.startCancelled())
+        token.cancel();
+    preparation->endedOrCancelled.set(true);
+}
+
+void TakeStart::closeCountdown() {
+    RecordingCoordinator& c = m_coordinator;
+    if (CountdownDisplay* shown = c.countdown()) {
+        shown->close();
+        c.setCountdown(nullptr);
+    }
 }
 
 void TakeStart::prepareStreams() {
@@ -144,9 +167,11 @@ QCoro::Task<> TakeStart::abandonCountdown(bool screenStarted) {
 }
 
 QCoro::Task<> TakeStart::countdownSequence(const CancelToken& tokenArgument,
-                                           const std::shared_ptr<CountdownOutcome>& outcomeArgument) {
+                                           const std::shared_ptr<CountdownOutcome>& outcomeArgument,
+                                           const std::shared_ptr<PreparationOutcome>& preparationArgument) {
     const CancelToken token = tokenArgument;
     const std::shared_ptr<CountdownOutcome> outcome = outcomeArgument;
+    const std::shared_ptr<PreparationOutcome> preparation = preparationArgument;
     RecordingCoordinator& c = m_coordinator;
     TimeSource& time = c.platform().timeSource;
     for (int n = 3; n >= 1; --n) {
@@ -160,6 +185,15 @@ QCoro::Task<> TakeStart::countdownSequence(const CancelToken& tokenArgument,
             co_await waiting;
             continue;
         }
+        // The streams need the take's objects.
+        if (!preparation->ended) {
+            qCInfo(log::recording, "The countdown waits for the take's preparation");
+            const Completion<bool> waiting = preparation->endedOrCancelled;
+            co_await waiting;
+        }
+        // A failed or cancelled preparation has cancelled the countdown too.
+        if (token.isCancelled())
+            co_return;
         QCoro::Task<> starting = startStreams(outcome);
         co_await starting;
         if (outcome->screenStartFailed)
@@ -216,6 +250,8 @@ void TakeStart::cancelCountdown() {
     if (!c.state().is(RecordingState::Case::countdown))
         return;
     c.setStopRequestedDuringCountdown(true);
+    // A preparation still under way stops at its next check.
+    c.setStartCancelled(true);
     // A copy: the cancel resumes the countdown at once, which clears the
     // coordinator's token before this returns.
     if (const std::optional<CancelToken> token = c.countdownTask())

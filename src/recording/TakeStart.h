@@ -13,12 +13,19 @@ class RecordingCoordinator;
 
 // Starting a take: accepting the start, the countdown 3, 2, 1 (the streams
 // that must run before the take begins start at 1 and settle for 0.65 s),
-// and beginning the recording. What those streams need before they can run
-// (the screen's and the whiteboard's writers, their encoders opened, which
-// takes a good part of a second on a busy machine) is made while "3" and
-// "2" show, so that at 1 they only start; the media clock still starts
-// when the countdown ends. A cancel, a stop request or a screen that does
-// not start abandons the take through abortStart. GUI thread.
+// and beginning the recording. The countdown shows "3" as soon as the start
+// is accepted, and the take is prepared beside it (TakePreparation:
+// permissions, listing, project folder, devices), which on a busy machine
+// takes a good part of the countdown's three seconds; "1" waits for a
+// preparation still running. A preparation that fails ends the countdown at
+// once and presents its error; a cancel during the countdown cancels the
+// preparation too, and the start ends once the preparation has answered,
+// so that nothing it made is left. What the streams need before they can
+// run (the screen's stream opened, its writer and the whiteboard's, their
+// encoders opened) is made as soon as the preparation ends, so that at 1
+// they only start; the media clock still starts when the countdown ends.
+// A cancel, a stop request or a screen that does not start abandons the
+// take through abortStart. GUI thread.
 class TakeStart {
 public:
     static constexpr long long kStepNs = 1'000'000'000;
@@ -28,7 +35,6 @@ public:
     explicit TakeStart(RecordingCoordinator& coordinator) : m_coordinator(coordinator) {}
 
     QCoro::Task<> startRecording(const RecordingConfiguration& configuration);
-    QCoro::Task<> runCountdown();
     void cancelCountdown();
     void beginRecording();
 
@@ -41,7 +47,14 @@ public:
     };
 
 private:
-    QCoro::Task<> countdownSequence(const CancelToken& token, const std::shared_ptr<CountdownOutcome>& outcome);
+    // How the preparation beside one countdown ended.
+    struct PreparationOutcome;
+
+    QCoro::Task<> prepareBesideCountdown(const RecordingConfiguration& configuration, const CancelToken& token,
+                                         const std::shared_ptr<PreparationOutcome>& preparation);
+    QCoro::Task<> countdownSequence(const CancelToken& token, const std::shared_ptr<CountdownOutcome>& outcome,
+                                    const std::shared_ptr<PreparationOutcome>& preparation);
+    void closeCountdown();
     void prepareStreams();
     QCoro::Task<> startStreams(const std::shared_ptr<CountdownOutcome>& outcome);
     QCoro::Task<> abandonCountdown(bool screenStarted);

@@ -312,7 +312,14 @@ ProjectPackage ProjectStore::createProject(const RecordingProject& project) {
     if (!QDir().mkpath(candidate))
         throw FileError(0, QStringLiteral("The folder “%1” couldn’t be created.").arg(QFileInfo(candidate).fileName()));
     const ProjectPackage package(candidate);
-    m_writer(package.projectFilePath(), json::encodeDocument(project));
+    try {
+        m_writer(package.projectFilePath(), json::encodeDocument(project));
+    } catch (...) {
+        // Made by this call: without its record it would stay as a stray
+        // folder nobody lists (a full disk).
+        QDir(candidate).removeRecursively();
+        throw;
+    }
     m_entries.insert(m_entries.begin(), Entry{project, package});
     emit entriesChanged();
     qCInfo(log::projects, "Created project at %s", qUtf8Printable(candidate));

@@ -259,6 +259,34 @@ TEST_F(XcbScreenStreamTest, DeliversOpaqueBgraFramesAtTheRequestedSizeWithMonoto
     EXPECT_GE(fs.back().frame.presentationTimeNs - before, HostTimeNs(fs.size() - 1) * (kNanosecondsPerSecond / 30));
 }
 
+// A stream opened ahead of its start (while a countdown shows) delivers
+// nothing until it starts, and then what the screen shows by then; one
+// opened and never started stops cleanly.
+TEST_F(XcbScreenStreamTest, APreparedStreamDeliversOnlyOnceStartedAndWhatIsShownThen) {
+    queue = std::make_unique<SerialQueue>(QStringLiteral("com.rendivo.test.screen"));
+    stream = std::make_unique<XcbScreenStream>(s_display->name(), ScreenCaptureFilter::display(displayID),
+                                               config(1920, 1080));
+    stream->prepare();
+    stream->prepare();  // a second prepare changes nothing
+    otherWindow(QRect(400, 300, 300, 200), kGreen);
+    other->sync();
+    const HostTimeNs before = hostTimeNowNs();
+    stream->start(
+        *queue, [this](ScreenFrame f) { collector.onFrame(std::move(f)); },
+        [this](const Error& e) { collector.onStop(e); });
+    ASSERT_TRUE(collector.waitForFrames(1));
+    {
+        std::lock_guard lock(collector.mutex);
+        EXPECT_GE(collector.frames.front().frame.presentationTimeNs, before);
+    }
+    EXPECT_EQ(rgbAt(freshFrame(), 550, 350), kGreen);
+    EXPECT_THROW(stream->prepare(), Error) << "a started stream is not prepared again";
+
+    XcbScreenStream unused(s_display->name(), ScreenCaptureFilter::display(displayID), config(320, 200));
+    unused.prepare();
+    EXPECT_FALSE(unused.stop().has_value());
+}
+
 struct ExclusionCase {
     const char* name;
     bool excludeOwnProcess;
@@ -672,6 +700,10 @@ TEST_F(XcbScreenStreamTest, StartFailsForWhatCannotBeCaptured) {
             << name;
         EXPECT_FALSE(s.stop().has_value()) << name;
         EXPECT_FALSE(called) << name;
+        // Opened ahead of the start, it fails the same way.
+        XcbScreenStream prepared(s_display->name(), filter, config(320, 200));
+        EXPECT_THROW(prepared.prepare(), Error) << name;
+        EXPECT_FALSE(prepared.stop().has_value()) << name;
     }
     XcbScreenStream bad(s_display->name(), ScreenCaptureFilter::display(displayID), config(0, 200));
     SerialQueue q(QStringLiteral("com.rendivo.test.fail"));

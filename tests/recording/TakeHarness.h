@@ -80,10 +80,12 @@ public:
         };
     }
 
-    // Begins a start and handles events until it has left preparing.
+    // Begins a start and handles events until its preparation, which runs
+    // beside the countdown, has ended: the take's last object, its event
+    // capture, exists, or the start has ended.
     void start(const RecordingConfiguration& configuration = TakeHarness::configuration()) {
         running.emplace(coordinator->startRecording(configuration));
-        pumpUntil([this] { return !coordinator->state().is(RecordingState::Case::preparing); });
+        pumpUntil([this] { return coordinator->eventService() || running->isReady(); });
     }
 
     // Handles the GUI thread's events until `condition` holds (or 10 s pass).

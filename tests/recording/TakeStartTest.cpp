@@ -58,20 +58,28 @@ private:
 };
 
 // Devices that take long to open, as a camera waking up or a sound server
-// that is slow to answer; they count the opens begun and the starts. With
-// `guiTurns`, an open also lasts until the GUI thread has turned meanwhile,
-// and notes when it never did: the window was held while the device opened.
+// that is slow to answer; they count the opens begun, the most under way at
+// once and the starts. With `guiTurns`, an open also lasts until the GUI
+// thread has turned meanwhile, and notes when it never did: the window was
+// held while the device opened.
 struct SlowDeviceLog {
     std::atomic<int> opening{0};
+    std::atomic<int> openNow{0};
+    std::atomic<int> mostOpenAtOnce{0};
     std::atomic<int> started{0};
     std::shared_ptr<const GuiTurnCount> guiTurns;
     std::atomic<bool> heldTheWindow{false};
 
     void open(int delayMs) {
         ++opening;
+        const int now = ++openNow;
+        int most = mostOpenAtOnce.load();
+        while (now > most && !mostOpenAtOnce.compare_exchange_weak(most, now)) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         if (guiTurns && !guiTurns->waitForTurns())
             heldTheWindow = true;
+        --openNow;
     }
 };
 
@@ -145,7 +153,8 @@ RecordingConfiguration withCameraAndMicrophone() {
 
 }  // namespace
 
-TEST(TakeStart, SlowDevicesOpenWhileTheWindowGoesOn) {
+// The camera and the microphone open at once, each on its own queue.
+TEST(TakeStart, SlowDevicesOpenTogetherWhileTheWindowGoesOn) {
     TakeHarness take;
     const auto log = std::make_shared<SlowDeviceLog>();
     const GuiTurns guiTurns;
@@ -154,6 +163,7 @@ TEST(TakeStart, SlowDevicesOpenWhileTheWindowGoesOn) {
     take.start(withCameraAndMicrophone());
 
     EXPECT_EQ(log->opening.load(), 2);
+    EXPECT_EQ(log->mostOpenAtOnce.load(), 2);
     EXPECT_FALSE(log->heldTheWindow.load());
     ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
     EXPECT_NE(take.coordinator->cameraService(), nullptr);
@@ -170,28 +180,41 @@ TEST(TakeStart, SlowDevicesOpenWhileTheWindowGoesOn) {
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
 }
 
-// A quit while a device opens: the start is abandoned once the device has
-// answered, the opened device is never started, and nothing is left.
-struct OpeningCancelCase {
+// A cancel during the countdown while the take is still being prepared,
+// from the user (the shortcut) or from a quit: the countdown closes at
+// once, the preparation stops at its next check (once a device it waits for
+// has answered), no opened device is started and nothing is left.
+struct PreparingCancelCase {
     std::string_view name;
-    int opensBeforeCancel;  // 1: during the camera's open, 2: during the microphone's
+    bool holdGate;  // else the camera and the microphone are slow to open
+    void (*cancel)(RecordingCoordinator&);
 };
 
-class CancelWhileOpening : public ::testing::TestWithParam<OpeningCancelCase> {};
+class CancelWhilePreparing : public ::testing::TestWithParam<PreparingCancelCase> {};
 
-TEST_P(CancelWhileOpening, LeavesNothingAndStartsNoDevice) {
+TEST_P(CancelWhilePreparing, ClosesTheCountdownAndLeavesNothing) {
+    const PreparingCancelCase& c = GetParam();
     TakeHarness take;
     LogCapture recordingLog("recording");
     const auto log = std::make_shared<SlowDeviceLog>();
     addSlowDevices(take, 200, log);
+    if (c.holdGate)
+        take.parts.permissions.hold();
     take.running.emplace(take.coordinator->startRecording(withCameraAndMicrophone()));
-    const int opens = GetParam().opensBeforeCancel;
-    ASSERT_TRUE(take.pumpUntil([&] { return log->opening.load() == opens; }));
-    take.coordinator->cancelStart();
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    ASSERT_NE(take.coordinator->countdown(), nullptr);
+    if (!c.holdGate)
+        ASSERT_TRUE(take.pumpUntil([&] { return log->opening.load() == 2; }));
+    c.cancel(*take.coordinator);
+    EXPECT_EQ(take.coordinator->countdown(), nullptr);
+    if (c.holdGate) {
+        EXPECT_TRUE(take.parts.permissions.isAsking());
+        take.parts.permissions.answer();
+    }
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
     take.pumpUntil([&] { return take.running->isReady(); });
 
-    EXPECT_EQ(log->opening.load(), opens);
+    EXPECT_EQ(log->opening.load(), c.holdGate ? 0 : 2);
     EXPECT_EQ(log->started.load(), 0);
     EXPECT_EQ(recordingLog.count(QStringLiteral("Recording start cancelled during preparation")), 1);
     EXPECT_EQ(take.projectFolderCount(), 0);
@@ -199,15 +222,150 @@ TEST_P(CancelWhileOpening, LeavesNothingAndStartsNoDevice) {
     EXPECT_EQ(take.coordinator->cameraService(), nullptr);
     EXPECT_EQ(take.coordinator->microphoneService(), nullptr);
     EXPECT_TRUE(take.coordinator->segments().empty());
+    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
     EXPECT_FALSE(take.coordinator->presentedError());
 }
 
-const OpeningCancelCase kOpeningCancelCases[] = {
-    {"DuringTheCameraOpen", 1},
-    {"DuringTheMicrophoneOpen", 2},
+const PreparingCancelCase kPreparingCancelCases[] = {
+    {"ByTheUserWhileThePermissionIsAsked", true, [](RecordingCoordinator& c) { c.cancelCountdown(); }},
+    {"ByAQuitWhileThePermissionIsAsked", true, [](RecordingCoordinator& c) { c.cancelStart(); }},
+    {"ByTheUserWhileTheDevicesOpen", false, [](RecordingCoordinator& c) { c.cancelCountdown(); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(TakeStart, CancelWhileOpening, ::testing::ValuesIn(kOpeningCancelCases),
+INSTANTIATE_TEST_SUITE_P(TakeStart, CancelWhilePreparing, ::testing::ValuesIn(kPreparingCancelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+const HeadlessCountdown* shownCountdown(const TakeHarness& take) {
+    return dynamic_cast<const HeadlessCountdown*>(take.coordinator->countdown());
+}
+
+}  // namespace
+
+// The countdown shows "3" as soon as the start is accepted and goes on while
+// the take is still prepared (here a permission prompt that stays open).
+TEST(TakeStart, TheCountdownRunsWhileThePreparationWaits) {
+    TakeHarness take;
+    take.parts.permissions.hold();
+    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
+    const HeadlessCountdown* window = shownCountdown(take);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->numbers(), std::vector<int>{3});
+    EXPECT_FALSE(take.coordinator->package());
+
+    take.advance(kSecondNs);
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(2));
+    EXPECT_EQ(window->numbers(), (std::vector<int>{3, 2}));
+    EXPECT_TRUE(take.parts.permissions.isAsking());
+
+    take.parts.permissions.answer();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->eventService() != nullptr; }));
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(2));
+    EXPECT_EQ(take.projectFolderCount(), 1);
+    take.coordinator->cancelCountdown();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
+    EXPECT_EQ(take.projectFolderCount(), 0);
+}
+
+// A preparation that outlasts the countdown holds "1": no stream starts and
+// no settle begins until it has ended, however long that takes; then the
+// take starts as any other, the settle after the preparation's end.
+TEST(TakeStart, APreparationThatOutlastsTheCountdownHoldsOneUntilItEnds) {
+    TakeHarness take;
+    LogCapture log("recording");
+    take.parts.permissions.hold();
+    std::vector<std::pair<RecordingState, std::int64_t>> steps;
+    QObject::connect(take.coordinator.get(), &CoordinatorProperties::stateChanged, [&] {
+        steps.emplace_back(take.coordinator->state(), take.parts.time.nowNs());
+    });
+    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
+    take.advance(kSecondNs);
+    take.advance(kSecondNs);
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(1));
+    take.advance(5 * kSecondNs);
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(1));
+    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+    EXPECT_EQ(take.parts.time.pendingTimers(), 0);
+    EXPECT_EQ(log.count(QStringLiteral("The countdown waits for the take's preparation")), 1);
+
+    take.parts.permissions.answer();
+    ASSERT_TRUE(take.waitForSettle());
+    EXPECT_EQ(take.parts.screen.streamsStarted(), 1);
+    EXPECT_EQ(take.coordinator->state(), RecordingState::countdown(1));
+    take.advance(650'000'000);
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().first, RecordingState::recording());
+    EXPECT_EQ(steps.back().second - steps.front().second, 7 * kSecondNs + 650'000'000);
+    EXPECT_NE(take.coordinator->hud(), nullptr);
+}
+
+// A preparation that fails while the countdown shows (a permission refused
+// once asked, the project's first write failing on a full disk) ends the
+// countdown at once and presents the same error as before a countdown, and
+// leaves nothing behind.
+struct PreparationFailureCase {
+    std::string_view name;
+    std::function<void(TakeHarness&)> fail;  // while "2" shows, before the permission is answered
+    RendivoError::Case presented;
+};
+
+class PreparationFailsDuringTheCountdown : public ::testing::TestWithParam<PreparationFailureCase> {};
+
+TEST_P(PreparationFailsDuringTheCountdown, EndsItPresentsTheErrorAndLeavesNothing) {
+    const PreparationFailureCase& c = GetParam();
+    TakeHarness take;
+    LogCapture log("recording");
+    take.parts.permissions.hold();
+    QStringList states;
+    QObject::connect(take.coordinator.get(), &CoordinatorProperties::stateChanged,
+                     [&] { states << take.coordinator->state().description(); });
+    QSignalSpy presented(take.coordinator.get(), &CoordinatorProperties::presentedErrorChanged);
+    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
+    take.advance(kSecondNs);
+    ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(2));
+    c.fail(take);
+    take.parts.permissions.answer();
+    ASSERT_TRUE(take.pumpUntil([&] { return take.running->isReady(); }));
+
+    EXPECT_EQ(take.coordinator->state(), RecordingState::idle());
+    EXPECT_EQ(states, QStringList({QStringLiteral("preparing"), QStringLiteral("countdown(3)"),
+                                   QStringLiteral("countdown(2)"), QStringLiteral("idle")}));
+    EXPECT_EQ(take.coordinator->countdown(), nullptr);
+    EXPECT_FALSE(take.coordinator->countdownTask());
+    ASSERT_TRUE(take.coordinator->presentedError());
+    EXPECT_EQ(take.coordinator->presentedError()->errorCase(), c.presented);
+    EXPECT_EQ(presented.count(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Recording preparation failed: ")), 1);
+    EXPECT_EQ(take.projectFolderCount(), 0);
+    EXPECT_FALSE(take.parts.store().activeRecordingProjectID());
+    EXPECT_FALSE(take.coordinator->package());
+    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+    // Time going on changes nothing more.
+    take.advance(kSecondNs);
+    take.advance(kSecondNs);
+    EXPECT_EQ(take.coordinator->state(), RecordingState::idle());
+}
+
+const PreparationFailureCase kPreparationFailureCases[] = {
+    {"PermissionRefused",
+     [](TakeHarness& take) {
+         take.parts.permissions.set(PermissionKind::screenRecording, PermissionStatus::denied);
+     },
+     RendivoError::Case::screenRecordingPermissionDenied},
+    {"DiskFull",
+     [](TakeHarness& take) {
+         take.parts.storeWriter = [](const QString&, const QByteArray&) {
+             throw FileError(28, QStringLiteral("No space left on device"));
+         };
+     },
+     RendivoError::Case::projectDirectoryUnavailable},
+};
+
+INSTANTIATE_TEST_SUITE_P(TakeStart, PreparationFailsDuringTheCountdown, ::testing::ValuesIn(kPreparationFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TakeStart, PreparationWritesTheFirstRecordAndMarksTheProjectAsRecorded) {
@@ -475,15 +633,16 @@ int writersCreated(const FakeMovieWriter::Record& record) {
 
 }  // namespace
 
-// The screen's writer (its encoder) and the whiteboard's are made while "3"
-// shows, before any time passes, and the start at 1 makes no other: what is
-// left for 1 is the stream's own start.
-TEST(TakeStart, TheWritersAreMadeDuringTheCountdownAndOneOnlyStartsTheStreams) {
+// The screen's writer (its encoder) and stream and the whiteboard's writer
+// are made while "3" shows, before any time passes, and the start at 1
+// makes no other: what is left for 1 is the stream's own start.
+TEST(TakeStart, TheWritersAndTheStreamAreMadeDuringTheCountdownAndOneOnlyStartsThem) {
     TakeHarness take;
     take.start();
     ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
     EXPECT_TRUE(take.pumpUntil([&] { return hasVideoTrack(*take.parts.writers); }));
-    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+    EXPECT_TRUE(take.pumpUntil([&] { return take.parts.screen.streamsMade() == 1; }));
+    EXPECT_EQ(take.parts.screen.streamsStarted(), 0);
     const auto* board = dynamic_cast<HeadlessBoardRecorder*>(take.coordinator->whiteboardRecorder());
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isPrepared());
@@ -497,6 +656,7 @@ TEST(TakeStart, TheWritersAreMadeDuringTheCountdownAndOneOnlyStartsTheStreams) {
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::recording); }));
     EXPECT_EQ(writersCreated(*take.parts.writers), 1);
     EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+    EXPECT_EQ(take.parts.screen.streamsStarted(), 1);
     EXPECT_TRUE(board->isRunning());
 }
 
@@ -630,30 +790,14 @@ TEST_P(AbandonedStart, EndsIdleWithNothingLeftBehind) {
     EXPECT_EQ(log.count(QStringLiteral("Recording started")), 0);
     if (c.screenStarted) {
         // The segment's stream ran; the stop has released it before idle.
-        EXPECT_EQ(take.parts.screen.streamsMade(), 1);
+        EXPECT_EQ(take.parts.screen.streamsStarted(), 1);
     } else if (!c.presented) {
-        EXPECT_EQ(take.parts.screen.streamsMade(), 0);
+        EXPECT_EQ(take.parts.screen.streamsStarted(), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AbandonedStart, ::testing::ValuesIn(kAbandonCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TakeStart, ACancelWhileTheGateAsksLeavesNothingAndPresentsNothing) {
-    TakeHarness take;
-    LogCapture log("recording");
-    take.parts.permissions.hold();
-    take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
-    EXPECT_EQ(take.coordinator->state(), RecordingState::preparing());
-    // A quit cancels the start while the prompt is open.
-    take.coordinator->setStartCancelled(true);
-    take.parts.permissions.answer();
-    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
-    EXPECT_EQ(log.count(QStringLiteral("Recording start cancelled during preparation")), 1);
-    EXPECT_EQ(take.projectFolderCount(), 0);
-    EXPECT_FALSE(take.coordinator->presentedError());
-    EXPECT_EQ(take.parts.screen.streamsMade(), 0);
-}
 
 TEST(TakeStart, SystemAudioThatCannotStartWarnsOnceWithTheSoundServersWords) {
     TakeHarness take;
@@ -693,10 +837,10 @@ TEST(TakeStart, ASecondStartDuringATakeChangesNothing) {
         EXPECT_EQ(take.coordinator->warnings(), warnings);
         EXPECT_EQ(take.coordinator->takeGeneration(), 1);
     };
-    refusedStart();  // preparing
+    refusedStart();  // counting down while preparing
     take.parts.permissions.answer();
-    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::countdown); }));
-    refusedStart();  // counting down
+    ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->eventService() != nullptr; }));
+    refusedStart();  // counting down, prepared
     take.advance(kSecondNs);
     take.advance(kSecondNs);
     ASSERT_TRUE(take.waitForSettle());

@@ -414,14 +414,15 @@ TEST(TakeStop, OnlyWrittenSegmentsAreNamedAndTheLastFrameCanLengthenTheTake) {
     EXPECT_TRUE(FinalSave::trackFiles(take).screenSegments.empty());
 }
 
-// What a quit uses: a start still preparing is marked cancelled (one
-// notification), a countdown is cancelled, a running take is stopped.
+// What a quit uses: a countdown whose take is still preparing is cancelled
+// and its preparation marked cancelled (one notification), a prepared
+// countdown is cancelled, a running take is stopped.
 TEST(TakeStop, TheShutdownTargetCancelsStartsAndStopsTakes) {
     TakeHarness take;
     RecordingShutdownTarget& target = *take.coordinator;
     take.parts.permissions.hold();
     take.running.emplace(take.coordinator->startRecording(TakeHarness::configuration()));
-    ASSERT_EQ(target.state(), RecordingState::preparing());
+    ASSERT_EQ(target.state(), RecordingState::countdown(3));
     QSignalSpy cancelled(take.coordinator.get(), &CoordinatorProperties::startCancelledChanged);
     target.cancelStart();
     target.cancelStart();

@@ -38,8 +38,10 @@ TEST(CameraPreviewTake, TakeGetsTheCameraThePreviewHadAndThePreviewGetsItBack) {
 
     RecordingCoordinator& recorder = fixture.model().recorder();
     fixture.child<QPushButton>("startRecording")->click();
-    ASSERT_TRUE(pumpUntil([&] { return recorder.state().is(RecordingState::Case::countdown); }))
-        << recorder.warnings().join(QStringLiteral(" | ")).toStdString();
+    // The countdown shows while the take is prepared; its last object is its event capture.
+    ASSERT_TRUE(pumpUntil([&] {
+        return recorder.state().is(RecordingState::Case::countdown) && recorder.eventService() != nullptr;
+    })) << recorder.warnings().join(QStringLiteral(" | ")).toStdString();
     // The take's own camera started: no warning, and the preview's was stopped first.
     EXPECT_TRUE(recorder.warnings().isEmpty()) << recorder.warnings().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(recorder.cameraAvailable());
