@@ -13,10 +13,12 @@
 // "DenseLoad" rows read valid files of dense small elements ("{}"
 // suggestions, retakes and clears, scene changes of one key, marks of one
 // point) at 16 MiB and at their limits, each load alone in a forked child:
-// how many elements it kept ("kept", -1 when the file was refused, against
-// "elements" written), its CPU time, and its peak resident growth as a
+// how many elements it kept ("kept" against "elements" written; -1 when the
+// file was refused with an error: the project's, or the sidecar's refusal in
+// the error log; 0 when a sidecar read as empty without one), its CPU time, and its peak resident growth as a
 // multiple of the file's size ("peak_x") and of the file kind's limit
 // ("peak_vs_limit").
+#include "model/ErrorLog.h"
 #include "model/LiveAnnotationDocument.h"
 #include "model/RecordingEvents.h"
 #include "model/RecordingProject.h"
@@ -217,7 +219,15 @@ const DenseFile kDenseFiles[] = {
      R"({"points":[{"x":0,"y":0}]})"},
 };
 
-// Every element of the dense lists the load kept, or -1 when it refused the file.
+bool sidecarRefusalRecorded() {
+    for (const ErrorLog::Entry& entry : ErrorLog::shared().entries())
+        if (entry.code == "sidecar-too-large")
+            return true;
+    return false;
+}
+
+// Every element of the dense lists the load kept, -1 when it refused the
+// file with an error, 0 when a sidecar read as empty without one.
 std::int64_t denseKept(const ProjectPackage& package, test::LoaderFile file) {
     switch (file) {
     case test::LoaderFile::project:
@@ -229,11 +239,15 @@ std::int64_t denseKept(const ProjectPackage& package, test::LoaderFile file) {
         }
     case test::LoaderFile::events: {
         const RecordingEvents events = package.loadEvents();
-        return events.sceneChanges.empty() ? -1 : std::int64_t(events.sceneChanges.size());
+        if (events.sceneChanges.empty())
+            return sidecarRefusalRecorded() ? -1 : 0;
+        return std::int64_t(events.sceneChanges.size());
     }
     case test::LoaderFile::annotations: {
         const auto document = package.loadAnnotations();
-        return document ? std::int64_t(document->clears.size() + document->items.size()) : -1;
+        if (!document)
+            return sidecarRefusalRecorded() ? -1 : 0;
+        return std::int64_t(document->clears.size() + document->items.size());
     }
     }
     return -1;

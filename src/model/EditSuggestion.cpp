@@ -2,6 +2,11 @@
 
 namespace rendivo {
 
+std::int64_t heapBytes(const EditSuggestion& suggestion) {
+    return json::heapBytes(suggestion.title) + json::heapBytes(suggestion.detail) +
+           json::heapBytes(suggestion.chapterTitle) + json::heapBytes(suggestion.source);
+}
+
 EditSuggestion EditSuggestion::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "EditSuggestion");
     EditSuggestion s;

@@ -53,6 +53,10 @@ struct EditSuggestion {
     QJsonValue toJson() const;
 };
 
+// The blocks of a suggestion's texts, for the charge of a read that keeps
+// many of them.
+std::int64_t heapBytes(const EditSuggestion& suggestion);
+
 }  // namespace rendivo
 
 namespace rendivo::json {

@@ -155,6 +155,16 @@ QUuid Codec<QUuid>::decode(const QJsonValue& v) {
 
 QJsonValue Codec<QUuid>::encode(const QUuid& value) { return uuidToText(value); }
 
+std::int64_t heapBytes(const QString& text) {
+    // A block holds its header (16 bytes) and the capacity's units with the
+    // terminating one; a literal's static data and the empty text have no
+    // block and report no capacity.
+    const qsizetype capacity = text.capacity();
+    return capacity > 0 ? allocationBytes(16 + 2 * (std::int64_t(capacity) + 1)) : 0;
+}
+
+std::int64_t heapBytes(const std::optional<QString>& text) { return text ? heapBytes(*text) : 0; }
+
 QJsonObject requireObject(const QJsonValue& v, const char* what) {
     if (!v.isObject())
         return decodingFailure<QJsonObject>(

@@ -432,6 +432,31 @@ std::int64_t countKept(const StreamedValue& list, std::int64_t room) {
 
 }  // namespace detail
 
+// ---- What a kept record takes ---------------------------------------------
+//
+// A list charges each record it keeps at what it really takes: its own size
+// and the blocks it owns on the heap. A record type with members whose heap
+// size its text decides (texts, point lists) declares `heapBytes(const T&)`
+// beside it, found by argument-dependent lookup; any other owns none.
+
+// What the allocator takes for a request of `bytes` (glibc: an 8-byte
+// header in 16-byte granules, 32 bytes at least); nothing for none.
+constexpr std::int64_t allocationBytes(std::int64_t bytes) {
+    return bytes <= 0 ? 0 : std::max<std::int64_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+// A text's block; none for a null or empty text or a literal's static data.
+std::int64_t heapBytes(const QString& text);
+std::int64_t heapBytes(const std::optional<QString>& text);
+
+template <class T>
+std::int64_t recordBytes(const T& record) {
+    if constexpr (requires { heapBytes(record); })
+        return std::int64_t(sizeof(T)) + heapBytes(record);
+    else
+        return std::int64_t(sizeof(T));
+}
+
 // Elements are decoded one at a time, so memory holds the decoded records
 // and one element's tree. A list of records drops every element that is not
 // an object without decoding it, and an element whose text equals the one
@@ -440,12 +465,14 @@ std::int64_t countKept(const StreamedValue& list, std::int64_t room) {
 // Every other element is a quiet attempt: different bad elements in turn
 // cost what reading them costs, not an exception each.
 //
-// The kept records count against the document's budget: a list of elements
-// that decode from almost no text (say "{}" where every key has a default)
-// would otherwise hold many times the file in memory. Past the budget the
-// whole document fails with DocumentTooLarge, which no lenient rule takes
-// for a bad value; a list whose records cannot fit is refused before any
-// of them is built.
+// The kept records count against the document's budget at what they take
+// (recordBytes): a list of elements that decode from almost no text (say
+// "{}" where every key has a default) would otherwise hold many times the
+// file in memory. Past the budget the whole document fails with
+// DocumentTooLarge, which no lenient rule takes for a bad value: a valid
+// file too dense to keep is refused, never read as an empty list. A list
+// whose records cannot fit even at their own size is refused before any of
+// them is built.
 template <class T>
 std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key) {
     std::vector<T> out;
@@ -463,13 +490,16 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
     // only ever decoded once.
     if constexpr (!StreamedRecord<T>) {
         if (candidates > room && detail::countKept<T>(*v, room) > room)
-            throw DocumentTooLarge();
+            throw DocumentTooLarge(key);
     }
     // Reserved once, so the list never holds twice its records while growing;
     // pages that are never filled are never touched.
     out.reserve(size_t(std::min(candidates, room)));
     std::string_view lastDropped;
     bool dropped = false;
+    // Counted as each record is kept, so that records holding more than
+    // their own size are refused as soon as they pass the budget.
+    std::int64_t keptBytes = 0;
     StreamedElements elements(*v);
     while (const std::optional<StreamedValue> element = elements.next()) {
         if (!detail::mayDecode<T>(*element))
@@ -483,11 +513,12 @@ std::vector<T> decodeLossyList(const StreamedObject& object, const QString& key)
             dropped = true;
             continue;
         }
-        if (std::int64_t(out.size()) == room)
-            throw DocumentTooLarge();
+        keptBytes += recordBytes(*value);
+        if (std::int64_t(out.size()) == room || keptBytes > document.remainingBytes())
+            throw DocumentTooLarge(key);
         out.push_back(std::move(*value));
     }
-    document.chargeRecordBytes(std::int64_t(out.size() * sizeof(T)));
+    document.chargeRecordBytes(keptBytes);
     return out;
 }
 

@@ -141,6 +141,12 @@ private:
 class DocumentTooLarge : public DecodingError {
 public:
     DocumentTooLarge() : DecodingError(QStringLiteral("The document’s records are too large to read.")) {}
+    // The list whose records would not fit, named so that a refused file
+    // that is whole reads as too dense to load rather than as damaged.
+    explicit DocumentTooLarge(const QString& list)
+        : DecodingError(QStringLiteral("The document’s list “%1” is too large to read: it holds more records than "
+                                       "the memory allowed for this file can keep.")
+                            .arg(list)) {}
 };
 
 // What building a Qt value from this text would cost, in bytes (an upper

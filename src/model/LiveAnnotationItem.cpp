@@ -98,6 +98,11 @@ bool LiveAnnotationItem::isHit(NormalizedPoint point, double tolerance) const {
     return false;
 }
 
+std::int64_t heapBytes(const LiveAnnotationItem& item) {
+    return json::allocationBytes(std::int64_t(item.points.capacity() * sizeof(NormalizedPoint))) +
+           json::heapBytes(item.text);
+}
+
 LiveAnnotationItem LiveAnnotationItem::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "LiveAnnotationItem");
     // Each field holds its default until its key is read.

@@ -63,6 +63,10 @@ struct LiveAnnotationItem {
     QJsonValue toJson() const;
 };
 
+// The blocks an item owns on the heap (its points and its text), for the
+// charge of a read that keeps many of them.
+std::int64_t heapBytes(const LiveAnnotationItem& item);
+
 }  // namespace rendivo
 
 namespace rendivo::json {

@@ -5,6 +5,8 @@
 
 namespace rendivo {
 
+std::int64_t heapBytes(const SceneChangeEvent& change) { return json::heapBytes(change.sceneName); }
+
 SceneChangeEvent SceneChangeEvent::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::requireObject(value, "SceneChangeEvent");
     SceneChangeEvent e;

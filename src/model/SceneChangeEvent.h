@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
+
 namespace rendivo {
 
 // A scene activated during a take. Only "t" is required; the other keys
@@ -21,5 +23,9 @@ struct SceneChangeEvent {
     static SceneChangeEvent fromJson(const QJsonValue& value);
     QJsonValue toJson() const;
 };
+
+// The block of a scene change's name, for the charge of a read that keeps
+// many of them.
+std::int64_t heapBytes(const SceneChangeEvent& change);
 
 }  // namespace rendivo

@@ -1,6 +1,7 @@
 #include "storage/ProjectPackage.h"
 
 #include "model/AtomicFile.h"
+#include "model/ErrorLog.h"
 #include "model/Json.h"
 #include "model/LogCategories.h"
 #include "model/MediaName.h"
@@ -65,10 +66,17 @@ RecordingProject ProjectPackage::loadProject() const {
 }
 
 namespace {
-// A sidecar refused for its size reads as empty like a damaged one, but the
-// log says why, since the file may be whole.
+// A sidecar refused for its size reads as empty like a damaged one, but it
+// may be whole: the log says why, and the error log keeps it under its own
+// code, so that a valid file too large or too dense to read is never taken
+// for a missing one without a trace.
+void recordRefusedSidecar(const QString& name) {
+    ErrorLog::shared().record(QStringLiteral("sidecar-too-large"), name);
+}
+
 void logRefusedSidecar(const QString& name, const Error& error) {
     qCCritical(log::projects, "Refusing sidecar %s: %s", qUtf8Printable(name), qUtf8Printable(error.errorDescription()));
+    recordRefusedSidecar(name);
 }
 }  // namespace
 
@@ -76,6 +84,7 @@ std::optional<QByteArray> readSidecar(const QString& path) {
     const BoundedRead read = readFileBounded(path, ProjectPackage::kSidecarLimit);
     if (read.status == BoundedRead::Status::tooLarge) {
         qCCritical(log::projects, "Refusing oversized sidecar (%lld bytes)", qlonglong(read.size));
+        recordRefusedSidecar(QFileInfo(path).fileName());
         return std::nullopt;
     }
     if (read.status != BoundedRead::Status::ok)

@@ -40,9 +40,13 @@ public:
     // or does not decode.
     RecordingProject loadProject() const;
 
-    // Never fails: a missing, oversized or undecodable file gives the empty record.
+    // Never fails: a missing, oversized or undecodable file gives the empty
+    // record. A file refused for its size, or for holding more records than
+    // a read may keep (a valid file of dense small elements can), is logged
+    // and recorded in the error log as "sidecar-too-large" with its name.
     RecordingEvents loadEvents() const;
-    // Nothing when the file is missing, oversized or undecodable.
+    // Nothing when the file is missing, oversized or undecodable; refusals
+    // for size are recorded as for the events.
     std::optional<LiveAnnotationDocument> loadAnnotations() const;
 
     // Encode first, then write atomically; errors are thrown unchanged and
@@ -57,7 +61,7 @@ private:
 };
 
 // A sidecar's bytes, or nothing when it is missing, unreadable or larger
-// than 256 MiB (logged; the file is not read).
+// than 256 MiB (logged and recorded in the error log; the file is not read).
 std::optional<QByteArray> readSidecar(const QString& path);
 
 }  // namespace rendivo

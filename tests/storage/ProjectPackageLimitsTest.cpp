@@ -4,6 +4,7 @@
 // memory growth stays below four times the file's size. Each load runs in a
 // forked child so that its peak resident size (VmHWM) is its own.
 
+#include "model/ErrorLog.h"
 #include "model/RendivoError.h"
 #include "storage/ProjectPackage.h"
 #include "support/LoaderFiles.h"
@@ -34,7 +35,16 @@ namespace {
 // (bench/ProjectLoadBench.cpp) measures the same files at the limits.
 constexpr std::int64_t kFileSize = 32 << 20;
 
-enum Outcome : std::int64_t { decoded, empty, absent, corrupted };
+// `refused`: a sidecar read as empty or absent with its refusal for size in
+// the error log.
+enum Outcome : std::int64_t { decoded, empty, absent, corrupted, refused };
+
+bool refusalRecorded() {
+    for (const ErrorLog::Entry& entry : ErrorLog::shared().entries())
+        if (entry.code == "sidecar-too-large")
+            return true;
+    return false;
+}
 
 struct LimitCase {
     const char* name;
@@ -49,11 +59,13 @@ std::pair<std::int64_t, std::int64_t> load(const ProjectPackage& package, Loader
     case LoaderFile::events: {
         // The generated file sets the flag, so an empty record shows a refused file.
         const RecordingEvents events = package.loadEvents();
-        return {events.keyboardCaptureEnabled ? decoded : empty, std::int64_t(events.mouseSamples.size())};
+        return {events.keyboardCaptureEnabled ? decoded : refusalRecorded() ? refused : empty,
+                std::int64_t(events.mouseSamples.size())};
     }
     case LoaderFile::annotations: {
         const auto document = package.loadAnnotations();
-        return {document ? decoded : absent, document ? std::int64_t(document->items.size()) : 0};
+        return {document ? decoded : refusalRecorded() ? refused : absent,
+                document ? std::int64_t(document->items.size()) : 0};
     }
     case LoaderFile::project:
         try {
@@ -89,8 +101,9 @@ TEST_P(LoadersOnLargeFiles, GiveTheDocumentedOutcomeWithinFourTimesTheFileSize) 
 // Mouse samples need every key, so runs of bad ones are dropped. Every key
 // of an annotation item and of a retake has a default, so "{}" decodes:
 // millions of them would hold many times the file in memory, and the file
-// is refused as too large. Short records without spaces (a retake of 27
-// characters is a record of 48 bytes) are read whole.
+// is refused as too large, the annotations with their refusal in the error
+// log. Short records without spaces (a retake of 27 characters is a record
+// of 48 bytes) are read whole.
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadersOnLargeFiles,
     ::testing::Values(LimitCase{"eventsValid", LoaderFile::events, ListContent::valid, decoded, true},
@@ -100,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"annotationsValid", LoaderFile::annotations, ListContent::valid, decoded, true},
                       LimitCase{"annotationsNestedLists", LoaderFile::annotations, ListContent::nestedLists, decoded, false},
                       LimitCase{"annotationsZeros", LoaderFile::annotations, ListContent::zeros, decoded, false},
-                      LimitCase{"annotationsEmptyObjects", LoaderFile::annotations, ListContent::emptyObjects, absent, false},
+                      LimitCase{"annotationsEmptyObjects", LoaderFile::annotations, ListContent::emptyObjects, refused, false},
                       LimitCase{"projectValid", LoaderFile::project, ListContent::valid, decoded, true},
                       LimitCase{"projectCompact", LoaderFile::project, ListContent::compact, decoded, true},
                       LimitCase{"projectNestedLists", LoaderFile::project, ListContent::nestedLists, decoded, false},

@@ -1,3 +1,4 @@
+#include "model/ErrorLog.h"
 #include "model/Json.h"
 #include "model/MediaName.h"
 #include "model/RendivoError.h"
@@ -113,15 +114,30 @@ TEST_F(PackageFixture, DatesOutsideTheWritableYearsAreRefusedOnTheFirstLoad) {
     EXPECT_EQ(package.loadProject(), project);
 }
 
+// The refusal is kept in the error log under its own code, so that a file
+// that may be whole is never taken for a missing one without a trace; a
+// missing sidecar records nothing.
 TEST_F(PackageFixture, OversizedSidecarIsNotReadAndGivesEmptyEvents) {
+    ErrorLog::shared().clear();
+    EXPECT_FALSE(package.loadAnnotations());
     dir.write("events.json", R"({"mouseSamples":[{"t":1,"x":0.5,"y":0.5}]})");
     EXPECT_EQ(package.loadEvents().mouseSamples.size(), 1u);
-    QFile file(dir.filePath("events.json"));
-    ASSERT_TRUE(file.resize(ProjectPackage::kSidecarLimit + 1));  // sparse: never written
+    EXPECT_TRUE(ErrorLog::shared().entries().empty());
+    for (const char* name : {"events.json", "annotations.json"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(ProjectPackage::kSidecarLimit + 1));  // sparse: never written
+    }
     PackageLogCapture log;
     EXPECT_TRUE(package.loadEvents().mouseSamples.empty());
     EXPECT_TRUE(log.contains("Refusing oversized sidecar (268435457 bytes)"));
     EXPECT_FALSE(package.loadAnnotations());
+    const std::vector<ErrorLog::Entry> entries = ErrorLog::shared().entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].code, "sidecar-too-large");
+    EXPECT_EQ(entries[0].context, "events.json");
+    EXPECT_EQ(entries[1].code, "sidecar-too-large");
+    EXPECT_EQ(entries[1].context, "annotations.json");
 }
 
 namespace {
