@@ -220,6 +220,11 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     const double framePeriod = 1.0 / settings.frameRate;
     const bool withoutDelay = settings.longestFrameGapSeconds > framePeriod;
     const int cpus = usableCpuCount();
+    // Frame threads for a track at the frame rate: as many as the cores the
+    // codec rule may give the encoder (60 %, ScreenCodecRule), but up to
+    // three on a small machine and never more than six, since each one
+    // holds a frame back.
+    const int frameRateThreads = std::clamp((cpus * 6 + 9) / 10, std::min(cpus, 3), 6);
     int frameThreads = 0;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "forced-idr", "1", 0);
@@ -235,12 +240,9 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
         // tenth of its time, and the encoder falls seconds behind the take,
         // with nothing of the screen on disk. So frames at the frame rate are
         // shared out between frame threads only, which keep the opener's
-        // priority, for about the same CPU time: as many as the cores the
-        // codec rule may give the encoder (60 %, ScreenCodecRule), but up to
-        // three on a small machine and never more than six (each one is a
-        // frame of latency). A track encoded one frame at a time keeps the
-        // pool for its rows.
-        frameThreads = withoutDelay ? 1 : std::clamp((cpus * 6 + 9) / 10, std::min(cpus, 3), 6);
+        // priority, for about the same CPU time. A track encoded one frame
+        // at a time keeps the pool for its rows.
+        frameThreads = withoutDelay ? 1 : frameRateThreads;
         const QString pools = withoutDelay ? QString::number(cpus) : QStringLiteral("none");
         const QByteArray params =
             QStringLiteral("log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=%1:"
@@ -263,7 +265,10 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
                                           : "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=0:sync-lookahead=0:"
                                             "mbtree=0";
         av_dict_set(&opts, "x264-params", params, 0);
-        c->thread_count = std::min(cpus + cpus / 2, 8);
+        // x264's frame threads hold frames back too: one and a half per CPU
+        // kept the first fragment of a camera off the disk for eight frames
+        // more on an eight-CPU machine.
+        c->thread_count = withoutDelay ? std::min(cpus + cpus / 2, 8) : frameRateThreads;
         if (withoutDelay)
             c->thread_type = FF_THREAD_SLICE;
     }
