@@ -12,14 +12,14 @@ namespace rendivo {
 // readable file. The header is on disk with the first packet, and the first
 // fragment holds a little more than half a second (at the frame rate, up
 // to its first sample past half a second), so that even a take killed in
-// its first seconds keeps what it recorded; later fragments of
-// samples that come steadily hold half the configured interval, and video
-// key frames come every interval. A track whose frames may come seconds
-// apart is encoded without delay and cut at the key frame before a fragment
-// would outgrow the interval (MovieWriter::VideoTrack::longestFrameGapSeconds).
+// its first seconds keeps what it recorded; later fragments of samples that
+// come steadily hold half the configured interval, and video key frames
+// come every interval. A track whose frames may come seconds apart is
+// encoded without delay and cut at the key frame before a fragment would
+// outgrow the interval (MovieWriter::VideoTrack::longestFrameGapSeconds).
 // HEVC through libx265 or H.264 High through libx264 without frame
-// reordering, AAC audio. The file's timeline is the take's media timeline: a first sample at
-// 0.4 s starts 0.4 s into the file.
+// reordering, AAC audio. The file's timeline is the take's media timeline:
+// a first sample at 0.4 s starts 0.4 s into the file.
 // `addTrack` opens the encoder, and for HEVC at the frame rate also runs a
 // few frames through it that never reach the file: the encoder's start-up
 // then falls on whoever makes the writer (during the countdown), not on the
