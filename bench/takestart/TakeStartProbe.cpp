@@ -115,15 +115,17 @@ void end(pid_t child) {
     waitpid(child, nullptr, 0);
 }
 
-// Waits up to `limit` for `condition`, reading the program's output meanwhile.
+// Waits up to `limit` for `condition`, reading the program's output meanwhile
+// and asking again every `period`.
 template <class Condition>
-bool waitFor(Output& output, Clock::duration limit, Condition condition) {
+bool waitFor(Output& output, Clock::duration limit, Condition condition,
+             Clock::duration period = std::chrono::milliseconds(2)) {
     const auto until = Clock::now() + limit;
     while (Clock::now() < until) {
         output.drain();
         if (condition())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(period);
     }
     return false;
 }
@@ -169,8 +171,16 @@ int main(int argc, char** argv) {
     }
     close(pipeFds[1]);
 
+    // The window is looked for every 50 ms, not as often as the output is
+    // read: each look is a handful of round trips to the X server. At every
+    // 2 ms, on two cores each held by a spinning process, with the server
+    // there too and the program started in a session of its own, the program
+    // got under 1 % of a core and showed no window for as long as the probe
+    // ran.
     xcb_window_t window = 0;
-    if (!waitFor(output, std::chrono::seconds(60), [&] { return (window = display.mainWindow()) != 0; })) {
+    if (!waitFor(
+            output, std::chrono::seconds(60), [&] { return (window = display.mainWindow()) != 0; },
+            std::chrono::milliseconds(50))) {
         end(child);
         std::fprintf(stderr, "no window within 60 s\n");
         return 1;

@@ -244,18 +244,23 @@ TEST_P(MovieWriterOnDisk, FragmentsReachTheDiskWhileWriting) {
     }
     // The encoder works on its own thread: wait for it, but never for more
     // than it needs to write what it was given.
+    // A copy made while the writer writes can end inside a fragment, as a
+    // kill can: such a copy counts for nothing, and the next one is made once
+    // the write is done. A file that is really damaged never gives a clean
+    // copy, and fails below.
     double held = 0;
+    int lastDecodeErrors = 0;
     for (int attempt = 0; attempt < 200 && held < c.onDiskAtLeast; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(path, copy));
         const auto movie = probeMovie(copy);
-        if (movie.openError.isEmpty() && !movie.packets.empty()) {
-            EXPECT_EQ(movie.decodeErrors, 0);
+        lastDecodeErrors = movie.decodeErrors;
+        if (movie.openError.isEmpty() && !movie.packets.empty() && movie.decodeErrors == 0)
             held = movie.packets.back().ptsSeconds - 0.25;
-        }
     }
-    EXPECT_GE(held, c.onDiskAtLeast) << "the file on disk ends " << held << " s into the track";
+    EXPECT_GE(held, c.onDiskAtLeast) << "the file on disk ends " << held << " s into the track; the last copy had "
+                                     << lastDecodeErrors << " decode errors";
     writer.cancel();
 }
 
