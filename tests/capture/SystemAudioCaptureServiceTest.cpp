@@ -426,12 +426,27 @@ TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
     const QString next = removing ? second.firstName() : SecondOutput::name();
     ASSERT_TRUE(pactl({QStringLiteral("set-default-sink"), recorded}));
 
-    // Listeners already receiving keep both null outputs' latency short.
+    // Listeners already receiving keep both null outputs' latency short. The
+    // second one also tells, on the host clock, when the second tone really
+    // reached its output: pacat may take its time to start on a busy machine.
     PulseAudioSource warmFirst(PulseAudioSource::Target::Input, recorded + QStringLiteral(".monitor"));
     PulseAudioSource warmNext(PulseAudioSource::Target::Input, next + QStringLiteral(".monitor"));
     ASSERT_TRUE(warmFirst.open() && warmNext.open());
     warmFirst.start({[](AudioBlock) {}, {}});
-    warmNext.start({[](AudioBlock) {}, {}});
+    std::atomic<bool> listening{false};
+    std::atomic<HostTimeNs> heardAt{0};
+    warmNext.start({[&](AudioBlock block) {
+                        if (!listening.load() || heardAt.load() != 0 || block.format != SampleFormat::Float32)
+                            return;
+                        const auto* samples = reinterpret_cast<const float*>(block.data);
+                        for (int i = 0; i < block.frameCount; ++i) {
+                            if (std::fabs(samples[std::size_t(i) * block.channels]) >= 0.05f) {
+                                heardAt = block.presentationTimeNs + HostTimeNs(i) * kSecondNs / block.sampleRate;
+                                return;
+                            }
+                        }
+                    },
+                    {}});
 
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("systemAudio.mov"));
@@ -463,6 +478,7 @@ TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
     ASSERT_TRUE(waitUntil([&] { return captureLog.count(QStringLiteral("System audio follows the default output")) > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const double secondPlayed = seconds(clock.now());
+    listening = true;
     {
         TonePlayer tone(1000.0, 1.0, 0.5f, next);
         ASSERT_TRUE(tone.started() && tone.waitUntilPlayed(10000));
@@ -479,11 +495,13 @@ TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
     const auto secondTone = toneAfter(audio, std::max(secondPlayed - 0.3, firstTone->second + 1.1));
     ASSERT_TRUE(secondTone.has_value()) << "the second output's tone is not in the track";
     EXPECT_NEAR(secondTone->first, 1000.0, 2.0);
-    // Each where it was played: pacat may start late; the new output's first
-    // blocks are stamped from their callbacks, which a loaded machine may run
-    // a scheduling slice late (as for any stream).
+    // Each where it was played: never before pacat was started, and where the
+    // other listener heard it. Both streams are stamped from their callbacks,
+    // which a loaded machine may run a scheduling slice late (as for any
+    // stream).
     EXPECT_GT(secondTone->second, secondPlayed - 0.15);
-    EXPECT_LT(secondTone->second, secondPlayed + 1.0);
+    ASSERT_NE(heardAt.load(), 0) << "the second output's listener never heard the tone";
+    EXPECT_NEAR(secondTone->second, seconds(heardAt.load()), 0.15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemAudioFollowsTheOutput,

@@ -85,6 +85,10 @@ private:
 };
 
 // Plays a stereo sine tone into the default sink (or `sink`) through pacat.
+// The sound server is given room for the whole tone, which it starts to play
+// once pacat has handed it all: a pacat kept off the CPU by a busy machine
+// then makes the tone late, never broken into pieces (with a short buffer
+// it ran dry, and the tone came out in shreds).
 class TonePlayer {
 public:
     TonePlayer(double frequencyHz, double seconds, float amplitude = 0.5f, std::optional<QString> sink = std::nullopt) {
@@ -99,7 +103,8 @@ public:
         }
         QStringList args{QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
                          QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                         QStringLiteral("--latency-msec=40"), QStringLiteral("--stream-name=test tone")};
+                         QStringLiteral("--latency-msec=%1").arg(static_cast<int>(seconds * 1000) + 500),
+                         QStringLiteral("--stream-name=test tone")};
         if (sink)
             args << QStringLiteral("--device=") + *sink;
         m_process.start(QStringLiteral("pacat"), args);
