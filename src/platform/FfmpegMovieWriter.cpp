@@ -95,10 +95,9 @@ struct FfmpegMovieWriter::Impl {
     std::int64_t keyIntervalTicks = 0;
     // How late the next frame may come after one, in video ticks.
     std::int64_t frameGapTicks = 0;
-    std::int64_t firstVideoPts = AV_NOPTS_VALUE;
-    // A video track whose frames may come seconds apart: its fragments end
-    // only at key frames.
-    bool cutsAtKeyFramesOnly = false;
+    // A video track whose frames may come seconds apart: the muxer ends its
+    // fragments by length, at any frame (startWriting).
+    bool sparse = false;
     // The first fragment is cut short, so that a take that ends abruptly in
     // its first seconds still leaves something readable on disk.
     bool firstFragmentCut = false;
@@ -139,7 +138,9 @@ struct FfmpegMovieWriter::Impl {
     }
 
     void openVideoEncoder(const VideoTrack& settings);
-    void warmUpVideoEncoder(int frames);
+    // Runs `frames` pictures through the encoder, moving ones or flat.
+    void warmUpVideoEncoder(int frames, bool moving);
+    void prepareScaler(AVPixelFormat input, int width, int height);
     void openAudioEncoder(const AudioTrack& settings);
 
     void run();
@@ -297,21 +298,39 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     // has its buffers too. Their packets are dropped; the take's first
     // frame is a key frame (encodeVideo), which refers to none of them.
     if (hevc && !withoutDelay)
-        warmUpVideoEncoder(frameThreads + 3);
+        warmUpVideoEncoder(frameThreads + 3, true);
+    // A track with frames seconds apart (a board's, many times the screen's
+    // size) pays the same way for its conversion's tables and buffers and
+    // for its encoder's first two pictures, the first of which took a busy
+    // CPU half a second of the take: with a flat picture, whose few bits
+    // leave the rate control's budget to the take.
+    if (withoutDelay) {
+        const int width = settings.width, height = settings.height;
+        std::vector<std::uint8_t> white(static_cast<std::size_t>(width) * height * 4, 0xff);
+        const std::uint8_t* const sources[4] = {white.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {width * 4, 0, 0, 0};
+        prepareScaler(AV_PIX_FMT_BGRA, width, height);
+        check(sws_scale(scaler.get(), sources, strides, 0, height, videoFrame->data, videoFrame->linesize),
+              "sws_scale (warm-up)");
+        warmUpVideoEncoder(2, false);
+    }
     keyIntervalTicks = av_rescale_q(options.fragmentInterval.value, AVRational{1, options.fragmentInterval.timescale},
                                     kVideoTimeBase);
     // The owner's longest gap, and one frame time more for its own timer.
     frameGapTicks = llround((std::max(settings.longestFrameGapSeconds, 0.0) + framePeriod) * kVideoTimeBase.den);
-    cutsAtKeyFramesOnly = withoutDelay;
+    sparse = withoutDelay;
+    // Its first fragment is cut like the others.
+    firstFragmentCut = sparse;
 }
 
-void FfmpegMovieWriter::Impl::warmUpVideoEncoder(int frames) {
+void FfmpegMovieWriter::Impl::warmUpVideoEncoder(int frames, bool moving) {
     AVFrame* frame = videoFrame.get();
     for (int i = 0; i < frames; ++i) {
         check(av_frame_make_writable(frame), "av_frame_make_writable");
         for (int y = 0; y < frame->height; ++y)
             for (int x = 0; x < frame->width; ++x)
-                frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>(((x + 4 * i) ^ y) & 0xff);
+                frame->data[0][y * frame->linesize[0] + x] =
+                    moving ? static_cast<std::uint8_t>(((x + 4 * i) ^ y) & 0xff) : 235;
         for (int plane = 1; plane < 3; ++plane)
             for (int y = 0; y < frame->height / 2; ++y)
                 std::memset(frame->data[plane] + y * frame->linesize[plane], 128, frame->width / 2);
@@ -403,12 +422,17 @@ bool FfmpegMovieWriter::startWriting() {
         // on from the fragment before), so that a crash loses at most that
         // and what the encoder still holds, not a whole interval and more.
         // The muxer itself times each cut from the next packet, so every
-        // sample keeps its real length. A track with frames seconds apart is
-        // cut at its key frames, placed for that (encodeVideo). Every
-        // track's first fragment is cut by hand (sendFrame).
-        const std::int64_t fragmentUs =
-            av_rescale(d->options.fragmentInterval.value, AV_TIME_BASE, d->options.fragmentInterval.timescale) /
-            (d->cutsAtKeyFramesOnly ? 1 : 2);
+        // sample keeps its real length. A track at the frame rate has its
+        // first fragment cut by hand (sendFrame).
+        // A track with frames seconds apart is cut at its first frame half a
+        // second (at most the interval) past the fragment's start, whatever
+        // its kind: a fragment reaches the disk with the next frame its owner
+        // gives (at least every longestFrameGapSeconds), its first one too,
+        // and no cut costs a key frame (a key frame of a large still picture
+        // costs a busy CPU many times a frame that repeats it).
+        const std::int64_t fragmentUs = d->sparse
+            ? av_rescale_q(d->earlyCutTicks(kVideoTimeBase), kVideoTimeBase, AV_TIME_BASE_Q)
+            : av_rescale(d->options.fragmentInterval.value, AV_TIME_BASE, d->options.fragmentInterval.timescale) / 2;
         av_dict_set_int(&opts, "frag_duration", std::max<std::int64_t>(fragmentUs, 1), 0);
         // The file keeps the take's media timeline: no shifting of the first
         // sample to zero and no edit list.
@@ -556,19 +580,22 @@ void FfmpegMovieWriter::Impl::encode(const MediaSample& sample) {
         audio->push(std::get<AudioBlock>(sample));
 }
 
+void FfmpegMovieWriter::Impl::prepareScaler(AVPixelFormat input, int width, int height) {
+    if (scaler && input == scalerInput && width == scalerWidth && height == scalerHeight)
+        return;
+    // Same size is a pure colour conversion; a window that changed size is
+    // scaled to the track's size.
+    const int flags = (width == codec->width && height == codec->height) ? SWS_POINT : SWS_BILINEAR;
+    scaler = makeSwsContext(width, height, input, codec->width, codec->height, codec->pix_fmt, flags);
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    scalerInput = input;
+    scalerWidth = width;
+    scalerHeight = height;
+}
+
 void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
-    const AVPixelFormat input = pixelFormatOf(frame.format);
-    if (!scaler || input != scalerInput || frame.width != scalerWidth || frame.height != scalerHeight) {
-        // Same size is a pure colour conversion; a window that changed size
-        // is scaled to the track's size.
-        const int flags = (frame.width == codec->width && frame.height == codec->height) ? SWS_POINT : SWS_BILINEAR;
-        scaler = makeSwsContext(frame.width, frame.height, input, codec->width, codec->height, codec->pix_fmt, flags);
-        const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-        scalerInput = input;
-        scalerWidth = frame.width;
-        scalerHeight = frame.height;
-    }
+    prepareScaler(pixelFormatOf(frame.format), frame.width, frame.height);
     check(av_frame_make_writable(videoFrame.get()), "av_frame_make_writable");
     const std::uint8_t* const sources[4] = {frame.planes[0].data, frame.planes[1].data, nullptr, nullptr};
     const int strides[4] = {frame.planes[0].stride, frame.planes[1].stride, 0, 0};
@@ -583,26 +610,18 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
     videoFrame->pts = pts;
     // A key frame comes at least every interval and opens a fragment (the
     // muxer cuts there once it has the key frame), so that a reader can
-    // begin decoding there. A frame is a key frame when the current one
-    // would outgrow the interval if the next frame came as late as it may:
-    // at the frame rate that is every interval, with a cut by length in
-    // between (startWriting); a track with frames seconds apart cuts at the
-    // frame before the interval ends, and the fragment reaches the disk then
-    // instead of one gap later.
-    // On a track cut at key frames only, the key frame at the early cut ends
-    // the first fragment: the muxer writes it out as soon as that frame
-    // comes, however long after. Strictly past the cut, so that the first
-    // fragment alone always holds more than half a second. At the frame
-    // rate the first fragment is cut by hand (sendFrame), with no key frame
-    // to encode there: on a busy CPU a key frame costs the take's first
-    // fragment as long as five other frames.
-    if (firstVideoPts == AV_NOPTS_VALUE)
-        firstVideoPts = pts;
-    const bool cutFirst =
-        cutsAtKeyFramesOnly && !firstFragmentCut && pts - firstVideoPts > earlyCutTicks(kVideoTimeBase);
-    if (cutFirst)
-        firstFragmentCut = true;
-    if (lastKeyPts == AV_NOPTS_VALUE || cutFirst || pts - lastKeyPts + frameGapTicks > keyIntervalTicks) {
+    // begin decoding there. At the frame rate a frame is a key frame when
+    // the current one would outgrow the interval if the next frame came as
+    // late as it may: every interval, with a cut by length in between
+    // (startWriting). The first fragment is cut by hand (sendFrame), with no
+    // key frame to encode there: on a busy CPU a key frame costs the take's
+    // first fragment as long as five other frames. A track with frames
+    // seconds apart is cut by length at any frame, so its key frames need
+    // not come before the interval ends: the first frame at or past it is one.
+    const bool keyDue = lastKeyPts == AV_NOPTS_VALUE ||
+                        (sparse ? pts - lastKeyPts >= keyIntervalTicks
+                                : pts - lastKeyPts + frameGapTicks > keyIntervalTicks);
+    if (keyDue) {
         videoFrame->pict_type = AV_PICTURE_TYPE_I;
         lastKeyPts = pts;
     } else {

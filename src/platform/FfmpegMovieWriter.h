@@ -14,9 +14,10 @@ namespace rendivo {
 // to its first sample past half a second), so that even a take killed in
 // its first seconds keeps what it recorded; later fragments of samples that
 // come steadily hold half the configured interval, and video key frames
-// come every interval. A track whose frames may come seconds apart is
-// encoded without delay and cut at the key frame before a fragment would
-// outgrow the interval (MovieWriter::VideoTrack::longestFrameGapSeconds).
+// come every interval. A track whose frames may come seconds apart
+// (MovieWriter::VideoTrack::longestFrameGapSeconds) is encoded without
+// delay and cut at its first frame half a second past a fragment's start,
+// key frame or not.
 // HEVC through libx265 or H.264 High through libx264 without frame
 // reordering, AAC audio. The file's timeline is the take's media timeline:
 // a first sample at 0.4 s starts 0.4 s into the file.

@@ -17,8 +17,12 @@ struct BoardRecorderSettings {
     RecordingClock* clock = nullptr;
     QSize pixelSize;
     int frameRate = 30;
-    // A frame is appended at least this often while the board stays unchanged.
-    double keepAliveSeconds = 1.0;
+    // A frame is appended at least this often while the board stays
+    // unchanged: the track's writer ends a fragment only when a frame comes
+    // half a second past its start, so a still board's frames every half
+    // second keep what a take killed now leaves of it within that of the
+    // kill, its first half second too.
+    double keepAliveSeconds = 0.5;
 };
 
 // Records the whiteboard as a video track, following its board's content

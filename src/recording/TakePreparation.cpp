@@ -181,7 +181,6 @@ void TakePreparation::makeWhiteboardRecorder(const RecordingConfiguration& confi
     settings.clock = &c.clock();
     settings.pixelSize = whiteboardVideoSize(board.document().canvasSize);
     settings.frameRate = 30;
-    settings.keepAliveSeconds = 1.0;
     std::unique_ptr<BoardRecorder> recorder = c.presentation().makeBoardRecorder(board, settings);
     recorder->setOnWriteFailure(c.guiHandler(&RecordingCoordinator::whiteboardWriteFailed));
     c.setWhiteboardRecorder(std::move(recorder));

@@ -167,6 +167,7 @@ void WhiteboardRecorder::prepare() {
         }
         if (!made)
             return;
+        self->drawAhead(made->framePool.front());
         std::lock_guard lock(self->m_mutex);
         if (self->m_cancelled)
             made->writer->cancel();
@@ -252,21 +253,32 @@ void WhiteboardRecorder::tick(bool force) {
     if (!frame)
         return;
 
-    {
-        QImage image(frame->planes[0].data, frame->width, frame->height, frame->planes[0].stride,
-                     QImage::Format_ARGB32_Premultiplied);
-        // Text on the board is sized in canvas units, as in the window.
-        useDrawingUnitsForText(image);
-        QPainter painter(&image);
-        drawWhiteboard(snapshot.document, snapshot.activeStroke, snapshot.draftItem, snapshot.pointer,
-                       snapshot.document.canvasSize, QSizeF(m_pixelSize), painter, m_imageCache, &m_layers);
-    }
+    draw(snapshot, *frame);
     frame->presentationTimeNs = now;
     if (!m_writer->append(MediaSample(*frame), *mediaTime))
         return;
     std::lock_guard lock(m_mutex);
     m_dirty = false;
     m_lastAppendNs = now;
+}
+
+void WhiteboardRecorder::draw(const Snapshot& snapshot, VideoFrame& frame) {
+    QImage image(frame.planes[0].data, frame.width, frame.height, frame.planes[0].stride,
+                 QImage::Format_ARGB32_Premultiplied);
+    // Text on the board is sized in canvas units, as in the window.
+    useDrawingUnitsForText(image);
+    QPainter painter(&image);
+    drawWhiteboard(snapshot.document, snapshot.activeStroke, snapshot.draftItem, snapshot.pointer,
+                   snapshot.document.canvasSize, QSizeF(m_pixelSize), painter, m_imageCache, &m_layers);
+}
+
+void WhiteboardRecorder::drawAhead(VideoFrame& frame) {
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(m_mutex);
+        snapshot = m_snapshot;
+    }
+    draw(snapshot, frame);
 }
 
 QCoro::Task<bool> WhiteboardRecorder::stop() {

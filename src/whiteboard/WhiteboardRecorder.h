@@ -94,8 +94,9 @@ public:
     void updatePointer(const std::optional<WhiteboardPointer>& pointer);
 
     // Makes the writer (its encoder opened) and the frame pool on the
-    // recorder's queue, ahead of `start`, and returns at once. What cannot
-    // be made now, `start` tries again.
+    // recorder's queue, ahead of `start`, and draws the board once there
+    // (drawAhead); returns at once. What cannot be made now, `start` tries
+    // again.
     void prepare();
     // Creates the writer and the frame pool unless `prepare` has, and starts
     // the timer. Throws the writer's error unchanged, or
@@ -144,6 +145,12 @@ private:
     void commitPending();
     // On the queue.
     void tick(bool force);
+    void draw(const Snapshot& snapshot, VideoFrame& frame);
+    // The board's first drawing costs many times a later one (the layers'
+    // pictures are made, the fonts loaded): drawn once into `frame` while
+    // the writer is prepared, during the countdown, it no longer takes the
+    // take's first second from the encoders on a busy machine.
+    void drawAhead(VideoFrame& frame);
     VideoFrame* freeFrame();
     // On a pool thread.
     bool finishOnPool();

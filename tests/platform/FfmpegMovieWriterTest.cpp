@@ -378,9 +378,22 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     const auto movie = probeMovie(path);
     EXPECT_EQ(static_cast<int>(movie.packets.size()), appended);
     EXPECT_EQ(movie.decodedFrames, appended);
+    // A fragment ends at its first frame half a second past its start, key
+    // frame or not: a killed writer loses no more than that and a gap. Key
+    // frames, which cost a busy CPU many times another frame of a large
+    // still picture, come only every interval.
     const auto fragments = test::fragmentStartTimes(path, movie);
+    ASSERT_GE(fragments.size(), 2u);
     for (std::size_t i = 1; i < fragments.size(); ++i)
-        EXPECT_LE(fragments[i] - fragments[i - 1], 2.0 + 1e-6) << "fragment " << i;
+        EXPECT_LE(fragments[i] - fragments[i - 1], 0.5 + 1.0 + 1.0 / 30 + 1e-6) << "fragment " << i;
+    std::optional<double> lastKey;
+    for (const auto& packet : movie.packets) {
+        if (!packet.key)
+            continue;
+        if (lastKey)
+            EXPECT_GE(packet.ptsSeconds - *lastKey, 2.0 - 1e-6) << "key frame at " << packet.ptsSeconds;
+        lastKey = packet.ptsSeconds;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterSparse,

@@ -392,7 +392,7 @@ TEST(TakeStart, PreparationWritesTheFirstRecordAndMarksTheProjectAsRecorded) {
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->settings().pixelSize, QSize(2048, 1280));
     EXPECT_EQ(recorder->settings().frameRate, 30);
-    EXPECT_EQ(recorder->settings().keepAliveSeconds, 1.0);
+    EXPECT_EQ(recorder->settings().keepAliveSeconds, 0.5);
     EXPECT_FALSE(take.coordinator->whiteboard()->isVisible());
     EXPECT_EQ(take.coordinator->segments().size(), 1u);
     EXPECT_EQ(take.coordinator->pendingSources().size(), 1u);

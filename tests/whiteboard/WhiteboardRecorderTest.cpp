@@ -3,6 +3,7 @@
 #include "capture/RecordingClock.h"
 #include "model/RendivoError.h"
 #include "platform/FakeMovieWriter.h"
+#include "platform/FfmpegTrackTimingReader.h"
 #include "platform/ManualTimeSource.h"
 #include "platform/SystemTimeSource.h"
 #include "whiteboard/WhiteboardImageCache.h"
@@ -655,6 +656,41 @@ TEST_F(WhiteboardRecorderTest, TheRealWriterMakesASeekableH264TrackOfTheTake) {
     for (std::size_t i = 1; i < keys.size(); ++i)
         EXPECT_LE(keys[i] - keys[i - 1], 3.0) << "between key frames at " << keys[i - 1] << " and " << keys[i];
     EXPECT_LE(elapsed - keys.back(), 3.0);
+}
+
+// A still board, recorded with the keep-alive a take uses, leaves a killed
+// take its track up to within the keep-alive and a frame of where the take
+// stands: its first half second without any change to the board, and every
+// later half second too. What the file on disk holds is read from a copy,
+// as recovery would read it once the writer has caught up with the frames
+// given so far.
+TEST_F(WhiteboardRecorderTest, AStillBoardReachesTheDiskWithinItsKeepAlive) {
+    BoardRecorderSettings taken = settings();
+    taken.keepAliveSeconds = BoardRecorderSettings{}.keepAliveSeconds;
+    recorder = WhiteboardRecorder::make(taken, WhiteboardDocument::defaultCanvasSize(), time, cache);
+    recorder->prepare();
+    recorder->start();
+    clock.lock().start();
+    const QString copy = dir.filePath(QStringLiteral("killed.mov"));
+    const auto endOnDisk = [&]() -> double {
+        QFile::remove(copy);
+        if (!QFile::copy(outputPath(), copy))
+            return 0;
+        return FfmpegTrackTimingReader().trackEndTime(copy, TrackTimingReader::MediaType::video).value_or(0);
+    };
+    const double frame = 1.0 / 30;
+    for (const double killedAt : {0.6, 1.1, 2.6}) {
+        while (clock.lock().elapsed(host) < killedAt)
+            runPacedFrames(1);
+        const double wanted = killedAt - taken.keepAliveSeconds - frame - 1e-3;
+        double end = endOnDisk();
+        for (int attempt = 0; attempt < 300 && end < wanted; ++attempt) {
+            QThread::msleep(50);
+            end = endOnDisk();
+        }
+        EXPECT_GE(end, wanted) << "killed at " << killedAt << " s";
+    }
+    ASSERT_TRUE(stop());
 }
 
 }  // namespace
