@@ -319,8 +319,6 @@ void FfmpegMovieWriter::Impl::openVideoEncoder(const VideoTrack& settings) {
     // The owner's longest gap, and one frame time more for its own timer.
     frameGapTicks = llround((std::max(settings.longestFrameGapSeconds, 0.0) + framePeriod) * kVideoTimeBase.den);
     sparse = withoutDelay;
-    // Its first fragment is cut like the others.
-    firstFragmentCut = sparse;
 }
 
 void FfmpegMovieWriter::Impl::warmUpVideoEncoder(int frames, bool moving) {
@@ -660,7 +658,11 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
         // machine starts a take, and below half a second of screen recovery
         // calls a take failed). The muxer places each fragment after the
         // samples before it, so that packet waits for the next one to give
-        // its length.
+        // its length. A track with frames seconds apart (a board, which no
+        // take needs half a second of) has its first frame alone in its
+        // first fragment: its large pictures take a busy CPU long to encode,
+        // and the frame half a second in would reach the disk well after
+        // that second.
         if (lastOfFirstFragment) {
             if (packet->dts != AV_NOPTS_VALUE && packet->dts > lastOfFirstFragment->dts)
                 lastOfFirstFragment->duration = packet->dts - lastOfFirstFragment->dts;
@@ -668,7 +670,7 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
         } else if (!firstFragmentCut && packet->pts != AV_NOPTS_VALUE) {
             if (firstPacketPts == AV_NOPTS_VALUE)
                 firstPacketPts = packet->pts;
-            if (packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
+            if (sparse || packet->pts - firstPacketPts > earlyCutTicks(stream->time_base)) {
                 lastOfFirstFragment = makePacket();
                 av_packet_move_ref(lastOfFirstFragment.get(), packet.get());
                 continue;
@@ -695,6 +697,12 @@ void FfmpegMovieWriter::Impl::endFirstFragment() {
     if (last->duration <= 0 && codec->framerate.num > 0)
         last->duration = av_rescale_q(1, av_inv_q(codec->framerate), stream->time_base);
     check(av_interleaved_write_frame(format.get(), last.get()), "av_interleaved_write_frame");
+    if (!headerWritten) {
+        // The track's first packet (a track with frames far apart): with
+        // delay_moov the first flush writes the header alone.
+        headerWritten = true;
+        check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
+    }
     check(av_write_frame(format.get(), nullptr), "av_write_frame (fragment)");
 }
 

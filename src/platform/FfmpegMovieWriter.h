@@ -17,7 +17,8 @@ namespace rendivo {
 // come every interval. A track whose frames may come seconds apart
 // (MovieWriter::VideoTrack::longestFrameGapSeconds) is encoded without
 // delay and cut at its first frame half a second past a fragment's start,
-// key frame or not.
+// key frame or not; its first fragment holds its first frame alone and
+// reaches the disk, the header with it, once the second frame comes.
 // HEVC through libx265 or H.264 High through libx264 without frame
 // reordering, AAC audio. The file's timeline is the take's media timeline:
 // a first sample at 0.4 s starts 0.4 s into the file.

@@ -323,10 +323,10 @@ struct SparseCase {
 class MovieWriterSparse : public ::testing::TestWithParam<SparseCase> {};
 
 // A track written only when its picture changes (drawn for a moment, then a
-// frame a second while it stays still) never waits for later frames: the
-// header is on disk with the first frame, and once a frame comes after a
-// gap, the file on disk, decodable, reaches up to that frame's time (the
-// picture before it lasts until then), as recovery would read it.
+// frame a second while it stays still) never waits for later frames: once a
+// frame comes, the file on disk, decodable, reaches up to that frame's time
+// (the picture before it lasts until then), as recovery would read it; the
+// first frame too, as soon as the second comes.
 TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     const SparseCase& c = GetParam();
     test::TempDir dir;
@@ -340,8 +340,8 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     ASSERT_TRUE(writer.startWriting());
     // What a process killed now would leave: waits until a copy of the file
     // opens and reaches `seconds` of media time (the encoder runs on its own
-    // thread); none: the header alone will do.
-    const auto onDiskReaches = [&](std::optional<double> seconds) {
+    // thread).
+    const auto onDiskReaches = [&](double seconds) {
         std::optional<double> end;
         test::ProbedMovie movie;
         for (int attempt = 0; attempt < 500; ++attempt) {
@@ -350,7 +350,7 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
                 return testing::AssertionFailure() << "no copy";
             movie = probeMovie(copy);
             end = FfmpegTrackTimingReader().trackEndTime(copy, TrackTimingReader::MediaType::video);
-            if (movie.openError.isEmpty() && (!seconds || (end && *end >= *seconds - 1e-3)))
+            if (movie.openError.isEmpty() && end && *end >= seconds - 1e-3)
                 return movie.decodeErrors == 0 ? testing::AssertionSuccess()
                                                : testing::AssertionFailure() << movie.decodeErrors << " decode errors";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -358,13 +358,17 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
         if (!movie.openError.isEmpty())
             return testing::AssertionFailure() << "the file on disk does not open: " << movie.openError.toStdString();
         return testing::AssertionFailure() << "the file on disk ends at " << end.value_or(-1) << " s, not "
-                                           << *seconds << " s";
+                                           << seconds << " s";
     };
 
     HostTimeNs pts = kSecondNs / 4;
     appendWhenReady(writer, test::screenFrame(width, height, 0, pts));
-    ASSERT_TRUE(onDiskReaches(std::nullopt)) << "the header waits for the first fragment";
-    int appended = 1;
+    // The first frame is kept as soon as the next one gives its length,
+    // without waiting for frames half a second later.
+    pts += kSecondNs / 30;
+    appendWhenReady(writer, test::screenFrame(width, height, 1, pts));
+    ASSERT_TRUE(onDiskReaches(double(pts) / kSecondNs)) << "the first frame waits for later ones";
+    int appended = 2;
     for (; appended < 45; ++appended) {  // a stroke drawn for 1.5 s
         pts += kSecondNs / 30;
         appendWhenReady(writer, test::screenFrame(width, height, appended, pts));
