@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -419,8 +420,14 @@ void TakePreparation::removeProject() {
     const std::optional<QUuid> projectID = c.project() ? std::optional<QUuid>(c.project()->id) : m_createdProjectID;
     if (c.package() && projectID) {
         const QString folder = c.package()->directory();
+        // A writer made during the countdown (the screen's, the board's) may
+        // still be creating its file on its own queue as the folder goes, and
+        // a file made between the removal's listing and its end keeps the
+        // folder; once the folder is gone no writer makes it again. A folder
+        // that stays all the same is only left behind.
         if (isInsideLibrary(folder, store.projectsDirectory()))
-            QDir(folder).removeRecursively();  // a folder that stays is only left behind
+            for (int attempt = 0; attempt < 5 && QFileInfo::exists(folder); ++attempt)
+                QDir(folder).removeRecursively();
         store.removeEntry(*projectID);
     }
     m_createdProjectID.reset();
