@@ -109,7 +109,8 @@ struct FfmpegMovieWriter::Impl {
     // dropped): they come first, frames are never reordered.
     int warmUpPacketsPending = 0;
     // The header goes to disk with the first packet, so that a file cut off
-    // before its first fragment still opens.
+    // before its first fragment still opens; a track with frames far apart
+    // writes it with its first fragment instead (endFirstFragment).
     bool headerWritten = false;
     int encodedFrames = 0;
     WorkerAffinityKeeper affinity;

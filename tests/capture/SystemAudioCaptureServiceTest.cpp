@@ -249,6 +249,18 @@ TEST_P(SystemAudioStartFailure, ThrowsTheMappedErrorAndStopLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, SystemAudioStartFailure, ::testing::ValuesIn(kStartFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// When the first sound in `block` (its first channel at 0.05 or more) was
+// captured, on the host clock; none in a silent block or one not in floats.
+std::optional<HostTimeNs> firstSoundIn(const AudioBlock& block) {
+    if (block.format != SampleFormat::Float32)
+        return std::nullopt;
+    const auto* samples = reinterpret_cast<const float*>(block.data);
+    for (int i = 0; i < block.frameCount; ++i)
+        if (std::fabs(samples[std::size_t(i) * block.channels]) >= 0.05f)
+            return block.presentationTimeNs + HostTimeNs(i) * kSecondNs / block.sampleRate;
+    return std::nullopt;
+}
+
 // With the test command's private sound server: a tone played into the
 // default output during a three-second take is in the track, at its place.
 TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime) {
@@ -268,15 +280,8 @@ TEST(SystemAudioOnPulseAudio, ATonePlayedDuringTheTakeIsInTheTrackAtItsMediaTime
     std::atomic<HostTimeNs> heardAt{0};
     warmUp.start({[&](AudioBlock block) {
                       ++warmBlocks;
-                      if (heardAt.load() != 0 || block.format != SampleFormat::Float32)
-                          return;
-                      const auto* samples = reinterpret_cast<const float*>(block.data);
-                      for (int i = 0; i < block.frameCount; ++i) {
-                          if (std::fabs(samples[std::size_t(i) * block.channels]) >= 0.05f) {
-                              heardAt = block.presentationTimeNs + HostTimeNs(i) * kSecondNs / block.sampleRate;
-                              return;
-                          }
-                      }
+                      if (heardAt.load() == 0)
+                          heardAt = firstSoundIn(block).value_or(0);
                   },
                   {}});
     ASSERT_TRUE(waitUntil([&] { return warmBlocks.load() >= 3; }));
@@ -436,15 +441,8 @@ TEST_P(SystemAudioFollowsTheOutput, OneTrackHoldsTheToneOfEachOutputAtItsTime) {
     std::atomic<bool> listening{false};
     std::atomic<HostTimeNs> heardAt{0};
     warmNext.start({[&](AudioBlock block) {
-                        if (!listening.load() || heardAt.load() != 0 || block.format != SampleFormat::Float32)
-                            return;
-                        const auto* samples = reinterpret_cast<const float*>(block.data);
-                        for (int i = 0; i < block.frameCount; ++i) {
-                            if (std::fabs(samples[std::size_t(i) * block.channels]) >= 0.05f) {
-                                heardAt = block.presentationTimeNs + HostTimeNs(i) * kSecondNs / block.sampleRate;
-                                return;
-                            }
-                        }
+                        if (listening.load() && heardAt.load() == 0)
+                            heardAt = firstSoundIn(block).value_or(0);
                     },
                     {}});
 
