@@ -25,7 +25,14 @@
 namespace rendivo::test {
 namespace {
 
+// Long enough that the export is still writing when the test asks a second
+// time: the release build exports a 45-second take within the seconds that
+// a busy machine takes to show and answer the first question.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr double kTakeSeconds = 45;
+#else
+constexpr double kTakeSeconds = 240;
+#endif
 // The editor's toolbar with Export last, in the default window.
 constexpr int kToolbarY = 38;
 constexpr int kExportFromRight = 56;
