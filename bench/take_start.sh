@@ -17,8 +17,10 @@
 #              from before the program starts until its take has started.
 # A take whose bar does not come within 30 s counts as "no take"; with
 # BACKTRACES set to a folder, every thread's stack of such a program is
-# written there first (gdb). Prints each take's time, then each case's
-# min/median/max beside the goal (every take starts, at most 3.3 s).
+# written there first (gdb); with TAKE_START_LOG set to a file, the probe
+# writes the program's log of its start there. Prints each take's time,
+# then each case's min/median/max beside the goal (every take starts, at
+# most 3.3 s).
 #
 # Usage: [DELAY_MS=300] [MEASURE_MS=15000] [BACKTRACES=dir] bench/take_start.sh <release-build-dir> [rounds, default 5] [cores, default 0,1]
 # The build needs the targets rendivo and take_start_probe (configure with

@@ -209,6 +209,14 @@ int main(int argc, char** argv) {
         output.drain();
     }
     end(child);
+    output.drain();
+    // The program's log, kept for a look at where the start spent its time.
+    if (const char* logFile = std::getenv("TAKE_START_LOG"); logFile && *logFile) {
+        if (FILE* file = std::fopen(logFile, "w")) {
+            std::fwrite(output.text.data(), 1, output.text.size(), file);
+            std::fclose(file);
+        }
+    }
     xcb_key_symbols_free(display.symbols);
     xcb_disconnect(display.connection);
     if (!started) {
