@@ -10,9 +10,9 @@ namespace rendivo {
 // Stamps the blocks of an audio stream on the host clock. The running sample
 // count is the block-to-block truth; it is anchored to the host clock by when
 // the data arrives: what is readable at `now` was captured no later than
-// `now` minus its duration (minus the device's own latency). A late wake-up
-// only makes data look older (it is still readable, so it is accounted for),
-// so the estimate follows the earliest arrivals at once. It creeps later
+// `now` minus its duration. A late wake-up only makes data look older (it is
+// still readable, so it is accounted for), so the estimate follows the
+// earliest arrivals at once. It creeps later
 // only when every arrival of a two-second window came later than predicted
 // (the device clock running slow against the host clock), and jumps when the
 // data keeps arriving far later than predicted, at the pace it is captured,

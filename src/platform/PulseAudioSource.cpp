@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -43,7 +44,6 @@ struct ResolvedSource {
     pa_sample_spec sampleSpec{};
     pa_channel_map map{};
     bool isMonitor = false;
-    pa_usec_t latencyUs = 0;  // the device's own capture latency
 };
 
 struct ServerNames {
@@ -76,7 +76,8 @@ struct PulseAudioSource::Impl {
     AudioSourceHandlers handlers;
     bool capturing = false;
     std::optional<AudioBlockClock> blockClock;
-    HostTimeNs deviceLatencyNs = 0;
+    // The stream's first timing has come (streamReadable).
+    bool timingSeen = false;
     bool ownPlaybackLogged = false;
     int followAttempts = 0;  // moves after a failed stream, against a loop of failures
 
@@ -187,7 +188,6 @@ struct PulseAudioSource::Impl {
             s.sampleSpec = info->sample_spec;
             s.map = info->channel_map;
             s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-            s.latencyUs = info->latency;
             self->pendingSources->push_back(s);
         }
         if (eol != 0)
@@ -437,17 +437,34 @@ struct PulseAudioSource::Impl {
 
     // The capture time of the next unread frame: everything readable now was
     // captured no later than now minus its duration (see AudioBlockClock).
+    // An input also holds what it captured and has not yet handed over, and
+    // may hand over a backlog: an input nobody recorded from keeps up to its
+    // idle latency (two seconds for a null input) and gives it to a new
+    // stream at once. The server's timing (the stream's latency: from the
+    // capture of the next unread frame to now) counts both, measured as the
+    // stream runs. A monitor's data is what the output plays as it is read.
     HostTimeNs presentationTimeOfNextRead(pa_stream* s, std::int64_t frames) {
         const HostTimeNs now = hostTimeNowNs();
         const size_t readable = pa_stream_readable_size(s);
-        const pa_usec_t bufferedUs =
+        pa_usec_t delayUs =
             readable == static_cast<size_t>(-1) ? 0 : pa_bytes_to_usec(readable, &source.sampleSpec);
-        const HostTimeNs latestStart = now - static_cast<HostTimeNs>(bufferedUs) * 1000 - deviceLatencyNs;
-        return blockClock->next(now, latestStart, frames);
+        pa_usec_t latencyUs = 0;
+        int negative = 0;
+        if (!source.isMonitor && pa_stream_get_latency(s, &latencyUs, &negative) == 0 && !negative)
+            delayUs = std::max(delayUs, latencyUs);
+        return blockClock->next(now, now - static_cast<HostTimeNs>(delayUs) * 1000, frames);
     }
 
     static void streamReadable(pa_stream* s, size_t, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
+        // An input's data waits in the stream until the server's first
+        // timing has come, without which its backlog would be stamped as
+        // captured now; more data, and another call, follows soon.
+        if (!self->source.isMonitor && !self->timingSeen) {
+            if (!pa_stream_get_timing_info(s))
+                return;
+            self->timingSeen = true;
+        }
         const size_t frameBytes = pa_frame_size(&self->source.sampleSpec);
         for (;;) {
             const void* data = nullptr;
@@ -521,6 +538,7 @@ struct PulseAudioSource::Impl {
         }
         source.sampleSpec = sampleSpec;
         blockClock.emplace(static_cast<int>(sampleSpec.rate));
+        timingSeen = false;
 
         pa_proplist* props = pa_proplist_new();
         const bool system = target == Target::SystemOutput;
@@ -607,9 +625,13 @@ void PulseAudioSource::start(AudioSourceHandlers handlers) {
         return;
     }
     d->handlers = std::move(handlers);
-    // A monitor's data is what the output is playing now; an input's has
-    // already spent the device's latency in its hardware buffer.
-    d->deviceLatencyNs = d->source.isMonitor ? 0 : static_cast<HostTimeNs>(d->source.latencyUs) * 1000;
+    // The input's own latency is not taken off the arrival time: what the
+    // server reports for an input nobody records from is how much of its
+    // idle buffer (up to two seconds) is filled at that instant, which has
+    // nothing to do with the data this stream will read, and an input
+    // opened idle had its blocks stamped up to that much too early. Data
+    // reaches the stream as the server reads it from the device, so the
+    // earliest arrivals anchor the stamps (AudioBlockClock).
     try {
         d->startStream();
     } catch (...) {

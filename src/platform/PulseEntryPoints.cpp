@@ -57,6 +57,7 @@ RENDIVO_LAZY_ENTRY(pulse, pa_operation*, pa_stream_flush, (pa_stream *s, pa_stre
 RENDIVO_LAZY_ENTRY(pulse, uint32_t, pa_stream_get_device_index, (const pa_stream *s), (s))
 RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_get_latency, (pa_stream *s, pa_usec_t *r_usec, int *negative), (s, r_usec, negative))
 RENDIVO_LAZY_ENTRY(pulse, pa_stream_state_t, pa_stream_get_state, (const pa_stream *p), (p))
+RENDIVO_LAZY_ENTRY(pulse, const pa_timing_info*, pa_stream_get_timing_info, (pa_stream *s), (s))
 RENDIVO_LAZY_ENTRY(pulse, pa_stream*, pa_stream_new_with_proplist, (pa_context *c, const char *name, const pa_sample_spec *ss, const pa_channel_map *map, pa_proplist *p), (c, name, ss, map, p))
 RENDIVO_LAZY_ENTRY(pulse, int, pa_stream_peek, (pa_stream *p, const void **data, size_t *nbytes), (p, data, nbytes))
 RENDIVO_LAZY_ENTRY(pulse, size_t, pa_stream_readable_size, (const pa_stream *p), (p))

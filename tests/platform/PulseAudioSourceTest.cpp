@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -159,6 +160,54 @@ TEST_F(PulseAudioSourceTest, RemovingTheRecordedDeviceReportsItLost) {
     ASSERT_TRUE(pactl({QStringLiteral("unload-module"), *module}).has_value());
     EXPECT_TRUE(waitUntil([&] { return collector.lossCount() >= 1; }, 5000));
     source.stop();
+}
+
+// An input that nobody recorded from holds up to its idle latency of data
+// (two seconds for a null input; a sound card's can be as long), which the
+// server reports as the input's latency until a stream asks for less. The
+// blocks are stamped when they were captured: a block that arrives once the
+// stream runs ended shortly before it arrived, never seconds before.
+TEST_F(PulseAudioSourceTest, AnInputOpenedWhileIdleIsStampedWhenItsBlocksWereCaptured) {
+    const QString name = QStringLiteral("rendivo_idle_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const auto module =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=") + name});
+    ASSERT_TRUE(module.has_value());
+    // Long enough for the idle input to fill most of its two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+    PulseAudioSource source(PulseAudioSource::Target::Input, name);
+    ASSERT_TRUE(source.open());
+    ASSERT_EQ(source.deviceID(), name);
+    std::mutex mutex;
+    std::vector<std::pair<HostTimeNs, HostTimeNs>> endAndArrival;
+    const HostTimeNs startedAt = hostTimeNowNs();
+    source.start({[&](AudioBlock block) {
+                      const HostTimeNs arrival = hostTimeNowNs();
+                      std::lock_guard lock(mutex);
+                      endAndArrival.emplace_back(block.presentationTimeNs + block.durationNs(), arrival);
+                  },
+                  {}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    source.stop();
+    pactl({QStringLiteral("unload-module"), *module});
+
+    std::lock_guard lock(mutex);
+    // The input's backlog comes first; judged are the blocks of the last
+    // second, which the stream received as they were captured. A block may
+    // arrive late on a busy machine, never before its end was captured; the
+    // earliest arrival shows where the stamps lie.
+    std::size_t judged = 0;
+    HostTimeNs earliestArrival = std::numeric_limits<HostTimeNs>::max();
+    for (const auto& [end, arrival] : endAndArrival) {
+        if (arrival < startedAt + 1'500'000'000)
+            continue;
+        ++judged;
+        ASSERT_LE(end, arrival + 5'000'000) << "a block stamped as captured after it arrived";
+        earliestArrival = std::min(earliestArrival, arrival - end);
+    }
+    ASSERT_GT(judged, 10u);
+    EXPECT_LT(earliestArrival, 200'000'000) << "every block stamped at least " << double(earliestArrival) / 1e9
+                                            << " s before it arrived";
 }
 
 TEST(PulseAudioSourceWithoutServer, FailsWithAClearErrorInsteadOfCrashing) {
