@@ -1,8 +1,8 @@
 // A real take on the synthetic devices killed in its first seconds, then
 // recovered by a library scan: what the track files kept on disk must give
 // back every track that received samples. The whiteboard, still after one
-// stroke, gets a frame only once a second: its track must reach the disk
-// all the same.
+// stroke, gets a frame only every half second: its track must reach the
+// disk all the same.
 
 #include "model/RecordingProject.h"
 #include "platform/FfmpegTrackTimingReader.h"
