@@ -22,6 +22,8 @@ namespace {
 constexpr pa_usec_t kConnectTimeoutUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kOperationTimeoutUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kFragmentUs = 20 * PA_USEC_PER_MSEC;
+// The longest an input's first data waits for the stream's first timing.
+constexpr HostTimeNs kTimingWaitNs = 500'000'000;
 constexpr uint32_t kSystemAudioRate = 48000;
 // Moves to the default output after the recorded stream failed, before a
 // failure is reported as a loss.
@@ -76,8 +78,10 @@ struct PulseAudioSource::Impl {
     AudioSourceHandlers handlers;
     bool capturing = false;
     std::optional<AudioBlockClock> blockClock;
-    // The stream's first timing has come (streamReadable).
+    // The stream's first timing has come, or was waited for long enough
+    // (streamReadable); when the stream was connected.
     bool timingSeen = false;
+    HostTimeNs connectedAtNs = 0;
     bool ownPlaybackLogged = false;
     int followAttempts = 0;  // moves after a failed stream, against a loop of failures
 
@@ -459,9 +463,11 @@ struct PulseAudioSource::Impl {
         auto* self = static_cast<Impl*>(userdata);
         // An input's data waits in the stream until the server's first
         // timing has come, without which its backlog would be stamped as
-        // captured now; more data, and another call, follows soon.
+        // captured now; more data, and another call, follows soon. A server
+        // that gives no timing still gets its input recorded, after half a
+        // second, stamped by arrival alone.
         if (!self->source.isMonitor && !self->timingSeen) {
-            if (!pa_stream_get_timing_info(s))
+            if (!pa_stream_get_timing_info(s) && hostTimeNowNs() - self->connectedAtNs < kTimingWaitNs)
                 return;
             self->timingSeen = true;
         }
@@ -539,6 +545,7 @@ struct PulseAudioSource::Impl {
         source.sampleSpec = sampleSpec;
         blockClock.emplace(static_cast<int>(sampleSpec.rate));
         timingSeen = false;
+        connectedAtNs = hostTimeNowNs();
 
         pa_proplist* props = pa_proplist_new();
         const bool system = target == Target::SystemOutput;
