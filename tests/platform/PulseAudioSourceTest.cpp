@@ -180,26 +180,33 @@ TEST_F(PulseAudioSourceTest, AnInputOpenedWhileIdleIsStampedWhenItsBlocksWereCap
     ASSERT_EQ(source.deviceID(), name);
     std::mutex mutex;
     std::vector<std::pair<HostTimeNs, HostTimeNs>> endAndArrival;
-    const HostTimeNs startedAt = hostTimeNowNs();
     source.start({[&](AudioBlock block) {
                       const HostTimeNs arrival = hostTimeNowNs();
                       std::lock_guard lock(mutex);
                       endAndArrival.emplace_back(block.presentationTimeNs + block.durationNs(), arrival);
                   },
                   {}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Blocks over 2.5 s from the first one's arrival (a busy machine's server
+    // may start late or stall for a while).
+    const auto span = [&] {
+        std::lock_guard lock(mutex);
+        return endAndArrival.empty() ? 0 : endAndArrival.back().second - endAndArrival.front().second;
+    };
+    const bool spanned = waitUntil([&] { return span() >= 2'500'000'000; }, 20000);
     source.stop();
     pactl({QStringLiteral("unload-module"), *module});
+    ASSERT_TRUE(spanned) << "the input gave blocks over " << double(span()) / 1e9 << " s only";
 
     std::lock_guard lock(mutex);
     // The input's backlog comes first; judged are the blocks of the last
     // second, which the stream received as they were captured. A block may
     // arrive late on a busy machine, never before its end was captured; the
     // earliest arrival shows where the stamps lie.
+    const HostTimeNs firstArrival = endAndArrival.front().second;
     std::size_t judged = 0;
     HostTimeNs earliestArrival = std::numeric_limits<HostTimeNs>::max();
     for (const auto& [end, arrival] : endAndArrival) {
-        if (arrival < startedAt + 1'500'000'000)
+        if (arrival < firstArrival + 1'500'000'000)
             continue;
         ++judged;
         ASSERT_LE(end, arrival + 5'000'000) << "a block stamped as captured after it arrived";
