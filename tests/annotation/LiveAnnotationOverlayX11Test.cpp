@@ -243,8 +243,10 @@ public:
     QPoint pauseButton;  // in the bar's window
 
 private:
+    // The child is a fresh copy of this program: on 2 cores busy with other
+    // work its start, before it says anything, took over 30 s once.
     QByteArray readUntil(const QByteArray& marker) {
-        while (!m_output.contains(marker + (marker == "ok" ? " " : "")) && m_process.waitForReadyRead(30000))
+        while (!m_output.contains(marker + (marker == "ok" ? " " : "")) && m_process.waitForReadyRead(90000))
             m_output += m_process.readAllStandardOutput();
         QByteArray taken = m_output;
         m_output.clear();
