@@ -12,12 +12,11 @@ namespace rendivo {
 // the data arrives: what is readable at `now` was captured no later than
 // `now` minus its duration. A late wake-up only makes data look older (it is
 // still readable, so it is accounted for), so the estimate follows the
-// earliest arrivals at once. It creeps later
-// only when every arrival of a two-second window came later than predicted
-// (the device clock running slow against the host clock), and jumps when the
-// data keeps arriving far later than predicted, at the pace it is captured,
-// for kGapNs of host time (data went missing: the device paused or the buffer
-// overflowed). Late data that catches up (a stalled sound server hands over
+// earliest arrivals at once. It creeps later only when every arrival of a
+// two-second window came later than predicted (the device clock running
+// slow against the host clock), and jumps when the data keeps arriving far
+// later than predicted, at the pace it is captured, for kGapNs of host time
+// (data went missing: the device paused or the buffer overflowed). Late data that catches up (a stalled sound server hands over
 // its backlog, each piece less late than the one before) is no gap: it keeps
 // its place after what came before it.
 //

@@ -446,7 +446,9 @@ struct PulseAudioSource::Impl {
     // idle latency (two seconds for a null input) and gives it to a new
     // stream at once. The server's timing (the stream's latency: from the
     // capture of the next unread frame to now) counts both, measured as the
-    // stream runs. A monitor's data is what the output plays as it is read.
+    // stream runs; the input's own latency as the server describes it when
+    // opened does not (for an idle input it is how full its idle buffer
+    // happens to be). A monitor's data is what the output plays as it is read.
     HostTimeNs presentationTimeOfNextRead(pa_stream* s, std::int64_t frames) {
         const HostTimeNs now = hostTimeNowNs();
         const size_t readable = pa_stream_readable_size(s);
@@ -632,13 +634,6 @@ void PulseAudioSource::start(AudioSourceHandlers handlers) {
         return;
     }
     d->handlers = std::move(handlers);
-    // The input's own latency is not taken off the arrival time: what the
-    // server reports for an input nobody records from is how much of its
-    // idle buffer (up to two seconds) is filled at that instant, which has
-    // nothing to do with the data this stream will read, and an input
-    // opened idle had its blocks stamped up to that much too early. Data
-    // reaches the stream as the server reads it from the device, so the
-    // earliest arrivals anchor the stamps (AudioBlockClock).
     try {
         d->startStream();
     } catch (...) {
