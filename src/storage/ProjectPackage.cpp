@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <new>
 
 namespace rendivo {
 
@@ -78,6 +79,21 @@ void logRefusedSidecar(const QString& name, const Error& error) {
     qCCritical(log::projects, "Refusing sidecar %s: %s", qUtf8Printable(name), qUtf8Printable(error.errorDescription()));
     recordRefusedSidecar(name);
 }
+
+// Memory ran out while the sidecar was read or decoded. The file may well be
+// whole and read at another time, so its own code, not the size refusal's:
+// the one says "this file is too large for any read", this one "this read
+// had no room", and a report must not send anyone looking for damage.
+void logSidecarOutOfMemory(const QString& name) {
+    qCCritical(log::projects, "Ran out of memory reading sidecar %s; it is read as empty", qUtf8Printable(name));
+    ErrorLog::shared().record(QStringLiteral("sidecar-out-of-memory"), name);
+}
+
+// Anything else is a sidecar that does not decode, which reads as empty as
+// documented; the log still names it.
+void logUnreadableSidecar(const QString& name, const std::exception& error) {
+    qCWarning(log::projects, "Sidecar %s does not decode and is read as empty: %s", qUtf8Printable(name), error.what());
+}
 }  // namespace
 
 std::optional<QByteArray> readSidecar(const QString& path) {
@@ -103,9 +119,13 @@ RecordingEvents ProjectPackage::loadEvents() const {
     } catch (const json::DocumentTooLarge& error) {
         logRefusedSidecar(QStringLiteral("events.json"), error);
         return {};
-    } catch (const std::exception&) {
-        // Documented never to fail: any failure, running out of memory
-        // included, is the empty record.
+    } catch (const std::bad_alloc&) {
+        // Documented never to fail: any failure is the empty record, but
+        // never without a trace.
+        logSidecarOutOfMemory(QStringLiteral("events.json"));
+        return {};
+    } catch (const std::exception& error) {
+        logUnreadableSidecar(QStringLiteral("events.json"), error);
         return {};
     }
 }
@@ -121,7 +141,11 @@ std::optional<LiveAnnotationDocument> ProjectPackage::loadAnnotations() const {
     } catch (const json::DocumentTooLarge& error) {
         logRefusedSidecar(QStringLiteral("annotations.json"), error);
         return std::nullopt;
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+        logSidecarOutOfMemory(QStringLiteral("annotations.json"));
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        logUnreadableSidecar(QStringLiteral("annotations.json"), error);
         return std::nullopt;
     }
 }

@@ -43,10 +43,11 @@ public:
     // Never fails: a missing, oversized or undecodable file gives the empty
     // record. A file refused for its size, or for holding more records than
     // a read may keep (a valid file of dense small elements can), is logged
-    // and recorded in the error log as "sidecar-too-large" with its name.
+    // and recorded in the error log as "sidecar-too-large" with its name; a
+    // read that runs out of memory, as "sidecar-out-of-memory".
     RecordingEvents loadEvents() const;
     // Nothing when the file is missing, oversized or undecodable; refusals
-    // for size are recorded as for the events.
+    // for size and reads out of memory are recorded as for the events.
     std::optional<LiveAnnotationDocument> loadAnnotations() const;
 
     // Encode first, then write atomically; errors are thrown unchanged and

@@ -1,3 +1,4 @@
+#include "AllocationLimit.h"
 #include "model/ErrorLog.h"
 #include "model/Json.h"
 #include "model/MediaName.h"
@@ -139,6 +140,61 @@ TEST_F(PackageFixture, OversizedSidecarIsNotReadAndGivesEmptyEvents) {
     EXPECT_EQ(entries[1].code, "sidecar-too-large");
     EXPECT_EQ(entries[1].context, "annotations.json");
 }
+
+// A valid sidecar whose read runs out of memory (a machine with little
+// address space left) reads as empty, as documented, but never without a
+// trace: a log line, and its name in the error log under a code of its own.
+struct OutOfMemoryCase {
+    std::string_view name;
+    test::LoaderFile file;
+};
+
+const OutOfMemoryCase kOutOfMemoryCases[] = {
+    {"Events", test::LoaderFile::events},
+    {"Annotations", test::LoaderFile::annotations},
+};
+
+class SidecarOutOfMemory : public PackageFixture, public ::testing::WithParamInterface<OutOfMemoryCase> {
+protected:
+    // How many records the load kept.
+    std::int64_t load() const {
+        if (GetParam().file == test::LoaderFile::events)
+            return std::int64_t(package.loadEvents().mouseSamples.size());
+        const auto document = package.loadAnnotations();
+        return document ? std::int64_t(document->items.size()) : 0;
+    }
+};
+
+TEST_P(SidecarOutOfMemory, IsLoggedAndRecordedBesideItsName) {
+    const OutOfMemoryCase& row = GetParam();
+    // Its records take a few MiB, so no read of them fits under the limit below.
+    const std::int64_t written = test::writeLoaderFile(dir.path(), row.file, test::ListContent::valid, 8 << 20);
+    ASSERT_GT(written, 0);
+    ErrorLog::shared().clear();
+    ASSERT_EQ(load(), written) << "the file is valid and reads whole";
+    ASSERT_TRUE(ErrorLog::shared().entries().empty());
+
+    PackageLogCapture log;
+    std::int64_t kept = -1;
+    int refusals = 0;
+    {
+        const test::AllocationLimit limit(1 << 20);
+        kept = load();
+        refusals = limit.refusals();
+    }
+    ASSERT_GT(refusals, 0) << "the read never asked for more than the limit";
+    EXPECT_EQ(kept, 0);
+    const QString name = test::loaderFileName(row.file);
+    EXPECT_TRUE(log.contains(QStringLiteral("Ran out of memory reading sidecar %1").arg(name)))
+        << log.lines().join('\n').toStdString();
+    const std::vector<ErrorLog::Entry> entries = ErrorLog::shared().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].code, "sidecar-out-of-memory");
+    EXPECT_EQ(entries[0].context, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sidecars, SidecarOutOfMemory, ::testing::ValuesIn(kOutOfMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
