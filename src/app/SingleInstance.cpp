@@ -4,11 +4,17 @@
 #include "platform/LocalLineServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include <poll.h>
 #include <unistd.h>
 
 namespace rendivo {
@@ -16,17 +22,31 @@ namespace rendivo {
 namespace {
 
 constexpr int kConnectTimeoutMs = 2000;
-// A running instance answers from its event loop; a busy one may take a while.
-constexpr int kAnswerTimeoutMs = 10000;
-constexpr int kLockTimeoutMs = 10000;
+// An idle instance answers from its event loop at once: one that has not
+// answered by then is busy or ending, and the launch says in the log that
+// it waits.
+constexpr int kPatienceMs = 2000;
+// Between two requests to an instance that said it is ending (or closed a
+// request unanswered): its event loop still runs, and will not for long.
+constexpr int kRetryPauseMs = 100;
+// Beyond the wait: a launch behind one that waits gets the lock once that
+// one is done, and is handed over to whichever instance then runs.
+constexpr std::chrono::milliseconds kLockMargin{10'000};
 
 const QByteArray kActivateRequest = QByteArrayLiteral("activate\n");
 const QByteArray kActivateAnswer = QByteArrayLiteral("ok\n");
+// Answered by an instance that is quitting. A launch of an earlier version
+// takes it for no answer, as it took a busy instance's silence.
+const QByteArray kEndingAnswer = QByteArrayLiteral("ending\n");
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(std::move(socketPath)) {}
+SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds wait, QObject* parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_wait(wait) {}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -41,8 +61,12 @@ QString SingleInstance::defaultSocketPath() {
 SingleInstance::Claim SingleInstance::claim() {
     QDir().mkpath(QFileInfo(m_socketPath).absolutePath());
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
-    // A lock left by a killed process is stale at once (its process is gone).
-    if (!lock.tryLock(kLockTimeoutMs))
+    // Held through the wait. A lock left by a killed process is stale at
+    // once (its process is gone); one held longer than any wait belongs to a
+    // launch that hangs.
+    const std::chrono::milliseconds lockLimit = m_wait + std::chrono::milliseconds(kConnectTimeoutMs) + kLockMargin;
+    lock.setStaleLockTime(lockLimit);
+    if (!lock.tryLock(lockLimit))
         qCWarning(log::app, "Could not lock %s; checking for a running instance anyway",
                   qUtf8Printable(lock.fileName()));
     const Claim answer = askRunningInstance();
@@ -52,12 +76,44 @@ SingleInstance::Claim SingleInstance::claim() {
     return Claim::primary;
 }
 
+void SingleInstance::setEnding() {
+    if (m_ending || !m_server)
+        return;
+    m_ending = true;
+    qCInfo(log::app, "Ending: a later launch waits for this instance to end");
+}
+
 SingleInstance::Claim SingleInstance::askRunningInstance() {
-    const std::optional<QByteArray> answer =
-        LocalLineServer::ask(m_socketPath, kActivateRequest, kConnectTimeoutMs, kAnswerTimeoutMs);
-    if (!answer)
-        return Claim::primary;  // nobody listens: no socket, or one left by a killed run
-    return *answer == kActivateAnswer ? Claim::handedOver : Claim::noAnswer;
+    const QDeadlineTimer deadline(m_wait);
+    bool toldWaiting = false;
+    const auto sayWaiting = [&](const char* state) {
+        if (std::exchange(toldWaiting, true))
+            return;
+        qCInfo(log::app, "Rendivo is already running and %s; waiting up to %lld s for it to answer or end", state,
+               static_cast<long long>(std::chrono::ceil<std::chrono::seconds>(m_wait).count()));
+    };
+    for (;;) {
+        // One request at a time, each left open until it is answered or
+        // closed: a busy instance then shows its window once, not once per try.
+        const std::unique_ptr<LocalLineServer::Request> request =
+            LocalLineServer::Request::send(m_socketPath, kActivateRequest, kConnectTimeoutMs);
+        if (!request)
+            return Claim::primary;  // nobody listens: no socket, one left by a killed run, or the instance has ended
+        using Status = LocalLineServer::Request::Status;
+        Status status = request->waitForAnswer(std::min(kPatienceMs, remainingMs(deadline)));
+        if (status == Status::waiting) {
+            sayWaiting("does not answer yet");
+            // Answered once its GUI thread is free; closed when its process ends.
+            status = request->waitForAnswer(remainingMs(deadline));
+        }
+        if (status == Status::answered && request->answer() == kActivateAnswer)
+            return Claim::handedOver;
+        if (status == Status::answered && request->answer() == kEndingAnswer)
+            sayWaiting("is ending");
+        if (deadline.hasExpired())
+            return Claim::noAnswer;
+        ::poll(nullptr, 0, std::min(kRetryPauseMs, remainingMs(deadline)));
+    }
 }
 
 void SingleInstance::listen() {
@@ -75,6 +131,9 @@ void SingleInstance::listen() {
 QByteArray SingleInstance::answer(const QByteArray& request) {
     if (request != kActivateRequest)
         return QByteArrayLiteral("?\n");
+    // Its window is about to close: the launch starts once this one is gone.
+    if (m_ending)
+        return kEndingAnswer;
     if (m_activate)
         m_activate();
     return kActivateAnswer;

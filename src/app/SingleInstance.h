@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace rendivo {
@@ -18,32 +19,50 @@ class LocalLineServer;
 // A lock file next to the socket makes the check and the listen one step, so
 // two launches at the same moment cannot both become the running instance;
 // the socket of a run that was killed answers nobody and is taken over.
-// GUI thread.
+//
+// A running instance may be slow to answer (its GUI thread busy for
+// seconds) or on its way out (quitting: it answers that it is ending, or,
+// once its event loop has ended, not at all until its process is gone). A
+// launch then waits, on its one request, for the answer or for the
+// instance's end, and starts as the running instance once it is gone; only
+// an instance that neither answers nor ends within the wait makes the claim
+// fail. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
         primary,     // this process is the running instance
         handedOver,  // the running instance was asked to show its window
-        noAnswer,    // another instance listens but did not answer
+        noAnswer,    // another instance listens but neither answered nor ended within the wait
     };
 
+    // How long a launch waits for a running instance that is slow to answer
+    // or is ending: a quit that saves a take may take most of it.
+    static constexpr std::chrono::milliseconds kDefaultWait{30'000};
+
     // `socketPath`: where the socket lives; defaultSocketPath() for the application.
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    explicit SingleInstance(QString socketPath, std::chrono::milliseconds wait = kDefaultWait,
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // In the user's runtime folder: "<application name>-<user id>".
     static QString defaultSocketPath();
 
-    // Becomes the running instance or hands over to the one that runs.
-    // When the socket cannot be made (an unwritable runtime folder) this
-    // process runs anyway, as primary without the guard, and says so in the log.
+    // Becomes the running instance or hands over to the one that runs,
+    // waiting (blocked) for one that is slow to answer or ending, at most
+    // wait(). When the socket cannot be made (an unwritable runtime folder)
+    // this process runs anyway, as primary without the guard, and says so in
+    // the log.
     Claim claim();
 
     // Called when a later launch asks for the window (only while primary).
     void setActivate(std::function<void()> activate) { m_activate = std::move(activate); }
+    // This process is quitting: from now on a later launch is told so, and
+    // waits for it to end instead of being handed a window about to close.
+    void setEnding();
 
     const QString& socketPath() const { return m_socketPath; }
+    std::chrono::milliseconds wait() const { return m_wait; }
 
 private:
     Claim askRunningInstance();
@@ -51,6 +70,8 @@ private:
     QByteArray answer(const QByteArray& request);
 
     QString m_socketPath;
+    std::chrono::milliseconds m_wait;
+    bool m_ending = false;
     LocalLineServer* m_server = nullptr;
     std::function<void()> m_activate;
 };

@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/RendivoSymbols.h"
 #include "app/ScrollAreaAccessibility.h"
+#include "app/SecondLaunchAlert.h"
 #include "app/SettingsView.h"
 #include "app/SingleInstance.h"
 #include "editor_ui/EditorView.h"
@@ -93,14 +94,14 @@ int main(int argc, char* argv[]) {
     installScrollAreaAccessibility();
 
     // One instance per user: a second launch brings the running one's
-    // window back (closed windows have no other way back) and ends.
+    // window back (closed windows have no other way back) and ends. One that
+    // finds the running instance busy or quitting waits for it, and says so
+    // in an alert if it neither answers nor ends.
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    switch (instance.claim()) {
+    switch (SecondLaunchAlert::claim(instance)) {
     case SingleInstance::Claim::primary: break;
     case SingleInstance::Claim::handedOver: return 0;
-    case SingleInstance::Claim::noAnswer:
-        qCCritical(log::app, "Rendivo is already running but does not answer");
-        return 1;
+    case SingleInstance::Claim::noAnswer: return 1;
     }
     // On another core while the models are built; a second launch, which
     // ends above, reads none.
@@ -266,6 +267,15 @@ int main(int argc, char* argv[]) {
     quit.setAlertParent(&window);
     QObject::connect(&quit, &DeferredQuit::waitingChanged, window.contentView(), &ContentView::setQuitNoteVisible);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, &DeferredQuit::commitData);
+    // From the moment the quit waits for the take, and in any case once it
+    // ends the event loop, a later launch waits for this process to end
+    // rather than being handed a window about to close.
+    QObject::connect(&quit, &DeferredQuit::waitingChanged, &instance, [&instance](bool waiting) {
+        if (waiting)
+            instance.setEnding();
+    });
+    QObject::connect(&quit, &DeferredQuit::quitting, &instance, &SingleInstance::setEnding);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::setEnding);
 
     window.show();
     const int code = app.exec();

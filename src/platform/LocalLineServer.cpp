@@ -218,29 +218,50 @@ void LocalLineServer::close(Connection* connection) {
 
 std::optional<QByteArray> LocalLineServer::ask(const QString& path, const QByteArray& request, int connectTimeoutMs,
                                               int answerTimeoutMs) {
+    const std::unique_ptr<Request> sent = Request::send(path, request, connectTimeoutMs);
+    if (!sent)
+        return std::nullopt;
+    sent->waitForAnswer(answerTimeoutMs);
+    return sent->answer();
+}
+
+std::unique_ptr<LocalLineServer::Request> LocalLineServer::Request::send(const QString& path, const QByteArray& request,
+                                                                         int connectTimeoutMs) {
     sockaddr_un address;
     if (!addressOf(path, address))
-        return std::nullopt;
+        return nullptr;
     UniqueFd fd(newSocket());
-    if (fd.get() < 0 || !connectWithin(fd.get(), address, QDeadlineTimer(connectTimeoutMs)))
-        return std::nullopt;
-    const QDeadlineTimer deadline(answerTimeoutMs);
-    QByteArray answer;
-    if (!writeAllWithin(fd.get(), request, deadline))
-        return answer;
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    if (fd.get() < 0 || !connectWithin(fd.get(), address, deadline))
+        return nullptr;
+    std::unique_ptr<Request> sent(new Request(fd.release()));
+    // A request of a few bytes fits the empty socket buffer; a server that
+    // closed at once is told by the first wait.
+    if (!writeAllWithin(sent->m_fd, request, deadline))
+        sent->m_closed = true;
+    return sent;
+}
+
+LocalLineServer::Request::~Request() { ::close(m_fd); }
+
+LocalLineServer::Request::Status LocalLineServer::Request::waitForAnswer(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
     char chunk[256];
-    while (!answer.contains('\n') && answer.size() < kMaxAnswerBytes) {
-        const ssize_t count = ::recv(fd.get(), chunk, sizeof chunk, 0);
+    for (;;) {
+        if (m_answer.contains('\n') || m_answer.size() >= kMaxAnswerBytes)
+            return Status::answered;
+        if (m_closed)
+            return Status::closed;
+        const ssize_t count = ::recv(m_fd, chunk, sizeof chunk, 0);
         if (count > 0) {
-            answer.append(chunk, count);
+            m_answer.append(chunk, count);
         } else if (count < 0 && errno == EAGAIN) {
-            if (!waitFor(fd.get(), POLLIN, deadline))
-                break;
+            if (!waitFor(m_fd, POLLIN, deadline))
+                return Status::waiting;
         } else if (count == 0 || errno != EINTR) {
-            break;  // closed by the server, or a failed connection
+            m_closed = true;  // closed by the server, or a failed connection
         }
     }
-    return answer;
 }
 
 }  // namespace rendivo

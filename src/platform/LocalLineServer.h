@@ -43,6 +43,37 @@ public:
     static std::optional<QByteArray> ask(const QString& path, const QByteArray& request, int connectTimeoutMs,
                                          int answerTimeoutMs);
 
+    // The client side in steps, for a caller that waits long for an answer
+    // and wants to tell meanwhile a server that is slow to answer from one
+    // that went away: send() connects and writes the request once, and
+    // waitForAnswer() may then be called as often as the caller likes.
+    class Request {
+    public:
+        enum class Status {
+            answered,  // the answer's newline came (or the longest answer)
+            closed,    // the server closed the connection (or its process ended) first
+            waiting,   // neither, within the timeout
+        };
+        // Nullptr when nobody listens at `path` (no socket, or one left by a
+        // process that ended). Blocks for at most about the timeout.
+        static std::unique_ptr<Request> send(const QString& path, const QByteArray& request, int connectTimeoutMs);
+        ~Request();
+        Request(const Request&) = delete;
+        Request& operator=(const Request&) = delete;
+
+        // Reads until the answer is complete, the server closes, or
+        // `timeoutMs` passes.
+        Status waitForAnswer(int timeoutMs);
+        // The bytes read so far.
+        const QByteArray& answer() const { return m_answer; }
+
+    private:
+        explicit Request(int fd) : m_fd(fd) {}
+        int m_fd;
+        bool m_closed = false;
+        QByteArray m_answer;
+    };
+
 private:
     struct Connection;
     void acceptConnections();

@@ -4,13 +4,16 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -169,6 +172,122 @@ TEST_P(SingleInstancePeerTest, ServerAnswersAndStillServesTheNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, SingleInstancePeerTest, ::testing::ValuesIn(kPeerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A launch in a process of its own (tests/app/instanceprogram), which
+// prints its claim and what it was asked to do.
+class Launch {
+public:
+    Launch(const QString& path, std::chrono::milliseconds wait) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/SingleInstanceProgram"),
+                        {path, QString::number(wait.count())});
+    }
+    ~Launch() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    // Waits until the output holds a line that contains one of `texts`, and
+    // answers the first such line (empty when the process ended first).
+    // The time limit only keeps a broken run from hanging: a machine's speed
+    // never decides the outcome.
+    QByteArray waitForLine(std::initializer_list<const char*> texts) {
+        for (;;) {
+            m_output += m_process.readAll();
+            for (const QByteArray& line : m_output.split('\n'))
+                for (const char* text : texts)
+                    if (line.contains(text))
+                        return line;
+            if (!m_process.waitForReadyRead(120000))
+                return {};
+        }
+    }
+    void send(const char* command) {
+        m_process.write(QByteArray(command) + '\n');
+        m_process.waitForBytesWritten(10000);
+    }
+    // How many whole lines read `line` so far.
+    qsizetype count(const QByteArray& line) {
+        m_output += m_process.readAll();
+        return m_output.split('\n').count(line);
+    }
+    QProcess& process() { return m_process; }
+    const QByteArray& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// A launch that finds the running instance busy (its GUI thread held, as a
+// quit's work holds it) or ending (quitting, its event loop still running):
+// it says it waits, and the outcome follows what the first one does next.
+// A launch that gave up at once would print its claim before it waits.
+enum class Then { serves, ends, isKilled };
+
+struct BusyCase {
+    std::string_view name;
+    const char* state;  // the first instance's command: "hold" or "ending"
+    Then then;
+    const char* claim;  // the second launch's
+    qsizetype activations;  // of the first instance's window
+};
+
+const BusyCase kBusyCases[] = {
+    {"BusyThenAnswers", "hold", Then::serves, "claim handedOver", 1},
+    {"BusyThenEnds", "hold", Then::ends, "claim primary", 0},
+    {"BusyThenKilled", "hold", Then::isKilled, "claim primary", 0},
+    {"EndingThenEnds", "ending", Then::ends, "claim primary", 0},
+};
+
+class SecondLaunchTest : public ::testing::TestWithParam<BusyCase> {
+protected:
+    TempDir dir;
+    QString path = dir.filePath(QStringLiteral("Rendivo-1000"));
+};
+
+TEST_P(SecondLaunchTest, WaitsForTheFirstAndStartsOrIsHandedOver) {
+    const BusyCase& row = GetParam();
+    // Longer than any run of this test takes, so that only the first
+    // instance's doing decides the outcome.
+    constexpr std::chrono::milliseconds kWait{300'000};
+    Launch first(path, kWait);
+    ASSERT_EQ(first.waitForLine({"claim "}), "claim primary") << first.output().toStdString();
+    first.send(row.state);
+    ASSERT_EQ(first.waitForLine({row.state}), row.state);
+
+    Launch second(path, kWait);
+    const QByteArray said = second.waitForLine({"waiting up to", "claim "});
+    ASSERT_TRUE(said.contains("waiting up to")) << second.output().toStdString();
+
+    switch (row.then) {
+    case Then::serves: first.send("serve"); break;
+    case Then::ends: first.send("end"); break;
+    case Then::isKilled: first.process().kill(); break;
+    }
+    EXPECT_EQ(second.waitForLine({"claim "}), row.claim) << second.output().toStdString();
+    if (row.then != Then::isKilled) {
+        first.send("end");
+        ASSERT_TRUE(first.process().waitForFinished(60000));
+        EXPECT_EQ(first.process().exitCode(), 0);
+    }
+    EXPECT_EQ(first.count("activated"), row.activations) << first.output().toStdString();
+
+    if (QByteArray(row.claim) == "claim primary") {
+        // The second runs now, and a third launch is handed over to it.
+        Launch third(path, kWait);
+        EXPECT_EQ(third.waitForLine({"claim "}), "claim handedOver") << third.output().toStdString();
+        EXPECT_EQ(second.waitForLine({"activated"}), "activated");
+        second.send("end");
+        EXPECT_TRUE(second.process().waitForFinished(60000));
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the socket goes with its instance";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstInstances, SecondLaunchTest, ::testing::ValuesIn(kBusyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
