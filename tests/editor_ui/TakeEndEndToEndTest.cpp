@@ -120,7 +120,7 @@ TEST(TakeEndEndToEnd, ASlowScreenStopLeavesNoBlackEndInTheExport) {
     ASSERT_TRUE(model.isReady());
     const double duration = model.project().duration;
     EXPECT_GE(duration, clockAtStop);
-    EXPECT_LT(duration, clockAtStop + 0.5);
+    EXPECT_EQ(duration, finished->project.duration) << "the editor found a track longer than the take";
 
     const QString movie = take.base + QStringLiteral("/export.mp4");
     QCoro::waitFor(exporter->exportProject(model.project(), model.events(), model.package(), movie, {}));
