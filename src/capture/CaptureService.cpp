@@ -33,6 +33,8 @@ QCoro::Task<bool> CaptureService::stop() {
     co_return co_await stopping;
 }
 
+void CaptureService::endAt(MediaTime end) { m_core->endAt(end); }
+
 bool CaptureService::stopBlocking() {
     m_core->markStopped();
     return m_core->stateQueue.submit([core = m_core] { return core->stopAndFinish(); }).result();

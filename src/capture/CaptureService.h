@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MediaSample.h"
+
 #include <qcoro/qcorotask.h>
 #include <QString>
 
@@ -32,6 +34,10 @@ public:
     // run on the capture queue.
     QCoro::Task<bool> stop();
     bool stopBlocking();
+    // Ends the track at media time `end`, at once and from any thread: no
+    // sample after it is written, whatever the device still delivers until
+    // the stop (see SampleWriter::endAt).
+    void endAt(MediaTime end);
     // Returns at once: no later sample is written, and the device is stopped
     // and the writer cancelled on the state queue. Removes nothing.
     void cancel();

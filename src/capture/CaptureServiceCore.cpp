@@ -30,12 +30,24 @@ bool CaptureServiceCore::isStopped() const {
 }
 
 std::shared_ptr<SampleWriter> CaptureServiceCore::makeWriter(const SampleWriter::Kind& kind,
-                                                             const QString& label) const {
+                                                             const QString& label) {
     auto made = writerFactory ? std::make_shared<SampleWriter>(outputPath, kind, label, 2.0, writerFactory)
                               : std::make_shared<SampleWriter>(outputPath, kind, label, 2.0);
     // The writer's error is not passed on: the coordinator only needs to know.
     made->setOnFailure([forward = onWriteFailure.forwarder()](std::optional<ErrorInfo>) { forward(); });
+    std::lock_guard lock(m_endLock);
+    if (m_end)
+        made->endAt(*m_end);
+    m_madeWriter = made;
     return made;
+}
+
+void CaptureServiceCore::endAt(MediaTime end) {
+    std::lock_guard lock(m_endLock);
+    if (!m_end || end < *m_end)
+        m_end = end;
+    if (const auto writer = m_madeWriter.lock())
+        writer->endAt(*m_end);
 }
 
 bool CaptureServiceCore::admitSample(int limit, bool logDrops) {

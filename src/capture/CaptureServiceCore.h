@@ -96,8 +96,9 @@ protected:
     bool isStopped() const;
 
     // A writer for the track (the platform's, or FFmpeg's when the factory
-    // is empty) whose failures are told to onWriteFailure.
-    std::shared_ptr<SampleWriter> makeWriter(const SampleWriter::Kind& kind, const QString& label) const;
+    // is empty) whose failures are told to onWriteFailure, ended where
+    // `endAt` says, also when that was said before it was made.
+    std::shared_ptr<SampleWriter> makeWriter(const SampleWriter::Kind& kind, const QString& label);
 
     // Counts a sample in before it is queued: false, and the sample is to be
     // dropped, while `limit` already wait. Late samples are discarded, never
@@ -135,6 +136,7 @@ private:
     friend class DeviceCaptureService;
 
     void startDevice(const std::function<void(std::function<void(const ErrorInfo&)> onLost)>& startDevice);
+    void endAt(MediaTime end);
     bool stopAndFinish();
     void cancelWriting();
 
@@ -142,6 +144,11 @@ private:
     std::atomic<int> m_droppedSamples{0};
     bool m_stopped = false;  // stop or cancel began: no start, no loss report
     bool m_deviceLostReported = false;
+    // Under m_endLock: the track's end, and the writer last made, which is
+    // told the end whichever of the two comes first.
+    std::mutex m_endLock;
+    std::optional<MediaTime> m_end;
+    std::weak_ptr<SampleWriter> m_madeWriter;
 };
 
 }  // namespace rendivo

@@ -20,15 +20,43 @@ QString describe(const std::optional<ErrorInfo>& error) {
     return error ? error->description : QStringLiteral("unknown error");
 }
 
-// A copy of `sample` stamped with `mediaTime`; none when the sample holds no
-// picture or sound to write.
-std::optional<MediaSample> retimed(const MediaSample& sample, MediaTime mediaTime) {
+// A copy of `sample` stamped with `mediaTime`, an audio block cut to its
+// first `audioFrames` when given; none when the sample holds no picture or
+// sound to write.
+std::optional<MediaSample> retimed(const MediaSample& sample, MediaTime mediaTime,
+                                   std::optional<int> audioFrames = std::nullopt) {
     const bool valid = std::visit([](const auto& s) { return s.isValid(); }, sample);
     if (!valid)
         return std::nullopt;
     MediaSample copy = sample;
     std::visit([&](auto& s) { s.presentationTimeNs = mediaTime.nanoseconds(); }, copy);
+    if (auto* block = std::get_if<AudioBlock>(&copy); block && audioFrames)
+        block->frameCount = *audioFrames;
     return copy;
+}
+
+// How much of `sample`, written at `mediaTime`, lies before `end`.
+struct PartBeforeEnd {
+    bool any = true;
+    std::optional<int> audioFrames;  // an audio block's first frames; none: all of it
+};
+
+PartBeforeEnd partBefore(const MediaSample& sample, MediaTime mediaTime, MediaTime end) {
+    if (mediaTime >= end)
+        return {false, std::nullopt};
+    const auto* block = std::get_if<AudioBlock>(&sample);
+    if (!block || !block->hasFormat())
+        return {};
+    const std::int64_t room = end.nanoseconds() - mediaTime.nanoseconds();
+    if (room > block->durationNs())
+        return {};
+    // Whole sample frames only: the block ends at most one frame before `end`.
+    const std::int64_t frames = room * block->sampleRate / kNanosecondsPerSecond;
+    if (frames >= block->frameCount)
+        return {};
+    if (frames <= 0)
+        return {false, std::nullopt};
+    return {true, static_cast<int>(frames)};
 }
 
 }  // namespace
@@ -111,6 +139,14 @@ bool SampleWriter::append(const MediaSample& sample, MediaTime mediaTime) {
     std::lock_guard lock(m_lock);
     if (m_isFinished)
         return false;
+    PartBeforeEnd part;
+    if (m_end) {
+        part = partBefore(sample, mediaTime, *m_end);
+        if (!part.any) {
+            ++m_pastEndCount;
+            return false;
+        }
+    }
     if (!m_hasInput) {
         if (!makeInput(&sample)) {
             ++m_droppedCount;
@@ -153,7 +189,7 @@ bool SampleWriter::append(const MediaSample& sample, MediaTime mediaTime) {
                        m_notReadyCount);
         return false;
     }
-    const auto copy = retimed(sample, mediaTime);
+    const auto copy = retimed(sample, mediaTime, part.audioFrames);
     if (!copy) {
         ++m_droppedCount;
         return false;
@@ -173,6 +209,12 @@ bool SampleWriter::append(const MediaSample& sample, MediaTime mediaTime) {
     }
     ++m_droppedCount;
     return false;
+}
+
+void SampleWriter::endAt(MediaTime end) {
+    std::lock_guard lock(m_lock);
+    if (!m_end || end < *m_end)
+        m_end = end;
 }
 
 void SampleWriter::reportFailure(std::optional<ErrorInfo> error) {
@@ -223,6 +265,9 @@ bool SampleWriter::finish() {
             std::lock_guard lock(m_lock);
             qCInfo(log::capture, "[%s] finished: %d samples, %d dropped, last=%fs", qUtf8Printable(m_label),
                    m_sampleCount, m_droppedCount, m_lastPresentationTime ? m_lastPresentationTime->seconds() : -1.0);
+            if (m_pastEndCount > 0)
+                qCInfo(log::capture, "[%s] %d samples after the end at %fs not written", qUtf8Printable(m_label),
+                       m_pastEndCount, m_end ? m_end->seconds() : -1.0);
             return true;
         }
         if (!completed) {

@@ -94,6 +94,13 @@ public:
     // Appends `sample` at `mediaTime`; true when it was taken. Called on the
     // owner's capture queue.
     bool append(const MediaSample& sample, MediaTime mediaTime);
+    // Ends the track at `end`, from any thread, at once: a later sample that
+    // begins at or after it is not written, and an audio block that runs
+    // past it is cut at the last whole sample frame before it, so that the
+    // track holds nothing after `end`. Neither counts as dropped. An earlier
+    // end stays; a track stopped while its later samples still come (its
+    // stop awaits the stops before it) thus ends where the take did.
+    void endAt(MediaTime end);
     // Completes the file, waiting for the encoder; true when the file stays
     // on disk. Called once, after the owner's queue has drained; blocks, so
     // never on the GUI thread.
@@ -138,6 +145,8 @@ private:
     bool m_isFinished = false;
     std::optional<MediaTime> m_lastPresentationTime;
     std::optional<MediaTime> m_firstPresentationTime;
+    std::optional<MediaTime> m_end;
+    int m_pastEndCount = 0;
     int m_sampleCount = 0;
     int m_droppedCount = 0;
     int m_notReadyCount = 0;

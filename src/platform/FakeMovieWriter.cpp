@@ -88,6 +88,8 @@ bool FakeMovieWriter::append(const MediaSample& sample) {
         file.write(QByteArray::number(static_cast<qlonglong>(presentationTimeNs(sample))) + '\n');
     std::lock_guard lock(m_record->mutex);
     m_record->appendedTimesNs.push_back(presentationTimeNs(sample));
+    const auto* block = std::get_if<AudioBlock>(&sample);
+    m_record->appendedSamples.push_back({m_path, presentationTimeNs(sample), block ? block->durationNs() : 0});
     return true;
 }
 

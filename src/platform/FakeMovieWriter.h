@@ -51,6 +51,14 @@ public:
         std::shared_ptr<Hold> cancelHold;  // cancel blocks until it is released
     };
 
+    // One appended sample: the file it went to, its presentation time and
+    // (an audio block's) duration, 0 for a picture.
+    struct Appended {
+        QString path;
+        HostTimeNs timeNs = 0;
+        HostTimeNs durationNs = 0;
+    };
+
     // What the writers of one factory did; safe to read from the test thread.
     struct Record {
         mutable std::mutex mutex;
@@ -59,6 +67,7 @@ public:
         int startCount = 0;
         int readinessChecks = 0;
         std::vector<HostTimeNs> appendedTimesNs;  // presentation times as appended
+        std::vector<Appended> appendedSamples;    // the same, with their files
         int finishCount = 0;
         int cancelCount = 0;
         // Counted before a hold.
@@ -70,6 +79,15 @@ public:
         std::vector<HostTimeNs> appendedTimes() const {
             std::lock_guard lock(mutex);
             return appendedTimesNs;
+        }
+        // The samples appended to files whose name ends with `fileName`.
+        std::vector<Appended> appendedTo(const QString& fileName) const {
+            std::lock_guard lock(mutex);
+            std::vector<Appended> found;
+            for (const Appended& sample : appendedSamples)
+                if (sample.path.endsWith(fileName))
+                    found.push_back(sample);
+            return found;
         }
     };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MediaSample.h"
+
 #include <QSize>
 #include <QString>
 
@@ -37,6 +39,9 @@ public:
     // Creates the track writer unless `prepare` has, and starts the frame
     // timer; throws when the writer cannot be created.
     virtual void start() = 0;
+    // Ends the track at media time `end`, at once: no frame after it is
+    // written, and the last frame that `stop` renders closes the track there.
+    virtual void endAt(MediaTime end) = 0;
     // Renders a last frame and finishes the track; answers whether the file
     // holds frames and stays. Never throws.
     virtual QCoro::Task<bool> stop() = 0;

@@ -219,11 +219,14 @@ public:
 
     void prepare() override { m_prepared = true; }
     void start() override;
+    void endAt(MediaTime end) override { m_end = end; }
     QCoro::Task<bool> stop() override;
     void cancel() override { m_cancelled = true; }
     void setOnWriteFailure(std::function<void()> callback) override { m_onWriteFailure = std::move(callback); }
 
     const BoardRecorderSettings& settings() const { return m_settings; }
+    // The end the take gave the track; none before its stop.
+    const std::optional<MediaTime>& end() const { return m_end; }
     bool isRunning() const { return m_running; }
     bool isCancelled() const { return m_cancelled; }
     bool isPrepared() const { return m_prepared; }
@@ -236,6 +239,7 @@ private:
     bool m_prepared = false;
     bool m_running = false;
     bool m_cancelled = false;
+    std::optional<MediaTime> m_end;
     std::function<void()> m_onWriteFailure;
 };
 

@@ -44,6 +44,7 @@ StoppedTake TakeStop::takeDown() {
     c.setState(RecordingState::stopping());
     c.setTicker(nullptr);  // no tick and no checkpoint follows
     take.takeDuration = closeClock();
+    endTracksAt(MediaTime::fromSeconds(take.takeDuration));
 
     if (RecordingBar* bar = c.hud())
         bar->close();
@@ -73,6 +74,24 @@ StoppedTake TakeStop::takeDown() {
     if (AnnotationSession* session = c.annotationSession())
         take.annotations = session->finishedDocument();
     return take;
+}
+
+// The tracks are stopped one after another, the screen's first, and a
+// device records on until its own stop: behind a screen encoder that takes
+// long to drain, sound from after the stop would lengthen the take and
+// leave its end without a picture. Every track but the screen's therefore
+// ends now, where the person stopped; the screen's ends with its own stop,
+// its last picture held until then, so it is never the shorter one.
+void TakeStop::endTracksAt(MediaTime end) {
+    RecordingCoordinator& c = m_coordinator;
+    if (SystemAudioCaptureService* audio = c.systemAudioService())
+        audio->endAt(end);
+    if (CameraCaptureService* camera = c.cameraService())
+        camera->endAt(end);
+    if (MicrophoneCaptureService* microphone = c.microphoneService())
+        microphone->endAt(end);
+    if (BoardRecorder* recorder = c.whiteboardRecorder())
+        recorder->endAt(end);
 }
 
 void TakeStop::closeTeleprompter(StoppedTake& take) {

@@ -194,6 +194,8 @@ void WhiteboardRecorder::start() {
     {
         std::lock_guard lock(m_mutex);
         m_running = true;
+        if (m_end)
+            m_writer->endAt(*m_end);
     }
     // The timer runs on the recorder's own thread, so that a stall of the
     // window never holds the track's frames back.
@@ -236,7 +238,7 @@ void WhiteboardRecorder::tick(bool force) {
         return;
     RecordingClock& clock = *m_settings.clock;
     const HostTimeNs now = clock.now();
-    const std::optional<MediaTime> mediaTime = clock.lock().mediaTime(now);
+    std::optional<MediaTime> mediaTime = clock.lock().mediaTime(now);
     if (!mediaTime)
         return;
 
@@ -247,6 +249,12 @@ void WhiteboardRecorder::tick(bool force) {
         const bool due = force || m_dirty || !m_lastAppendNs || now - *m_lastAppendNs >= keepAliveNs;
         if (!due)
             return;
+        // A forced frame past the track's end is the stop's last one: placed
+        // a frame before the end, it shows the board as it was left until
+        // the end (the writer refuses it when an earlier frame is later).
+        if (force && m_end && *mediaTime >= *m_end)
+            mediaTime = MediaTime::fromNanoseconds(std::max<std::int64_t>(
+                0, m_end->nanoseconds() - kNanosecondsPerSecond / std::max(1, m_settings.frameRate)));
         snapshot = m_snapshot;
     }
     VideoFrame* frame = freeFrame();
@@ -279,6 +287,14 @@ void WhiteboardRecorder::drawAhead(VideoFrame& frame) {
         snapshot = m_snapshot;
     }
     draw(snapshot, frame);
+}
+
+void WhiteboardRecorder::endAt(MediaTime end) {
+    std::lock_guard lock(m_mutex);
+    if (!m_end || end < *m_end)
+        m_end = end;
+    if (m_writer)
+        m_writer->endAt(*m_end);
 }
 
 QCoro::Task<bool> WhiteboardRecorder::stop() {

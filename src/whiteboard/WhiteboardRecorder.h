@@ -44,8 +44,9 @@ class WhiteboardImageCache;
 // `stop` (the final tick and the writer's blocking finish) on a pool thread.
 //
 // Locks: `m_mutex` guards the snapshot, `m_dirty`, the last append time,
-// `m_running`, `m_cancelled` and the prepared writer; the clock has its own lock. A tick takes them one after the
-// other, never together, and draws with neither held.
+// `m_running`, `m_cancelled`, the end and the prepared writer; the clock
+// has its own lock. A tick takes them one after the other, never together,
+// and draws with neither held.
 //
 // The board changes in steps of several calls (a finished stroke leaves the
 // active stroke, then joins the document). `update` and `updatePointer`
@@ -103,6 +104,10 @@ public:
     // RendivoError::writerFailed for "whiteboard.mov" when the frame pool
     // cannot be made.
     void start();
+    // Ends the track at media time `end`: no frame after it is written, and
+    // the last frame of `stop` is placed one frame before it (when that is
+    // after the last frame written), so that the track lasts until `end`.
+    void endAt(MediaTime end);
     // Commits pending values, records a last frame when the clock runs and
     // finishes the file; answers whether "whiteboard.mov" holds frames and
     // stays. Never throws; the GUI thread never waits for the writer.
@@ -184,6 +189,7 @@ private:
     // Made by `prepare` on the queue, taken by `start` or `cancel`.
     std::optional<Prepared> m_prepared;
     std::optional<HostTimeNs> m_lastAppendNs;
+    std::optional<MediaTime> m_end;
 
     std::mutex m_failureMutex;
     std::function<void()> m_onWriteFailure;
@@ -198,6 +204,7 @@ public:
 
     void prepare() override { m_recorder->prepare(); }
     void start() override { m_recorder->start(); }
+    void endAt(MediaTime end) override { m_recorder->endAt(end); }
     QCoro::Task<bool> stop() override { return m_recorder->stop(); }
     void cancel() override { m_recorder->cancel(); }
     void setOnWriteFailure(std::function<void()> callback) override {

@@ -302,6 +302,59 @@ TEST(SampleWriter, AudioWithoutFormatIsDroppedAndTheNextBlockTriesAgain) {
     EXPECT_EQ(writer->summary(), (SampleWriter::Summary{1, 0.2, 0.2, 1}));
 }
 
+struct EndCase {
+    std::string_view name;
+    bool audio;                  // 10 ms blocks of 48 kHz stereo, else pictures
+    std::vector<double> times;   // offered in order, media seconds
+    std::vector<double> ends;    // given in order once the first sample is written
+    // What reached the platform writer: start and duration, milliseconds.
+    std::vector<std::pair<double, double>> written;
+};
+
+class SampleWriterEnd : public ::testing::TestWithParam<EndCase> {};
+
+// A track ended at a media time holds nothing after it: what begins there or
+// later is not written, a block running past it is cut to the whole sample
+// frames before it; neither counts as dropped, and an earlier end stays.
+TEST_P(SampleWriterEnd, HoldsNothingAfterTheEnd) {
+    const EndCase& c = GetParam();
+    FakeWriterFixture f;
+    auto writer = f.make({}, c.audio ? SampleWriter::Kind::audio()
+                                     : SampleWriter::Kind::video(320, 240, 30, VideoCodec::H264, 3'000'000));
+    for (std::size_t i = 0; i < c.times.size(); ++i) {
+        if (c.audio)
+            writer->append(test::tone(SampleFormat::Float32, 48000, 2, 480, 0, 0), seconds(c.times[i]));
+        else
+            writer->append(smallFrame(0), seconds(c.times[i]));
+        if (i == 0)
+            for (double end : c.ends)
+                writer->endAt(seconds(end));
+    }
+    std::vector<std::pair<double, double>> written;
+    for (const FakeMovieWriter::Appended& sample : f.record->appendedTo(QStringLiteral("track.mov")))
+        written.emplace_back(sample.timeNs / 1e6, sample.durationNs / 1e6);
+    ASSERT_EQ(written.size(), c.written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_NEAR(written[i].first, c.written[i].first, 1e-6) << i;
+        EXPECT_NEAR(written[i].second, c.written[i].second, 1e-3) << i;  // 1 µs: sample frames are whole
+    }
+    EXPECT_EQ(writer->summary().droppedCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SampleWriterEnd,
+    ::testing::Values(
+        EndCase{"picturesFromTheEndOnAreNotWritten", false, {0.9, 0.99, 1.0, 1.1}, {1.0}, {{900, 0}, {990, 0}}},
+        EndCase{"aBlockAcrossTheEndIsCutAtIt", true, {0.985, 0.995, 1.005}, {1.0}, {{985, 10}, {995, 5}}},
+        EndCase{"aBlockEndingAtTheEndStaysWhole", true, {0.98, 0.99, 1.0}, {1.0}, {{980, 10}, {990, 10}}},
+        // 10 ns is less than one sample frame (20.8 µs): nothing of it is before the end.
+        EndCase{"lessThanASampleFrameBeforeTheEndIsNotWritten", true, {0.98, 0.99999999}, {1.0}, {{980, 10}}},
+        EndCase{"aCutKeepsWholeSampleFramesOnly", true, {0.98, 0.99}, {0.99 + 100.5 / 48000},
+                {{980, 10}, {990, 100 * 1000.0 / 48000}}},
+        EndCase{"anEarlierEndStays", false, {0.5, 1.5, 2.5}, {1.0, 2.0}, {{500, 0}}},
+        EndCase{"aLaterEndChangesNothingBeforeIt", true, {0.99, 1.0, 1.01}, {5.0}, {{990, 10}, {1000, 10}, {1010, 10}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The real FFmpeg writer underneath ----
 
 struct RealAudioCase {

@@ -116,6 +116,8 @@ public:
     FakeInputEventSource input;
     FakeWindowGeometrySource geometry;
     SystemTimeSource time;
+    // The last microphone a take made.
+    std::shared_ptr<FakeAudioSource> microphone;
     RecordingCoordinator coordinator;
 
 private:
@@ -132,8 +134,9 @@ private:
                 options.height = 240;
                 return std::make_shared<FakeCameraSource>(options);
             },
-            .makeMicrophoneSource = [](const std::optional<QString>&) -> std::shared_ptr<AudioSource> {
-                return std::make_shared<FakeAudioSource>(FakeAudioSource::Options{});
+            .makeMicrophoneSource = [this](const std::optional<QString>&) -> std::shared_ptr<AudioSource> {
+                microphone = std::make_shared<FakeAudioSource>(FakeAudioSource::Options{});
+                return microphone;
             },
             .makeSystemAudioSource = []() -> std::shared_ptr<AudioSource> {
                 return std::make_shared<FakeAudioSource>(FakeAudioSource::Options{});

@@ -10,6 +10,7 @@
 #include "platform/SerialQueue.h"
 #include "recording/HeadlessAnnotationSession.h"
 #include "recording/FinalSave.h"
+#include "recording/HeadlessStandIns.h"
 #include "recording/TakeThumbnail.h"
 #include "support/AsyncTestSupport.h"
 #include "support/GuiTurns.h"
@@ -181,6 +182,105 @@ TEST(TakeStop, StoppingWhilePausedEndsTheTakeAtThePause) {
     ASSERT_TRUE(stopAndWait(take));
     EXPECT_DOUBLE_EQ(TakeHarness::readProject(folder).value(QStringLiteral("duration")).toDouble(), 2.0);
 }
+
+struct TrackEndCase {
+    std::string_view name;
+    HostTimeNs pausedNs;  // a pause this long is open when the stop comes; 0: none
+};
+
+class TakeStopTrackEnd : public ::testing::TestWithParam<TrackEndCase> {};
+
+// The screen is stopped first and its encoder may take long to drain while
+// the microphone, system audio and camera still deliver: a screen writer
+// whose finish waits on a hold gets the devices' samples up to 0.7 s past
+// the stop. Every track but the screen's still ends at the stop's media
+// time (the pause's start when the take was paused), an audio block
+// across it cut there; the board is told the same end.
+TEST_P(TakeStopTrackEnd, EveryDeviceTrackEndsAtTheStopWhileTheScreenDrains) {
+    const TrackEndCase& c = GetParam();
+    TakeHarness take;
+    auto screenFinish = std::make_shared<FakeMovieWriter::Hold>();
+    take.parts.writerScript.finishHold = screenFinish;
+    std::shared_ptr<FakeAudioSource> microphone;
+    std::shared_ptr<FakeAudioSource> systemAudio;
+    auto manualTone = [](std::shared_ptr<FakeAudioSource>& made) {
+        FakeAudioSource::Options options;
+        options.pacing = FakeAudioSource::Pacing::Manual;
+        made = std::make_shared<FakeAudioSource>(options);
+        return made;
+    };
+    take.parts.microphoneSource = [&](const std::optional<QString>&) { return manualTone(microphone); };
+    take.parts.systemAudioSource = [&] { return manualTone(systemAudio); };
+    take.addCamera();
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    configuration.cameraEnabled = true;
+    configuration.microphoneEnabled = true;
+    configuration.systemAudioEnabled = true;
+    ASSERT_TRUE(take.startRecording(configuration));
+    ASSERT_TRUE(microphone && systemAudio && take.camera);
+    const std::optional<HostTimeNs> start = take.coordinator->clock().lock().startHostTime();
+    ASSERT_TRUE(start);
+
+    constexpr HostTimeNs kBlockNs = 10'000'000;  // 480 frames at 48 kHz
+    // Both audio devices deliver 10 ms blocks stamped from `from` (host
+    // time after the start) until `until`, the camera a frame every 0.2 s.
+    HostTimeNs nextBlock = 0;
+    auto deliverAudio = [&](HostTimeNs until) {
+        for (; nextBlock < until; nextBlock += kBlockNs)
+            for (FakeAudioSource* source : {microphone.get(), systemAudio.get()})
+                source->emitBlock(FakeAudioSource::tone(SampleFormat::Float32, 48000, 2, 480, 440, 0.5f,
+                                                        nextBlock * 48000 / kSecondNs, *start + nextBlock));
+    };
+    auto cameraFrames = [&] { return take.parts.writers->appendedTo(QStringLiteral("camera.mov")).size(); };
+    for (HostTimeNs at = 0; at <= 2 * kSecondNs; at += kSecondNs / 5) {
+        const std::size_t before = cameraFrames();
+        take.camera->emitFrame(*start + at);
+        ASSERT_TRUE(take.pumpUntil([&] { return cameraFrames() > before; }));
+    }
+    deliverAudio(2 * kSecondNs);
+    ASSERT_TRUE(take.pumpUntil(
+        [&] { return take.parts.writers->appendedTo(QStringLiteral("screen.mov")).size() >= 3; }));
+
+    // The person stops 2.005 s into the take, in the middle of a block.
+    const HostTimeNs stopAt = 2 * kSecondNs + 5'000'000;
+    take.parts.hostTimeNs = *start + stopAt;
+    if (c.pausedNs > 0) {
+        take.coordinator->pause();
+        take.parts.hostTimeNs += c.pausedNs;
+        nextBlock += c.pausedNs;  // the devices deliver through the pause
+    }
+    QCoro::Task<> stopping = take.coordinator->stop();
+    ASSERT_TRUE(take.pumpUntil([&] {
+        std::lock_guard lock(take.parts.writers->mutex);
+        return take.parts.writers->finishesEntered >= 1;  // the screen's, held
+    }));
+    const auto* board = dynamic_cast<HeadlessBoardRecorder*>(take.coordinator->whiteboardRecorder());
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->end(), std::optional(MediaTime::fromNanoseconds(stopAt)));
+
+    // While the screen drains, the devices record on for 0.7 s.
+    take.parts.hostTimeNs += 7 * kSecondNs / 10;
+    deliverAudio(nextBlock + 7 * kSecondNs / 10);
+    for (HostTimeNs at = stopAt + c.pausedNs; at < stopAt + c.pausedNs + 7 * kSecondNs / 10; at += kSecondNs / 5)
+        take.camera->emitFrame(*start + at);
+    screenFinish->release();
+    ASSERT_TRUE(take.pumpUntil([&] { return stopping.isReady(); }));
+
+    for (const char* file : {"microphone.mov", "systemAudio.mov"}) {
+        const auto blocks = take.parts.writers->appendedTo(QString::fromLatin1(file));
+        ASSERT_FALSE(blocks.empty()) << file;
+        const HostTimeNs end = blocks.back().timeNs + blocks.back().durationNs;
+        EXPECT_LE(end, stopAt) << file;
+        EXPECT_GT(end, stopAt - kBlockNs) << file;
+    }
+    const auto frames = take.parts.writers->appendedTo(QStringLiteral("camera.mov"));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().timeNs, 2 * kSecondNs);
+}
+
+INSTANTIATE_TEST_SUITE_P(TakeStop, TakeStopTrackEnd,
+                         ::testing::Values(TrackEndCase{"running", 0}, TrackEndCase{"paused", 3 * kSecondNs}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TakeStop, OnlyARunningTakeStopsAndASecondStopReturnsAtOnce) {
     TakeHarness take;

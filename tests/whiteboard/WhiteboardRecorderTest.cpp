@@ -307,6 +307,37 @@ TEST_F(WhiteboardRecorderTest, StopRecordsALastFrameOnlyWhileTheClockRuns) {
     EXPECT_EQ(log.count(QStringLiteral("Whiteboard recorder stopped, written=true")), 1);
 }
 
+// A take ends the board's track where it stopped, before its own stop comes:
+// a change drawn after the end is not written, and the stop's last frame
+// goes one frame before the end, so that the board lasts as long as the
+// take and no longer; a frame already there needs no other.
+TEST_F(WhiteboardRecorderTest, AnEndedTrackClosesAFrameBeforeItsEnd) {
+    make();
+    recorder->start();
+    clock.lock().start();
+    runFrames(1);
+    const HostTimeNs end = 15 * kFrameIntervalNs;
+    recorder->endAt(MediaTime::fromNanoseconds(end));
+    runFrames(20);
+    recorder->updatePointer(WhiteboardPointer{QPointF(5, 5), {}, PointerStyle::dot});
+    commit();
+    runFrames(1);
+    EXPECT_EQ(appended(), 1) << "a change after the end";
+    EXPECT_TRUE(stop());
+    EXPECT_EQ(record->appendedTimes(), (std::vector<HostTimeNs>{kFrameIntervalNs, end - kFrameIntervalNs}));
+
+    record = std::make_shared<FakeMovieWriter::Record>();
+    make();
+    recorder->start();
+    runFrames(1);
+    ASSERT_EQ(appended(), 1);
+    const HostTimeNs last = record->appendedTimes().back();
+    recorder->endAt(MediaTime::fromNanoseconds(last + kFrameIntervalNs / 2));
+    runFrames(3);
+    EXPECT_TRUE(stop());
+    EXPECT_EQ(record->appendedTimes(), std::vector<HostTimeNs>{last});
+}
+
 TEST_F(WhiteboardRecorderTest, StopBeforeAnyFrameLeavesNoFile) {
     make();
     recorder->start();
