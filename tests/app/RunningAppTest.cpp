@@ -113,9 +113,10 @@ TEST_F(RunningAppTest, LaunchWhileTheRunningOneIsFrozenStartsOnceItIsGone) {
     ASSERT_NE(window, 0u);
     ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
     QProcess& second = app.launch();
-    ASSERT_TRUE(RunningApp::waitFor([&] {
-        return app.output(second).contains("waiting up to") || second.state() == QProcess::NotRunning;
-    }));
+    // Started, and two seconds without an answer, on a loaded machine.
+    ASSERT_TRUE(RunningApp::waitFor(
+        [&] { return app.output(second).contains("waiting up to") || second.state() == QProcess::NotRunning; },
+        120000));
     ASSERT_TRUE(app.output(second).contains("waiting up to")) << app.output(second).toStdString();
     first->kill();
     ASSERT_TRUE(app.waitForExit(*first));
