@@ -105,6 +105,25 @@ TEST_F(RunningAppTest, SocketOfAKilledRunIsTakenOver) {
     EXPECT_EQ(next->state(), QProcess::Running);
 }
 
+// A launch that finds the running one frozen (stopped, as its GUI thread is
+// held by a long quit's work) waits for it rather than ending without a
+// window, and starts once that one is gone, its socket left behind.
+TEST_F(RunningAppTest, LaunchWhileTheRunningOneIsFrozenStartsOnceItIsGone) {
+    auto [first, window] = launchToWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+    QProcess& second = app.launch();
+    // Started, and two seconds without an answer, on a loaded machine.
+    ASSERT_TRUE(RunningApp::waitFor(
+        [&] { return app.output(second).contains("waiting up to") || second.state() == QProcess::NotRunning; },
+        120000));
+    ASSERT_TRUE(app.output(second).contains("waiting up to")) << app.output(second).toStdString();
+    first->kill();
+    ASSERT_TRUE(app.waitForExit(*first));
+    EXPECT_NE(app.waitForWindow(second), 0u) << app.output(second).toStdString();
+    EXPECT_EQ(second.state(), QProcess::Running);
+}
+
 TEST_F(RunningAppTest, TerminationSignalWhileIdleEndsAtOnce) {
     auto [run, window] = launchToWindow();
     ASSERT_NE(window, 0u);
