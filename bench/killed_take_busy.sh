@@ -8,12 +8,18 @@
 # held on the given cores, each of which a spinning process keeps busy too.
 # For each kill, prints each track's end on disk (ffprobe: last packet's
 # time plus its length) and the seconds lost before the kill ("none": no
-# whole fragment on disk, the track is lost). Goal: every track kept, at
+# whole fragment on disk, the track is lost), and when the screen's first
+# whole fragment was seen on disk ("first"). Goal: every track kept, at
 # most 2 s lost, from a kill 1 s after the start on.
 #
-# Usage: [STDERR_LOG=file] bench/killed_take_busy.sh <test-build-dir> [runs per kill time, default 5] [cores, default 2,3] [kill times, default "1.0 1.5 6.6"]
-# (STDERR_LOG collects the program's log.) A test cannot hold this: on 2
-# busy cores the losses depend on the machine's load.
+# Usage: [STDERR_LOG=file] [SCREEN=1280x720] [BOARD=off] [THREAD_TIMES=1]
+#        bench/killed_take_busy.sh <test-build-dir> [runs per kill time, default 5] [cores, default 2,3] [kill times, default "1.0 1.5 6.6"]
+# (STDERR_LOG collects the program's log; SCREEN is the display's size,
+# 640x360 unless given; BOARD=off records the take without its whiteboard
+# track; THREAD_TIMES=1 adds each thread's CPU time at the kill to the log.)
+# Kill times "uniform:<from>:<to>" draw each run's time uniformly in that
+# range (seeded by SEED, default 1). A test cannot hold this: on 2 busy
+# cores the losses depend on the machine's load.
 # The build needs the target KilledTakeProgram (scripts/test builds it).
 set -euo pipefail
 
@@ -35,6 +41,12 @@ stop_load() {
 }
 work=$(mktemp -d /tmp/rendivo-killed-take.XXXXXX)
 trap 'stop_load; rm -rf "$work"' EXIT
+options=()
+[ -n "${SCREEN:-}" ] && options+=("screen=$SCREEN")
+[ "${BOARD:-on}" = off ] && options+=(no-board)
+[ -n "${THREAD_TIMES:-}" ] && options+=(thread-times)
+tracks=(screen camera microphone systemAudio)
+[ "${BOARD:-on}" = off ] || tracks+=(whiteboard)
 for core in $(echo "$cores" | tr ',' ' '); do
   taskset -c "$core" sh -c 'while :; do :; done' &
   load_pids+=($!)
@@ -47,24 +59,32 @@ track_end() {
 }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), spinning processes on cores $cores"
-printf '%-6s %-4s %-8s' kill run killed
-for name in screen camera microphone systemAudio whiteboard; do printf ' %-16s' "$name"; done
+printf '%-6s %-4s %-8s %-6s' kill run killed first
+for name in "${tracks[@]}"; do printf ' %-16s' "$name"; done
 echo
 worst=0
 lost_tracks=0
-for kill_at in $kills; do
+draw=0
+for kill_spec in $kills; do
   for run in $(seq "$runs"); do
+    kill_at=$kill_spec
+    if [[ $kill_spec == uniform:* ]]; then
+      draw=$((draw + 1))
+      kill_at=$(awk -F: -v seed="${SEED:-1}" -v n="$draw" \
+        'BEGIN { srand(seed); for (i = 0; i < n; ++i) r = rand() } { printf "%.3f", $2 + r * ($3 - $2) }' <<<"$kill_spec")
+    fi
     library="$work/library-$kill_at-$run"
     mkdir -p "$library"
-    output=$("$here/on_cores.sh" "$cores" "$program" "$library" "$kill_at" one-busy-core 2>>"${STDERR_LOG:-/dev/null}" || true)
+    output=$("$here/on_cores.sh" "$cores" "$program" "$library" "$kill_at" one-busy-core "${options[@]}" 2>>"${STDERR_LOG:-/dev/null}" || true)
     folder=$(sed -n 's/^folder //p' <<<"$output")
     killed=$(sed -n 's/^killed //p' <<<"$output")
     if [ -z "$folder" ] || [ -z "$killed" ]; then
       echo "$kill_at $run: the take did not run"
       continue
     fi
-    printf '%-6s %-4s %-8.3f' "$kill_at" "$run" "$killed"
-    for name in screen camera microphone systemAudio whiteboard; do
+    first=$(sed -n 's/^first screen.mov //p' <<<"$output")
+    printf '%-6s %-4s %-8.3f %-6s' "$kill_at" "$run" "$killed" "${first:--}"
+    for name in "${tracks[@]}"; do
       end=$(track_end "$folder/$name.mov" || true)
       if [ -z "$end" ]; then
         printf ' %-16s' "none"
