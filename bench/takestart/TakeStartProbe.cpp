@@ -7,11 +7,14 @@
 // bench/take_start.sh). Then ends the program (its whole process group).
 // With --open-only it opens the New Recording screen, waits `delay-ms` and
 // ends the program: what that screen measures ahead of a take is then in
-// the program's settings. A take that does not start within 30 s fails the
+// the program's settings. With --quit it opens the New Recording screen,
+// waits `delay-ms`, presses Ctrl+Q and prints, in milliseconds, the time
+// from that key to the program's end (a quit that takes over 60 s fails).
+// A take that does not start within 30 s fails the
 // probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
 // the waiting program is written there first (gdb), to show where it waits.
 //
-// Usage: take_start_probe [--open-only] <delay-ms> <program> [args...]
+// Usage: take_start_probe [--open-only | --quit] <delay-ms> <program> [args...]
 // (DISPLAY names the server; keys go in through XTest, so only this program
 // may show windows on that display meanwhile.)
 #include <xcb/xcb.h>
@@ -41,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 // The keysyms pressed (X11's keysymdef.h).
 constexpr xcb_keysym_t kControl = 0xffe3;
 constexpr xcb_keysym_t kLetterN = 0x006e;
+constexpr xcb_keysym_t kLetterQ = 0x0071;
 constexpr xcb_keysym_t kReturn = 0xff0d;
 
 template <class T>
@@ -135,10 +139,11 @@ bool waitFor(Output& output, Clock::duration limit, Condition condition,
 int main(int argc, char** argv) {
     int first = 1;
     const bool openOnly = argc > 1 && std::strcmp(argv[1], "--open-only") == 0;
-    if (openOnly)
+    const bool quit = argc > 1 && std::strcmp(argv[1], "--quit") == 0;
+    if (openOnly || quit)
         ++first;
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: %s [--open-only] <delay-ms> <program> [args...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--open-only | --quit] <delay-ms> <program> [args...]\n", argv[0]);
         return 2;
     }
     const auto delay = std::chrono::milliseconds(std::atoi(argv[first]));
@@ -191,6 +196,22 @@ int main(int argc, char** argv) {
     waitFor(output, delay, [] { return false; });
     if (openOnly) {
         end(child);
+        return 0;
+    }
+    if (quit) {
+        const auto pressed = Clock::now();
+        display.chord(window, {kControl, kLetterQ});
+        const bool ended = waitFor(
+            output, std::chrono::seconds(60), [&] { return waitpid(child, nullptr, WNOHANG) == child; },
+            std::chrono::milliseconds(5));
+        const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        if (!ended) {
+            end(child);
+            std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
+            return 1;
+        }
+        kill(-child, SIGKILL);  // anything the program left in its group
+        std::printf("%.1f\n", elapsedMs);
         return 0;
     }
     const std::size_t before = output.text.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/EncoderCostCalibrator.h"
 #include "recording/CoordinatorProperties.h"
 #include "recording/HandControlChain.h"
 #include "recording/RecordingPlatform.h"
@@ -253,6 +254,8 @@ private:
     AssetLibrary& m_assets;
     RecordingPlatform m_platform;
     TakePresentation& m_presentation;
+    // Held while the recorder is not idle.
+    std::optional<EncoderCostCalibrator::Pause> m_calibrationPause;
     // The steps of a take, each working on the properties above.
     TakePreparation m_preparation{*this};
     TakeStart m_start{*this};
