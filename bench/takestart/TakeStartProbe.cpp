@@ -10,6 +10,7 @@
 // the program's settings. With --quit it opens the New Recording screen,
 // waits `delay-ms`, presses Ctrl+Q and prints, in milliseconds, the time
 // from that key to the program's end (a quit that takes over 60 s fails).
+// With TAKE_START_LOG naming a file, the program's log is written there.
 // A take that does not start within 30 s fails the
 // probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
 // the waiting program is written there first (gdb), to show where it waits.
@@ -111,6 +112,17 @@ struct Output {
     }
 };
 
+// The program's log, kept for a look at where the start or the quit spent
+// its time.
+void writeLog(const Output& output) {
+    if (const char* logFile = std::getenv("TAKE_START_LOG"); logFile && *logFile) {
+        if (FILE* file = std::fopen(logFile, "w")) {
+            std::fwrite(output.text.data(), 1, output.text.size(), file);
+            std::fclose(file);
+        }
+    }
+}
+
 void end(pid_t child) {
     kill(-child, SIGTERM);
     for (int i = 0; i < 1000 && waitpid(child, nullptr, WNOHANG) != child; ++i)
@@ -211,6 +223,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         kill(-child, SIGKILL);  // anything the program left in its group
+        output.drain();
+        writeLog(output);
         std::printf("%.1f\n", elapsedMs);
         return 0;
     }
@@ -231,13 +245,7 @@ int main(int argc, char** argv) {
     }
     end(child);
     output.drain();
-    // The program's log, kept for a look at where the start spent its time.
-    if (const char* logFile = std::getenv("TAKE_START_LOG"); logFile && *logFile) {
-        if (FILE* file = std::fopen(logFile, "w")) {
-            std::fwrite(output.text.data(), 1, output.text.size(), file);
-            std::fclose(file);
-        }
-    }
+    writeLog(output);
     xcb_key_symbols_free(display.symbols);
     xcb_disconnect(display.connection);
     if (!started) {
