@@ -35,7 +35,7 @@ struct Request {
     std::vector<Need> needs;  // the first is next
     std::shared_ptr<EncoderCostCache> cache;
     MovieWriterFactory writerFactory;
-    // Ends (finished, or cancelled when dropped) with the last of `needs`.
+    // Finished with the last of `needs`, measured or dropped.
     std::shared_ptr<QPromise<void>> done;
 };
 
@@ -216,21 +216,13 @@ std::vector<Key> keysOf(const std::vector<Need>& needs) {
 
 EncoderCostCalibrator::Pause::Pause(PauseReason reason) : m_reason(reason) {
     Calibrations& all = calibrations();
-    int parked = 0;
-    bool stopped = false;
     {
         std::lock_guard lock(all.mutex);
         ++(reason == PauseReason::take ? all.takePauses : all.quitPauses);
-        if (all.latest && !all.latest->ended && !all.latest->stopRequested) {
+        if (all.latest && !all.latest->ended)
             all.latest->stopRequested = true;
-            stopped = true;
-        }
-        parked = int(all.parked.size());
     }
     all.changed.notify_all();
-    if (reason == PauseReason::take && (stopped || parked > 0))
-        qCInfo(log::capture, "Encoder calibration: %s for a take; %d request(s) wait for its end",
-               stopped ? "stopping the one under way" : "nothing under way", parked);
 }
 
 EncoderCostCalibrator::Pause::Pause(Pause&& other) noexcept : m_reason(std::exchange(other.m_reason, std::nullopt)) {}

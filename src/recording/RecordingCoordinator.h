@@ -103,7 +103,8 @@ public:
     // from `content` would look up and the cache lacks, so that the first
     // take on a machine decides with this machine's figures: idle only,
     // returns at once (the cache is read on the calibration pool). A take
-    // that starts drops those not yet begun (EncoderCostCalibrator).
+    // that starts holds those not yet measured until it has ended
+    // (EncoderCostCalibrator).
     void calibrateAhead(const RecordingConfiguration& configuration, const CaptureSources::Content& content);
 
     // RecordingShutdownTarget: what a quit during a take uses.
