@@ -46,35 +46,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The X server shares the two cores with the program, as on a two-core machine.
 other_cores=$measured_cores
 start_private_display take-start +extension Composite +extension RANDR +extension DAMAGE
-pulse_pid=""
-load_pids=()
-# The busy machine: one spinning process on each of the take's cores.
-start_load() {
-  local core
-  for core in $(echo "$measured_cores" | tr ',' ' '); do
-    taskset -c "$core" sh -c 'while :; do :; done' &
-    load_pids+=($!)
-  done
-}
-stop_load() {
-  local pid
-  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  load_pids=()
-}
-trap 'stop_load; [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null;
-  wait 2>/dev/null; rm -rf "$work"' EXIT
-
-export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state" PULSE_SERVER="unix:$work/pulse/native"
-mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
-taskset -c "$measured_cores" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  -L "module-null-sink sink_name=bench_output" -L "module-null-source source_name=bench_microphone" \
-  >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink bench_output >/dev/null
-pactl set-default-source bench_microphone >/dev/null
+. "$here/busy_cores.sh"
+start_private_sound
 
 export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true"
 # A home of its own for each run, its settings copied from `$1` (empty: none).

@@ -7,11 +7,15 @@
 // bench/take_start.sh). Then ends the program (its whole process group).
 // With --open-only it opens the New Recording screen, waits `delay-ms` and
 // ends the program: what that screen measures ahead of a take is then in
-// the program's settings. A take that does not start within 30 s fails the
+// the program's settings. With --quit it opens the New Recording screen,
+// waits `delay-ms`, presses Ctrl+Q and prints, in milliseconds, the time
+// from that key to the program's end (a quit that takes over 60 s fails).
+// With TAKE_START_LOG naming a file, the program's log is written there.
+// A take that does not start within 30 s fails the
 // probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
 // the waiting program is written there first (gdb), to show where it waits.
 //
-// Usage: take_start_probe [--open-only] <delay-ms> <program> [args...]
+// Usage: take_start_probe [--open-only | --quit] <delay-ms> <program> [args...]
 // (DISPLAY names the server; keys go in through XTest, so only this program
 // may show windows on that display meanwhile.)
 #include <xcb/xcb.h>
@@ -41,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 // The keysyms pressed (X11's keysymdef.h).
 constexpr xcb_keysym_t kControl = 0xffe3;
 constexpr xcb_keysym_t kLetterN = 0x006e;
+constexpr xcb_keysym_t kLetterQ = 0x0071;
 constexpr xcb_keysym_t kReturn = 0xff0d;
 
 template <class T>
@@ -107,6 +112,17 @@ struct Output {
     }
 };
 
+// The program's log, kept for a look at where the start or the quit spent
+// its time.
+void writeLog(const Output& output) {
+    if (const char* logFile = std::getenv("TAKE_START_LOG"); logFile && *logFile) {
+        if (FILE* file = std::fopen(logFile, "w")) {
+            std::fwrite(output.text.data(), 1, output.text.size(), file);
+            std::fclose(file);
+        }
+    }
+}
+
 void end(pid_t child) {
     kill(-child, SIGTERM);
     for (int i = 0; i < 1000 && waitpid(child, nullptr, WNOHANG) != child; ++i)
@@ -135,10 +151,11 @@ bool waitFor(Output& output, Clock::duration limit, Condition condition,
 int main(int argc, char** argv) {
     int first = 1;
     const bool openOnly = argc > 1 && std::strcmp(argv[1], "--open-only") == 0;
-    if (openOnly)
+    const bool quit = argc > 1 && std::strcmp(argv[1], "--quit") == 0;
+    if (openOnly || quit)
         ++first;
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: %s [--open-only] <delay-ms> <program> [args...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--open-only | --quit] <delay-ms> <program> [args...]\n", argv[0]);
         return 2;
     }
     const auto delay = std::chrono::milliseconds(std::atoi(argv[first]));
@@ -193,6 +210,24 @@ int main(int argc, char** argv) {
         end(child);
         return 0;
     }
+    if (quit) {
+        const auto pressed = Clock::now();
+        display.chord(window, {kControl, kLetterQ});
+        const bool ended = waitFor(
+            output, std::chrono::seconds(60), [&] { return waitpid(child, nullptr, WNOHANG) == child; },
+            std::chrono::milliseconds(5));
+        const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        if (!ended) {
+            end(child);
+            std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
+            return 1;
+        }
+        kill(-child, SIGKILL);  // anything the program left in its group
+        output.drain();
+        writeLog(output);
+        std::printf("%.1f\n", elapsedMs);
+        return 0;
+    }
     const std::size_t before = output.text.size();
     const auto pressed = Clock::now();
     display.chord(window, {kReturn});
@@ -210,13 +245,7 @@ int main(int argc, char** argv) {
     }
     end(child);
     output.drain();
-    // The program's log, kept for a look at where the start spent its time.
-    if (const char* logFile = std::getenv("TAKE_START_LOG"); logFile && *logFile) {
-        if (FILE* file = std::fopen(logFile, "w")) {
-            std::fwrite(output.text.data(), 1, output.text.size(), file);
-            std::fclose(file);
-        }
-    }
+    writeLog(output);
     xcb_key_symbols_free(display.symbols);
     xcb_disconnect(display.connection);
     if (!started) {

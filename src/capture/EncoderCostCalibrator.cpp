@@ -8,14 +8,17 @@
 #include "storage/EncoderCostCache.h"
 
 #include <QDir>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
+
+#include <pthread.h>
 
 namespace rendivo {
 
@@ -25,14 +28,37 @@ namespace {
 constexpr int kCalibrationNice = 10;
 
 using Key = EncoderCostKey;
+using Need = EncoderCostCalibrator::Need;
 
-// The keys asked for and not begun, and the one being measured; and how
-// many takes have started (a measurement under way stops at the next one).
+// The part of one request not measured yet, with what measures and keeps it.
+struct Request {
+    std::vector<Need> needs;  // the first is next
+    std::shared_ptr<EncoderCostCache> cache;
+    MovieWriterFactory writerFactory;
+    // Finished with the last of `needs`, measured or dropped.
+    std::shared_ptr<QPromise<void>> done;
+};
+
+// One encoder measured on its own thread. Guarded by Calibrations::mutex.
+struct Measurement {
+    bool stopRequested = false;
+    bool ended = false;
+    std::optional<double> cpuSecondsPerPixel;
+    QString failure;  // when it ended without a figure and was not stopped
+};
+
 struct Calibrations {
     std::mutex mutex;
-    std::vector<Key> waiting;
-    std::vector<Key> underWay;
-    std::atomic<std::uint64_t> takeStarts{0};
+    // Told of a measurement's end, a pause's start and a pause's end.
+    std::condition_variable changed;
+    // Keys of the requests not yet ended.
+    std::vector<Key> asked;
+    // Requests held back by a take.
+    std::vector<Request> parked;
+    int takePauses = 0;
+    int quitPauses = 0;
+    // The measurement running, or the last one (given up or ended).
+    std::shared_ptr<Measurement> latest;
 };
 
 Calibrations& calibrations() {
@@ -42,29 +68,71 @@ Calibrations& calibrations() {
 
 bool holds(const std::vector<Key>& keys, const Key& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
 
-// Moves `key` from waiting to under way; false when it no longer waits
-// (dropped, or begun by the job of a later request).
-bool begin(const Key& key) {
-    Calibrations& all = calibrations();
-    std::lock_guard lock(all.mutex);
-    const auto waiting = std::find(all.waiting.begin(), all.waiting.end(), key);
-    if (waiting == all.waiting.end())
-        return false;
-    all.waiting.erase(waiting);
-    all.underWay.push_back(key);
-    return true;
-}
-
-void end(const Key& key) {
-    Calibrations& all = calibrations();
-    std::lock_guard lock(all.mutex);
-    all.underWay.erase(std::find(all.underWay.begin(), all.underWay.end(), key));
-}
-
 const char* codecName(VideoCodec codec) { return codec == VideoCodec::HEVC ? "HEVC" : "H.264"; }
 
-void measure(EncoderCostCache& cache, const EncoderCostCalibrator::Need& need, const MovieWriterFactory& writerFactory,
-             const std::function<bool()>& stopRequested) {
+void forget(Calibrations& all, const Key& key) {
+    const auto found = std::find(all.asked.begin(), all.asked.end(), key);
+    if (found != all.asked.end())
+        all.asked.erase(found);
+}
+
+// Drops what is left of `request`; under the lock.
+void drop(Calibrations& all, Request& request) {
+    for (const Need& need : request.needs)
+        forget(all, need.key());
+    request.needs.clear();
+}
+
+void asyncWork(Request request);
+
+// Runs on a thread of its own, which nobody waits for once the measurement
+// is given up: it ends when its encoder has stopped.
+void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
+                    const QString& scratchFolder, MovieWriterFactory writerFactory) {
+    pthread_setname_np(pthread_self(), "rendivo.calib");
+    lowerOwnPriority(kCalibrationNice);
+    Calibrations& all = calibrations();
+    std::optional<double> cost;
+    QString failure;
+    try {
+        cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames, writerFactory,
+                                                      [measurement, &all] {
+                                                          std::lock_guard lock(all.mutex);
+                                                          return measurement->stopRequested;
+                                                      });
+    } catch (const EncoderCalibration::Stopped&) {
+    } catch (const Error& error) {
+        failure = error.errorDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    writerFactory = {};
+    {
+        std::lock_guard lock(all.mutex);
+        measurement->cpuSecondsPerPixel = cost;
+        measurement->failure = failure;
+        measurement->ended = true;
+    }
+    all.changed.notify_all();
+}
+
+enum class Outcome { ended, stopped };
+
+// Measures `need` and stores its figure, unless a pause comes first: then
+// returns at once, leaving the encoder to end on its own thread.
+Outcome measure(const Request& request, const Need& need) {
+    Calibrations& all = calibrations();
+    const auto paused = [&all] { return all.takePauses > 0 || all.quitPauses > 0; };
+    const auto measurement = std::make_shared<Measurement>();
+    {
+        // The one given up last may still be encoding: both at once would
+        // measure each other's load.
+        std::unique_lock lock(all.mutex);
+        all.changed.wait(lock, [&] { return paused() || !all.latest || all.latest->ended; });
+        if (paused())
+            return Outcome::stopped;
+        all.latest = measurement;
+    }
     MovieWriter::VideoTrack track;
     track.width = need.width;
     track.height = need.height;
@@ -72,34 +140,119 @@ void measure(EncoderCostCache& cache, const EncoderCostCalibrator::Need& need, c
     track.codec = need.codec;
     track.bitrateBps = need.bitrateBps;
     track.maxKeyFrameInterval = 2 * need.frameRate;
-    try {
-        const double cost = EncoderCalibration::cpuSecondsPerPixel(track, QDir::tempPath(), EncoderCalibration::kFrames,
-                                                                   writerFactory, stopRequested);
-        const bool stored = cache.store(need.codec, need.width, need.height, cost);
-        qCInfo(log::capture, "Encoder calibration: %s at %dx%d@%d costs %.2f ns of CPU per pixel%s",
-               codecName(need.codec), need.width, need.height, need.frameRate, cost * 1e9,
-               stored ? "" : " (not stored)");
-    } catch (const EncoderCalibration::Stopped&) {
-        qCInfo(log::capture, "Encoder calibration of %s at %dx%d stopped for a take", codecName(need.codec),
-               need.width, need.height);
-    } catch (const Error& error) {
-        qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec), need.width,
-                  need.height, qUtf8Printable(error.errorDescription()));
-    } catch (const std::exception& error) {
-        qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec), need.width,
-                  need.height, error.what());
+    std::thread(runMeasurement, measurement, track, QDir::tempPath(), request.writerFactory).detach();
+
+    std::optional<double> cost;
+    QString failure;
+    {
+        std::unique_lock lock(all.mutex);
+        all.changed.wait(lock, [&] { return measurement->ended || measurement->stopRequested; });
+        if (!measurement->ended) {
+            const bool quit = all.quitPauses > 0;
+            lock.unlock();
+            qCInfo(log::capture, "Encoder calibration of %s at %dx%d given up %s", codecName(need.codec), need.width,
+                   need.height, quit ? "for the quit" : "for a take; it starts again once the take has ended");
+            return Outcome::stopped;
+        }
+        cost = measurement->cpuSecondsPerPixel;
+        failure = measurement->failure;
     }
+    if (cost) {
+        const bool stored = request.cache->store(need.codec, need.width, need.height, *cost);
+        qCInfo(log::capture, "Encoder calibration: %s at %dx%d@%d costs %.2f ns of CPU per pixel%s",
+               codecName(need.codec), need.width, need.height, need.frameRate, *cost * 1e9,
+               stored ? "" : " (not stored)");
+    } else if (!failure.isEmpty()) {
+        qCWarning(log::capture, "Encoder calibration of %s at %dx%d failed: %s", codecName(need.codec), need.width,
+                  need.height, qUtf8Printable(failure));
+    } else {
+        return Outcome::stopped;  // stopped just as it ended
+    }
+    return Outcome::ended;
 }
 
-std::vector<Key> keysOf(const std::vector<EncoderCostCalibrator::Need>& needs) {
+// Works through `request` on the pool; a take's pause parks what is left of
+// it, the quit's drops it.
+void work(Request request) {
+    Calibrations& all = calibrations();
+    while (!request.needs.empty()) {
+        const Need need = request.needs.front();
+        {
+            std::lock_guard lock(all.mutex);
+            if (all.quitPauses > 0) {
+                drop(all, request);
+                break;
+            }
+            if (all.takePauses > 0) {
+                all.parked.push_back(std::move(request));
+                return;
+            }
+        }
+        // A figure stored since the request (by an earlier one) is not measured again.
+        const bool cached = request.cache->read({need.key()}).contains(need.key());
+        if (cached || measure(request, need) == Outcome::ended) {
+            std::lock_guard lock(all.mutex);
+            forget(all, need.key());
+            request.needs.erase(request.needs.begin());
+        }
+    }
+    request.done->finish();
+}
+
+void asyncWork(Request request) {
+    QThreadPool& pool = workPool(WorkPool::encoderCalibration);
+    pool.start([request = std::move(request)]() mutable { work(std::move(request)); });
+}
+
+std::vector<Key> keysOf(const std::vector<Need>& needs) {
     std::vector<Key> keys;
     keys.reserve(needs.size());
-    for (const EncoderCostCalibrator::Need& need : needs)
+    for (const Need& need : needs)
         keys.push_back(need.key());
     return keys;
 }
 
 }  // namespace
+
+EncoderCostCalibrator::Pause::Pause(PauseReason reason) : m_reason(reason) {
+    Calibrations& all = calibrations();
+    {
+        std::lock_guard lock(all.mutex);
+        ++(reason == PauseReason::take ? all.takePauses : all.quitPauses);
+        if (all.latest && !all.latest->ended)
+            all.latest->stopRequested = true;
+    }
+    all.changed.notify_all();
+}
+
+EncoderCostCalibrator::Pause::Pause(Pause&& other) noexcept : m_reason(std::exchange(other.m_reason, std::nullopt)) {}
+
+EncoderCostCalibrator::Pause& EncoderCostCalibrator::Pause::operator=(Pause&& other) noexcept {
+    if (this != &other) {
+        end();
+        m_reason = std::exchange(other.m_reason, std::nullopt);
+    }
+    return *this;
+}
+
+EncoderCostCalibrator::Pause::~Pause() { end(); }
+
+void EncoderCostCalibrator::Pause::end() {
+    if (!m_reason)
+        return;
+    Calibrations& all = calibrations();
+    std::vector<Request> resumed;
+    {
+        std::lock_guard lock(all.mutex);
+        --(*m_reason == PauseReason::take ? all.takePauses : all.quitPauses);
+        if (all.takePauses == 0 && all.quitPauses == 0)
+            resumed = std::exchange(all.parked, {});
+    }
+    m_reason.reset();
+    all.changed.notify_all();
+    for (Request& request : resumed)
+        asyncWork(std::move(request));
+}
 
 EncoderCostFigures EncoderCostCalibrator::cachedFigures(const EncoderCostCache* cache,
                                                                const std::vector<Need>& needs) {
@@ -133,49 +286,52 @@ std::vector<EncoderCostCalibrator::Need> EncoderCostCalibrator::missing(const En
 
 QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<EncoderCostCache> cache,
                                                            std::vector<Need> needs, MovieWriterFactory writerFactory) {
-    std::vector<Need> taken;
+    Request request;
     if (cache) {
         Calibrations& all = calibrations();
         std::lock_guard lock(all.mutex);
-        for (const Need& need : missing({}, needs)) {
-            if (!holds(all.waiting, need.key()) && !holds(all.underWay, need.key())) {
-                all.waiting.push_back(need.key());
-                taken.push_back(need);
+        if (all.quitPauses == 0) {
+            for (const Need& need : missing({}, needs)) {
+                if (!holds(all.asked, need.key())) {
+                    all.asked.push_back(need.key());
+                    request.needs.push_back(need);
+                }
             }
         }
     }
-    if (taken.empty())
+    if (request.needs.empty())
         return QtFuture::makeReadyFuture();
-    return QtConcurrent::run(&workPool(WorkPool::encoderCalibration), [cache, taken, writerFactory] {
-        lowerOwnPriority(kCalibrationNice);
-        // Read once, when the first of these is begun: a figure stored since
-        // the request (by an earlier job) is not measured again.
-        std::optional<EncoderCostFigures> cached;
-        for (const Need& need : taken) {
-            const std::uint64_t takeStarts = calibrations().takeStarts.load();
-            if (!begin(need.key()))
-                continue;
-            if (!cached)
-                cached = cache->read(keysOf(taken));
-            if (!cached->contains(need.key()))
-                measure(*cache, need, writerFactory,
-                        [takeStarts] { return calibrations().takeStarts.load() != takeStarts; });
-            end(need.key());
-        }
-    });
+    request.cache = std::move(cache);
+    request.writerFactory = std::move(writerFactory);
+    request.done = std::make_shared<QPromise<void>>();
+    request.done->start();
+    QFuture<void> done = request.done->future();
+    asyncWork(std::move(request));
+    return done;
 }
 
-int EncoderCostCalibrator::yieldToTake() {
+EncoderCostCalibrator::Pause EncoderCostCalibrator::yieldToTake() { return Pause(PauseReason::take); }
+
+EncoderCostCalibrator::Pause EncoderCostCalibrator::stopForQuit() {
+    Pause pause(PauseReason::quit);
+    // What waits for a take's end will not run.
+    Calibrations& all = calibrations();
+    std::vector<Request> dropped;
+    {
+        std::lock_guard lock(all.mutex);
+        dropped = std::exchange(all.parked, {});
+        for (Request& request : dropped)
+            drop(all, request);
+    }
+    for (Request& request : dropped)
+        request.done->finish();
+    return pause;
+}
+
+bool EncoderCostCalibrator::measurementEnding() {
     Calibrations& all = calibrations();
     std::lock_guard lock(all.mutex);
-    ++all.takeStarts;
-    const int dropped = int(all.waiting.size());
-    all.waiting.clear();
-    const int stopped = int(all.underWay.size());
-    if (dropped + stopped > 0)
-        qCInfo(log::capture, "Encoder calibration: %d waiting calibration(s) dropped and %d stopped for a take",
-               dropped, stopped);
-    return dropped + stopped;
+    return all.latest && !all.latest->ended;
 }
 
 }  // namespace rendivo

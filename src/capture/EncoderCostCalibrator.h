@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rendivo {
@@ -15,13 +16,23 @@ namespace rendivo {
 class EncoderCostCache;
 
 // Fills the encoder cost cache from the machine itself: the calibrations the
-// cache lacks run one after another on a background pool thread of low
-// priority (WorkPool::encoderCalibration, one thread), so that they never
-// delay a take's start nor take CPU from a running take. They are asked for
-// ahead of the first take (the New Recording screen) and after a segment
-// stops; when a take starts, those not yet begun are dropped and the one
-// under way stops. No key (codec and size) is waiting or measured twice
-// at once, and one found in the cache when its turn comes is not measured.
+// cache lacks run one after another in the background at a low priority,
+// asked for ahead of the first take (the New Recording screen) and after a
+// segment stops. No key (codec and size) is waiting or measured twice at
+// once, and one found in the cache when its turn comes is not measured.
+//
+// A calibration never runs beside a take: while a take is prepared,
+// recorded or stopped, requests wait and run once it has ended, and the
+// one under way is given up. A stop never waits for the encoder: each
+// encoder is measured on a thread of its own, which the stop leaves to end
+// by itself (its figure unstored) while the request goes on or is dropped
+// at once; the next measurement waits for that thread, so that two never
+// share the machine. A measurement given up starts over: a part of one
+// would count the encoder's start twice.
+//
+// Requests go through a pool job (WorkPool::encoderCalibration, one thread)
+// that only waits and stores; the process-wide state behind these static
+// functions is thread-safe.
 struct EncoderCostCalibrator {
     // One encoder at one setting: a capture track's.
     struct Need {
@@ -35,6 +46,33 @@ struct EncoderCostCalibrator {
         bool operator==(const Need&) const = default;
     };
 
+    // Why the calibrations pause.
+    enum class PauseReason {
+        // A take: what waits runs once every take's pause has ended.
+        take,
+        // The program ends: what waits, and what is asked for while the
+        // pause lasts, is dropped.
+        quit,
+    };
+
+    // Held while calibrations must not run (move-only). Destroying it ends
+    // the pause.
+    class Pause {
+    public:
+        Pause() = default;
+        Pause(Pause&& other) noexcept;
+        Pause& operator=(Pause&& other) noexcept;
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+        ~Pause();
+
+    private:
+        friend struct EncoderCostCalibrator;
+        explicit Pause(PauseReason reason);
+        void end();
+        std::optional<PauseReason> m_reason;
+    };
+
     // The cached figures of `needs`, read with one open of the cache; none
     // without a cache.
     static EncoderCostFigures cachedFigures(const EncoderCostCache* cache, const std::vector<Need>& needs);
@@ -44,20 +82,26 @@ struct EncoderCostCalibrator {
     // What of `needs` has no figure in `figures`, one need per key.
     static std::vector<Need> missing(const EncoderCostFigures& figures, const std::vector<Need>& needs);
 
-    // Measures each of `needs` that is not cached and not already waiting or
-    // under way, and stores what it finds (a failure is logged; the default
+    // Measures each of `needs` that is not cached and not already asked
+    // for, and stores what it finds (a failure is logged; the default
     // stays). Returns at once, without reading the cache: that is read on
     // the pool. The future ends when these calibrations have ended or been
-    // dropped. `writerFactory` empty: the FFmpeg writer.
+    // dropped (a take's pause keeps it waiting). `writerFactory` empty: the
+    // FFmpeg writer.
     static QFuture<void> calibrateInBackground(std::shared_ptr<EncoderCostCache> cache, std::vector<Need> needs,
                                                MovieWriterFactory writerFactory = {});
-    // A take starts: the calibrations still waiting are dropped, and the one
-    // under way stops at its next frame without storing anything (beside
-    // the take's start it would delay the recording bar, and beside its
-    // encoders it would measure their load). Returns at once. A later
-    // request (the segment's stop, the New Recording screen) asks for them
-    // again. Returns how many were dropped or stopped.
-    static int yieldToTake();
+    // A take starts: the measurement under way is given up at once, storing
+    // nothing, and it and every request wait until the returned pause (and
+    // any other take's) has ended. Returns at once.
+    [[nodiscard]] static Pause yieldToTake();
+    // The program ends: the measurement under way is given up at once (the
+    // figures measured before stay stored) and nothing more is measured
+    // while the pause lasts. Returns at once.
+    [[nodiscard]] static Pause stopForQuit();
+    // A measurement given up is still ending on its thread. Such a thread
+    // must not run while the program's exit destroys what it uses: the
+    // program ends without the exit's destructors then.
+    static bool measurementEnding();
 };
 
 }  // namespace rendivo

@@ -69,8 +69,9 @@ struct ScreenCaptureService::Core {
     std::optional<double> firstFrameTime;
     std::optional<QPromise<double>> firstFrameContinuation;
 
-    // Encoder costs the cache lacked at the start: measured once the
-    // segment has stopped, so that they never take CPU from the take.
+    // Encoder costs the cache lacked at the start: asked for once the
+    // segment has stopped, and measured once the take has ended, so that
+    // they never take CPU from it.
     std::vector<EncoderCostCalibrator::Need> uncalibrated;
 
     // Capture queue (and the stop, once the queue has drained): the newest

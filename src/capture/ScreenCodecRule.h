@@ -13,10 +13,15 @@ namespace rendivo {
 //
 // The costs are those measured on this machine (EncoderCalibration, kept by
 // EncoderCostCache) where a calibration has run; until then the defaults
-// below, measured on a typical two-core machine, stand in.
+// below stand in. They are a slow machine's measured costs (a two-core
+// laptop, quiet: HEVC 26 to 30 ns per pixel at 1080p, H.264 about 2.3 times
+// less), so that before anything is measured a small machine gets the
+// codec it keeps up with, and the first take of a fresh home is no heavier
+// than the later ones; a faster machine's measurement gives it HEVC where
+// the defaults did not.
 struct ScreenCodecRule {
-    static constexpr double kHevcCpuSecondsPerPixel = 13e-9;
-    static constexpr double kH264CpuSecondsPerPixel = 6.5e-9;
+    static constexpr double kHevcCpuSecondsPerPixel = 30e-9;
+    static constexpr double kH264CpuSecondsPerPixel = 13e-9;
     // An audio track (capture, processing, AAC) costs about 2 % of a core.
     static constexpr double kAudioTrackCores = 0.02;
     static constexpr double kMaxShareOfCores = 0.6;

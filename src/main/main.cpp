@@ -19,6 +19,7 @@
 #include "app/SecondLaunchAlert.h"
 #include "app/SettingsView.h"
 #include "app/SingleInstance.h"
+#include "capture/EncoderCostCalibrator.h"
 #include "editor_ui/EditorView.h"
 #include "model/LogCategories.h"
 #include "platform/LinuxDesktopServices.h"
@@ -58,7 +59,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -76,10 +80,11 @@ private:
     rendivo::UndoGestureBadge* m_badge;
 };
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The program from its start to its end, everything it made destroyed.
+int runApplication(int argc, char* argv[]) {
     using namespace rendivo;
+    // Taken at the quit, held until everything below has been destroyed.
+    std::optional<EncoderCostCalibrator::Pause> calibrationsStopped;
     QApplication app(argc, argv);
     // The same style, with the standard icons that no screen shows yet left
     // unread: reading one loads every image format plugin.
@@ -279,7 +284,26 @@ int main(int argc, char* argv[]) {
 
     window.show();
     const int code = app.exec();
+    // A measurement of the encoders is work the program gave itself, not
+    // one the person waits for: it is given up where it is (what it
+    // finished stays stored), and its encoder is not waited for.
+    calibrationsStopped = EncoderCostCalibrator::stopForQuit();
     // Jobs still on the pools end before anything they use is destroyed.
     waitForWorkPools();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int code = runApplication(argc, argv);
+    // An encoder given up at the quit may still be stopping on its thread:
+    // the exit's destructors would take the libraries it uses from under
+    // it, so the program ends without them (every file is closed and every
+    // setting written by now).
+    if (rendivo::EncoderCostCalibrator::measurementEnding()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

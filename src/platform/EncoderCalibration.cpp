@@ -160,6 +160,7 @@ double EncoderCalibration::cpuSecondsPerPixel(const MovieWriter::VideoTrack& tra
         stopIfAsked();  // the writer, destroyed on the way out, cancels its encoder
         const VideoFrame picture = screenLikePicture(track.width, track.height, index, index * periodNs);
         while (!writer->isReadyForMoreInput()) {
+            stopIfAsked();
             if (writer->status() != MovieWriter::Status::Writing)
                 throw failed(writer->error() ? writer->error()->description : QStringLiteral("the writer stopped"));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -167,6 +168,7 @@ double EncoderCalibration::cpuSecondsPerPixel(const MovieWriter::VideoTrack& tra
         if (!writer->append(MediaSample(picture)))
             throw failed(QStringLiteral("a frame was refused"));
     }
+    stopIfAsked();
     if (!writer->finish())
         throw failed(writer->error() ? writer->error()->description : QStringLiteral("the file cannot be completed"));
     const double seconds = cpu.seconds();

@@ -24,8 +24,9 @@ struct EncoderCalibration {
     // the FFmpeg writer) into a scratch file in `scratchFolder`, removed
     // afterwards. Throws an Error when the encoder cannot be opened or the
     // writing fails. `stopRequested` (when given) is asked before the
-    // encoder opens and before every frame; once it answers true, the
-    // encoder is stopped without finishing the file and Stopped is thrown.
+    // encoder opens, before every frame, while the encoder's queue is full
+    // and before the drain; once it answers true, the encoder is stopped
+    // without finishing the file and Stopped is thrown.
     static double cpuSecondsPerPixel(const MovieWriter::VideoTrack& track, const QString& scratchFolder,
                                      int frames = kFrames, const MovieWriterFactory& writerFactory = {},
                                      const std::function<bool()>& stopRequested = {});

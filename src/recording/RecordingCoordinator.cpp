@@ -27,7 +27,17 @@ RecordingCoordinator::RecordingCoordinator(ProjectStore& projectStore, AppSettin
       m_permissions(permissions),
       m_assets(assets),
       m_platform(std::move(platform)),
-      m_presentation(presentation) {}
+      m_presentation(presentation) {
+    // No encoder calibration runs beside a take, from its preparation to
+    // its end: it would delay the start and measure the take's own load.
+    // Those asked for meanwhile (at a segment's stop) run after it.
+    connect(this, &CoordinatorProperties::stateChanged, this, [this] {
+        if (state().is(RecordingState::Case::idle))
+            m_calibrationPause.reset();
+        else if (!m_calibrationPause)
+            m_calibrationPause = EncoderCostCalibrator::yieldToTake();
+    });
+}
 
 // Destroying the coordinator in the middle of a take (at process exit, or
 // before the stop exists) releases every service of the take through the

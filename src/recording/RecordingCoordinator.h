@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/EncoderCostCalibrator.h"
 #include "recording/CoordinatorProperties.h"
 #include "recording/HandControlChain.h"
 #include "recording/RecordingPlatform.h"
@@ -102,7 +103,8 @@ public:
     // from `content` would look up and the cache lacks, so that the first
     // take on a machine decides with this machine's figures: idle only,
     // returns at once (the cache is read on the calibration pool). A take
-    // that starts drops those not yet begun (EncoderCostCalibrator).
+    // that starts holds those not yet measured until it has ended
+    // (EncoderCostCalibrator).
     void calibrateAhead(const RecordingConfiguration& configuration, const CaptureSources::Content& content);
 
     // RecordingShutdownTarget: what a quit during a take uses.
@@ -253,6 +255,8 @@ private:
     AssetLibrary& m_assets;
     RecordingPlatform m_platform;
     TakePresentation& m_presentation;
+    // Held while the recorder is not idle.
+    std::optional<EncoderCostCalibrator::Pause> m_calibrationPause;
     // The steps of a take, each working on the properties above.
     TakePreparation m_preparation{*this};
     TakeStart m_start{*this};

@@ -1,6 +1,5 @@
 #include "recording/TakeStart.h"
 
-#include "capture/EncoderCostCalibrator.h"
 #include "capture/EventCaptureService.h"
 #include "capture/SystemAudioCaptureService.h"
 #include "model/Error.h"
@@ -49,9 +48,8 @@ QCoro::Task<> TakeStart::startRecording(const RecordingConfiguration& configurat
     if (!c.state().is(RecordingState::Case::idle))
         co_return;
     const RecordingConfiguration configuration = configurationArgument;
+    // The encoder calibrations pause from here to the take's end (the coordinator).
     c.setState(RecordingState::preparing());
-    // A calibration would run beside the take's start and its encoders.
-    EncoderCostCalibrator::yieldToTake();
     c.setWarnings({});
     c.setStopRequestedDuringCountdown(false);
     c.setStartCancelled(false);

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 using namespace rendivo;
@@ -33,9 +38,54 @@ std::vector<EncoderCostKey> calibratedKeys(const FakeMovieWriter::Record& record
     return keys;
 }
 
+// Runs `job` on the calibration pool behind what is queued there, and waits
+// for it: the requests queued before it have run or parked by then. False
+// when the pool's thread stays held (by a job that waits for an encoder).
+bool poolReaches(int timeoutMs = 20'000) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    calibrationPool().start([ran] { *ran = true; });
+    return test::waitUntil([&] { return ran->load(); }, timeoutMs);
+}
+
+// The capture category's lines that give a measured figure.
+class FigureLines {
+public:
+    FigureLines() {
+        {
+            std::lock_guard lock(s_mutex);
+            s_lines.clear();
+        }
+        s_previous = qInstallMessageHandler(&collect);
+    }
+    ~FigureLines() { qInstallMessageHandler(s_previous); }
+    int count() const {
+        std::lock_guard lock(s_mutex);
+        return int(s_lines.filter(QStringLiteral(" costs ")).size());
+    }
+    int givenUp() const {
+        std::lock_guard lock(s_mutex);
+        return int(s_lines.filter(QStringLiteral(" given up ")).size());
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (context.category && QByteArray(context.category).endsWith(".capture")) {
+            std::lock_guard lock(s_mutex);
+            s_lines << message;
+        }
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+};
+
 class EncoderCostCalibratorTest : public ::testing::Test {
 protected:
-    ~EncoderCostCalibratorTest() override { calibrationPool().waitForDone(); }
+    ~EncoderCostCalibratorTest() override {
+        calibrationPool().waitForDone();
+        // A measurement given up ends on its own thread.
+        test::waitUntil([] { return !EncoderCostCalibrator::measurementEnding(); }, 60'000);
+    }
 
     std::shared_ptr<EncoderCostCache> makeCache() const {
         return std::make_shared<EncoderCostCache>(dir.filePath(QStringLiteral("Rendivo.conf")), QSettings::IniFormat,
@@ -92,9 +142,9 @@ TEST_F(EncoderCostCalibratorTest, MeasuresOnlyWhatTheCacheLacks) {
     EXPECT_TRUE(EncoderCostCalibrator::calibrateInBackground(nullptr, needs).isFinished());
 }
 
-// While the requests wait behind other work on the pool: what a take drops
-// is not measured, a figure stored meanwhile is not measured again, and a
-// key asked for twice is measured once.
+// While the requests wait behind other work on the pool: a figure stored
+// meanwhile is not measured again, and a key asked for twice is measured
+// once.
 struct WaitingCase {
     std::string_view name;
     std::function<void(const std::shared_ptr<EncoderCostCache>&, const MovieWriterFactory&)> meanwhile;
@@ -106,9 +156,6 @@ const std::vector<Need> kWaitingNeeds = {{VideoCodec::HEVC, 96, 64, 30, 1'000'00
 
 const WaitingCase kWaitingCases[] = {
     {"NothingElse", {}, {{VideoCodec::HEVC, 96, 64}, {VideoCodec::H264, 96, 64}}},
-    {"ATakeStarts",
-     [](const auto&, const auto&) { EXPECT_EQ(EncoderCostCalibrator::yieldToTake(), 2); },
-     {}},
     {"AFigureIsStored",
      [](const auto& cache, const auto&) { ASSERT_TRUE(cache->store(VideoCodec::HEVC, 96, 64, 40e-9)); },
      {{VideoCodec::H264, 96, 64}}},
@@ -142,35 +189,112 @@ TEST_P(WaitingCalibrations, RunAsTheCacheAndTheTakeLeaveThem) {
 INSTANTIATE_TEST_SUITE_P(Table, WaitingCalibrations, ::testing::ValuesIn(kWaitingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A take that starts while a calibration runs stops it before it measures
-// anything more (it would slow the take's start) and drops the ones behind
-// it; nothing is stored for either, and a later request measures both.
-TEST_F(EncoderCostCalibratorTest, ATakeStopsTheRunningCalibrationAndDropsTheRest) {
+// Requests made while a take is under way (at a segment's stop), and those
+// still waiting when it starts, open no encoder beside it: they run once
+// every take has ended, each key once.
+TEST_F(EncoderCostCalibratorTest, RequestsWaitUntilTheTakeHasEnded) {
+    const std::shared_ptr<EncoderCostCache> cache = makeCache();
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    const MovieWriterFactory writers = FakeMovieWriter::factory({}, record);
+    std::optional<test::HeldPool> held(calibrationPool());
+    QFuture<void> before = EncoderCostCalibrator::calibrateInBackground(cache, {kWaitingNeeds[0]}, writers);
+    std::optional<EncoderCostCalibrator::Pause> take = EncoderCostCalibrator::yieldToTake();
+    held.reset();
+    QFuture<void> during = EncoderCostCalibrator::calibrateInBackground(cache, kWaitingNeeds, writers);
+    std::optional<EncoderCostCalibrator::Pause> otherTake = EncoderCostCalibrator::yieldToTake();
+    ASSERT_TRUE(poolReaches());
+    EXPECT_TRUE(calibratedKeys(*record).empty()) << "a calibration ran beside the take";
+    EXPECT_FALSE(before.isFinished());
+    EXPECT_FALSE(during.isFinished());
+
+    take.reset();
+    ASSERT_TRUE(poolReaches());
+    EXPECT_TRUE(calibratedKeys(*record).empty()) << "a calibration ran beside the other take";
+
+    otherTake.reset();
+    before.waitForFinished();
+    during.waitForFinished();
+    EXPECT_EQ(calibratedKeys(*record), (std::vector<EncoderCostKey>{kWaitingNeeds[0].key(), kWaitingNeeds[1].key()}));
+}
+
+// What stops a measurement under way: a take that starts, which lets it
+// start over once the take has ended, and the program's quit, which drops
+// it and everything still waiting. Neither waits for the encoder, here one
+// that drains for as long as the test holds it, and a figure it finds once
+// given up is not kept.
+struct StopCase {
+    std::string_view name;
+    std::function<EncoderCostCalibrator::Pause()> stop;
+    // What the writers opened once the stop has ended and the pool is idle.
+    std::vector<EncoderCostKey> expectedAfter;
+    bool requestsDuringTheStopRun;
+};
+
+const StopCase kStopCases[] = {
+    {"ATakeStarts", &EncoderCostCalibrator::yieldToTake,
+     {kWaitingNeeds[0].key(), kWaitingNeeds[0].key(), kWaitingNeeds[1].key()}, true},
+    {"TheProgramQuits", &EncoderCostCalibrator::stopForQuit, {kWaitingNeeds[0].key()}, false},
+};
+
+class StoppedCalibrations : public EncoderCostCalibratorTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedCalibrations, EndAtOnceWithoutWaitingForTheEncoder) {
+    const StopCase& c = GetParam();
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
     auto record = std::make_shared<FakeMovieWriter::Record>();
     FakeMovieWriter::Script script;
-    script.createHold = std::make_shared<FakeMovieWriter::Hold>();
-    const MovieWriterFactory held = FakeMovieWriter::factory(script, record);
-    QFuture<void> first = EncoderCostCalibrator::calibrateInBackground(cache, kWaitingNeeds, held);
+    script.finishHold = std::make_shared<FakeMovieWriter::Hold>();
+    const MovieWriterFactory slowToDrain = FakeMovieWriter::factory(script, record);
+    const FigureLines figures;
+    QFuture<void> first = EncoderCostCalibrator::calibrateInBackground(cache, kWaitingNeeds, slowToDrain);
     ASSERT_TRUE(test::waitUntil(
         [&] {
             std::lock_guard lock(record->mutex);
-            return record->createsEntered == 1;
+            return record->finishesEntered == 1;
         },
         20'000))
-        << "the first calibration is under way";
+        << "the first measurement drains its encoder";
 
-    EXPECT_EQ(EncoderCostCalibrator::yieldToTake(), 2);
-    // The one under way is not asked for twice while it stops.
-    EXPECT_TRUE(EncoderCostCalibrator::calibrateInBackground(cache, {kWaitingNeeds.front()}, held).isFinished());
-    script.createHold->release();
+    std::optional<EncoderCostCalibrator::Pause> stop = c.stop();
+    // The pool's thread is free and the request no longer waits for the
+    // encoder, which still drains.
+    ASSERT_TRUE(poolReaches()) << "the stop waits for the encoder";
+    EXPECT_TRUE(EncoderCostCalibrator::measurementEnding());
+    EXPECT_EQ(first.isFinished(), !c.requestsDuringTheStopRun);
+    EXPECT_EQ(figures.givenUp(), 1);
+    // The key given up is not asked for twice while it stops.
+    EXPECT_TRUE(EncoderCostCalibrator::calibrateInBackground(cache, {kWaitingNeeds.front()}, slowToDrain).isFinished());
+
+    script.finishHold->release();
+    ASSERT_TRUE(test::waitUntil([] { return !EncoderCostCalibrator::measurementEnding(); }, 20'000));
+    ASSERT_TRUE(poolReaches());
+    EXPECT_EQ(figures.count(), 0) << "a figure found after the stop was kept";
+    EXPECT_EQ(calibratedKeys(*record), std::vector<EncoderCostKey>{kWaitingNeeds[0].key()})
+        << "a calibration ran while stopped";
+
+    stop.reset();
     first.waitForFinished();
-    EXPECT_TRUE(calibratedKeys(*record).empty()) << "the stopped calibration opened its encoder";
-    EXPECT_TRUE(record->appendedTimes().empty());
+    ASSERT_TRUE(poolReaches());
+    EXPECT_EQ(calibratedKeys(*record), c.expectedAfter);
+    EXPECT_EQ(figures.count(), int(c.expectedAfter.size()) - 1);
+}
 
-    EncoderCostCalibrator::calibrateInBackground(cache, kWaitingNeeds, held).waitForFinished();
-    const std::vector<EncoderCostKey> both = {kWaitingNeeds[0].key(), kWaitingNeeds[1].key()};
-    EXPECT_EQ(calibratedKeys(*record), both) << "a later request measures what the take stopped or dropped";
+INSTANTIATE_TEST_SUITE_P(Table, StoppedCalibrations, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for while the program quits, nothing is measured; a figure measured
+// before the quit stays.
+TEST_F(EncoderCostCalibratorTest, TheQuitKeepsFiguresMeasuredAndStartsNoMore) {
+    const std::shared_ptr<EncoderCostCache> cache = makeCache();
+    ASSERT_TRUE(cache->store(VideoCodec::HEVC, 96, 64, 40e-9));
+    auto record = std::make_shared<FakeMovieWriter::Record>();
+    const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
+    EXPECT_TRUE(
+        EncoderCostCalibrator::calibrateInBackground(cache, kWaitingNeeds, FakeMovieWriter::factory({}, record))
+            .isFinished());
+    ASSERT_TRUE(poolReaches());
+    EXPECT_TRUE(calibratedKeys(*record).empty());
+    EXPECT_DOUBLE_EQ(cache->cpuSecondsPerPixel(VideoCodec::HEVC, 96, 64).value_or(0), 40e-9);
 }
 
 }  // namespace

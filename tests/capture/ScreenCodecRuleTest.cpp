@@ -26,7 +26,8 @@ struct Case {
 
 class ScreenCodecRuleChoice : public ::testing::TestWithParam<Case> {};
 
-// With no measured costs, the defaults decide.
+// With no measured costs, the defaults decide, as a slow machine's measured
+// costs would: a fresh home on two cores records 1080p in H.264.
 TEST_P(ScreenCodecRuleChoice, KeepsHevcWhereItKeepsRealTime) {
     const Case& c = GetParam();
     const ScreenCodecRule::Decision decision = ScreenCodecRule::choose(c.width, c.height, c.frameRate, c.usableCores);
@@ -36,20 +37,23 @@ TEST_P(ScreenCodecRuleChoice, KeepsHevcWhereItKeepsRealTime) {
 
 const Case kCases[] = {
     {"TwoCores1080At60IsH264", 2, 1920, 1080, 60, VideoCodec::H264},
-    {"TwoCores1080At30IsHevc", 2, 1920, 1080, 30, VideoCodec::HEVC},
+    {"TwoCores1080At30IsH264", 2, 1920, 1080, 30, VideoCodec::H264},
+    {"FourCores1080At30IsHevc", 4, 1920, 1080, 30, VideoCodec::HEVC},
     {"EightCores1080At60IsHevc", 8, 1920, 1080, 60, VideoCodec::HEVC},
-    {"TwoCores720At60IsHevc", 2, 1280, 720, 60, VideoCodec::HEVC},
+    {"TwoCores720At60IsH264", 2, 1280, 720, 60, VideoCodec::H264},
+    {"TwoCores720At30IsHevc", 2, 1280, 720, 30, VideoCodec::HEVC},
     {"FourCores2160At30IsH264", 4, 3840, 2160, 30, VideoCodec::H264},
-    {"EightCores2160At30IsHevc", 8, 3840, 2160, 30, VideoCodec::HEVC},
+    {"EightCores2160At30IsH264", 8, 3840, 2160, 30, VideoCodec::H264},
+    {"SixteenCores2160At30IsHevc", 16, 3840, 2160, 30, VideoCodec::HEVC},
     {"OneCore1080At30IsH264", 1, 1920, 1080, 30, VideoCodec::H264},
-    {"NoCoresCountAsOne", 0, 1280, 720, 30, VideoCodec::HEVC},
+    {"NoCoresCountAsOne", 0, 640, 480, 30, VideoCodec::HEVC},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenCodecRuleChoice, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Measured costs and the rest of the take's work move the choice: a 1080p30
-// take on two cores that the default cost (0.81 of a core) leaves in HEVC.
+// take on two cores, which the default cost (1.87 of a core) puts in H.264.
 struct MeasuredCase {
     std::string_view name;
     double hevcNsPerPixel;  // 0: the default
@@ -79,11 +83,11 @@ constexpr ScreenCodecRule::OtherWork kNothingElse{};
 constexpr ScreenCodecRule::OtherWork kCameraAndAudio{1280, 720, 30, 15e-9, 2};
 
 const MeasuredCase kMeasuredCases[] = {
-    {"DefaultCostAloneIsHevc", 0, kNothingElse, VideoCodec::HEVC, 0.81},
+    {"DefaultCostAloneIsH264", 0, kNothingElse, VideoCodec::H264, 1.87},
     {"CheaperHereIsHevc", 9, kNothingElse, VideoCodec::HEVC, 0.56},
     {"DearerHereIsH264", 21, kNothingElse, VideoCodec::H264, 1.31},
     {"JustUnderTheLimitIsHevc", 19.2, kNothingElse, VideoCodec::HEVC, 1.19},
-    {"DefaultCostWithCameraAndAudioIsH264", 0, kCameraAndAudio, VideoCodec::H264, 0.81},
+    {"DefaultCostWithCameraAndAudioIsH264", 0, kCameraAndAudio, VideoCodec::H264, 1.87},
     {"CheaperHereWithCameraAndAudioIsHevc", 9, kCameraAndAudio, VideoCodec::HEVC, 0.56},
 };
 
@@ -135,8 +139,8 @@ TEST(ScreenCodecRule, OnTwoUsableCoresA1080At60SegmentIsH264WithItsFigures) {
     std::lock_guard lock(g_linesMutex);
     ASSERT_EQ(g_lines.size(), 1);
     EXPECT_EQ(g_lines.front(),
-              QStringLiteral("Screen codec H.264 for 1920x1080@60: HEVC would need 1.62 of 2 usable cores with 0.00 for the "
-                             "rest of the take (limit 60 %); HEVC 13.0 ns per pixel (default), H.264 6.5 ns per pixel "
+              QStringLiteral("Screen codec H.264 for 1920x1080@60: HEVC would need 3.73 of 2 usable cores with 0.00 for the "
+                             "rest of the take (limit 60 %); HEVC 30.0 ns per pixel (default), H.264 13.0 ns per pixel "
                              "(default)"));
 }
 

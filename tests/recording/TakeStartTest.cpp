@@ -455,10 +455,10 @@ bool wroteVideoTrack(const FakeMovieWriter::Record& record, VideoCodec codec, in
 
 }  // namespace
 
-// Costs asked for ahead of a take and not begun when it starts are dropped,
-// so that no calibration runs beside its encoders; asked for again once the
-// recorder is idle, they are measured.
-TEST(TakeStart, ATakeDropsTheCalibrationsStillWaiting) {
+// Costs asked for ahead of a take and not begun when it starts wait, so
+// that no calibration runs beside its encoders, and are measured once the
+// recorder is idle again, without being asked for again.
+TEST(TakeStart, ATakeHoldsTheCalibrationsWaitingUntilItHasEnded) {
     TakeHarness take;
     take.parts.encoderCosts = std::make_shared<EncoderCostCache>(
         take.parts.dir().filePath(QStringLiteral("costs.conf")), QSettings::IniFormat, QStringLiteral("m"));
@@ -479,9 +479,9 @@ TEST(TakeStart, ATakeDropsTheCalibrationsStillWaiting) {
 
     take.coordinator->cancelCountdown();
     ASSERT_TRUE(take.pumpUntil([&] { return take.coordinator->state().is(RecordingState::Case::idle); }));
-    take.coordinator->calibrateAhead(TakeHarness::configuration(), content);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return wroteVideoTrack(*take.parts.writers, VideoCodec::H264, 320, 240); }, 20'000));
     calibrations.waitForDone();
-    EXPECT_TRUE(wroteVideoTrack(*take.parts.writers, VideoCodec::H264, 320, 240));
 }
 
 TEST(TakeStart, ACameraThatStartsGetsItsPreviewAndItsRecord) {

@@ -1,7 +1,8 @@
 // The built application on a private X server: the New Recording screen
 // opened with Ctrl+N, a take of the display started with Return and ended
 // with the stop shortcut, a take ended by the termination signal, and a
-// take with its countdown and recording bar ended from the bar's stop pill.
+// take with its countdown and recording bar ended from the bar's stop pill,
+// and a quit while the screen measures the encoders.
 
 #include "app/RunningApp.h"
 
@@ -12,9 +13,70 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
+
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace rendivo::test {
 namespace {
+
+// Stops one thread of a run where it is, as a debugger does, and keeps it
+// stopped: work that waits for that thread waits for as long as the hold
+// lasts. The run's exit kills the thread; `reaped` collects it then, as its
+// tracer must before the run's end is reported.
+class HeldThread {
+public:
+    // The first thread of `pid` named `name` that could be stopped; empty
+    // when none (why() says why).
+    bool hold(qint64 pid, const QByteArray& name) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+                continue;
+            const pid_t tid = pid_t(task.toInt());
+            if (ptrace(PTRACE_SEIZE, tid, nullptr, nullptr) != 0) {
+                m_why = QStringLiteral("ptrace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+                continue;
+            }
+            int status = 0;
+            if (ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) == 0 && waitpid(tid, &status, __WALL) == tid &&
+                WIFSTOPPED(status)) {
+                m_tid = tid;
+                return true;
+            }
+            ptrace(PTRACE_DETACH, tid, nullptr, nullptr);  // it ended meanwhile
+        }
+        return false;
+    }
+    QString why() const { return m_why; }
+
+    // Whether the held thread has ended (with its process), collected.
+    bool reaped() {
+        if (m_tid == 0)
+            return true;
+        int status = 0;
+        const pid_t ended = waitpid(m_tid, &status, __WALL | WNOHANG);
+        if (ended == m_tid && (WIFEXITED(status) || WIFSIGNALED(status)))
+            m_tid = 0;
+        else if (ended == -1 && errno == ECHILD)
+            m_tid = 0;
+        return m_tid == 0;
+    }
+
+    ~HeldThread() {
+        if (m_tid != 0)
+            ptrace(PTRACE_DETACH, m_tid, nullptr, nullptr);
+    }
+
+private:
+    pid_t m_tid = 0;
+    QString m_why = QStringLiteral("no such thread");
+};
 
 class NewRecordingAppTest : public ::testing::Test {
 protected:
@@ -158,6 +220,37 @@ TEST_F(NewRecordingAppTest, TheBarShowsDuringTheTakeAndItsStopPillEndsIt) {
     RunningApp::settle(1500);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("recording-bar-after-stop")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
+}
+
+// The New Recording screen measures the encoders of a home that has no
+// figures yet; Ctrl+Q meanwhile, with the recorder idle, gives the
+// measurement up and ends the program without waiting for its encoder, here
+// held for good, and keeps no figure of it.
+TEST_F(NewRecordingAppTest, QuitWhileTheEncodersAreMeasuredDoesNotWaitForThem) {
+    QProcess& run = app.launch();
+    const xcb_window_t window = app.waitForWindow(run);
+    ASSERT_NE(window, 0u) << app.output(run).toStdString();
+    RunningApp::settle(1000);
+    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
+    // The measurement's encoder (no other movie is written now).
+    HeldThread encoder;
+    ASSERT_TRUE(RunningApp::waitFor([&] { return encoder.hold(run.processId(), "rendivo.encode"); }, 60000))
+        << encoder.why().toStdString() << app.output(run).toStdString();
+
+    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_q});
+    EXPECT_TRUE(RunningApp::waitFor([&] { return encoder.reaped() && run.state() == QProcess::NotRunning; }, 60000))
+        << "the quit waits for the held encoder";
+    ASSERT_TRUE(app.waitForExit(run, 10000)) << app.output(run).toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    const QByteArray output = app.output(run);
+    EXPECT_TRUE(output.contains("given up for the quit")) << output.toStdString();
+    // The held measurement kept nothing.
+    QSettings settings(app.settingsPath(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("EncoderCosts"));
+    const QStringList figures = settings.allKeys();
+    EXPECT_EQ(figures.size(), output.count(" costs "))
+        << figures.join(u' ').toStdString() << output.toStdString();
 }
 
 }  // namespace
