@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 #include <utility>
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace rendivo {
@@ -112,7 +112,7 @@ SingleInstance::Claim SingleInstance::askRunningInstance() {
             sayWaiting("is ending");
         if (deadline.hasExpired())
             return Claim::noAnswer;
-        ::poll(nullptr, 0, std::min(kRetryPauseMs, remainingMs(deadline)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kRetryPauseMs, remainingMs(deadline))));
     }
 }
 

@@ -83,8 +83,6 @@ void drop(Calibrations& all, Request& request) {
     request.needs.clear();
 }
 
-void asyncWork(Request request);
-
 // Runs on a thread of its own, which nobody waits for once the measurement
 // is given up: it ends when its encoder has stopped.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
