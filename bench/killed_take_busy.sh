@@ -53,9 +53,18 @@ for core in $(echo "$cores" | tr ',' ' '); do
 done
 
 # The end of a file's track on disk, seconds of take time; empty when none.
+# The demuxer gives every packet of a fragmented movie one frame's length,
+# while a fragment records how long its last picture lasts (up to the next
+# fragment's first): the stream's end, as recovery reads it, counts too.
 track_end() {
-  ffprobe -v quiet -select_streams 0 -show_entries packet=pts_time,duration_time -of csv=p=0 "$1" 2>/dev/null |
-    awk -F, '$1 != "" { end = $1 + ($2 == "N/A" ? 0 : $2); if (end > best) best = end } END { if (best > 0) printf "%.3f", best }'
+  local packets
+  packets=$(ffprobe -v quiet -select_streams 0 -show_entries packet=pts_time,duration_time -of csv=p=0 "$1" 2>/dev/null || true)
+  [ -n "$packets" ] || return 0
+  {
+    echo "$packets"
+    ffprobe -v quiet -select_streams 0 -show_entries stream=start_time,duration -of csv=p=0 "$1" 2>/dev/null || true
+  } | awk -F, '$1 != "" && $1 != "N/A" { end = $1 + ($2 == "N/A" ? 0 : $2); if (end > best) best = end }
+               END { if (best > 0) printf "%.3f", best }'
 }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), spinning processes on cores $cores"

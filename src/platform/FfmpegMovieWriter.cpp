@@ -21,6 +21,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -79,6 +80,12 @@ struct FfmpegMovieWriter::Impl {
     std::optional<ErrorInfo> failure;
     std::atomic<Status> state{Status::Unknown};
     std::thread worker;
+    // Owner-side, under `mutex`: the frames at the frame rate until the first
+    // past the first fragment's cut (catchUpAtFirstCut).
+    std::int64_t firstAppendedTicks = AV_NOPTS_VALUE;
+    std::chrono::steady_clock::time_point firstAppendedAt;
+    bool firstCutAppended = false;
+    bool firstFrameTaken = false;
     bool fileClosed = false;
     // Encoder thread: the drain (a null frame) was sent, the trailer was tried.
     bool drainSent = false;
@@ -105,6 +112,13 @@ struct FfmpegMovieWriter::Impl {
     // The first fragment's last packet, held until the next one gives its
     // length (sendFrame).
     PacketPtr lastOfFirstFragment;
+    // A track at the frame rate, until its first fragment is cut: the first
+    // frame's time, the time of the frame whose packet is held, and those
+    // of the frames in the encoder whose packets have not come yet (they
+    // come in that order), in video ticks (endFirstFragmentBefore).
+    std::int64_t firstFramePts = AV_NOPTS_VALUE;
+    std::int64_t heldFramePts = AV_NOPTS_VALUE;
+    std::deque<std::int64_t> framesInEncoder;
     // Packets of the encoder's warm-up frames still to come out (and be
     // dropped): they come first, frames are never reordered.
     int warmUpPacketsPending = 0;
@@ -148,13 +162,21 @@ struct FfmpegMovieWriter::Impl {
     void encode(const MediaSample& sample);
     void encodeVideo(const VideoFrame& frame);
     void sendFrame(AVFrame* frame);
+    // Writes a packet; the first one also puts the header on disk.
+    void writePacket(AVPacket* packet);
     void endFirstFragment();
+    // Ends the first fragment of a track at the frame rate with the held
+    // packet when the frame after it, at `nextPts`, lies past the early cut.
+    void endFirstFragmentBefore(std::int64_t nextPts);
     // Half a second (never more than the fragment interval) in `timeBase`.
     std::int64_t earlyCutTicks(AVRational timeBase) const {
         const AVRational interval{static_cast<int>(options.fragmentInterval.value), options.fragmentInterval.timescale};
         const AVRational early = av_cmp_q(interval, AVRational{1, 2}) < 0 ? interval : AVRational{1, 2};
         return av_rescale_q(1, early, timeBase);
     }
+    // Called under `mutex` with each frame at the frame rate that is about
+    // to be queued, until the first one past the first fragment's cut.
+    void catchUpAtFirstCut(const VideoFrame& frame);
     void complete();
     void salvage();
 };
@@ -471,7 +493,11 @@ bool FfmpegMovieWriter::append(const MediaSample& sample) {
     }
     {
         std::lock_guard lock(d->mutex);
-        if (d->state != Status::Writing || d->endRequested || static_cast<int>(d->queue.size()) >= d->capacity)
+        if (d->state != Status::Writing || d->endRequested)
+            return false;
+        if (isVideo && !d->sparse && !d->firstCutAppended)
+            d->catchUpAtFirstCut(std::get<VideoFrame>(sample));
+        if (static_cast<int>(d->queue.size()) >= d->capacity)
             return false;
         d->queue.push_back(sample);
     }
@@ -529,6 +555,7 @@ void FfmpegMovieWriter::Impl::run() {
             }
             sample = std::move(queue.front());
             queue.pop_front();
+            firstFrameTaken = true;
         }
         try {
             encode(sample);
@@ -626,10 +653,56 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
     } else {
         videoFrame->pict_type = AV_PICTURE_TYPE_NONE;
     }
+    if (!sparse && !firstFragmentCut) {
+        if (firstFramePts == AV_NOPTS_VALUE)
+            firstFramePts = pts;
+        if (framesInEncoder.empty())
+            endFirstFragmentBefore(pts);
+        framesInEncoder.push_back(pts);
+    }
     sendFrame(videoFrame.get());
     ++encodedFrames;
     if (encodedFrames == 1 || encodedFrames == 30 || encodedFrames == 300)
         affinity.restore();
+}
+
+// A take's first fragment reaches the disk only once the encoder has had
+// every frame before the one that ends it, half a second in. An encoder behind the clock (a busy
+// CPU, a costly first key frame) still has most of that half second queued
+// when that frame comes, and on a busy core got to it a second or more into
+// the take: a crash then left no screen at all. The frames still waiting
+// when it comes (never the track's first) are not encoded, so that the
+// first fragment reaches the disk once the encoder is done with the frames
+// it already had, the last of them lasting until that one: the picture
+// holds a moment longer. Only for frames given in real time, as a capture
+// gives them (the input expects them so): frames given faster than that (a
+// conversion, a measurement of the encoder) are never behind anything and
+// all kept.
+void FfmpegMovieWriter::Impl::catchUpAtFirstCut(const VideoFrame& frame) {
+    const std::int64_t ticks = av_rescale_q_rnd(frame.presentationTimeNs, kNanosecondTimeBase, kVideoTimeBase,
+                                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const auto now = std::chrono::steady_clock::now();
+    if (firstAppendedTicks == AV_NOPTS_VALUE) {
+        firstAppendedTicks = ticks;
+        firstAppendedAt = now;
+        return;
+    }
+    const std::int64_t span = ticks - firstAppendedTicks;
+    if (span <= earlyCutTicks(kVideoTimeBase))
+        return;
+    firstCutAppended = true;
+    const double wallSeconds = std::chrono::duration<double>(now - firstAppendedAt).count();
+    const double mediaSeconds = static_cast<double>(span) * kVideoTimeBase.num / kVideoTimeBase.den;
+    if (wallSeconds < mediaSeconds / 2)
+        return;
+    const auto from = firstFrameTaken || queue.empty() ? queue.begin() : queue.begin() + 1;
+    const auto skipped = std::distance(from, queue.end());
+    if (skipped == 0)
+        return;
+    queue.erase(from, queue.end());
+    qCInfo(log::capture, "movie writer %s: %lld frames behind the clock not encoded, so that the first fragment "
+                         "reaches the disk now",
+           qUtf8Printable(QFileInfo(path).fileName()), static_cast<long long>(skipped));
 }
 
 // One receive loop for normal frames and for the drain (a null frame).
@@ -653,13 +726,36 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
         }
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        // The first fragment ends with the first packet strictly past the
-        // early cut, so that it holds more than half a second however a
-        // reader times its last sample (frames come far apart while a busy
-        // machine starts a take, and below half a second of screen recovery
-        // calls a take failed). The muxer places each fragment after the
-        // samples before it, so that packet waits for the next one to give
-        // its length. A track with frames seconds apart (a board, which no
+        // A track at the frame rate ends its first fragment with the last
+        // frame before the first one more than half a second past its start,
+        // lasting until that one (endFirstFragmentBefore): it then holds
+        // more than half a second (below that recovery calls a take failed)
+        // and reaches the disk as soon as that frame comes, without waiting
+        // for the encoder to encode it. The muxer places each packet after
+        // the one before, so each waits for the next to give its length, or
+        // for the cut. Packets come out in the order their frames went in:
+        // each belongs to the oldest frame still in the encoder.
+        if (!sparse && codec->codec_type == AVMEDIA_TYPE_VIDEO && !firstFragmentCut) {
+            const std::int64_t framePts = framesInEncoder.empty() ? AV_NOPTS_VALUE : framesInEncoder.front();
+            if (!framesInEncoder.empty())
+                framesInEncoder.pop_front();
+            if (lastOfFirstFragment) {
+                if (packet->dts != AV_NOPTS_VALUE && packet->dts > lastOfFirstFragment->dts)
+                    lastOfFirstFragment->duration = packet->dts - lastOfFirstFragment->dts;
+                writePacket(lastOfFirstFragment.get());
+            } else {
+                lastOfFirstFragment = makePacket();
+            }
+            av_packet_unref(lastOfFirstFragment.get());
+            av_packet_move_ref(lastOfFirstFragment.get(), packet.get());
+            heldFramePts = framePts;
+            if (!framesInEncoder.empty())
+                endFirstFragmentBefore(framesInEncoder.front());
+            continue;
+        }
+        // A sound track's first fragment ends with its first packet strictly
+        // past the early cut, which waits for the next one to give its
+        // length. A track with frames seconds apart (a board, which no
         // take needs half a second of) has its first frame alone in its
         // first fragment: its large pictures take a busy CPU long to encode,
         // and the frame half a second in would reach the disk well after
@@ -677,15 +773,29 @@ void FfmpegMovieWriter::Impl::sendFrame(AVFrame* frame) {
                 continue;
             }
         }
-        check(av_interleaved_write_frame(format.get(), packet.get()), "av_interleaved_write_frame");
-        if (!headerWritten) {
-            // With delay_moov the muxer writes the header at its first flush,
-            // once it knows where the track starts; the first packet stays
-            // for the first fragment.
-            headerWritten = true;
-            check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
-        }
+        writePacket(packet.get());
     }
+}
+
+void FfmpegMovieWriter::Impl::writePacket(AVPacket* packet) {
+    check(av_interleaved_write_frame(format.get(), packet), "av_interleaved_write_frame");
+    if (!headerWritten) {
+        // With delay_moov the muxer writes the header at its first flush,
+        // once it knows where the track starts; the first packet stays
+        // for the first fragment.
+        headerWritten = true;
+        check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");
+    }
+}
+
+void FfmpegMovieWriter::Impl::endFirstFragmentBefore(std::int64_t nextPts) {
+    if (!lastOfFirstFragment || firstFramePts == AV_NOPTS_VALUE ||
+        nextPts - firstFramePts <= earlyCutTicks(kVideoTimeBase))
+        return;
+    if (heldFramePts != AV_NOPTS_VALUE && nextPts > heldFramePts)
+        lastOfFirstFragment->duration = av_rescale_q(nextPts - heldFramePts, kVideoTimeBase, stream->time_base);
+    endFirstFragment();
+    framesInEncoder.clear();
 }
 
 // Writes the first fragment's held last packet and the fragment with it.
@@ -699,7 +809,7 @@ void FfmpegMovieWriter::Impl::endFirstFragment() {
         last->duration = av_rescale_q(1, av_inv_q(codec->framerate), stream->time_base);
     check(av_interleaved_write_frame(format.get(), last.get()), "av_interleaved_write_frame");
     if (!headerWritten) {
-        // The track's first packet (a track with frames far apart): with
+        // The track's first packet (alone in the first fragment): with
         // delay_moov the first flush writes the header alone.
         headerWritten = true;
         check(av_write_frame(format.get(), nullptr), "av_write_frame (header)");

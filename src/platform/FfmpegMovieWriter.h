@@ -9,9 +9,12 @@ namespace rendivo {
 // The movie writer on FFmpeg: a QuickTime movie with one track, written as a
 // fragmented movie (an empty movie header first, then fragments, each flushed
 // to disk when complete), so that a process killed while recording leaves a
-// readable file. The header is on disk with the first packet, and the first
-// fragment holds a little more than half a second (at the frame rate, up
-// to its first sample past half a second), so that even a take killed in
+// readable file. The header is on disk with the first packet (at the frame
+// rate, the second), and the first fragment holds a little more than half a
+// second (at the frame rate, up to the first frame more than half a second
+// in, which it does not wait to encode; frames given in real time that are
+// still queued when that one comes are not encoded, so that an encoder
+// behind the clock does not hold it back), so that even a take killed in
 // its first seconds keeps what it recorded; later fragments of samples that
 // come steadily hold half the configured interval, and video key frames
 // come every interval. A track whose frames may come seconds apart

@@ -5,6 +5,7 @@
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "support/AsyncTestSupport.h"
+#include "support/HeldOwnThread.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,77 @@ TEST_P(MovieWriterFirstFragment, HoldsHalfASecondWhenFramesComeFarApart) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterFirstFragment, ::testing::Values(VideoCodec::HEVC, VideoCodec::H264),
                          [](const auto& info) { return info.param == VideoCodec::HEVC ? "hevc" : "h264"; });
+
+struct BehindCase {
+    std::string_view name;
+    bool inRealTime;  // frames given at the frame rate, as a capture gives them
+    std::vector<int> written;
+};
+
+class MovieWriterBehindTheClock : public ::testing::TestWithParam<BehindCase> {};
+
+// An encoder that has fallen behind the clock by the time the first frame
+// more than half a second in comes (its thread held while 0.87 s of frames
+// come) does not encode the frames still waiting before that one, so that
+// the first fragment (the first frame, lasting until that one) reaches the
+// disk at once instead of after all of them; every frame from there on is
+// kept. Frames given faster than real time are all kept, the first fragment
+// ending where that frame begins all the same.
+TEST_P(MovieWriterBehindTheClock, SkipsWhatIsQueuedBeforeTheFirstCut) {
+    const BehindCase& c = GetParam();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+    MovieWriter::Options options;
+    options.queueCapacity = 64;
+    FfmpegMovieWriter writer(path, options);
+    ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::HEVC, 1'000'000, 60}));
+    const auto others = test::HeldOwnThread::threadsNamed("rendivo.encode");
+    ASSERT_TRUE(writer.startWriting());
+    test::HeldOwnThread encoder;
+    ASSERT_TRUE(encoder.holdNew("rendivo.encode", others));
+
+    const HostTimeNs start = kSecondNs / 4;
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (int i = 0; i <= 25; ++i) {
+        if (c.inRealTime)
+            std::this_thread::sleep_until(wallStart + std::chrono::nanoseconds(i * kSecondNs / 30));
+        ASSERT_TRUE(writer.append(test::screenFrame(320, 240, i, start + i * kSecondNs / 30))) << i;
+    }
+    encoder.release();
+
+    // On disk while the writer still writes: the first fragment, up to the
+    // first frame past half a second (which it does not wait to encode). A
+    // copy made while the fragment is being written counts for nothing.
+    const QString copy = dir.filePath(QStringLiteral("killed.mov"));
+    std::optional<double> end;
+    for (int attempt = 0; attempt < 400 && !(end && *end > 0.75); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        const auto written = probeMovie(copy);
+        if (written.openError.isEmpty() && written.readToEnd && written.decodeErrors == 0 && !written.packets.empty())
+            end = FfmpegTrackTimingReader().trackEndTime(copy, TrackTimingReader::MediaType::video);
+    }
+    ASSERT_TRUE(end) << "no whole fragment on disk";
+    EXPECT_NEAR(*end, 0.25 + 16.0 / 30, 1e-3);
+
+    ASSERT_TRUE(writer.finish());
+
+    const auto movie = probeMovie(path);
+    ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
+    EXPECT_EQ(movie.decodeErrors, 0);
+    std::vector<int> written;
+    for (const auto& packet : movie.packets)
+        written.push_back(static_cast<int>(std::lround((packet.ptsSeconds - 0.25) * 30)));
+    EXPECT_EQ(written, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovieWriterBehindTheClock,
+    ::testing::Values(BehindCase{"inRealTime", true, {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
+                      BehindCase{"fasterThanRealTime", false, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SparseCase {
     std::string_view name;
