@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -71,6 +72,8 @@ SampleWriter::SampleWriter(const QString& path, Kind kind, QString label, double
     MovieWriter::Options options;
     try {
         options.fragmentInterval = MediaTime::fromSeconds(fragmentIntervalSeconds, MediaTime::kMovieTimescale);
+        // Every owner hands over what it captures as it comes.
+        options.realTime = true;
         m_writer = factory(path, options);
     } catch (const std::exception& error) {
         throw RendivoError::writerFailed(m_fileName, errorInfo(error));
@@ -262,9 +265,11 @@ bool SampleWriter::finish() {
     if (!closedBefore && wasStarted) {
         const bool completed = m_writer->finish();
         if (completed && sampleCount > 0) {
+            const Summary written = summary();
             std::lock_guard lock(m_lock);
             qCInfo(log::capture, "[%s] finished: %d samples, %d dropped, last=%fs", qUtf8Printable(m_label),
-                   m_sampleCount, m_droppedCount, m_lastPresentationTime ? m_lastPresentationTime->seconds() : -1.0);
+                   written.sampleCount, written.droppedCount,
+                   m_lastPresentationTime ? m_lastPresentationTime->seconds() : -1.0);
             if (m_pastEndCount > 0)
                 qCInfo(log::capture, "[%s] %d samples after the end at %fs not written", qUtf8Printable(m_label),
                        m_pastEndCount, m_end ? m_end->seconds() : -1.0);
@@ -320,12 +325,15 @@ void SampleWriter::cancel() {
 SampleWriter::Summary SampleWriter::summary() const {
     std::lock_guard lock(m_lock);
     Summary s;
-    s.sampleCount = m_sampleCount;
+    // Frames the platform writer took but left out of the file (its encoder
+    // behind the clock) count as dropped, so that the count is the file's.
+    const int leftOut = std::clamp(m_writer->samplesLeftOut(), 0, m_sampleCount);
+    s.sampleCount = m_sampleCount - leftOut;
     if (m_firstPresentationTime)
         s.firstTime = m_firstPresentationTime->seconds();
     if (m_lastPresentationTime)
         s.lastTime = m_lastPresentationTime->seconds();
-    s.droppedCount = m_droppedCount;
+    s.droppedCount = m_droppedCount + leftOut;
     return s;
 }
 

@@ -49,6 +49,7 @@ public:
         std::shared_ptr<Hold> createHold;  // the factory blocks until it is released
         std::shared_ptr<Hold> finishHold;  // finish blocks until it is released
         std::shared_ptr<Hold> cancelHold;  // cancel blocks until it is released
+        int samplesLeftOut = 0;            // what samplesLeftOut answers
     };
 
     // One appended sample: the file it went to, its presentation time and
@@ -103,6 +104,7 @@ public:
     void cancel() override;
     Status status() const override { return m_status; }
     std::optional<ErrorInfo> error() const override { return m_error; }
+    int samplesLeftOut() const override { return m_script.samplesLeftOut; }
 
 private:
     void failWith(const QString& what);

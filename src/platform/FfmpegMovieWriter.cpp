@@ -86,6 +86,7 @@ struct FfmpegMovieWriter::Impl {
     std::chrono::steady_clock::time_point firstAppendedAt;
     bool firstCutAppended = false;
     bool firstFrameTaken = false;
+    int leftOut = 0;
     bool fileClosed = false;
     // Encoder thread: the drain (a null frame) was sent, the trailer was tried.
     bool drainSent = false;
@@ -495,7 +496,7 @@ bool FfmpegMovieWriter::append(const MediaSample& sample) {
         std::lock_guard lock(d->mutex);
         if (d->state != Status::Writing || d->endRequested)
             return false;
-        if (isVideo && !d->sparse && !d->firstCutAppended)
+        if (isVideo && d->options.realTime && !d->sparse && !d->firstCutAppended)
             d->catchUpAtFirstCut(std::get<VideoFrame>(sample));
         if (static_cast<int>(d->queue.size()) >= d->capacity)
             return false;
@@ -533,6 +534,11 @@ void FfmpegMovieWriter::cancel() {
 }
 
 MovieWriter::Status FfmpegMovieWriter::status() const { return d->state; }
+
+int FfmpegMovieWriter::samplesLeftOut() const {
+    std::lock_guard lock(d->mutex);
+    return d->leftOut;
+}
 
 std::optional<ErrorInfo> FfmpegMovieWriter::error() const {
     std::lock_guard lock(d->mutex);
@@ -674,10 +680,11 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
 // when it comes (never the track's first) are not encoded, so that the
 // first fragment reaches the disk once the encoder is done with the frames
 // it already had, the last of them lasting until that one: the picture
-// holds a moment longer. Only for frames given in real time, as a capture
-// gives them (the input expects them so): frames given faster than that (a
-// conversion, a measurement of the encoder) are never behind anything and
-// all kept.
+// holds a moment longer. Only for a capture's frames (Options::realTime),
+// and only when they did come in real time: frames given faster than that
+// (a test that feeds a whole take at once) are never behind anything, and
+// a producer that waits for the encoder (a measurement of its cost) never
+// asks for it; both keep every frame.
 void FfmpegMovieWriter::Impl::catchUpAtFirstCut(const VideoFrame& frame) {
     const std::int64_t ticks = av_rescale_q_rnd(frame.presentationTimeNs, kNanosecondTimeBase, kVideoTimeBase,
                                                 static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
@@ -700,6 +707,7 @@ void FfmpegMovieWriter::Impl::catchUpAtFirstCut(const VideoFrame& frame) {
     if (skipped == 0)
         return;
     queue.erase(from, queue.end());
+    leftOut += static_cast<int>(skipped);
     qCInfo(log::capture, "movie writer %s: %lld frames behind the clock not encoded, so that the first fragment "
                          "reaches the disk now",
            qUtf8Printable(QFileInfo(path).fileName()), static_cast<long long>(skipped));

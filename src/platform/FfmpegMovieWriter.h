@@ -12,12 +12,12 @@ namespace rendivo {
 // readable file. The header is on disk with the first packet (at the frame
 // rate, the second), and the first fragment holds a little more than half a
 // second (at the frame rate, up to the first frame more than half a second
-// in, which it does not wait to encode; frames given in real time that are
-// still queued when that one comes are not encoded, so that an encoder
-// behind the clock does not hold it back), so that even a take killed in
-// its first seconds keeps what it recorded; later fragments of samples that
-// come steadily hold half the configured interval, and video key frames
-// come every interval. A track whose frames may come seconds apart
+// in, which it does not wait to encode; a capture's frames
+// (Options::realTime) still queued when that one comes are not encoded, so
+// that an encoder behind the clock does not hold it back), so that even a
+// take killed in its first seconds keeps what it recorded; later fragments
+// of samples that come steadily hold half the configured interval, and
+// video key frames come every interval. A track whose frames may come seconds apart
 // (MovieWriter::VideoTrack::longestFrameGapSeconds) is encoded without
 // delay and cut at its first frame half a second past a fragment's start,
 // key frame or not; its first fragment holds its first frame alone and
@@ -53,6 +53,7 @@ public:
     bool finish() override;
     void cancel() override;
     Status status() const override;
+    int samplesLeftOut() const override;
     std::optional<ErrorInfo> error() const override;
 
 private:

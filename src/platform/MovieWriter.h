@@ -66,6 +66,11 @@ public:
         // Samples the queue holds before the writer reports "not ready"; 0
         // picks a default for the track's kind.
         int queueCapacity = 0;
+        // The samples come from a capture, in real time: a writer may leave
+        // out frames its encoder has fallen behind on rather than keep the
+        // file on disk behind the clock (FfmpegMovieWriter: at the first
+        // fragment's cut). Off, every sample given is written.
+        bool realTime = false;
     };
 
     virtual ~MovieWriter() = default;
@@ -89,6 +94,9 @@ public:
     virtual void cancel() = 0;
 
     virtual Status status() const = 0;
+    // Samples append took that the file will not hold: a capture's frames
+    // the encoder had fallen behind on (Options::realTime).
+    virtual int samplesLeftOut() const { return 0; }
     // The reason of a Failed status.
     virtual std::optional<ErrorInfo> error() const = 0;
 };

@@ -604,3 +604,36 @@ TEST(SampleWriterReal, KilledProcessLeavesAReadableFile) {
 }
 
 }  // namespace
+
+// Every track file is written from a capture as it comes: the platform
+// writer is told so (it may then leave out frames its encoder fell behind
+// on), with the owner's fragment interval.
+TEST(SampleWriter, TellsThePlatformWriterItsSamplesComeInRealTime) {
+    test::TempDir dir;
+    std::optional<MovieWriter::Options> given;
+    const MovieWriterFactory fake = FakeMovieWriter::factory({}, std::make_shared<FakeMovieWriter::Record>());
+    SampleWriter writer(dir.filePath(QStringLiteral("screen.mov")),
+                        SampleWriter::Kind::video(320, 240, 30, VideoCodec::HEVC, 1'000'000), QStringLiteral("screen"),
+                        2.0, [&](const QString& path, const MovieWriter::Options& options) {
+                            given = options;
+                            return fake(path, options);
+                        });
+    ASSERT_TRUE(given);
+    EXPECT_TRUE(given->realTime);
+    EXPECT_DOUBLE_EQ(given->fragmentInterval.seconds(), 2.0);
+}
+
+// Frames the platform writer took but left out of the file (its encoder
+// behind the clock) are counted as dropped, not as written: the summary's
+// count is the file's.
+TEST(SampleWriter, FramesThePlatformWriterLeftOutCountAsDropped) {
+    FakeWriterFixture fixture;
+    FakeMovieWriter::Script script;
+    script.samplesLeftOut = 2;
+    const auto writer = fixture.make(script);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(writer->append(MediaSample(smallFrame(i * kSecondNs / 30)), seconds(i / 30.0)));
+    const SampleWriter::Summary summary = writer->summary();
+    EXPECT_EQ(summary.sampleCount, 3);
+    EXPECT_EQ(summary.droppedCount, 2);
+}

@@ -318,9 +318,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieWriterFirstFragment, ::testing::Values(Vide
 
 struct BehindCase {
     std::string_view name;
+    bool capture;     // the writer is told its frames come from a capture
     bool inRealTime;  // frames given at the frame rate, as a capture gives them
     std::vector<int> written;
 };
+
+const std::vector<int> kEveryFrame{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                   13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
 
 class MovieWriterBehindTheClock : public ::testing::TestWithParam<BehindCase> {};
 
@@ -329,14 +333,17 @@ class MovieWriterBehindTheClock : public ::testing::TestWithParam<BehindCase> {}
 // come) does not encode the frames still waiting before that one, so that
 // the first fragment (the first frame, lasting until that one) reaches the
 // disk at once instead of after all of them; every frame from there on is
-// kept. Frames given faster than real time are all kept, the first fragment
-// ending where that frame begins all the same.
+// kept. Frames given faster than real time, and those of a producer that is
+// not a capture (one that waits for the encoder, as the measurement of its
+// cost does), are all kept, the first fragment ending where that frame
+// begins all the same.
 TEST_P(MovieWriterBehindTheClock, SkipsWhatIsQueuedBeforeTheFirstCut) {
     const BehindCase& c = GetParam();
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("screen.mov"));
     MovieWriter::Options options;
     options.queueCapacity = 64;
+    options.realTime = c.capture;
     FfmpegMovieWriter writer(path, options);
     ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::HEVC, 1'000'000, 60}));
     const auto others = test::HeldOwnThread::threadsNamed("rendivo.encode");
@@ -370,6 +377,7 @@ TEST_P(MovieWriterBehindTheClock, SkipsWhatIsQueuedBeforeTheFirstCut) {
     EXPECT_NEAR(*end, 0.25 + 16.0 / 30, 1e-3);
 
     ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(writer.samplesLeftOut(), 26 - static_cast<int>(c.written.size()));
 
     const auto movie = probeMovie(path);
     ASSERT_TRUE(movie.openError.isEmpty()) << movie.openError.toStdString();
@@ -382,9 +390,9 @@ TEST_P(MovieWriterBehindTheClock, SkipsWhatIsQueuedBeforeTheFirstCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MovieWriterBehindTheClock,
-    ::testing::Values(BehindCase{"inRealTime", true, {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
-                      BehindCase{"fasterThanRealTime", false, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}}),
+    ::testing::Values(BehindCase{"captureInRealTime", true, true, {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
+                      BehindCase{"captureFasterThanRealTime", true, false, kEveryFrame},
+                      BehindCase{"notACapture", false, true, kEveryFrame}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SparseCase {
