@@ -52,6 +52,12 @@ int defaultVideoQueue(const MovieWriter::VideoTrack& track) {
     return std::max(kMinimumVideoQueue, std::min((track.frameRate + 1) / 2, byMemory));
 }
 
+// A frame's time in video ticks, to the nearest.
+std::int64_t ticksOf(const VideoFrame& frame) {
+    return av_rescale_q_rnd(frame.presentationTimeNs, kNanosecondTimeBase, kVideoTimeBase,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
 AVPixelFormat pixelFormatOf(PixelFormat format) {
     return format == PixelFormat::NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
 }
@@ -634,8 +640,7 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
     check(sws_scale(scaler.get(), sources, strides, 0, frame.height, videoFrame->data, videoFrame->linesize),
           "sws_scale");
 
-    std::int64_t pts = av_rescale_q_rnd(frame.presentationTimeNs, kNanosecondTimeBase, kVideoTimeBase,
-                                        static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    std::int64_t pts = ticksOf(frame);
     if (lastVideoPts != AV_NOPTS_VALUE && pts <= lastVideoPts)
         pts = lastVideoPts + 1;  // two frames within one tick: keep decode order strict
     lastVideoPts = pts;
@@ -686,8 +691,7 @@ void FfmpegMovieWriter::Impl::encodeVideo(const VideoFrame& frame) {
 // a producer that waits for the encoder (a measurement of its cost) never
 // asks for it; both keep every frame.
 void FfmpegMovieWriter::Impl::catchUpAtFirstCut(const VideoFrame& frame) {
-    const std::int64_t ticks = av_rescale_q_rnd(frame.presentationTimeNs, kNanosecondTimeBase, kVideoTimeBase,
-                                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const std::int64_t ticks = ticksOf(frame);
     const auto now = std::chrono::steady_clock::now();
     if (firstAppendedTicks == AV_NOPTS_VALUE) {
         firstAppendedTicks = ticks;

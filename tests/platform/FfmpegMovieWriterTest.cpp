@@ -346,7 +346,7 @@ TEST_P(MovieWriterBehindTheClock, SkipsWhatIsQueuedBeforeTheFirstCut) {
     options.realTime = c.capture;
     FfmpegMovieWriter writer(path, options);
     ASSERT_TRUE(writer.addTrack(MovieWriter::VideoTrack{320, 240, 30, VideoCodec::HEVC, 1'000'000, 60}));
-    const auto others = test::HeldOwnThread::threadsNamed("rendivo.encode");
+    const auto others = test::threadsNamed("rendivo.encode");
     ASSERT_TRUE(writer.startWriting());
     test::HeldOwnThread encoder;
     ASSERT_TRUE(encoder.holdNew("rendivo.encode", others));

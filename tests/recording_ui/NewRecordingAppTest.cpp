@@ -5,6 +5,7 @@
 // and a quit while the screen measures the encoders.
 
 #include "app/RunningApp.h"
+#include "support/HeldOwnThread.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -33,12 +34,7 @@ public:
     // The first thread of `pid` named `name` that could be stopped; empty
     // when none (why() says why).
     bool hold(qint64 pid, const QByteArray& name) {
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
-                continue;
-            const pid_t tid = pid_t(task.toInt());
+        for (const pid_t tid : test::threadsNamed(name, pid)) {
             if (ptrace(PTRACE_SEIZE, tid, nullptr, nullptr) != 0) {
                 m_why = QStringLiteral("ptrace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
                 continue;

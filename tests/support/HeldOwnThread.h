@@ -22,20 +22,21 @@
 
 namespace rendivo::test {
 
+// The ids of the threads of process `pid` (0: this one) named `name`, as
+// /proc gives them.
+inline std::set<pid_t> threadsNamed(const QByteArray& name, qint64 pid = 0) {
+    std::set<pid_t> found;
+    const QDir tasks(pid == 0 ? QStringLiteral("/proc/self/task") : QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            found.insert(static_cast<pid_t>(task.toInt()));
+    }
+    return found;
+}
+
 class HeldOwnThread {
 public:
-    // The ids of this process's threads named `name` (as /proc gives them).
-    static std::set<pid_t> threadsNamed(const QByteArray& name) {
-        std::set<pid_t> found;
-        const QDir tasks(QStringLiteral("/proc/self/task"));
-        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-                found.insert(static_cast<pid_t>(task.toInt()));
-        }
-        return found;
-    }
-
     // Holds the thread named `name` that is not among `others`, once it has
     // that name (at most `limit`). false when none appeared or it could not
     // be held.
@@ -43,7 +44,7 @@ public:
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            for (pid_t tid : threadsNamed(name))
+            for (pid_t tid : test::threadsNamed(name))
                 if (!others.contains(tid))
                     return hold(tid);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
