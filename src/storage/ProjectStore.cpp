@@ -7,6 +7,7 @@
 #include "model/RendivoError.h"
 #include "model/TimeText.h"
 #include "platform/FfmpegTrackTimingReader.h"
+#include "platform/PoolTask.h"
 #include "platform/Trash.h"
 #include "platform/WorkPools.h"
 #include "storage/AnnotationSaveQueue.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -212,16 +212,24 @@ QCoro::Task<> ProjectStore::reload() {
     const ProjectFileWriter writer = m_writer;
     QPointer<ProjectStore> self(this);
 
-    // The future is a named local: g++ 12 destroys temporaries of a co_await
-    // full-expression twice, which would free the captured copies early.
-    QFuture<ScanResult> scan = QtConcurrent::run(&workPool(WorkPool::libraryScan), [directory, active, timing, writer] {
+    const auto scanning = [directory, active, timing, writer] {
         const auto isActive = [&active](const QUuid& id) {
             std::lock_guard lock(active->mutex);
             return active->id == id;
         };
         return scanProjects(directory, isActive, *timing, writer);
-    });
-    ScanResult result = co_await scan;
+    };
+    // The future is a named local: g++ 12 destroys temporaries of a co_await
+    // full-expression twice, which would free the captured copies early.
+    QFuture<ScanResult> scan = startJob(workPool(WorkPool::libraryScan), scanning);
+    ScanResult result;
+    try {
+        result = co_await scan;
+    } catch (const ThreadUnavailable&) {
+        // No thread to be had: this one reads the library, which a launch
+        // would otherwise never list.
+        result = scanning();
+    }
     if (!self)
         co_return;  // the store went away while the scan ran
     // The take being recorded now is never reported as recovered.
