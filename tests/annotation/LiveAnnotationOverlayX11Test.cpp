@@ -21,6 +21,7 @@
 #include "platform/XcbShareableContent.h"
 #include "app/ScreenGrab.h"
 #include "support/LogCapture.h"
+#include "support/TestCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,9 @@ TEST(LiveAnnotationOverlayOnX11, Child) {
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.window()));
     QTest::qWait(300);
+    // The parent may reach this process through the test launcher: its own id
+    // is what the overlay's window names.
+    reply("pid " + QByteArray::number(QCoreApplication::applicationPid()));
     reply("window " + QByteArray::number(quint64(overlay.window()->winId())));
     if (bar) {
         // The expanded row's button: the collapsed row's is hidden.
@@ -206,11 +210,12 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_process.setProcessEnvironment(environment);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=LiveAnnotationOverlayOnX11.Child")});
+        test::startCopyOfThisProgram(m_process, {QStringLiteral("--gtest_filter=LiveAnnotationOverlayOnX11.Child")});
         if (!m_process.waitForStarted(10000))
             return false;
         const QByteArray shown = readUntil("shown");
+        if (const qsizetype pidAt = shown.indexOf("pid "); pidAt >= 0)
+            m_pid = shown.mid(pidAt + 4, shown.indexOf('\n', pidAt) - pidAt - 4).toLongLong();
         const qsizetype at = shown.indexOf("window ");
         if (at < 0)
             return false;
@@ -220,7 +225,7 @@ public:
             barWindow = xcb_window_t(v.value(1).toULongLong());
             pauseButton = QPoint(v.value(2).toInt(), v.value(3).toInt());
         }
-        return window != 0 && (!withBar || barWindow != 0);
+        return window != 0 && m_pid != 0 && (!withBar || barWindow != 0);
     }
     // Sends `command`; answers the child's reply line.
     QByteArray send(const QByteArray& command) {
@@ -230,7 +235,7 @@ public:
         const qsizetype at = text.lastIndexOf("ok");
         return at < 0 ? QByteArray() : text.mid(at, text.indexOf('\n', at) - at);
     }
-    qint64 pid() const { return m_process.processId(); }
+    qint64 pid() const { return m_pid; }
     ~OverlayChild() {
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(10000))
@@ -255,6 +260,7 @@ private:
 
     QProcess m_process;
     QByteArray m_output;
+    qint64 m_pid = 0;
 };
 
 // A compositing manager on the test's display, until destroyed.
