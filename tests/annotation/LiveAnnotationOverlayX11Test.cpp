@@ -43,6 +43,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -489,15 +490,26 @@ TEST_P(OverlayX11Fixture, CapturesWithTheOverlayEqualCapturesWithoutItOutsideIts
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_TRUE(shape.contains(QPoint(960, 540)));
     const QImage drawn = captures.one();
+    ASSERT_EQ(drawn.size(), hidden.size());
+    ASSERT_EQ(drawn.format(), hidden.format());
     int outside = 0;
-    for (int y = 0; y < 1080; ++y)
+    for (int y = 0; y < 1080; ++y) {
+        // Rows the mark left alone, most of the picture, are compared whole;
+        // in a row that differs, a pixel's unused top byte does not count.
+        const auto* drawnRow = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        const auto* hiddenRow = reinterpret_cast<const QRgb*>(hidden.constScanLine(y));
+        if (std::memcmp(drawnRow, hiddenRow, 1920 * sizeof(QRgb)) == 0)
+            continue;
         for (int x = 0; x < 1920; ++x)
-            if (drawn.pixel(x, y) != hidden.pixel(x, y) && !shape.contains(QPoint(x, y)))
+            if (((drawnRow[x] ^ hiddenRow[x]) & 0xffffff) != 0 && !shape.contains(QPoint(x, y)))
                 ++outside;
+    }
     EXPECT_EQ(outside, 0);
-    for (int y = 0; y < 1080; y += 3)
+    for (int y = 0; y < 1080; y += 3) {
+        const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
         for (int x = 0; x < 1920; x += 3)
-            ASSERT_FALSE(isStrokeRed(drawn.pixel(x, y))) << x << "," << y;
+            ASSERT_FALSE(isStrokeRed(row[x])) << x << "," << y;
+    }
 }
 
 TEST_P(OverlayX11Fixture, AStrokeShowsOnScreenAndClicksBesideItStillGoThrough) {
