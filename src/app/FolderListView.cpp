@@ -65,6 +65,9 @@ bool takesDropsOf(const FolderListView::DropAction& action, const QMimeData* dat
 FolderListView::FolderListView(QWidget* parent) : QListView(parent), m_folders(new FolderListModel(this)) {
     setObjectName(QStringLiteral("folderList"));
     setAccessibleName(QStringLiteral("Folders"));
+    // The sidebar's font, as its other rows have, not the item views' own.
+    if (parent)
+        setFont(parent->font());
     setModel(m_folders);
     setItemDelegate(new FolderRowDelegate(m_dragging, this));
     setFrameShape(QFrame::NoFrame);

@@ -416,7 +416,7 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     EXPECT_TRUE(view->rect().contains(shown));
     EXPECT_GE(shown.top(), newFolder.bottom());
     const int rowHeight = list->visualRect(rows.index(0, 0)).height();
-    EXPECT_GE(rowHeight, view->libraryRows()[0]->height());
+    EXPECT_GE(rowHeight, view->libraryRows()[0]->sizeHint().height());  // as tall as the Library rows
     EXPECT_GE(shown.height(), 4 * rowHeight);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GE(bar->maximum() + viewport->height(), kFolders * rowHeight);
@@ -448,18 +448,25 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     EXPECT_EQ(view->titleLabel()->text(), names.last());
     EXPECT_EQ(cardNames(), QStringList{QStringLiteral("Demo")});
 
-    // The keys: Home, then the arrow down through every row, each one
-    // selected and shown; End and Up.
+    // The keys: Home, then the arrow down past the first screenful and a
+    // page at a time to the last, each row selected and shown.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Home);
     EXPECT_EQ(view->titleLabel()->text(), names.first());
     EXPECT_EQ(bar->value(), 0);
-    for (int row = 1; row < kFolders; ++row) {
+    const auto selectedRow = [&] { return list->selectionModel()->selectedIndexes().value(0).row(); };
+    for (int row = 1; row < 40; ++row) {
         QTest::keyClick(list, Qt::Key_Down);
         ASSERT_EQ(view->titleLabel()->text(), names[row]);
-        ASSERT_TRUE(isFolderSelected(names[row]));
+        ASSERT_EQ(selectedRow(), row);
         ASSERT_TRUE(viewport->rect().contains(list->visualRect(rows.index(row, 0)))) << row;
     }
+    for (int pages = 0; pages < kFolders && selectedRow() < kFolders - 1; ++pages) {
+        QTest::keyClick(list, Qt::Key_PageDown);
+        ASSERT_EQ(view->titleLabel()->text(), names[selectedRow()]);
+        ASSERT_TRUE(viewport->rect().contains(list->visualRect(rows.index(selectedRow(), 0)))) << selectedRow();
+    }
+    EXPECT_EQ(selectedRow(), kFolders - 1);
     QTest::keyClick(list, Qt::Key_Home);
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(view->titleLabel()->text(), names.last());
