@@ -147,8 +147,14 @@ TEST_F(SettingsWindowOnScreenTest, PresetsScrollInsideTheScreenAndTheKeyboardRea
                                   "Delete"}));
 
     // The next Tab is "Create Preset from Current Defaults", below the rows.
+    // The closed menu gives the window its keys back through the window
+    // system, which on a busy machine can come after the test goes on: the
+    // keys are put back on the menu button, where they were.
     auto* create = content->findChild<QPushButton*>(QStringLiteral("createPreset"));
     ASSERT_NE(create, nullptr);
+    QApplication::setActiveWindow(view.get());
+    lastMenu->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), lastMenu);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), create);
     settle();

@@ -156,6 +156,12 @@ TEST_F(ChaptersInspectorTest, ALongTitleShowsItsStartWhileNotBeingEdited) {
     ChaptersInspector& view = showTab(project);
     QLineEdit* field = view.chapterRow(chapter.id)->titleField();
     ASSERT_GT(field->fontMetrics().horizontalAdvance(chapter.title), field->width()) << "the title overflows";
+    // The window once active gives its first field the keys, at a moment a
+    // busy machine chooses: the person is somewhere else in the inspector.
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.addButton()->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(field->hasFocus());
     EXPECT_EQ(field->cursorPosition(), 0);
 
     QApplication::setActiveWindow(&view);
