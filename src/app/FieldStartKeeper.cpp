@@ -20,7 +20,9 @@ FieldStartKeeper::FieldStartKeeper(QLineEdit& field) : QObject(&field), m_field(
 }
 
 bool FieldStartKeeper::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &m_field && event->type() == QEvent::FocusOut) {
+    // A field being destroyed gives its focus up from QWidget's destructor,
+    // when it is no longer a line edit: it is left alone then.
+    if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched) == &m_field) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             m_field.home(false);

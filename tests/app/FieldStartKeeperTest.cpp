@@ -1,5 +1,6 @@
 #include "app/FieldStartKeeper.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -57,6 +58,23 @@ TEST_P(FieldStartKeeperTest, ANameShowsItsStartUnlessBeingTyped) {
 
 INSTANTIATE_TEST_SUITE_P(FieldStartKeeper, FieldStartKeeperTest, ::testing::ValuesIn(kFocusOutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A field destroyed while it has the keys gives them up from QWidget's
+// destructor, when it is no longer a line edit; nothing of it is touched then
+// (the sanitizer build reports a call into the destroyed line edit).
+TEST(FieldStartKeeperEnd, AFieldDestroyedWithTheKeys) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    field->setText(kLongName);
+    FieldStartKeeper::attach(*field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    delete field;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
 
 }  // namespace
 }  // namespace rendivo::test
