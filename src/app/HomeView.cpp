@@ -2,6 +2,7 @@
 
 #include "app/AdaptiveGridLayout.h"
 #include "app/AppModel.h"
+#include "app/ElidedLabel.h"
 #include "app/FolderListView.h"
 #include "app/FolderReveal.h"
 #include "app/RendivoPalette.h"
@@ -67,16 +68,36 @@ QPixmap symbolPixmap(const QString& symbol, int side, const QColor& colour, cons
     return RendivoSymbols::pixmap(drawnSymbol(symbol), side, colour, widget->devicePixelRatioF());
 }
 
-// Empties `layout`; its widgets go once control is back in the event loop,
-// because the click or drop that asked for the change may be one of theirs.
-void clearLater(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
+// Takes the first `count` items out of `layout` (all by default); their
+// widgets go once control is back in the event loop, because the click or
+// drop that asked for the change may be one of theirs.
+void clearLater(QLayout* layout, std::optional<int> count = std::nullopt) {
+    for (int i = count.value_or(layout->count()); i > 0; --i) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (!item)
+            return;
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
+}
+
+// Puts `widgets` in place of the layout's own, which go as clearLater's do.
+// The new are shown before the old are taken out: the layout never passes
+// through a state with fewer of them, for which the sidebar's folder list
+// below would grow for a moment, lose scroll range, and stay scrolled short
+// of where the person had it once back at its height. (A widget left to
+// the layout to show is shown only after the layout has run without it, and
+// each one shown runs the layout at once.)
+void replaceLater(QLayout* layout, const std::vector<QWidget*>& widgets) {
+    const int old = layout->count();
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget);
+    for (QWidget* widget : widgets)
+        widget->show();
+    clearLater(layout, old);
 }
 
 template <class W>
@@ -310,7 +331,10 @@ QWidget* HomeView::makeGridColumn() {
 
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(12);
-    m_title = label(QString(), RendivoTextStyle::headline, inner);
+    // A folder's name may be longer than the room left beside the search
+    // field and the sort menu, which stay in the window.
+    m_title = new ElidedLabel(QString(), inner);
+    m_title->setFont(rendivoFont(RendivoTextStyle::headline, inner->font()));
     m_title->setObjectName(QStringLiteral("libraryTitle"));
     headerRow->addWidget(m_title);
     headerRow->addStretch();
@@ -460,7 +484,6 @@ void HomeView::bannerButtonClicked(const HomeBanner& banner, const QString& butt
 }
 
 void HomeView::rebuildBanners() {
-    clearLater(m_bannerLayout);
     std::vector<HomeBanner> banners;
     if (auto permission = HomeModel::permissionBanner(m_model.permissions().statuses()))
         banners.push_back(*permission);
@@ -468,16 +491,16 @@ void HomeView::rebuildBanners() {
         banners.push_back(*migration);
     for (HomeBanner& recovery : m_home.recoveryBanners())
         banners.push_back(std::move(recovery));
+    std::vector<QWidget*> made;
     for (const HomeBanner& banner : banners)
-        m_bannerLayout->addWidget(makeBanner(banner));
+        made.push_back(makeBanner(banner));
+    replaceLater(m_bannerLayout, made);
 }
 
 std::vector<QWidget*> HomeView::banners() const { return widgetsOf<QWidget>(m_bannerLayout); }
 
 void HomeView::rebuildLibraryRows() {
-    clearLater(m_libraryGroup);
     QWidget* sidebar = m_folderHint->parentWidget();
-    m_libraryGroup->addWidget(sectionHeader(QStringLiteral("Library"), sidebar));
     const LibrarySelection& selection = m_home.selection();
     auto* all = new SidebarRow(QStringLiteral("All Projects"), QStringLiteral("square.grid.2x2"),
                                m_home.allProjectsCount(), selection.is(LibrarySelection::Case::all), sidebar);
@@ -485,8 +508,7 @@ void HomeView::rebuildLibraryRows() {
                                   selection.is(LibrarySelection::Case::recent), sidebar);
     connect(all, &SidebarRow::clicked, this, [this] { m_home.setSelection(LibrarySelection::all()); });
     connect(recent, &SidebarRow::clicked, this, [this] { m_home.setSelection(LibrarySelection::recent()); });
-    m_libraryGroup->addWidget(all);
-    m_libraryGroup->addWidget(recent);
+    replaceLater(m_libraryGroup, {sectionHeader(QStringLiteral("Library"), sidebar), all, recent});
 }
 
 void HomeView::updateFolderList() {
@@ -524,6 +546,7 @@ QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent
 
 void HomeView::rebuildGrid() {
     m_title->setText(m_home.libraryTitle());
+    m_title->setToolTip(m_title->text());
     GridContent content{m_home.visibleEntries(), {}, m_home.sortedFolders(),
                         m_model.projectStore().activeRecordingProjectID()};
     content.folderIDs.reserve(content.entries.size());

@@ -9,7 +9,10 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace rendivo {
 
@@ -169,9 +172,31 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (m_contentShown)
         return;
     m_contentShown = true;
+    // Before the window is mapped: the default size, or one it was given,
+    // may be larger than a small screen.
+    fitToScreen();
     // The platform window's first exposure is painted while it is handled.
     windowHandle()->installEventFilter(this);
     emit contentShown();
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QWindow* handle = windowHandle();
+    QMargins frame = handle ? handle->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(0, kAssumedTitleBarHeight, 0, 0);
+    const QSize fitted = size().boundedTo(available.size().shrunkBy(frame)).expandedTo(minimumSize());
+    if (fitted != size())
+        resize(fitted);
+    const QRect framed(pos(), fitted.grownBy(frame));
+    const int x = std::max(available.left(), std::min(framed.left(), available.right() + 1 - framed.width()));
+    const int y = std::max(available.top(), std::min(framed.top(), available.bottom() + 1 - framed.height()));
+    if (QPoint(x, y) != framed.topLeft())
+        move(x, y);
 }
 
 void MainWindow::lendQuitToSheet() {
@@ -211,6 +236,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [this] {
+                // The window manager has framed it by now: its own frame
+                // in place of the one assumed.
+                fitToScreen();
                 m_model.scanLibraryAtLaunch();
                 emit firstFramePainted();
             },

@@ -30,7 +30,9 @@ class DesktopServices;
 // own: every action of the screen widget that carries a menu stands in the
 // menu bar before "Help" for as long as the screen is shown (the editor's
 // "Project" and "Playback"). Once its first frame is on screen it starts the
-// model's library scan of the launch. GUI thread; the model must outlive it.
+// model's library scan of the launch. It opens within the available area of
+// its screen: a default or given size larger than that is made smaller, never
+// below the minimum size. GUI thread; the model must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,6 +51,9 @@ public:
 
     static constexpr QSize kMinimumSize{960, 640};
     static constexpr QSize kDefaultSize{1180, 760};
+    // What a window manager's frame is taken to add above the content until
+    // it has framed the window.
+    static constexpr int kAssumedTitleBarHeight = 32;
 
 signals:
     // The Quit action: the entry decides when the process may end.
@@ -68,6 +73,10 @@ protected:
 
 private:
     void buildMenus();
+    // Makes the window, with its frame, fit the available area of its
+    // screen, never smaller than its minimum size; one that still reaches
+    // past the area's right or bottom edge moves up and left into it.
+    void fitToScreen();
     // Puts the menus of the screen on show into the menu bar, in place of
     // those of the screen before.
     void followScreenMenus();

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -388,6 +389,9 @@ TEST_F(HomeViewTest, FoldersAreCreatedFiledAndDeleted) {
 // A heavy user's folders at the smallest window: every row keeps its own
 // height in a list that scrolls below the fixed Library rows and Folders
 // header, and the wheel, the keys, a drop and the rename sheet reach the last.
+// Each step is looked at once the layouts it changed have settled: the
+// sidebar's rows made anew for a selection must not leave the list scrolled
+// short of the row it showed.
 TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     constexpr int kFolders = 300;
     const QString stems[] = {
@@ -408,6 +412,17 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     ASSERT_EQ(rows.rowCount(), kFolders);
     QWidget* viewport = list->viewport();
     QScrollBar* bar = list->verticalScrollBar();
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    // The row lies whole in the list's view, after the layouts settled.
+    const auto shownWhole = [&](int row) {
+        settle();
+        return viewport->rect().contains(list->visualRect(rows.index(row, 0)));
+    };
 
     // The list lies in the window below the header with its "New Folder"
     // button, shows some rows and scrolls to the others.
@@ -427,6 +442,19 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
         EXPECT_TRUE(rect.left() >= 0 && rect.right() < viewport->width()) << row;
     }
 
+    // A screen reader names the list and reads each row as its folder's name.
+    QAccessibleInterface* readList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(readList, nullptr);
+    EXPECT_EQ(readList->role(), QAccessible::List);
+    EXPECT_EQ(readList->text(QAccessible::Name), QStringLiteral("Folders"));
+    ASSERT_EQ(readList->childCount(), kFolders);
+    for (const int row : {0, 1, kFolders - 1}) {
+        QAccessibleInterface* readRow = readList->child(row);
+        ASSERT_NE(readRow, nullptr) << row;
+        EXPECT_EQ(readRow->role(), QAccessible::ListItem) << row;
+        EXPECT_EQ(readRow->text(QAccessible::Name), names[row]) << row;
+    }
+
     // The wheel scrolls to the last row; a drop there files the project and
     // the list stays where it was scrolled.
     std::unique_ptr<QMimeData> payload(view->cards().at(0)->makeDragData());
@@ -438,14 +466,27 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     }
     ASSERT_EQ(bar->value(), bar->maximum());
     const QModelIndex last = rows.index(kFolders - 1, 0);
-    EXPECT_TRUE(viewport->rect().contains(list->visualRect(last)));
+    EXPECT_TRUE(shownWhole(kFolders - 1));
     EXPECT_TRUE(dropOnRow(last, payload->text()));
     EXPECT_EQ(folderCount(names.last()), 1);
     EXPECT_EQ(model.projectStore().index().folderID(demo.id), last.data(FolderListModel::FolderIDRole).toUuid());
+    EXPECT_TRUE(shownWhole(kFolders - 1));
     EXPECT_EQ(bar->value(), bar->maximum());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualRect(last).center());
     EXPECT_TRUE(isFolderSelected(names.last()));
+    EXPECT_TRUE(shownWhole(kFolders - 1));
     EXPECT_EQ(view->titleLabel()->text(), names.last());
+    // Its long name, as the title over the grid, leaves the controls beside
+    // it in the window, and shows whole in the title's tooltip.
+    EXPECT_EQ(view->titleLabel()->toolTip(), names.last());
+    auto* gridScroll = view->findChild<QScrollArea*>(QStringLiteral("gridScroll"));
+    ASSERT_NE(gridScroll, nullptr);
+    for (const char* name : {"search", "sort", "showRecordingsFolder"}) {
+        auto* control = view->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        const QRect at(control->mapTo(gridScroll->viewport(), QPoint()), control->size());
+        EXPECT_TRUE(gridScroll->viewport()->rect().contains(at)) << name;
+    }
     EXPECT_EQ(cardNames(), QStringList{QStringLiteral("Demo")});
 
     // The keys: Home, then the arrow down past the first screenful and a
@@ -459,20 +500,22 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
         QTest::keyClick(list, Qt::Key_Down);
         ASSERT_EQ(view->titleLabel()->text(), names[row]);
         ASSERT_EQ(selectedRow(), row);
-        ASSERT_TRUE(viewport->rect().contains(list->visualRect(rows.index(row, 0)))) << row;
+        ASSERT_TRUE(shownWhole(row)) << row;
     }
     for (int pages = 0; pages < kFolders && selectedRow() < kFolders - 1; ++pages) {
         QTest::keyClick(list, Qt::Key_PageDown);
         ASSERT_EQ(view->titleLabel()->text(), names[selectedRow()]);
-        ASSERT_TRUE(viewport->rect().contains(list->visualRect(rows.index(selectedRow(), 0)))) << selectedRow();
+        ASSERT_TRUE(shownWhole(selectedRow())) << selectedRow();
     }
     EXPECT_EQ(selectedRow(), kFolders - 1);
     QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_TRUE(shownWhole(0));
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(view->titleLabel()->text(), names.last());
-    EXPECT_TRUE(viewport->rect().contains(list->visualRect(last)));
+    EXPECT_TRUE(shownWhole(kFolders - 1));
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(view->titleLabel()->text(), names[kFolders - 2]);
+    EXPECT_TRUE(shownWhole(kFolders - 2));
 
     // A new folder comes last, selected and scrolled into view from the top.
     QTest::keyClick(list, Qt::Key_Home);
@@ -482,7 +525,7 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     view->sheet()->saveButton()->click();
     ASSERT_EQ(rows.rowCount(), kFolders + 1);
     EXPECT_TRUE(isFolderSelected(QStringLiteral("Newest")));
-    EXPECT_TRUE(viewport->rect().contains(list->visualRect(folderIndex(QStringLiteral("Newest")))));
+    EXPECT_TRUE(shownWhole(folderIndex(QStringLiteral("Newest")).row()));
 
     // The row's context menu renames it; the sheet shows its long name from the start.
     const QModelIndex renamed = folderIndex(names.last());

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ScanStartWatch.h"
+#include "ScreenSizedRun.h"
 
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
@@ -12,10 +13,13 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace rendivo::test {
 namespace {
@@ -241,6 +245,78 @@ TEST_F(MainWindowTest, AboutShowsTheNameAndTheThreeCredits) {
                               "Your recordings are not uploaded by Rendivo."));
     EXPECT_EQ(window.showAbout(), about) << "a second request raises the same box";
     about->close();
+}
+
+// The window opened on the screen this process was given (the offscreen
+// platform's own, or one of MainWindowOnSmallScreensTest's), at its default
+// size or at a size it was given before, larger than most screens.
+struct OpeningCase {
+    std::string_view name;
+    std::optional<QSize> given;
+};
+
+const OpeningCase kOpeningCases[] = {
+    {"AtTheDefaultSize", std::nullopt},
+    {"AtALargerSizeItWasGiven", QSize(2400, 1500)},
+};
+
+class MainWindowOnScreenTest : public MainWindowTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(MainWindowOnScreenTest, OpensWithinTheScreenAndNeverBelowItsMinimum) {
+    const QSize wanted = GetParam().given.value_or(MainWindow::kDefaultSize);
+    window.resize(wanted);
+    ASSERT_NO_FATAL_FAILURE(showActive());
+    const QRect available = window.screen()->availableGeometry();
+    if (const std::optional<QSize> asked = askedScreenSize()) {
+        ASSERT_EQ(available.size(), *asked);
+    }
+    const QRect frame = window.frameGeometry();
+    const QSize frameExtra = frame.size() - window.size();
+    const auto where = [&] {
+        return QStringLiteral("window %1x%2 framed at %3,%4 %5x%6 on %7x%8")
+            .arg(window.width())
+            .arg(window.height())
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(available.width())
+            .arg(available.height())
+            .toStdString();
+    };
+
+    EXPECT_GE(window.width(), MainWindow::kMinimumSize.width()) << where();
+    EXPECT_GE(window.height(), MainWindow::kMinimumSize.height()) << where();
+    // Along each side: where the smallest window fits, the window lies in
+    // the screen's area, as large as it was meant to be or as the area;
+    // where not, it is the smallest window, its top left corner in the area.
+    EXPECT_GE(frame.left(), available.left()) << where();
+    EXPECT_GE(frame.top(), available.top()) << where();
+    if (MainWindow::kMinimumSize.width() + frameExtra.width() <= available.width()) {
+        EXPECT_LE(frame.right(), available.right()) << where();
+        EXPECT_TRUE(window.width() == wanted.width() || frame.width() == available.width()) << where();
+    } else {
+        EXPECT_EQ(window.width(), MainWindow::kMinimumSize.width()) << where();
+    }
+    if (MainWindow::kMinimumSize.height() + frameExtra.height() <= available.height()) {
+        EXPECT_LE(frame.bottom(), available.bottom()) << where();
+        EXPECT_TRUE(window.height() == wanted.height() || frame.height() == available.height()) << where();
+    } else {
+        EXPECT_EQ(window.height(), MainWindow::kMinimumSize.height()) << where();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, MainWindowOnScreenTest, ::testing::ValuesIn(kOpeningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same on a large screen, a laptop's, the smallest screen the window
+// fits on and one smaller still, each run in a process of its own.
+TEST(MainWindowOnSmallScreensTest, OpensWithinEachScreenAndNeverBelowItsMinimum) {
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 640), QSize(800, 600)}) {
+        const ScreenSizedRun run = runTestsOnScreen(size, QStringLiteral("*MainWindowOnScreenTest.*"));
+        EXPECT_EQ(run.exitCode, 0) << size.width() << "x" << size.height() << "\n" << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+    }
 }
 
 }  // namespace
