@@ -171,7 +171,7 @@ void FolderListView::contextMenuEvent(QContextMenuEvent* event) {
     }
     const QRect row = visualRect(index);
     const QPoint at = keyboard ? QPoint(row.left() + row.height(), row.bottom()) : event->pos();
-    emit menuRequested(index.data(FolderListModel::FolderIDRole).toUuid(), viewport()->mapToGlobal(at));
+    emit menuRequested(index.data(FolderListModel::FolderIDRole).toUuid(), viewport()->mapToGlobal(at), keyboard);
     event->accept();
 }
 

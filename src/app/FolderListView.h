@@ -38,7 +38,9 @@ public:
 
 signals:
     void folderChosen(const QUuid& folderID);
-    void menuRequested(const QUuid& folderID, const QPoint& globalPosition);
+    // `byKeyboard`: asked for with the menu key, so the menu takes the keys
+    // with its first item current, ready for Return.
+    void menuRequested(const QUuid& folderID, const QPoint& globalPosition, bool byKeyboard);
 
 protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;

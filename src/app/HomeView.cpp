@@ -524,12 +524,14 @@ void HomeView::updateFolderList() {
 
 std::vector<SidebarRow*> HomeView::libraryRows() const { return widgetsOf<SidebarRow>(m_libraryGroup); }
 
-void HomeView::showFolderMenu(const QUuid& folderID, const QPoint& globalPosition) {
+void HomeView::showFolderMenu(const QUuid& folderID, const QPoint& globalPosition, bool byKeyboard) {
     for (const ProjectCollection& folder : m_home.sortedFolders())
         if (folder.id == folderID) {
             QMenu* menu = makeFolderMenu(folder, this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(globalPosition);
+            if (byKeyboard)
+                menu->setActiveAction(menu->actions().constFirst());
             return;
         }
 }

@@ -103,7 +103,7 @@ private:
     void rebuildBanners();
     void rebuildLibraryRows();
     void updateFolderList();
-    void showFolderMenu(const QUuid& folderID, const QPoint& globalPosition);
+    void showFolderMenu(const QUuid& folderID, const QPoint& globalPosition, bool byKeyboard);
     void rebuildGrid();
     // Makes up to `count` of the grid's cards still to be made.
     void addCards(int count);

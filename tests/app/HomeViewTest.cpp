@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -542,6 +543,17 @@ TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
     QTest::keyClicks(view->sheet()->field(), QStringLiteral("Archive"));
     view->sheet()->saveButton()->click();
     EXPECT_EQ(rows.index(renamed.row(), 0).data().toString(), QStringLiteral("Archive"));
+
+    // The menu key opens the current row's menu ready for Return: Rename.
+    list->setCurrentIndex(renamed);
+    QContextMenuEvent keyEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(viewport, &keyEvent);
+    QMenu* keyMenu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (keyMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QTest::keyClick(keyMenu, Qt::Key_Return);
+    ASSERT_NE(view->sheet(), nullptr);
+    EXPECT_EQ(view->sheet()->name(), QStringLiteral("Archive"));
+    view->sheet()->cancelButton()->click();
 }
 
 TEST_F(HomeViewTest, ProjectRenameAndDeleteGoThroughTheirSheets) {
