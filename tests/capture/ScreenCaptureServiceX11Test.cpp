@@ -216,6 +216,9 @@ TEST_F(ScreenCaptureX11Test, AStillDisplayWritesAFrameASecondAndWhatChangesAtIts
     const double stoppedAt = clock.lock().elapsed(hostTimeNowNs());
     const int64_t skipped = service->skippedFrames();
     const ScreenCaptureService::Result result = service->stopBlocking();
+    // Frames taken while the stop was on its way are written too: on a busy
+    // machine the stop can take longer than a frame.
+    const double stoppedBy = clock.lock().elapsed(hostTimeNowNs());
     ASSERT_TRUE(result.written);
 
     // The red window's centre (950, 550) → (633, 367) in the scaled picture.
@@ -246,7 +249,7 @@ TEST_F(ScreenCaptureX11Test, AStillDisplayWritesAFrameASecondAndWhatChangesAtIts
     const std::optional<double> probed = test::ffprobeTrackEnd(path, true);
     ASSERT_TRUE(measured.has_value());
     EXPECT_GT(*measured, stoppedAt - 1.1);
-    EXPECT_LE(*measured, stoppedAt + 0.1);
+    EXPECT_LE(*measured, stoppedBy + 0.1);
     if (probed) {
         EXPECT_NEAR(*measured, *probed, 1.0 / 30 + 1e-3);
     }
