@@ -140,6 +140,30 @@ function(rendivo_precompile_headers target)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
+# moc for the folders' libraries, given only the project's own include
+# folders: moc reads every header a header includes, and the toolkit's (a
+# QWidget header draws in most of Qt) cost it a second per header, twenty
+# times what our own class declarations cost. It needs no more than these to
+# write the meta-object code; a Qt type the code uses is complete in the
+# source file that includes it (moc_<name>.cpp at its end).
+set(RENDIVO_MOC ${PROJECT_BINARY_DIR}/rendivo-moc)
+get_target_property(_rendivo_qt_moc Qt6::moc IMPORTED_LOCATION)
+file(CONFIGURE OUTPUT ${RENDIVO_MOC} @ONLY CONTENT [=[#!/bin/sh
+# Made by cmake/Rendivo.cmake: moc without the include folders from outside
+# the source and build trees.
+for argument do
+  shift
+  case $argument in
+    "-I@PROJECT_SOURCE_DIR@" | "-I@PROJECT_SOURCE_DIR@"/* | "-I@PROJECT_BINARY_DIR@" | "-I@PROJECT_BINARY_DIR@"/*) ;;
+    -I*) continue ;;
+  esac
+  set -- "$@" "$argument"
+done
+exec "@_rendivo_qt_moc@" "$@"
+]=])
+file(CHMOD ${RENDIVO_MOC} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+     WORLD_EXECUTE)
+
 # rendivo_add_library(<folder> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One library per source folder (static, or shared when RENDIVO_SHARED_LIBS is on), named rendivo_<folder> with the alias rendivo::<folder>.
 # Sources are every .cpp/.h of the folder (and its subfolders), so a new class needs no edit here.
@@ -175,6 +199,7 @@ function(rendivo_add_library folder)
   endif()
   _rendivo_unity_groups(rendivo_${folder} ${RENDIVO_UNITY_GROUP_SIZE} ${cpp_sources})
   rendivo_precompile_headers(rendivo_${folder})
+  set_target_properties(rendivo_${folder} PROPERTIES AUTOMOC_EXECUTABLE ${RENDIVO_MOC})
   # Each source file includes the meta-object code of its own header at its
   # end (moc_<name>.cpp), so that it compiles within the file's unity group,
   # whose headers are parsed already. The generated collection file is then

@@ -382,18 +382,32 @@ QRegion boundingShape(xcb_connection_t* connection, xcb_window_t window) {
 enum class Compositor { running, none };
 
 // A private display with a full-screen window of another program below the
-// overlay, that listens to the mouse and holds the focus.
+// overlay, that listens to the mouse and holds the focus. The display is the
+// suite's, started once: each test brings its own window below, compositing
+// manager and overlay, which all go with it, and sets the desktop's
+// background back to plain black before it begins.
 class OverlayX11Fixture : public testing::TestWithParam<Compositor> {
 protected:
+    static void SetUpTestSuite() {
+        s_display = std::make_unique<ScreenTestDisplay>();
+        s_skip = s_display->open();
+    }
+    static void TearDownTestSuite() { s_display.reset(); }
+
     void SetUp() override {
         if (isOverlayChild())
             GTEST_SKIP();
-        if (QString why = display.open(); !why.isEmpty())
-            GTEST_SKIP() << qPrintable(why);
+        if (!s_skip.isEmpty())
+            GTEST_SKIP() << qPrintable(s_skip);
         if (!display.isPrivate())
             GTEST_SKIP() << "needs a private X server";
         below = std::make_unique<TestClient>(display.name());
         ASSERT_TRUE(below->ok());
+        // What an earlier test left on the desktop (a wallpaper, a colour).
+        const uint32_t black = 0;
+        xcb_delete_property(below->connection(), below->root(), below->atom("_XROOTPMAP_ID"));
+        xcb_change_window_attributes(below->connection(), below->root(), XCB_CW_BACK_PIXEL, &black);
+        xcb_clear_area(below->connection(), 0, below->root(), 0, 0, 0, 0);
         if (GetParam() == Compositor::running)
             if (QString why = compositor.start(display.name(), *below); !why.isEmpty())
                 GTEST_SKIP() << qPrintable(why);
@@ -461,7 +475,9 @@ protected:
         below->sync();
     }
 
-    ScreenTestDisplay display;
+    static inline std::unique_ptr<ScreenTestDisplay> s_display;
+    static inline QString s_skip;
+    ScreenTestDisplay& display = *s_display;
     CompositingManager compositor;
     std::unique_ptr<TestClient> below;
     xcb_window_t belowWindow = 0;
@@ -645,9 +661,7 @@ TEST_P(OverlayX11Fixture, TheDesktopStaysUnderTheOverlayOnScreenAndInCaptures) {
         }
         ASSERT_TRUE(child.send("interact").startsWith("ok"));
     }
-    xcb_delete_property(c, below->root(), below->atom("_XROOTPMAP_ID"));
-    const uint32_t black = 0;
-    xcb_change_window_attributes(c, below->root(), XCB_CW_BACK_PIXEL, &black);
+    // The next test's set-up clears the desktop again.
     xcb_free_pixmap(c, wallpaper);
     below->sync();
 }

@@ -65,8 +65,9 @@ TEST(ScreenDisplayLookupX11, XOutputIdGivesItsQtScreen) {
         GTEST_SKIP() << "the parent's test";
     test::PrivateXServer server;
     const QString display = server.start({QStringLiteral("-terminate")});
-    if (display.isEmpty())
-        GTEST_SKIP() << "Xvfb cannot be started";
+    if (display.isEmpty() && !test::PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(display.isEmpty()) << "the private X server did not start";
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

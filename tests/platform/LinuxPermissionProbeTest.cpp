@@ -175,8 +175,9 @@ TEST(LinuxPermissionProbe, AHeldProbeReadsNothingUntilResumed) {
 TEST(LinuxPermissionProbe, ScreenRecordingIsGrantedOnAnX11Display) {
     PrivateXServer server;
     const QString display = server.start({});
-    if (display.isEmpty())
-        GTEST_SKIP() << "Xvfb is not available";
+    if (display.isEmpty() && !PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(display.isEmpty()) << "the private X server did not start";
     XcbScreenCaptureAccess access(display);
     FakeInputEventSource input;
     LinuxPermissionProbe probe(access, input);

@@ -8,7 +8,8 @@
 // A private server keeps these tests apart from others that run at the same
 // time on the shared display (their windows and pointer moves would show up
 // in the captured pictures). Without DISPLAY the tests skip, as every X11
-// test does; when no private server can be started they use DISPLAY.
+// test does; without the Xvfb binary they use DISPLAY, and a private server
+// that does not start fails the test.
 
 #include "PrivateXServer.h"
 
@@ -44,8 +45,11 @@ public:
             return QStringLiteral("no X display (DISPLAY is not set)");
         m_name = m_server.start({QStringLiteral("-noreset"), QStringLiteral("+extension"), QStringLiteral("Composite")});
         m_private = !m_name.isEmpty();
-        if (!m_private)
+        if (!m_private) {
+            if (PrivateXServer::isInstalled())
+                return QStringLiteral("the private X server did not start");
             m_name = qEnvironmentVariable("DISPLAY");
+        }
         xcb_connection_t* probe = xcb_connect(m_name.toLocal8Bit().constData(), nullptr);
         const bool ok = !xcb_connection_has_error(probe);
         xcb_disconnect(probe);

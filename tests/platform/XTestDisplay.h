@@ -6,8 +6,9 @@
 // Tests that inject input must not share a display with other tests that
 // run at the same time (their key presses and pointer moves would mix), so
 // each test starts its own Xvfb when the binary is there. Without DISPLAY
-// the tests skip, as every X11 test does; when no private server can be
-// started they fall back to DISPLAY.
+// the tests skip, as every X11 test does; without the Xvfb binary they
+// fall back to DISPLAY, and a private server that does not start fails the
+// test.
 
 #include "PrivateXServer.h"
 
@@ -51,8 +52,11 @@ public:
             return QStringLiteral("no X display (DISPLAY is not set)");
         // -terminate: the server exits with its last client, so a test that dies leaves none behind.
         m_name = m_server.start({QStringLiteral("-terminate")});
-        if (m_name.isEmpty())
+        if (m_name.isEmpty()) {
+            if (PrivateXServer::isInstalled())
+                return QStringLiteral("the private X server did not start");
             m_name = qEnvironmentVariable("DISPLAY");
+        }
         m_connection = xcb_connect(m_name.toLocal8Bit().constData(), nullptr);
         if (xcb_connection_has_error(m_connection))
             return QStringLiteral("cannot connect to X display ") + m_name;

@@ -41,12 +41,14 @@ bool isCountdownChild() { return WindowChild::isChild(kCountdownChildVariable); 
 
 using rendivo::test::rgbAt;
 
-// The colour at `point` of a display capture taken now.
-std::optional<uint32_t> colourAt(const QString& display, uint32_t displayID, std::vector<qint64> excluded,
-                                 QPoint point = QPoint(960, 540)) {
+// The colours at `points` of one display capture taken now: a still screen
+// gives a complete frame only every second, so one capture serves every
+// point it is asked about.
+std::optional<std::vector<uint32_t>> coloursAt(const QString& display, uint32_t displayID,
+                                               std::vector<qint64> excluded, const std::vector<QPoint>& points) {
     std::mutex mutex;
     std::condition_variable arrived;
-    std::optional<uint32_t> colour;
+    std::optional<std::vector<uint32_t>> colours;
     int seen = 0;
     SerialQueue queue(QStringLiteral("com.rendivo.test.countdown"));
     ScreenStreamConfiguration configuration;
@@ -61,18 +63,27 @@ std::optional<uint32_t> colourAt(const QString& display, uint32_t displayID, std
             std::lock_guard hold(mutex);
             // The third complete frame: the first may predate the last paint.
             if (captured.status == ScreenFrameStatus::complete && ++seen == 3) {
-                colour = rgbAt(captured.frame, point.x(), point.y());
+                colours.emplace();
+                for (const QPoint point : points)
+                    colours->push_back(rgbAt(captured.frame, point.x(), point.y()));
                 arrived.notify_all();
             }
         },
         [](const Error&) {});
     {
         std::unique_lock hold(mutex);
-        arrived.wait_for(hold, std::chrono::seconds(10), [&] { return colour.has_value(); });
+        arrived.wait_for(hold, std::chrono::seconds(10), [&] { return colours.has_value(); });
     }
     stream.stop();
     std::lock_guard hold(mutex);
-    return colour;
+    return colours;
+}
+
+// The colour at `point` of a display capture taken now.
+std::optional<uint32_t> colourAt(const QString& display, uint32_t displayID, std::vector<qint64> excluded,
+                                 QPoint point = QPoint(960, 540)) {
+    const std::optional<std::vector<uint32_t>> colours = coloursAt(display, displayID, std::move(excluded), {point});
+    return colours ? std::optional<uint32_t>(colours->front()) : std::nullopt;
 }
 
 }  // namespace
@@ -119,16 +130,18 @@ TEST(CountdownWindowOnX11, IsLeftOutOfCapturesAndLetsClicksThrough) {
     const qint64 childPid = child.process.processId();
 
     // Seen by a capture that keeps every window, left out of one that
-    // leaves the window's process out.
-    const std::optional<uint32_t> withWindow = colourAt(display.name(), displayID, {});
+    // leaves the window's process out. No compositing manager runs here: the
+    // window is the round plate alone, so the rest of the screen and the
+    // corners of the plate's square keep what lies below, where a clear
+    // full-screen window would show black.
+    const std::vector<QPoint> points{QPoint(960, 540), QPoint(100, 100), QPoint(1800, 1000), QPoint(960, 300),
+                                     QPoint(870, 450)};
+    const std::optional<std::vector<uint32_t>> withWindow = coloursAt(display.name(), displayID, {}, points);
     ASSERT_TRUE(withWindow);
-    EXPECT_NE(*withWindow, kBelowColour);
+    EXPECT_NE(withWindow->front(), kBelowColour);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_EQ((*withWindow)[i], kBelowColour) << points[i].x() << "," << points[i].y();
     EXPECT_EQ(colourAt(display.name(), displayID, {childPid}), kBelowColour);
-    // No compositing manager runs here: the window is the round plate alone,
-    // so the rest of the screen and the corners of the plate's square keep
-    // what lies below, where a clear full-screen window would show black.
-    for (const QPoint p : {QPoint(100, 100), QPoint(1800, 1000), QPoint(960, 300), QPoint(870, 450)})
-        EXPECT_EQ(colourAt(display.name(), displayID, {}, p), kBelowColour) << p.x() << "," << p.y();
 
     // A click through the middle reaches the window below.
     xcb_connection_t* input = below.connection();

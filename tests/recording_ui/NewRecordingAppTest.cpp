@@ -106,7 +106,7 @@ protected:
     // Opens New Recording with Ctrl+N and starts a take with Return; true
     // once the take records.
     bool startTake(xcb_window_t window, const QString& screenshot = {}) {
-        RunningApp::settle(1000);
+        app.waitForStill();  // the library drawn
         app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
         // The screen lists devices and sources first.
         RunningApp::settle(2000);
@@ -161,7 +161,7 @@ TEST_F(NewRecordingAppTest, ReturnRecordsTheDisplayUntilTheStopShortcut) {
     ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("ready"); }, 60000))
         << app.output(run).toStdString();
     expectReadyTake();
-    RunningApp::settle(1500);
+    app.waitForStill();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-after-stop")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }
@@ -182,7 +182,7 @@ TEST_F(NewRecordingAppTest, TheBarShowsDuringTheTakeAndItsStopPillEndsIt) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
+    app.waitForStill();
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
     RunningApp::settle(2000);
     app.pressKeys(window, {XKB_KEY_Return});
@@ -213,7 +213,7 @@ TEST_F(NewRecordingAppTest, TheBarShowsDuringTheTakeAndItsStopPillEndsIt) {
         << app.output(run).toStdString();
     expectReadyTake();
     EXPECT_FALSE(app.isViewable(bar));
-    RunningApp::settle(1500);
+    app.waitForStill();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("recording-bar-after-stop")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }
@@ -226,7 +226,7 @@ TEST_F(NewRecordingAppTest, QuitWhileTheEncodersAreMeasuredDoesNotWaitForThem) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
+    app.waitForStill();
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
     // The measurement's encoder (no other movie is written now).
     HeldThread encoder;

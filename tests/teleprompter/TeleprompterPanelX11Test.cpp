@@ -49,8 +49,9 @@ TEST(TeleprompterPanelX11, ShowsWithoutTakingTheKeyboardAndStaysOutOfTheCapture)
         GTEST_SKIP() << "no X display (DISPLAY is not set)";
     test::PrivateXServer server;
     const QString display = server.start({});
-    if (display.isEmpty())
-        GTEST_SKIP() << "no private Xvfb could be started";
+    if (display.isEmpty() && !test::PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(display.isEmpty()) << "the private X server did not start";
 
     QProcess copy;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
