@@ -103,7 +103,19 @@ int ElidedLabel::heightForWidth(int width) const {
     if (m_maximumLines == 1)
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
-    const int lines = int(shownLines(width - margins.left() - margins.right()).size());
+    const int textWidth = width - margins.left() - margins.right();
+    // A scroll area asks at a dozen widths in a row while it decides on its
+    // scroll bar, for every label of a long list: a text on one line, or one
+    // that would take all the lines there are, is told from its width alone.
+    if (m_measured.text != text() || m_measured.font != font()) {
+        m_measured.text = text();
+        m_measured.font = font();
+        m_measured.advance = fontMetrics().horizontalAdvance(m_measured.text);
+    }
+    const bool breaks = text().contains(QLatin1Char('\n'));
+    int lines = 1;
+    if (breaks || m_measured.advance > textWidth)
+        lines = !breaks && m_maximumLines == 2 ? 2 : int(shownLines(textWidth).size());
     return textHeight(lines) + margins.top() + margins.bottom();
 }
 

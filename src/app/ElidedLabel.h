@@ -48,6 +48,13 @@ private:
         QStringList lines;
     };
     mutable Wrapped m_wrapped;
+    // The width of the whole text on one line.
+    struct Measured {
+        QString text;
+        QFont font;
+        int advance = 0;
+    };
+    mutable Measured m_measured;
 };
 
 }  // namespace rendivo

@@ -14,6 +14,7 @@
 #include "model/TimeText.h"
 #include "teleprompter/FlowLayout.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,7 +252,54 @@ SuggestionRow* SuggestionsInspector::row(QUuid id) const {
     return nullptr;
 }
 
+std::vector<SuggestionRow*> SuggestionsInspector::shownRows() const {
+    std::vector<SuggestionRow*> rows;
+    // The map's order is the order of the groups on screen.
+    for (const auto& [kind, group] : m_groups) {
+        const QVBoxLayout* content = group.group->contentLayout();
+        for (int i = 0; i < content->count(); ++i)
+            if (auto* row = qobject_cast<SuggestionRow*>(content->itemAt(i)->widget()))
+                rows.push_back(row);
+    }
+    return rows;
+}
+
+SuggestionsInspector::FocusedRow SuggestionsInspector::focusedRow() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return {};
+    const std::vector<SuggestionRow*> rows = shownRows();
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        if (rows[place]->isAncestorOf(focused)) {
+            const auto* button = qobject_cast<QToolButton*>(focused);
+            return {rows[place], place, button ? button->text() : QString()};
+        }
+    }
+    return {};
+}
+
+void SuggestionsInspector::keepFocusInList(const FocusedRow& before) {
+    if (!before.row || row(before.row->suggestion().id) == before.row)
+        return;
+    // The row went with what its own action did (ignored, a retake decided):
+    // the keys go to the row now in its place, else to the new last row, on
+    // the same action where it has one, so that the keyboard stays in the
+    // list instead of jumping to the window's first control.
+    const std::vector<SuggestionRow*> rows = shownRows();
+    if (rows.empty()) {
+        m_rerun->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    SuggestionRow* next = rows[std::min(before.place, rows.size() - 1)];
+    QToolButton* same = before.action.isEmpty() ? nullptr : next->action(before.action);
+    QWidget* target = same ? same : static_cast<QWidget*>(next->timeButton());
+    if (next->titleField() && !same)
+        target = next->titleField();
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void SuggestionsInspector::showProject() {
+    const FocusedRow focused = focusedRow();
     const bool analyzing = m_editor.isAnalyzing();
     m_spinner->setVisible(analyzing);
     std::map<SuggestionKind, std::vector<const EditSuggestion*>> byKind;
@@ -268,6 +316,7 @@ void SuggestionsInspector::showProject() {
     }
     m_empty->setVisible(m_groups.empty() && !analyzing);
     showIgnored(ignored);
+    keepFocusInList(focused);
 }
 
 int SuggestionsInspector::insertionIndex(SuggestionKind kind) const {

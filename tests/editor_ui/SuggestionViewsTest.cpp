@@ -335,7 +335,7 @@ class SuggestionsScreenTest : public EditorScreenFixture {};
 // A heavy user's suggestions in the editor at the smallest window: every row
 // lies in the inspector's scrolled column at its own height with its whole
 // texts readable, and the wheel and the keyboard bring the last one into
-// view, where Return acts on it.
+// view, where Return acts on it and the keys stay in the list.
 TEST_F(SuggestionsScreenTest, HundredsOfLongSuggestionsScrollAndTheLastIsReachedAtTheSmallestWindow) {
     constexpr int kSuggestions = 300;
     TakeLayout layout;
@@ -414,13 +414,25 @@ TEST_F(SuggestionsScreenTest, HundredsOfLongSuggestionsScrollAndTheLastIsReached
     QTest::keyClick(screen->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), ignore) << accessibleNameOf(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(inView(scroll, *last));
+    // The keys stay in the list: on the row now last, whose "Ignore" the
+    // next Return presses.
+    const auto statusOf = [&](QUuid id) {
+        for (const EditSuggestion& s : editor().project().suggestions)
+            if (s.id == id)
+                return s.status;
+        return Status::pending;
+    };
     const QUuid lastID = last->suggestion().id;
+    const QUuid beforeLastID = static_cast<SuggestionRow*>(rows[kSuggestions - 2])->suggestion().id;
     QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
-    const auto& suggestions = editor().project().suggestions;
-    const auto ignored = std::find_if(suggestions.begin(), suggestions.end(),
-                                      [&](const EditSuggestion& s) { return s.id == lastID; });
-    ASSERT_NE(ignored, suggestions.end());
-    EXPECT_EQ(ignored->status, Status::ignored);
+    EXPECT_EQ(statusOf(lastID), Status::ignored);
+    SuggestionRow* nowLast = tab->row(beforeLastID);
+    ASSERT_TRUE(nowLast);
+    ASSERT_EQ(QApplication::focusWidget(), nowLast->action(QStringLiteral("Ignore")))
+        << accessibleNameOf(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(eventually([&] { return inView(scroll, *nowLast); }));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(statusOf(beforeLastID), Status::ignored);
 }
 
 }  // namespace
