@@ -1,5 +1,6 @@
 #include "editor_ui/SuggestionsInspector.h"
 
+#include "app/ElidedLabel.h"
 #include "app/FieldStartKeeper.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
@@ -11,7 +12,9 @@
 #include "editor_ui/SuggestionTexts.h"
 #include "editor_ui/TimelineGestures.h"
 #include "model/TimeText.h"
+#include "teleprompter/FlowLayout.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,11 +91,10 @@ SuggestionRow::SuggestionRow(EditorModel& editor, const EditSuggestion& suggesti
                 [this](const QString& text) { m_editor.setSuggestedChapterTitle(m_suggestion.id, text); });
         titleLine->addWidget(m_field, 1, Qt::AlignBaseline);
     } else {
-        m_title = new QLabel(this);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setFont(titleFont);
-        m_title->setWordWrap(true);
-        m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing());
+        auto* title = new ElidedLabel(QString(), this);
+        title->setMaximumLineCount(2);
+        title->setFont(titleFont);
+        m_title = title;
         titleLine->addWidget(m_title, 1, Qt::AlignBaseline);
     }
     m_time = flatButton(QString(), RendivoPalette::secondaryText(this), RendivoTextStyle::caption, this);
@@ -100,13 +102,16 @@ SuggestionRow::SuggestionRow(EditorModel& editor, const EditSuggestion& suggesti
     titleLine->addWidget(m_time, 0, Qt::AlignBaseline);
     column->addLayout(titleLine);
 
-    m_detail = captionLabel(QString(), this);
-    m_detail->setWordWrap(true);
-    m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing());
+    auto* detail = new ElidedLabel(QString(), this);
+    detail->setMaximumLineCount(2);
+    detail->setFont(rendivoFont(RendivoTextStyle::caption, font()));
+    RendivoPalette::setTextColor(detail, RendivoPalette::secondaryText(this));
+    m_detail = detail;
     column->addWidget(m_detail);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(kActionSpacing);
+    // A retake's four actions are wider than the narrowest inspector: they
+    // go on onto a second line rather than push the column past its view.
+    auto* actions = new FlowLayout(kActionSpacing, kSuggestionRowSpacing);
     const QColor secondary = RendivoPalette::secondaryText(this);
     auto* preview = flatButton(QStringLiteral("Preview"), secondary, RendivoTextStyle::callout, this);
     m_applied = new QWidget(this);
@@ -128,7 +133,6 @@ SuggestionRow::SuggestionRow(EditorModel& editor, const EditSuggestion& suggesti
     actions->addWidget(m_applied);
     for (QToolButton* button : {restore, primary, keepOriginal, keepBoth, ignore})
         actions->addWidget(button);
-    actions->addStretch(1);
     column->addLayout(actions);
     m_actions = {preview, restore, primary, keepOriginal, keepBoth, ignore};
 
@@ -150,11 +154,16 @@ SuggestionRow::SuggestionRow(EditorModel& editor, const EditSuggestion& suggesti
 
 void SuggestionRow::setSuggestion(const EditSuggestion& suggestion) {
     m_suggestion = suggestion;
-    if (m_title)
+    // Two lines at most: what does not fit is elided, and the tooltip and
+    // a screen reader give it whole.
+    if (m_title) {
         m_title->setText(suggestion.title);
+        m_title->setToolTip(suggestion.title);
+    }
     m_time->setText(formatTime(suggestion.start));
     m_time->setAccessibleName(QStringLiteral("Go to ") + m_time->text());
     m_detail->setText(suggestion.detail);
+    m_detail->setToolTip(suggestion.detail);
     m_detail->setVisible(!suggestion.detail.isEmpty());
     const bool applied = suggestion.status == EditSuggestion::Status::applied;
     const bool retake = suggestion.kind == SuggestionKind::retakeAvailable;
@@ -243,7 +252,54 @@ SuggestionRow* SuggestionsInspector::row(QUuid id) const {
     return nullptr;
 }
 
+std::vector<SuggestionRow*> SuggestionsInspector::shownRows() const {
+    std::vector<SuggestionRow*> rows;
+    // The map's order is the order of the groups on screen.
+    for (const auto& [kind, group] : m_groups) {
+        const QVBoxLayout* content = group.group->contentLayout();
+        for (int i = 0; i < content->count(); ++i)
+            if (auto* row = qobject_cast<SuggestionRow*>(content->itemAt(i)->widget()))
+                rows.push_back(row);
+    }
+    return rows;
+}
+
+SuggestionsInspector::FocusedRow SuggestionsInspector::focusedRow() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return {};
+    const std::vector<SuggestionRow*> rows = shownRows();
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        if (rows[place]->isAncestorOf(focused)) {
+            const auto* button = qobject_cast<QToolButton*>(focused);
+            return {rows[place], place, button ? button->text() : QString()};
+        }
+    }
+    return {};
+}
+
+void SuggestionsInspector::keepFocusInList(const FocusedRow& before) {
+    if (!before.row || row(before.row->suggestion().id) == before.row)
+        return;
+    // The row went with what its own action did (ignored, a retake decided):
+    // the keys go to the row now in its place, else to the new last row, on
+    // the same action where it has one, so that the keyboard stays in the
+    // list instead of jumping to the window's first control.
+    const std::vector<SuggestionRow*> rows = shownRows();
+    if (rows.empty()) {
+        m_rerun->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    SuggestionRow* next = rows[std::min(before.place, rows.size() - 1)];
+    QToolButton* same = before.action.isEmpty() ? nullptr : next->action(before.action);
+    QWidget* target = same ? same : static_cast<QWidget*>(next->timeButton());
+    if (next->titleField() && !same)
+        target = next->titleField();
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void SuggestionsInspector::showProject() {
+    const FocusedRow focused = focusedRow();
     const bool analyzing = m_editor.isAnalyzing();
     m_spinner->setVisible(analyzing);
     std::map<SuggestionKind, std::vector<const EditSuggestion*>> byKind;
@@ -260,6 +316,7 @@ void SuggestionsInspector::showProject() {
     }
     m_empty->setVisible(m_groups.empty() && !analyzing);
     showIgnored(ignored);
+    keepFocusInList(focused);
 }
 
 int SuggestionsInspector::insertionIndex(SuggestionKind kind) const {

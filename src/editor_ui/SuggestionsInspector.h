@@ -84,6 +84,18 @@ private:
     };
 
     void showProject();
+    // The rows in the order they are shown.
+    std::vector<SuggestionRow*> shownRows() const;
+    // The row that has the keyboard's focus and its place among the shown
+    // rows, with the text of the focused action; none when the focus is
+    // elsewhere.
+    struct FocusedRow {
+        SuggestionRow* row = nullptr;
+        std::size_t place = 0;
+        QString action;
+    };
+    FocusedRow focusedRow() const;
+    void keepFocusInList(const FocusedRow& before);
     void showKind(EditSuggestion::Kind kind, const std::vector<const EditSuggestion*>& shown);
     void showIgnored(const std::vector<const EditSuggestion*>& ignored);
     int insertionIndex(EditSuggestion::Kind kind) const;

@@ -69,19 +69,41 @@ void ProjectStore::setActiveRecordingProjectID(const std::optional<QUuid>& id) {
 void ProjectStore::readLibraryIndex() {
     LibraryIndex index;
     bool unread = false;
+    // The file is there but its folders could not be read: the index stays
+    // empty and nothing saves over the file, which may hold every folder of
+    // the library (see saveLibraryIndex()).
+    const auto leaveUnread = [&](const char* code) {
+        ErrorLog::shared().record(QString::fromLatin1(code), QStringLiteral("library.json"));
+        unread = true;
+    };
     try {
         const BoundedRead read = readFileBounded(libraryIndexPath(), kLibraryIndexLimit - 1);
         if (read.status == BoundedRead::Status::ok) {
             try {
                 index = LibraryIndex::decode(read.data);
-            } catch (const Error&) {
+            } catch (const Error& error) {
                 index = LibraryIndex{};
+                // An empty file holds no folders to lose; anything else may be
+                // a hand-edited or damaged index whose folders a fix brings back.
+                if (!read.data.trimmed().isEmpty()) {
+                    qCCritical(log::projects,
+                               "Could not decode the library index %s (%s); its folders are not shown and it is left "
+                               "as it is",
+                               qUtf8Printable(libraryIndexPath()), error.what());
+                    leaveUnread("library-index-malformed");
+                }
             }
         } else if (read.status == BoundedRead::Status::unreadable) {
             qCCritical(log::projects, "Could not open the library index %s; its folders are not shown and it is left as it is",
                        qUtf8Printable(libraryIndexPath()));
-            ErrorLog::shared().record(QStringLiteral("library-index-unreadable"), QStringLiteral("library.json"));
-            unread = true;
+            leaveUnread("library-index-unreadable");
+        } else if (read.status == BoundedRead::Status::tooLarge) {
+            qCCritical(log::projects,
+                       "The library index %s is %lld bytes, at or over the limit of %lld bytes that is read; its "
+                       "folders are not shown and it is left as it is",
+                       qUtf8Printable(libraryIndexPath()), static_cast<long long>(read.size),
+                       static_cast<long long>(kLibraryIndexLimit));
+            leaveUnread("library-index-too-large");
         }
     } catch (const std::bad_alloc&) {
         // A machine short of address space: the file is most likely whole,
@@ -89,8 +111,7 @@ void ProjectStore::readLibraryIndex() {
         index = LibraryIndex{};
         qCCritical(log::projects, "Ran out of memory reading the library index %s; its folders are not shown and it is left as it is",
                    qUtf8Printable(libraryIndexPath()));
-        ErrorLog::shared().record(QStringLiteral("library-index-out-of-memory"), QStringLiteral("library.json"));
-        unread = true;
+        leaveUnread("library-index-out-of-memory");
     }
     const bool unreadChanged = std::exchange(m_isIndexUnread, unread) != unread;
     if (index != m_index) {

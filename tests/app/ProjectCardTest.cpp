@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -207,6 +208,57 @@ TEST(ProjectCard, MoveToFolderMarksTheCurrentFolderAndOffersRemoval) {
     ASSERT_EQ(f.calls.moves.size(), 2u);
     EXPECT_EQ(f.calls.moves[0], b.id);
     EXPECT_EQ(f.calls.moves[1], std::nullopt);
+}
+
+// A heavy user's folders with long names, from a card in the smallest
+// window: the submenu stays on the screen in one column, every name whole,
+// and scrolls, so that the keys reach the last folder and move the project.
+TEST(ProjectCard, AMoveToFolderMenuOfHundredsOfLongNamesScrollsOnTheScreen) {
+    constexpr int kFolders = 300;
+    CardFixture f;
+    std::vector<ProjectCollection> folders;
+    for (int i = 0; i < kFolders; ++i) {
+        const QString stem = i % 2 ? QStringLiteral("季度财务团队入职培训演示录像，包括报销流程与审批系统的完整操作说明，第")
+                                   : QStringLiteral("Quarterly onboarding walkthrough for the finance team, part");
+        folders.push_back({QUuid::createUuid(), QStringLiteral("%1 %2").arg(stem).arg(i + 1), QDateTime(), i});
+    }
+    QWidget window;
+    window.resize(960, 640);
+    auto card = f.card(f.entry(), folders);
+    card->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The card's menu opened where it was clicked, and the submenu opened
+    // from it with the keys.
+    std::unique_ptr<QMenu> menu(card->makeContextMenu(&window));
+    menu->popup(card->mapToGlobal(card->rect().center()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    QAction* moveItem = actionNamed(menu.get(), "Move to Folder");
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != moveItem; ++i)
+        QTest::keyClick(menu.get(), Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), moveItem);
+    QTest::keyClick(menu.get(), Qt::Key_Right);
+    QMenu* move = moveItem->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return move->isVisible(); }));
+
+    const QList<QAction*> items = move->actions();
+    ASSERT_EQ(items.size(), kFolders);
+    EXPECT_TRUE(move->screen()->availableGeometry().contains(move->geometry()))
+        << move->geometry().width() << "x" << move->geometry().height();
+    const QFontMetrics metrics(move->font());
+    for (QAction* item : items) {
+        const QRect shown = move->actionGeometry(item);
+        EXPECT_EQ(shown.left(), move->actionGeometry(items[0]).left()) << item->text().toStdString();
+        EXPECT_GT(shown.width(), metrics.horizontalAdvance(item->text())) << item->text().toStdString();
+    }
+    EXPECT_FALSE(move->rect().contains(move->actionGeometry(items.last())));
+    for (int i = 0; i < 2 * kFolders && move->activeAction() != items.last(); ++i)
+        QTest::keyClick(move, Qt::Key_Down);
+    ASSERT_EQ(move->activeAction(), items.last());
+    EXPECT_TRUE(move->rect().contains(move->actionGeometry(items.last())));
+    QTest::keyClick(move, Qt::Key_Return);
+    ASSERT_EQ(f.calls.moves.size(), 1u);
+    EXPECT_EQ(f.calls.moves[0], folders.back().id);
 }
 
 TEST(ProjectCard, MoreMenuShowsOnlyWhileHovered) {

@@ -1,16 +1,25 @@
+#include "EditorScreenFixture.h"
+#include "HeavySuggestions.h"
 #include "app/AppFixture.h"
+#include "app/ElidedLabel.h"
 #include "editor/EditorFixture.h"
 #include "editor_ui/BusyIndicator.h"
 #include "editor_ui/InspectorBlocks.h"
 #include "editor_ui/InspectorView.h"
 #include "editor_ui/SuggestionBanners.h"
 #include "editor_ui/SuggestionsInspector.h"
+#include "editor_ui/SuggestionTexts.h"
+#include "support/ScrolledContent.h"
 #include "support/SuggestionNames.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 namespace rendivo::test {
@@ -300,6 +309,130 @@ TEST_F(SuggestionViewsTest, InspectorShowsTheSuggestionsTabAndRestoresGroupState
     ASSERT_TRUE(tab);
     EXPECT_TRUE(tab->group(SuggestionKind::fillerWord)->isExpanded());
     EXPECT_FALSE(tab->ignoredGroup()->isExpanded());
+}
+
+// Whether `label` lets its whole text be read where it is: to a screen
+// reader always, and on the screen wrapped at a height that holds every
+// line, or cut short with "…" and whole in its tooltip.
+bool showsWholeText(QLabel& label) {
+    if (label.isHidden() || label.text().isEmpty())
+        return true;
+    if (accessibleNameOf(&label) != label.text())
+        return false;
+    if (label.hasHeightForWidth() && label.height() < label.heightForWidth(label.width()))
+        return false;  // lines cut off at the bottom
+    if (const auto* elided = qobject_cast<const ElidedLabel*>(&label)) {
+        const QString shown = elided->displayedText();
+        const auto letters = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        return label.toolTip() == label.text() &&
+               (letters(shown) == letters(label.text()) || shown.endsWith(QStringLiteral("…")));
+    }
+    return label.wordWrap() || label.fontMetrics().horizontalAdvance(label.text()) <= label.contentsRect().width();
+}
+
+class SuggestionsScreenTest : public EditorScreenFixture {};
+
+// A heavy user's suggestions in the editor at the smallest window: every row
+// lies in the inspector's scrolled column at its own height with its whole
+// texts readable, and the wheel and the keyboard bring the last one into
+// view, where Return acts on it and the keys stay in the list.
+TEST_F(SuggestionsScreenTest, HundredsOfLongSuggestionsScrollAndTheLastIsReachedAtTheSmallestWindow) {
+    constexpr int kSuggestions = 300;
+    TakeLayout layout;
+    layout.duration = 3;
+    const ProjectStore::Entry written = writeLibraryTake(layout);
+    RecordingProject stored = written.project;
+    stored.suggestions = heavySuggestions(kSuggestions, layout.duration);
+    saveProject(written.package.directory(), stored);
+    QCoro::waitFor(app.projectStore().reload());
+    openReady(*app.projectStore().entry(stored.id));
+    ASSERT_EQ(editor().project().suggestions.size(), std::size_t(kSuggestions));
+    screen->resize(960, 640);
+    editor().setSelectedTab(InspectorTab::suggestions);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->size(), QSize(960, 640));
+
+    InspectorView& inspector = *content().inspector();
+    auto* tab = qobject_cast<SuggestionsInspector*>(inspector.tabContent());
+    ASSERT_TRUE(tab);
+    QScrollArea& scroll = *inspector.scrollArea();
+    // The column is laid out once the window's events have run.
+    QWidget& page = *scroll.widget();
+    ASSERT_TRUE(eventually([&] { return page.height() >= page.minimumSizeHint().height(); }));
+    EXPECT_TRUE(screen->rect().contains(QRect(scroll.mapTo(screen.get(), QPoint()), scroll.size())));
+    // The rows in reading order: the groups in the kinds' order, each in stored order.
+    QList<QWidget*> rows;
+    for (const SuggestionKind kind : suggestionGroupOrder)
+        for (const EditSuggestion& suggestion : editor().project().suggestions)
+            if (suggestion.kind == kind)
+                rows << tab->row(suggestion.id);
+    ASSERT_EQ(rows.size(), kSuggestions);
+    ASSERT_FALSE(rows.contains(nullptr));
+    expectLaidOutInScrolledContent(scroll, rows);
+    for (QWidget* widget : rows) {
+        auto* row = static_cast<SuggestionRow*>(widget);
+        const std::string title = row->suggestion().title.toStdString();
+        EXPECT_TRUE(row->rect().contains(row->childrenRect())) << title;
+        for (QLabel* label : {row->titleLabel(), row->detailLabel()})
+            if (label)
+                EXPECT_TRUE(showsWholeText(*label)) << title << ": " << label->text().toStdString();
+        if (QLineEdit* field = row->titleField())
+            EXPECT_EQ(field->text(), row->suggestion().chapterTitle) << "read whole by a screen reader";
+    }
+
+    // The wheel scrolls to the last row.
+    QScrollBar& bar = *scroll.verticalScrollBar();
+    EXPECT_FALSE(inView(scroll, *rows.last()));
+    for (int turn = 0; turn < 10 * kSuggestions && bar.value() < bar.maximum(); ++turn) {
+        const QPointF at(scroll.viewport()->width() / 2.0, scroll.viewport()->height() / 2.0);
+        QWheelEvent wheel(at, scroll.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scroll.viewport(), &wheel);
+    }
+    ASSERT_EQ(bar.value(), bar.maximum());
+    EXPECT_TRUE(inView(scroll, *rows.last()));
+    bar.setValue(0);
+
+    // Tab walks down the rows, each control it reaches brought into view;
+    // Shift+Tab from the editor's first control reaches the last row's
+    // "Ignore", brought into view too, and Return ignores that suggestion.
+    auto* first = static_cast<SuggestionRow*>(rows.first());
+    first->timeButton()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(screen->windowHandle(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && tab->isAncestorOf(focused)) << press;
+        ASSERT_TRUE(inView(scroll, *focused)) << press << " " << accessibleNameOf(focused).toStdString();
+    }
+    EXPECT_GT(bar.value(), 0);
+    auto* last = static_cast<SuggestionRow*>(rows.last());
+    QToolButton* ignore = last->action(QStringLiteral("Ignore"));
+    ASSERT_TRUE(ignore);
+    content().libraryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), ignore) << accessibleNameOf(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(inView(scroll, *last));
+    // The keys stay in the list: on the row now last, whose "Ignore" the
+    // next Return presses.
+    const auto statusOf = [&](QUuid id) {
+        for (const EditSuggestion& s : editor().project().suggestions)
+            if (s.id == id)
+                return s.status;
+        return Status::pending;
+    };
+    const QUuid lastID = last->suggestion().id;
+    const QUuid beforeLastID = static_cast<SuggestionRow*>(rows[kSuggestions - 2])->suggestion().id;
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(statusOf(lastID), Status::ignored);
+    SuggestionRow* nowLast = tab->row(beforeLastID);
+    ASSERT_TRUE(nowLast);
+    ASSERT_EQ(QApplication::focusWidget(), nowLast->action(QStringLiteral("Ignore")))
+        << accessibleNameOf(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(eventually([&] { return inView(scroll, *nowLast); }));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(statusOf(beforeLastID), Status::ignored);
 }
 
 }  // namespace

@@ -269,20 +269,27 @@ TEST_F(StoreFixture, LibraryIndexAtEightMiBIsIgnored) {
     EXPECT_TRUE(ProjectStore(projects, services()).index().collections.empty());
 }
 
-// A "library.json" that is there but could not be read this time (memory ran
-// out, or it could not be opened) is reported, and none of the paths that
-// save the index replaces it with the empty index the store was left with:
-// a read with enough memory finds every folder again.
+// A "library.json" that is there but whose folders could not be read (memory
+// ran out, it could not be opened, it is at or over the size that is read,
+// or it is not an index: torn or hand-edited) is reported, and none of the
+// paths that save the index replaces it with the empty index the store was
+// left with: once the cause is gone a read finds every folder again.
+enum class Unread { outOfMemory, notOpened, tooLarge, torn, notAnObject };
+
 struct UnreadIndexCase {
     std::string_view name;
-    bool outOfMemory;  // else the file cannot be opened
+    Unread cause;
     const char* logLine;
     const char* code;
 };
 
 const UnreadIndexCase kUnreadIndexCases[] = {
-    {"OutOfMemory", true, "Ran out of memory reading the library index", "library-index-out-of-memory"},
-    {"NotOpened", false, "Could not open the library index", "library-index-unreadable"},
+    {"OutOfMemory", Unread::outOfMemory, "Ran out of memory reading the library index", "library-index-out-of-memory"},
+    {"NotOpened", Unread::notOpened, "Could not open the library index", "library-index-unreadable"},
+    {"AtTheSizeLimit", Unread::tooLarge, "bytes, at or over the limit of 8388608 bytes that is read",
+     "library-index-too-large"},
+    {"Torn", Unread::torn, "Could not decode the library index", "library-index-malformed"},
+    {"NotAnObject", Unread::notAnObject, "Could not decode the library index", "library-index-malformed"},
 };
 
 class UnreadIndex : public StoreFixture, public ::testing::WithParamInterface<UnreadIndexCase> {};
@@ -302,27 +309,41 @@ TEST_P(UnreadIndex, IsReportedAndNoSaveReplacesTheFile) {
     const ProjectStore::Entry kept = store->entries().front();
     store.reset();
 
+    // What the person's file is while the store runs.
+    QByteArray onDisk = bytes;
+    if (row.cause == Unread::tooLarge)
+        onDisk.append(QByteArray(ProjectStore::kLibraryIndexLimit - bytes.size(), ' '));
+    else if (row.cause == Unread::torn)
+        onDisk.truncate(bytes.size() / 2);
+    else if (row.cause == Unread::notAnObject)
+        onDisk = "[" + bytes + "]";
+    dir.write("Library/library.json", onDisk);
+
     ErrorLog::shared().clear();
     test::LogCapture log("projects");
-    if (row.outOfMemory) {
+    if (row.cause == Unread::outOfMemory) {
         // Room for the store, not for the index's thousands of entries.
         const test::AllocationLimit limit(64 << 10, test::AllocationLimit::Kind::total);
         store = std::make_unique<ProjectStore>(projects, services());
         ASSERT_GT(limit.refusals(), 0) << "the read never ran out of memory";
-    } else {
+    } else if (row.cause == Unread::notOpened) {
         // Root opens any file whatever its permissions: a folder in its place
         // cannot be opened by anyone.
         QFile::rename(indexPath, indexPath + ".whole");
         QDir().mkpath(indexPath);
+        store = std::make_unique<ProjectStore>(projects, services());
+    } else {
         store = std::make_unique<ProjectStore>(projects, services());
     }
     EXPECT_TRUE(store->isIndexUnread());
     EXPECT_TRUE(store->index().collections.empty());
     EXPECT_EQ(log.count(row.logLine), 1) << log.lines().join('\n').toStdString();
     const std::vector<ErrorLog::Entry> entries = ErrorLog::shared().entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].code, row.code);
-    EXPECT_EQ(entries[0].context, "library.json");
+    EXPECT_EQ(entries.size(), 1u);
+    if (!entries.empty()) {
+        EXPECT_EQ(entries[0].code, row.code);
+        EXPECT_EQ(entries[0].context, "library.json");
+    }
 
     // Every change that saves the index, a take's project saved at its end,
     // and the store's end (the quit).
@@ -339,20 +360,24 @@ TEST_P(UnreadIndex, IsReportedAndNoSaveReplacesTheFile) {
     };
     for (const auto& [what, save] : saves) {
         save();
-        if (row.outOfMemory)
-            EXPECT_EQ(dir.read("Library/library.json"), bytes) << "after " << what;
-        else
+        if (row.cause == Unread::notOpened)
             EXPECT_TRUE(QFileInfo(indexPath).isDir()) << "after " << what;
+        else
+            EXPECT_EQ(dir.read("Library/library.json"), onDisk) << "after " << what;
     }
 
-    if (!row.outOfMemory) {
+    // The cause gone: memory enough, the file back in its place, or the
+    // file trimmed or mended by hand to what was written.
+    if (row.cause == Unread::notOpened) {
         QDir(indexPath).removeRecursively();
         QFile::rename(indexPath + ".whole", indexPath);
+    } else {
+        dir.write("Library/library.json", bytes);
     }
     EXPECT_EQ(dir.read("Library/library.json"), bytes);
     const ProjectStore later(projects, services());
     EXPECT_FALSE(later.isIndexUnread());
-    EXPECT_EQ(later.index().collections.size(), 10u) << "the next read with enough memory finds every folder";
+    EXPECT_EQ(later.index().collections.size(), 10u) << "the next read finds every folder";
     EXPECT_EQ(later.index().membership, written.membership);
 }
 
