@@ -152,11 +152,31 @@ void ContentView::showErrorAlert() {
 
 void ContentView::showUnreadIndexAlert() {
     m_unreadIndexTold = true;
-    openAlert(QMessageBox::Warning, QStringLiteral("Folders not read"),
-              QStringLiteral("Rendivo could not read your library’s folders this time (the computer may be short of "
-                             "memory), so they are not shown. Nothing was changed: they show again the next time "
-                             "Rendivo opens with enough memory. Folders made or changed before then are not kept."),
-              QString(), [](bool) {});
+    QString text;
+    switch (m_model.projectStore().indexProblem()) {
+    case ProjectStore::IndexProblem::none:
+    case ProjectStore::IndexProblem::outOfMemory:
+        text = QStringLiteral("Rendivo could not read your library’s folders this time (the computer may be short of "
+                              "memory), so they are not shown. Nothing was changed: they show again the next time "
+                              "Rendivo opens with enough memory. Folders made or changed before then are not kept.");
+        break;
+    case ProjectStore::IndexProblem::unreadable:
+        text = QStringLiteral("Rendivo could not open your library’s folder list (library.json), so the folders are "
+                              "not shown. Nothing was changed: they show again once Rendivo can open the file. "
+                              "Folders made or changed before then are not kept.");
+        break;
+    case ProjectStore::IndexProblem::tooLarge:
+        text = QStringLiteral("Your library’s folder list (library.json) is larger than Rendivo reads, so the folders "
+                              "are not shown. Nothing was changed: the file is left as it is. Folders made or changed "
+                              "now are not kept.");
+        break;
+    case ProjectStore::IndexProblem::malformed:
+        text = QStringLiteral("Your library’s folder list (library.json) is damaged, so the folders are not shown. "
+                              "Nothing was changed: the file is left as it is, and its folders show again once it is "
+                              "mended. Folders made or changed before then are not kept.");
+        break;
+    }
+    openAlert(QMessageBox::Warning, QStringLiteral("Folders not read"), text, QString(), [](bool) {});
 }
 
 void ContentView::openScreenRecordingSettings() {

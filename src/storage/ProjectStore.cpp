@@ -68,13 +68,13 @@ void ProjectStore::setActiveRecordingProjectID(const std::optional<QUuid>& id) {
 
 void ProjectStore::readLibraryIndex() {
     LibraryIndex index;
-    bool unread = false;
+    IndexProblem problem = IndexProblem::none;
     // The file is there but its folders could not be read: the index stays
     // empty and nothing saves over the file, which may hold every folder of
     // the library (see saveLibraryIndex()).
-    const auto leaveUnread = [&](const char* code) {
+    const auto leaveUnread = [&](IndexProblem why, const char* code) {
         ErrorLog::shared().record(QString::fromLatin1(code), QStringLiteral("library.json"));
-        unread = true;
+        problem = why;
     };
     try {
         const BoundedRead read = readFileBounded(libraryIndexPath(), kLibraryIndexLimit - 1);
@@ -90,20 +90,20 @@ void ProjectStore::readLibraryIndex() {
                                "Could not decode the library index %s (%s); its folders are not shown and it is left "
                                "as it is",
                                qUtf8Printable(libraryIndexPath()), error.what());
-                    leaveUnread("library-index-malformed");
+                    leaveUnread(IndexProblem::malformed, "library-index-malformed");
                 }
             }
         } else if (read.status == BoundedRead::Status::unreadable) {
             qCCritical(log::projects, "Could not open the library index %s; its folders are not shown and it is left as it is",
                        qUtf8Printable(libraryIndexPath()));
-            leaveUnread("library-index-unreadable");
+            leaveUnread(IndexProblem::unreadable, "library-index-unreadable");
         } else if (read.status == BoundedRead::Status::tooLarge) {
             qCCritical(log::projects,
                        "The library index %s is %lld bytes, at or over the limit of %lld bytes that is read; its "
                        "folders are not shown and it is left as it is",
                        qUtf8Printable(libraryIndexPath()), static_cast<long long>(read.size),
                        static_cast<long long>(kLibraryIndexLimit));
-            leaveUnread("library-index-too-large");
+            leaveUnread(IndexProblem::tooLarge, "library-index-too-large");
         }
     } catch (const std::bad_alloc&) {
         // A machine short of address space: the file is most likely whole,
@@ -111,9 +111,9 @@ void ProjectStore::readLibraryIndex() {
         index = LibraryIndex{};
         qCCritical(log::projects, "Ran out of memory reading the library index %s; its folders are not shown and it is left as it is",
                    qUtf8Printable(libraryIndexPath()));
-        leaveUnread("library-index-out-of-memory");
+        leaveUnread(IndexProblem::outOfMemory, "library-index-out-of-memory");
     }
-    const bool unreadChanged = std::exchange(m_isIndexUnread, unread) != unread;
+    const bool unreadChanged = (std::exchange(m_indexProblem, problem) != IndexProblem::none) != (problem != IndexProblem::none);
     if (index != m_index) {
         m_index = std::move(index);
         emit indexChanged();
@@ -470,7 +470,7 @@ void ProjectStore::setFolder(const QUuid& projectID, const std::optional<QUuid>&
 }
 
 void ProjectStore::saveLibraryIndex() {
-    if (m_isIndexUnread) {
+    if (isIndexUnread()) {
         // The file holds folders this index never read: writing it would
         // replace them with the few changes made since.
         qCWarning(log::projects, "Not saving the library index: %s could not be read and is left as it is",

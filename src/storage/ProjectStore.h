@@ -82,7 +82,10 @@ public:
     // Whether the last read of "library.json" found it there but could not
     // read it: the index is empty, changes to it are kept in memory only,
     // and saveLibraryIndex() leaves the file as it is.
-    bool isIndexUnread() const { return m_isIndexUnread; }
+    bool isIndexUnread() const { return m_indexProblem != IndexProblem::none; }
+    // Why the last read could not read it, for what the person is told.
+    enum class IndexProblem { none, unreadable, outOfMemory, tooLarge, malformed };
+    IndexProblem indexProblem() const { return m_indexProblem; }
     // The home screen may change the index directly, then call saveLibraryIndex().
     // indexChanged follows from the event loop, after the change.
     LibraryIndex& mutableIndex();
@@ -172,7 +175,7 @@ private:
     bool m_isListed = false;
     std::vector<RecoveryReport> m_recoveryReports;
     LibraryIndex m_index;
-    bool m_isIndexUnread = false;
+    IndexProblem m_indexProblem = IndexProblem::none;
     std::optional<QUuid> m_activeRecordingProjectID;
     // The same id for the scans on worker threads, which read it when they
     // decide, not when they start.

@@ -3,16 +3,20 @@
 
 #include "app/ContentView.h"
 #include "app/RendivoPalette.h"
+#include "storage/ProjectStore.h"
 #include <QTest>
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace rendivo::test {
 namespace {
@@ -167,12 +171,26 @@ TEST_F(ContentViewTest, NoticeAndErrorTogetherAreBothShownEachClearedByItsOwnDis
 
 // A library whose folders could not be read this time says so once, over
 // the home screen, and that nothing was changed.
-TEST(ContentViewOfAnUnreadLibrary, SaysOnceThatTheFoldersWereNotRead) {
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What stands where "library.json" should be, and what the alert must say of it.
+struct UnreadIndexCase {
+    const char* name;
+    std::function<void(const QString& indexPath)> make;
+    const char* says;
+};
+
+class ContentViewOfAnUnreadLibrary : public ::testing::TestWithParam<UnreadIndexCase> {};
+
+TEST_P(ContentViewOfAnUnreadLibrary, SaysOnceWhyTheFoldersWereNotRead) {
     AppFixture app;
-    // A folder where "library.json" should be: no read can open it, as
-    // none has the memory to on a starved machine.
     const QString indexPath = app.dir.filePath(QStringLiteral("Library/library.json"));
-    QDir().mkpath(indexPath);
+    QDir().mkpath(QFileInfo(indexPath).path());
+    GetParam().make(indexPath);
+    const QByteArray before = QFileInfo(indexPath).isFile() ? readAll(indexPath) : QByteArray();
     AppModel& model = app.build();
     ContentView view(model, app.desktop, RouteScreens{});
     view.show();
@@ -180,14 +198,39 @@ TEST(ContentViewOfAnUnreadLibrary, SaysOnceThatTheFoldersWereNotRead) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Folders not read"));
     EXPECT_TRUE(alert->text().contains(QStringLiteral("Nothing was changed"))) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains(QString::fromUtf8(GetParam().says))) << alert->text().toStdString();
     EXPECT_EQ(alertButtonTexts(alert), QStringList{QStringLiteral("OK")});
     press(alert, QStringLiteral("OK"));
     EXPECT_EQ(view.currentAlert(), nullptr);
 
     model.projectStore().createFolder(QStringLiteral("Maths"));
     EXPECT_EQ(view.currentAlert(), nullptr) << "told once";
-    EXPECT_TRUE(QFileInfo(indexPath).isDir()) << "nothing replaced it";
+    if (QFileInfo(indexPath).isFile())
+        EXPECT_EQ(readAll(indexPath), before) << "nothing replaced it";
+    else
+        EXPECT_TRUE(QFileInfo(indexPath).isDir()) << "nothing replaced it";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ContentViewOfAnUnreadLibrary,
+    ::testing::Values(
+        // A folder in its place: no read can open it.
+        UnreadIndexCase{"NotOpened", [](const QString& path) { QDir().mkpath(path); }, "could not open"},
+        UnreadIndexCase{"Damaged",
+                        [](const QString& path) {
+                            QFile file(path);
+                            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                            file.write(R"({"collections": [{"id": )");
+                        },
+                        "is damaged"},
+        UnreadIndexCase{"TooLarge",
+                        [](const QString& path) {
+                            QFile file(path);
+                            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                            ASSERT_TRUE(file.resize(ProjectStore::kLibraryIndexLimit));  // sparse: costs no disk
+                        },
+                        "larger than Rendivo reads"}),
+    [](const ::testing::TestParamInfo<UnreadIndexCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ContentViewTest, QuitNoteShowsWhileAQuitWaits) {
     EXPECT_FALSE(view.isQuitNoteVisible());
