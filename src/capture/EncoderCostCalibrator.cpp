@@ -3,6 +3,7 @@
 #include "model/Error.h"
 #include "model/LogCategories.h"
 #include "platform/EncoderCalibration.h"
+#include "platform/EncoderCalibrationProcess.h"
 #include "platform/EncoderThreads.h"
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
@@ -24,7 +25,7 @@ namespace rendivo {
 
 namespace {
 
-// The calibration gives way to everything else the process does.
+// The measurement gives way to everything else the machine does.
 constexpr int kCalibrationNice = 10;
 
 using Key = EncoderCostKey;
@@ -39,12 +40,15 @@ struct Request {
     std::shared_ptr<QPromise<void>> done;
 };
 
-// One encoder measured on its own thread. Guarded by Calibrations::mutex.
+// One encoder measured from a thread of its own. Guarded by
+// Calibrations::mutex.
 struct Measurement {
     bool stopRequested = false;
     bool ended = false;
     std::optional<double> cpuSecondsPerPixel;
     QString failure;  // when it ended without a figure and was not stopped
+    // The process that measures, while it runs; a stop kills it.
+    std::shared_ptr<EncoderCalibrationProcess> process;
 };
 
 struct Calibrations {
@@ -83,21 +87,48 @@ void drop(Calibrations& all, Request& request) {
     request.needs.clear();
 }
 
+// Measures in a process of its own, which a stop ends at once: from then on
+// the measurement uses no CPU, however far its encoder had got.
+double measureApart(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
+                    const QString& scratchFolder) {
+    Calibrations& all = calibrations();
+    {
+        std::lock_guard lock(all.mutex);
+        if (measurement->stopRequested)
+            throw EncoderCalibration::Stopped{};
+    }
+    auto process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
+                                                                kCalibrationNice);
+    {
+        std::lock_guard lock(all.mutex);
+        if (measurement->stopRequested)
+            process->kill();
+        measurement->process = process;
+    }
+    return process->result();
+}
+
 // Runs on a thread of its own, which nobody waits for once the measurement
-// is given up: it ends when its encoder has stopped.
+// is given up: it ends when its process has been collected, or, with a
+// writer of the caller's (a test double) measured on this thread, when that
+// encoder has stopped.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
                     const QString& scratchFolder, MovieWriterFactory writerFactory) {
     pthread_setname_np(pthread_self(), "rendivo.calib");
-    lowerOwnPriority(kCalibrationNice);
     Calibrations& all = calibrations();
     std::optional<double> cost;
     QString failure;
     try {
-        cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames, writerFactory,
-                                                      [measurement, &all] {
-                                                          std::lock_guard lock(all.mutex);
-                                                          return measurement->stopRequested;
-                                                      });
+        if (writerFactory) {
+            lowerOwnPriority(kCalibrationNice);
+            cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames,
+                                                          writerFactory, [measurement, &all] {
+                                                              std::lock_guard lock(all.mutex);
+                                                              return measurement->stopRequested;
+                                                          });
+        } else {
+            cost = measureApart(measurement, track, scratchFolder);
+        }
     } catch (const EncoderCalibration::Stopped&) {
     } catch (const Error& error) {
         failure = error.errorDescription();
@@ -105,10 +136,12 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
         failure = QString::fromLocal8Bit(error.what());
     }
     writerFactory = {};
+    std::shared_ptr<EncoderCalibrationProcess> collected;  // let go of outside the lock
     {
         std::lock_guard lock(all.mutex);
         measurement->cpuSecondsPerPixel = cost;
         measurement->failure = failure;
+        collected = std::move(measurement->process);
         measurement->ended = true;
     }
     all.changed.notify_all();
@@ -217,8 +250,11 @@ EncoderCostCalibrator::Pause::Pause(PauseReason reason) : m_reason(reason) {
     {
         std::lock_guard lock(all.mutex);
         ++(reason == PauseReason::take ? all.takePauses : all.quitPauses);
-        if (all.latest && !all.latest->ended)
+        if (all.latest && !all.latest->ended) {
             all.latest->stopRequested = true;
+            if (all.latest->process)
+                all.latest->process->kill();
+        }
     }
     all.changed.notify_all();
 }

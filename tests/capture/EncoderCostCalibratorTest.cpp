@@ -4,20 +4,29 @@
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
 #include "support/AsyncTestSupport.h"
+#include "support/HeldOwnThread.h"
 #include "support/HeldPool.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 
 using namespace rendivo;
@@ -45,6 +54,35 @@ bool poolReaches(int timeoutMs = 20'000) {
     auto ran = std::make_shared<std::atomic<bool>>(false);
     calibrationPool().start([ran] { *ran = true; });
     return test::waitUntil([&] { return ran->load(); }, timeoutMs);
+}
+
+double secondsOf(const timespec& time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; }
+double secondsOf(const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; }
+
+// The CPU time used by this process's threads but the caller's and by its
+// child processes, collected or not: what a measurement costs, wherever it
+// runs. A running child's part is read in whole clock ticks, so a figure
+// taken while one runs may be up to two ticks low.
+double othersCpuSeconds() {
+    timespec process{}, self{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &self);
+    double seconds = secondsOf(process) - secondsOf(self);
+    for (const pid_t child : test::childProcesses()) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", int(child));
+        QFile stat(QString::fromLatin1(path));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After "id (name)": state, then 10 fields before utime and stime.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    rusage collected{};
+    getrusage(RUSAGE_CHILDREN, &collected);
+    return seconds + secondsOf(collected.ru_utime) + secondsOf(collected.ru_stime);
 }
 
 // The capture category's lines that give a measured figure.
@@ -281,6 +319,37 @@ TEST_P(StoppedCalibrations, EndAtOnceWithoutWaitingForTheEncoder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedCalibrations, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A take that starts while an encoder is measured leaves the measurement no
+// CPU time, wherever its encoder was (opening, warming up, encoding):
+// at most 0.05 s from the take's start on, counted by CPU time, not by the
+// clock, whatever else the machine runs. Nothing of it stays behind.
+TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
+    const std::shared_ptr<EncoderCostCache> cache = makeCache();
+    const FigureLines figures;
+    const std::set<pid_t> childrenBefore = test::childProcesses();
+    const double beforeRequest = othersCpuSeconds();
+    // Seconds of CPU on any machine: still measuring when the take comes.
+    QFuture<void> request =
+        EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
+    ASSERT_TRUE(test::waitUntil([&] { return othersCpuSeconds() - beforeRequest > 0.4; }, 120'000))
+        << "the measurement does not get going";
+
+    const double atTake = othersCpuSeconds();
+    std::optional<EncoderCostCalibrator::Pause> take = EncoderCostCalibrator::yieldToTake();
+    ASSERT_TRUE(test::waitUntil([] { return !EncoderCostCalibrator::measurementEnding(); }, 120'000));
+    EXPECT_LE(othersCpuSeconds() - atTake, 0.05) << "CPU seconds the measurement used after the take started";
+    EXPECT_EQ(figures.givenUp(), 1);
+    EXPECT_EQ(figures.count(), 0);
+    EXPECT_EQ(test::childProcesses(), childrenBefore) << "a process of the measurement is left, or not collected";
+    EXPECT_TRUE(test::waitUntil([] { return test::threadsNamed("rendivo.calib").empty(); }))
+        << "the measurement's thread is left";
+
+    // The quit drops the request the take held back.
+    const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
+    take.reset();
+    request.waitForFinished();
+}
 
 // Asked for while the program quits, nothing is measured; a figure measured
 // before the quit stays.
