@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QList>
 #include <QSettings>
@@ -321,19 +323,32 @@ INSTANTIATE_TEST_SUITE_P(Table, StoppedCalibrations, ::testing::ValuesIn(kStopCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A take that starts while an encoder is measured leaves the measurement no
-// CPU time, wherever its encoder was (opening, warming up, encoding):
-// at most 0.05 s from the take's start on, counted by CPU time, not by the
-// clock, whatever else the machine runs. Nothing of it stays behind.
+// CPU time, here while the encoder warms up: at most 0.05 s from the take's
+// start on, counted by CPU time, not by the clock, whatever else the
+// machine runs. Nothing of it stays behind.
 TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
+    // The measurement's scratch file, made just before its encoder opens,
+    // goes to the temporary folder: here one of the test's own.
+    const QTemporaryDir scratch;
+    struct TemporaryFolder {
+        QByteArray before = qgetenv("TMPDIR");
+        ~TemporaryFolder() { before.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", before); }
+    } restore;
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const auto encoderMade = [&] {
+        return QDirIterator(scratch.path(), {QStringLiteral("calibration-*")}, QDir::Files,
+                            QDirIterator::Subdirectories)
+            .hasNext();
+    };
     const FigureLines figures;
     const std::set<pid_t> childrenBefore = test::childProcesses();
-    const double beforeRequest = othersCpuSeconds();
-    // Seconds of CPU on any machine: still measuring when the take comes.
+    // Seconds of CPU on any machine, the first of them the warm-up's.
     QFuture<void> request =
         EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
-    ASSERT_TRUE(test::waitUntil([&] { return othersCpuSeconds() - beforeRequest > 0.4; }, 120'000))
-        << "the measurement does not get going";
+    ASSERT_TRUE(test::waitUntil(encoderMade, 120'000)) << "the measurement does not get going";
+    const double made = othersCpuSeconds();
+    ASSERT_TRUE(test::waitUntil([&] { return othersCpuSeconds() - made > 0.1; }, 120'000));
 
     const double atTake = othersCpuSeconds();
     std::optional<EncoderCostCalibrator::Pause> take = EncoderCostCalibrator::yieldToTake();
@@ -344,6 +359,7 @@ TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     EXPECT_EQ(test::childProcesses(), childrenBefore) << "a process of the measurement is left, or not collected";
     EXPECT_TRUE(test::waitUntil([] { return test::threadsNamed("rendivo.calib").empty(); }))
         << "the measurement's thread is left";
+    EXPECT_FALSE(encoderMade()) << "the scratch file is left";
 
     // The quit drops the request the take held back.
     const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
