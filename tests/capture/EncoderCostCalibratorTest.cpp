@@ -23,8 +23,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -61,27 +61,39 @@ bool poolReaches(int timeoutMs = 20'000) {
 double secondsOf(const timespec& time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; }
 double secondsOf(const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; }
 
+// The CPU time of a running child process: its threads' own figures in
+// nanoseconds, or its whole one in clock ticks (which counts threads that
+// have ended too, but may be two ticks low), whichever is more.
+double runningChildCpuSeconds(pid_t child) {
+    double threads = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(child));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            threads += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    double whole = 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // After "id (name)": state, then 10 fields before utime and stime.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            whole = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return std::max(threads, whole);
+}
+
 // The CPU time used by this process's threads but the caller's and by its
 // child processes, collected or not: what a measurement costs, wherever it
-// runs. A running child's part is read in whole clock ticks, so a figure
-// taken while one runs may be up to two ticks low.
+// runs.
 double othersCpuSeconds() {
     timespec process{}, self{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &self);
     double seconds = secondsOf(process) - secondsOf(self);
-    for (const pid_t child : test::childProcesses()) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", int(child));
-        QFile stat(QString::fromLatin1(path));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // After "id (name)": state, then 10 fields before utime and stime.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            seconds += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
+    for (const pid_t child : test::childProcesses())
+        seconds += runningChildCpuSeconds(child);
     rusage collected{};
     getrusage(RUSAGE_CHILDREN, &collected);
     return seconds + secondsOf(collected.ru_utime) + secondsOf(collected.ru_stime);
