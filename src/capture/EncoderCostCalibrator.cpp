@@ -92,17 +92,18 @@ void drop(Calibrations& all, Request& request) {
 double measureApart(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
                     const QString& scratchFolder) {
     Calibrations& all = calibrations();
+    std::shared_ptr<EncoderCalibrationProcess> process;
     {
+        // Started and made known under the lock (a spawn takes a
+        // millisecond): a pause comes either before, and nothing starts, or
+        // after, and finds the process to kill. Were it made known later,
+        // this thread, slow to run again on a busy machine, would leave the
+        // process measuring through the take's start.
         std::lock_guard lock(all.mutex);
         if (measurement->stopRequested)
             throw EncoderCalibration::Stopped{};
-    }
-    auto process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
-                                                                kCalibrationNice);
-    {
-        std::lock_guard lock(all.mutex);
-        if (measurement->stopRequested)
-            process->kill();
+        process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
+                                                              kCalibrationNice);
         measurement->process = process;
     }
     return process->result();
