@@ -61,27 +61,23 @@ bool poolReaches(int timeoutMs = 20'000) {
 double secondsOf(const timespec& time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; }
 double secondsOf(const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; }
 
-// The CPU time of a running child process: its threads' own figures in
-// nanoseconds, or its whole one in clock ticks (which counts threads that
-// have ended too, but may be two ticks low), whichever is more.
+// The CPU time of a running child process: its process clock, which counts
+// in nanoseconds every thread it has had, ended ones included; its whole
+// figure in clock ticks where that clock cannot be read.
 double runningChildCpuSeconds(pid_t child) {
-    double threads = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(child));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (schedstat.open(QIODevice::ReadOnly))
-            threads += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e9;
-    }
-    double whole = 0;
+    clockid_t clock{};
+    timespec time{};
+    if (clock_getcpuclockid(child, &clock) == 0 && clock_gettime(clock, &time) == 0)
+        return secondsOf(time);
     QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        // After "id (name)": state, then 10 fields before utime and stime.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            whole = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return std::max(threads, whole);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After "id (name)": state, then 10 fields before utime and stime.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() <= 12)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The CPU time used by this process's threads but the caller's and by its
