@@ -22,6 +22,7 @@ for tool in ffmpeg /usr/bin/time; do
 done
 ncores=$(( $(echo "$cores" | tr ',' '\n' | wc -l) ))
 on_cores="$(dirname "$0")/on_cores.sh"
+. "$(dirname "$0")/writer_settings.sh"
 
 work=$(mktemp -d /tmp/rendivo-writer-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -41,15 +42,8 @@ ours() {  # $1: 0 for HEVC, 1 for H.264
 }
 
 theirs() {  # $1: 0 for HEVC, 1 for H.264
-  # The writer's own settings (FfmpegMovieWriter), for the same number of cores.
-  local codec_args frame_threads=$(( ncores < 3 ? ncores : 3 ))
-  if [ "$1" = 0 ]; then
-    codec_args=(-c:v libx265 -preset ultrafast -forced-idr 1
-      -x265-params "log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=$ncores:frame-threads=$frame_threads:info=1:ctu=32:min-cu-size=16:rd=1:merange=16:no-deblock=1")
-  else
-    codec_args=(-c:v libx264 -preset veryfast -profile:v high -forced-idr 1 -threads $(( ncores + ncores / 2 ))
-      -x264-params "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10")
-  fi
+  # The writer's own settings (bench/writer_settings.sh) for the same cores.
+  writer_codec_args "$([ "$1" = 0 ] && echo hevc || echo h264)" "$ncores"
   # time(1) gives ffmpeg's own wall time: no loop watches it end.
   "$on_cores" "$cores" /usr/bin/time -f "%e %U %S" -o "$work/theirs.time" \
     ffmpeg -v error -y -stream_loop $(( frames / 60 - 1 )) -f rawvideo -pix_fmt bgra -s 1920x1080 -r 60 \

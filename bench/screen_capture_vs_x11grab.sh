@@ -63,6 +63,7 @@ scenes=("$@")
 [ ${#scenes[@]} -gt 0 ] || scenes=(tutorial light)
 bench="$build/bench/ScreenCaptureBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
+. "$(dirname "$0")/writer_settings.sh"
 [ -x "$bench" ] || { echo "no $bench: build the ScreenCaptureBench target first" >&2; exit 1; }
 for tool in Xvfb ffmpeg ffprobe taskset bc; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
@@ -142,17 +143,10 @@ run_ours() {
 }
 
 run_ffmpeg() {
-  # The writer's own settings (FfmpegMovieWriter) for two cores, with the
-  # codec our service chose by its rule, and a variable frame rate as ours
-  # writes: each grabbed picture once, at its grab time.
-  local codec_args
-  if [ "$codec" = hevc ]; then
-    codec_args=(-c:v libx265 -preset ultrafast -forced-idr 1 -x265-params
-      "log-level=error:bframes=0:b-pyramid=0:open-gop=0:rc-lookahead=0:scenecut=0:pools=2:frame-threads=2:info=1:ctu=32:min-cu-size=16:rd=1:merange=16:no-deblock=1")
-  else
-    codec_args=(-c:v libx264 -preset veryfast -profile:v high -forced-idr 1 -threads 3
-      -x264-params "bframes=0:b-pyramid=none:scenecut=0:rc-lookahead=10")
-  fi
+  # The writer's own settings (bench/writer_settings.sh) on the capture
+  # cores, with the codec our service chose by its rule, and a variable frame
+  # rate as ours writes: each grabbed picture once, at its grab time.
+  writer_codec_args "$codec" "$(echo "$capture_cores" | tr ',' '\n' | wc -l)"
   local x_before x_after ff_wall ff_user ff_sys ff_frames ff_dup ff_drop grabbed
   x_before=$(cpu_of "$xvfb_pid")
   rm -f "$work/ffmpeg.progress"

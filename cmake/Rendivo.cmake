@@ -281,7 +281,8 @@ function(_rendivo_test_program name folder serial libs)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${name}>]==])
   if(NOT EXISTS [==[${ctest_file}]==] OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==]
-     OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==])
+     OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==]
+     OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/tests/SuiteCosts.txt]==])
     include([==[${PROJECT_SOURCE_DIR}/cmake/RendivoTestSuites.cmake]==])
     rendivo_discover_suites([==[$<TARGET_FILE:${name}>]==] [==[${RENDIVO_TEST_LAUNCHER}]==]
                             [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${folder}]==] ${serial} [==[${ctest_file}]==])

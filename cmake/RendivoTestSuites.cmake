@@ -4,9 +4,22 @@
 # their set-up code and rarely their state; starting a process for each of them
 # cost more than most of them take.
 #
+# Each suite's COST is its time in tests/SuiteCosts.txt, so that ctest
+# starts the longest suites first even without a record of an earlier run
+# (a fresh clone has none): a long suite started last would run on alone
+# while the other cores have nothing left to do. A suite not in the table
+# costs nothing and runs after those that are.
+set(_rendivo_suite_costs "${CMAKE_CURRENT_LIST_DIR}/../tests/SuiteCosts.txt")
+
 # rendivo_discover_suites(<program> <launcher> <working folder> <label>
 #                         <serial TRUE|FALSE> <ctest file>)
 function(rendivo_discover_suites program launcher workdir label serial ctest_file)
+  file(STRINGS "${_rendivo_suite_costs}" cost_lines REGEX "^[^#]")
+  foreach(cost_line IN LISTS cost_lines)
+    if(cost_line MATCHES "^([^ ]+) +([0-9.]+)$")
+      set("cost_of_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
   execute_process(
     COMMAND "${launcher}" "${program}" --gtest_list_tests
     WORKING_DIRECTORY "${workdir}"
@@ -29,11 +42,15 @@ function(rendivo_discover_suites program launcher workdir label serial ctest_fil
     # typed suites add "  # TypeParam = …" after it.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
+      set(cost 0)
+      if(DEFINED "cost_of_${suite}")
+        set(cost "${cost_of_${suite}}")
+      endif()
       string(APPEND script
         "add_test([==[${suite}]==] [==[${launcher}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==] "
         "LABELS [==[${label}]==] RUN_SERIAL ${serial} SKIP_RETURN_CODE 77 "
-        "ENVIRONMENT RENDIVO_ALL_SKIPPED_EXIT_CODE=77)\n")
+        "COST ${cost} ENVIRONMENT RENDIVO_ALL_SKIPPED_EXIT_CODE=77)\n")
     endif()
   endforeach()
   file(WRITE "${ctest_file}" "${script}")

@@ -119,26 +119,22 @@ std::vector<TimedWord> timedWords(const SpeechResult& result) {
 // (beside the one that analyses) until the results end; the future holds the
 // words or the failure that ended them.
 QFuture<Collected> startCollector(const std::shared_ptr<SpeechRecognition>& recognition) {
-    auto promise = std::make_shared<QPromise<Collected>>();
-    QFuture<Collected> future = promise->future();
-    promise->start();
-    workPool(WorkPool::transcription).start([promise, recognition = std::shared_ptr<SpeechRecognition>(recognition)]() mutable {
-        Collected collected;
-        try {
-            while (std::optional<SpeechResult> result = recognition->nextResult()) {
-                std::vector<TimedWord> words = timedWords(*result);
-                collected.words.insert(collected.words.end(), words.begin(), words.end());
-            }
-        } catch (...) {
-            collected.failure = std::current_exception();
-        }
-        // Let go of the recognition before the run hears of the end, so that
-        // a finished run has released it.
-        recognition.reset();
-        promise->addResult(std::move(collected));
-        promise->finish();
-    });
-    return future;
+    return startJob(workPool(WorkPool::transcription),
+                    [recognition = std::shared_ptr<SpeechRecognition>(recognition)]() mutable {
+                        Collected collected;
+                        try {
+                            while (std::optional<SpeechResult> result = recognition->nextResult()) {
+                                std::vector<TimedWord> words = timedWords(*result);
+                                collected.words.insert(collected.words.end(), words.begin(), words.end());
+                            }
+                        } catch (...) {
+                            collected.failure = std::current_exception();
+                        }
+                        // Let go of the recognition before the run hears of the
+                        // end, so that a finished run has released it.
+                        recognition.reset();
+                        return collected;
+                    });
 }
 
 // Calls `onPhase` on the GUI thread later; the caller goes on at once.
@@ -212,6 +208,16 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
         throw cancelledError();
 
     QFuture<Collected> collecting = startCollector(recognition);
+    // The collector ends only with the results, after the analysis: ended
+    // already, it never got a thread, and nothing would read the results.
+    if (collecting.isFinished()) {
+        recognition->cancelAndFinishNow();
+        try {
+            collecting.waitForFinished();
+        } catch (const std::exception& e) {
+            throw RendivoError::transcriptionFailed(e);
+        }
+    }
     // Analysing and finishing share one job, so the engine is driven from one
     // thread. A failure of either stops the collector before it is reported.
     QCoro::Task<> analysing = runOnPool(workPool(WorkPool::transcription), [recognition] {

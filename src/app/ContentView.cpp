@@ -56,6 +56,11 @@ ContentView::ContentView(AppModel& model, DesktopServices& desktop, RouteScreens
     });
     connect(&m_model, &AppModel::recordingNoticeChanged, this, &ContentView::presentNextAlert);
     connect(&m_model, &AppModel::presentedErrorChanged, this, &ContentView::presentNextAlert);
+    connect(&m_model.projectStore(), &ProjectStore::isIndexUnreadChanged, this, [this] {
+        if (!m_model.projectStore().isIndexUnread())
+            m_unreadIndexTold = false;
+        presentNextAlert();
+    });
     showRoute();
     presentNextAlert();
 }
@@ -122,6 +127,8 @@ void ContentView::presentNextAlert() {
         showNoticeAlert(*m_model.recordingNotice());
     else if (m_model.presentedError())
         showErrorAlert();
+    else if (m_model.projectStore().isIndexUnread() && !m_unreadIndexTold)
+        showUnreadIndexAlert();
 }
 
 void ContentView::showNoticeAlert(const QString& notice) {
@@ -141,6 +148,15 @@ void ContentView::showErrorAlert() {
                   if (settingsChosen)
                       openScreenRecordingSettings();
               });
+}
+
+void ContentView::showUnreadIndexAlert() {
+    m_unreadIndexTold = true;
+    openAlert(QMessageBox::Warning, QStringLiteral("Folders not read"),
+              QStringLiteral("Rendivo could not read your library’s folders this time (the computer may be short of "
+                             "memory), so they are not shown. Nothing was changed: they show again the next time "
+                             "Rendivo opens with enough memory. Folders made or changed before then are not kept."),
+              QString(), [](bool) {});
 }
 
 void ContentView::openScreenRecordingSettings() {

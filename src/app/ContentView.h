@@ -16,10 +16,11 @@ class AppModel;
 class DesktopServices;
 
 // The main window's root view: the screen of the model's route, faded in
-// over 0.2 s at every change, and the two application-wide alerts ("Recording
-// saved with a note", "Something went wrong") over any screen. Both alerts
-// may be asked for at once: the note is shown first, then the error; each
-// is cleared only by its own dismissal. GUI thread.
+// over 0.2 s at every change, and the application-wide alerts ("Recording
+// saved with a note", "Something went wrong", and "Folders not read" once
+// for a library whose index could not be read) over any screen. They may be
+// asked for at once: the note is shown first, then the error, then the
+// folders'; each is cleared only by its own dismissal. GUI thread.
 class ContentView : public QStackedWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ private:
     void presentNextAlert();
     void showNoticeAlert(const QString& notice);
     void showErrorAlert();
+    void showUnreadIndexAlert();
     void openScreenRecordingSettings();
     // Opens an alert with `extraButton` (when not empty) and "OK"; once it
     // is dismissed, `dismissed` learns whether the extra button was chosen
@@ -63,6 +65,8 @@ private:
     RouteScreens m_screens;
     QPointer<QMessageBox> m_alert;
     QLabel* m_quitNote = nullptr;
+    // The index that could not be read was told of (until a read succeeds).
+    bool m_unreadIndexTold = false;
 };
 
 }  // namespace rendivo

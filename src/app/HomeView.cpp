@@ -2,6 +2,7 @@
 
 #include "app/AdaptiveGridLayout.h"
 #include "app/AppModel.h"
+#include "app/FolderListView.h"
 #include "app/FolderReveal.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
@@ -99,6 +100,12 @@ QLabel* sectionHeader(const QString& text, QWidget* parent) {
     return header;
 }
 
+std::optional<QUuid> selectedFolderID(const LibrarySelection& selection) {
+    if (selection.is(LibrarySelection::Case::folder))
+        return selection.folderID();
+    return std::nullopt;
+}
+
 }  // namespace
 
 HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
@@ -140,7 +147,7 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(makeSidebar(), 0, Qt::AlignTop);
+    body->addWidget(makeSidebar());
     body->addWidget(makeGridColumn(), 1);
     column->addLayout(body, 1);
 
@@ -150,11 +157,13 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
     connect(&m_model, &AppModel::libraryMigrationChanged, this, &HomeView::rebuildBanners);
     connect(&m_home, &HomeModel::libraryChanged, this, [this] {
         rebuildBanners();
-        rebuildSidebar();
+        rebuildLibraryRows();
+        updateFolderList();
         rebuildGrid();
     });
     connect(&m_home, &HomeModel::selectionChanged, this, [this] {
-        rebuildSidebar();
+        rebuildLibraryRows();
+        m_folderList->showSelection(selectedFolderID(m_home.selection()));
         rebuildGrid();
     });
     connect(&m_home, &HomeModel::searchChanged, this, &HomeView::rebuildGrid);
@@ -167,7 +176,8 @@ HomeView::HomeView(AppModel& model, DesktopServices& desktop, QWidget* parent)
 
     updateNewRecordingButton();
     rebuildBanners();
-    rebuildSidebar();
+    rebuildLibraryRows();
+    updateFolderList();
     rebuildGrid();
 }
 
@@ -251,6 +261,8 @@ QWidget* HomeView::makeSidebar() {
     m_libraryGroup->setSpacing(2);
     layout->addLayout(m_libraryGroup);
 
+    // The Folders header stays put above its rows, which scroll in the
+    // height left below it.
     auto* folders = new QVBoxLayout;
     folders->setSpacing(2);
     auto* headerRow = new QHBoxLayout;
@@ -262,19 +274,24 @@ QWidget* HomeView::makeSidebar() {
     m_newFolder->setAccessibleName(QStringLiteral("New Folder"));
     headerRow->addWidget(m_newFolder);
     folders->addLayout(headerRow);
-    m_folderGroup = new QVBoxLayout;
-    m_folderGroup->setSpacing(2);
-    folders->addLayout(m_folderGroup);
+    m_folderList = new FolderListView(sidebar);
+    folders->addWidget(m_folderList, 1);
     m_folderHint = label(QStringLiteral("Drag a project onto a folder to file it."), RendivoTextStyle::caption, sidebar);
     m_folderHint->setObjectName(QStringLiteral("folderHint"));
     m_folderHint->setWordWrap(true);
     m_folderHint->setContentsMargins(8, 4, 8, 0);
+    m_folderHint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTextColour(m_folderHint, RendivoPalette::tertiaryText(this));
     folders->addWidget(m_folderHint);
-    layout->addLayout(folders);
+    layout->addLayout(folders, 1);
     layout->addStretch();
 
     connect(m_newFolder, &QAbstractButton::clicked, this, [this] { m_home.startNewFolder(); });
+    connect(m_folderList, &FolderListView::folderChosen, this,
+            [this](const QUuid& id) { m_home.setSelection(LibrarySelection::folder(id)); });
+    connect(m_folderList, &FolderListView::menuRequested, this, &HomeView::showFolderMenu);
+    m_folderList->setDropAction(
+        [this](const QStringList& texts, const QUuid& id) { return m_home.fileDroppedProjects(texts, id); });
     return sidebar;
 }
 
@@ -457,9 +474,8 @@ void HomeView::rebuildBanners() {
 
 std::vector<QWidget*> HomeView::banners() const { return widgetsOf<QWidget>(m_bannerLayout); }
 
-void HomeView::rebuildSidebar() {
+void HomeView::rebuildLibraryRows() {
     clearLater(m_libraryGroup);
-    clearLater(m_folderGroup);
     QWidget* sidebar = m_folderHint->parentWidget();
     m_libraryGroup->addWidget(sectionHeader(QStringLiteral("Library"), sidebar));
     const LibrarySelection& selection = m_home.selection();
@@ -471,29 +487,30 @@ void HomeView::rebuildSidebar() {
     connect(recent, &SidebarRow::clicked, this, [this] { m_home.setSelection(LibrarySelection::recent()); });
     m_libraryGroup->addWidget(all);
     m_libraryGroup->addWidget(recent);
+}
 
-    const std::vector<ProjectCollection> folders = m_home.sortedFolders();
-    for (const ProjectCollection& folder : folders) {
-        auto* row = new SidebarRow(folder.name, QStringLiteral("folder"), m_home.folderCount(folder.id),
-                                   selection.isFolder(folder.id), sidebar);
-        row->setProperty("folderID", folder.id);
-        const QUuid id = folder.id;
-        connect(row, &SidebarRow::clicked, this, [this, id] { m_home.setSelection(LibrarySelection::folder(id)); });
-        row->setDropAction([this, id](const QStringList& texts) { return m_home.fileDroppedProjects(texts, id); });
-        row->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row, &QWidget::customContextMenuRequested, this, [this, row, folder](const QPoint& pos) {
-            QMenu* menu = makeFolderMenu(folder, this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(row->mapToGlobal(pos));
-        });
-        m_folderGroup->addWidget(row);
-    }
-    m_folderHint->setVisible(folders.empty());
+void HomeView::updateFolderList() {
+    std::vector<FolderListModel::Folder> rows;
+    for (const ProjectCollection& folder : m_home.sortedFolders())
+        rows.push_back({folder.id, folder.name, m_home.folderCount(folder.id)});
+    const bool none = rows.empty();
+    m_folderList->setFolders(std::move(rows));
+    m_folderList->setVisible(!none);
+    m_folderHint->setVisible(none);
+    m_folderList->showSelection(selectedFolderID(m_home.selection()));
 }
 
 std::vector<SidebarRow*> HomeView::libraryRows() const { return widgetsOf<SidebarRow>(m_libraryGroup); }
 
-std::vector<SidebarRow*> HomeView::folderRows() const { return widgetsOf<SidebarRow>(m_folderGroup); }
+void HomeView::showFolderMenu(const QUuid& folderID, const QPoint& globalPosition) {
+    for (const ProjectCollection& folder : m_home.sortedFolders())
+        if (folder.id == folderID) {
+            QMenu* menu = makeFolderMenu(folder, this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(globalPosition);
+            return;
+        }
+}
 
 QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent) {
     auto* menu = new QMenu(parent);

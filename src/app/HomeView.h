@@ -21,6 +21,7 @@ namespace rendivo {
 
 class AppModel;
 class DesktopServices;
+class FolderListView;
 class ImageLibrarySheet;
 class ProjectCard;
 class RenameSheet;
@@ -74,7 +75,7 @@ public:
     // The widgets shown now.
     std::vector<ProjectCard*> cards() const;
     std::vector<SidebarRow*> libraryRows() const;
-    std::vector<SidebarRow*> folderRows() const;
+    FolderListView* folderList() const { return m_folderList; }
     QLabel* folderHint() const { return m_folderHint; }
     QAbstractButton* newFolderButton() const { return m_newFolder; }
     // One frame per banner, in the order shown.
@@ -100,7 +101,9 @@ private:
     void startNewRecording();
     void updateNewRecordingButton();
     void rebuildBanners();
-    void rebuildSidebar();
+    void rebuildLibraryRows();
+    void updateFolderList();
+    void showFolderMenu(const QUuid& folderID, const QPoint& globalPosition);
     void rebuildGrid();
     // Makes up to `count` of the grid's cards still to be made.
     void addCards(int count);
@@ -123,7 +126,7 @@ private:
     QToolButton* m_imagesButton = nullptr;
     QVBoxLayout* m_bannerLayout = nullptr;
     QVBoxLayout* m_libraryGroup = nullptr;
-    QVBoxLayout* m_folderGroup = nullptr;
+    FolderListView* m_folderList = nullptr;
     QAbstractButton* m_newFolder = nullptr;
     QLabel* m_folderHint = nullptr;
     QLabel* m_title = nullptr;

@@ -1,6 +1,7 @@
 #include "app/PresetsSettingsTab.h"
 
 #include "app/AppModel.h"
+#include "app/ElidedLabel.h"
 #include "app/RenameSheet.h"
 #include "app/RendivoTextStyle.h"
 #include "app/SettingsBinder.h"
@@ -20,8 +21,9 @@ namespace rendivo {
 
 namespace {
 
-QLabel* captionLabel(const QString& text, const QString& name) {
-    auto* label = new QLabel(text);
+template <typename Label = QLabel>
+Label* captionLabel(const QString& text, const QString& name) {
+    auto* label = new Label(text);
     label->setObjectName(name);
     label->setFont(rendivoFont(RendivoTextStyle::caption, label->font()));
     return label;
@@ -35,10 +37,10 @@ PresetsSettingsTab::PresetsSettingsTab(AppModel& model, QWidget* parent) : QWidg
     auto* sectionLayout = new QVBoxLayout(section);
     m_rows = new QVBoxLayout;
     sectionLayout->addLayout(m_rows);
-    auto* create = new QPushButton(QStringLiteral("Create Preset from Current Defaults"));
-    create->setObjectName(QStringLiteral("createPreset"));
-    connect(create, &QPushButton::clicked, this, &PresetsSettingsTab::startNewPreset);
-    sectionLayout->addWidget(create, 0, Qt::AlignLeft);
+    m_create = new QPushButton(QStringLiteral("Create Preset from Current Defaults"));
+    m_create->setObjectName(QStringLiteral("createPreset"));
+    connect(m_create, &QPushButton::clicked, this, &PresetsSettingsTab::startNewPreset);
+    sectionLayout->addWidget(m_create, 0, Qt::AlignLeft);
     layout->addWidget(section);
     layout->addWidget(settingsNote(QStringLiteral("The default preset is applied when Rendivo starts fresh; “Use Now” "
                                                   "loads a preset into the current defaults.")));
@@ -85,6 +87,19 @@ void PresetsSettingsTab::rebuildRows() {
     m_menus.clear();
     for (const RecordingPreset& preset : allPresets())
         addRow(preset);
+    keepCreateAfterRows();
+}
+
+void PresetsSettingsTab::keepCreateAfterRows() {
+    // The keyboard goes through the rows, made after the button, before it.
+    if (!m_menus.empty())
+        setTabOrder(m_menus.back()->parentWidget(), m_create);
+}
+
+void PresetsSettingsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Moving the page into its window put its controls back in the order they were made.
+    keepCreateAfterRows();
 }
 
 void PresetsSettingsTab::addRow(const RecordingPreset& preset) {
@@ -97,7 +112,8 @@ void PresetsSettingsTab::addRow(const RecordingPreset& preset) {
     texts->setSpacing(2);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
-    auto* name = new QLabel(preset.name);
+    // A long name takes the room the badges leave, and its tooltip shows it whole.
+    auto* name = new ElidedLabel(preset.name);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(rendivoFont(RendivoTextStyle::body, name->font(), QFont::Medium));
     title->addWidget(name);
@@ -120,7 +136,7 @@ void PresetsSettingsTab::addRow(const RecordingPreset& preset) {
     }
     title->addStretch(1);
     texts->addLayout(title);
-    QLabel* summary = captionLabel(presetSummary(preset), QStringLiteral("summary"));
+    ElidedLabel* summary = captionLabel<ElidedLabel>(presetSummary(preset), QStringLiteral("summary"));
     summary->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(summary);
     rowLayout->addLayout(texts, 1);

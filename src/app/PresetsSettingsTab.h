@@ -9,6 +9,7 @@
 #include <vector>
 
 class QMenu;
+class QPushButton;
 class QVBoxLayout;
 
 namespace rendivo {
@@ -46,8 +47,12 @@ public:
     void saveRename();
     void cancelRename();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuildRows();
+    void keepCreateAfterRows();
     void addRow(const RecordingPreset& preset);
     void duplicate(const RecordingPreset& preset);
     void updateFromCurrentDefaults(const RecordingPreset& preset);
@@ -56,6 +61,7 @@ private:
 
     AppModel& m_model;
     QVBoxLayout* m_rows;
+    QPushButton* m_create;
     std::vector<QMenu*> m_menus;
     // The preset the sheet renames, and whether the sheet creates instead.
     std::optional<RecordingPreset> m_renaming;

@@ -1,4 +1,5 @@
 #include "app/ProjectCard.h"
+#include "app/MenuScrolling.h"
 
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
@@ -172,6 +173,7 @@ void ProjectCard::addCommonItems(QMenu* menu) {
     });
     if (!m_folders.empty()) {
         QMenu* move = menu->addMenu(QStringLiteral("Move to Folder"));
+        scrollWhenTallerThanScreen(*move);
         for (const ProjectCollection& folder : m_folders) {
             QAction* item = move->addAction(folder.name);
             if (m_currentFolderID == folder.id) {

@@ -27,6 +27,7 @@ RenameSheet::RenameSheet(const QString& name, QWidget* parent) : QDialog(parent)
     m_field = new QLineEdit(name, this);
     m_field->setPlaceholderText(QStringLiteral("Name"));
     m_field->setFixedWidth(320);
+    selectFromStart();
     layout->addWidget(m_field);
 
     auto* row = new QHBoxLayout;
@@ -51,8 +52,17 @@ RenameSheet::RenameSheet(const QString& name, QWidget* parent) : QDialog(parent)
 QString RenameSheet::name() const { return m_field->text(); }
 
 void RenameSheet::setName(const QString& name) {
-    if (m_field->text() != name)
-        m_field->setText(name);
+    if (m_field->text() == name)
+        return;
+    m_field->setText(name);
+    selectFromStart();
+}
+
+void RenameSheet::selectFromStart() {
+    // The cursor at the start of the selection: the field shows a long
+    // name from its beginning, and typing replaces it.
+    const int length = int(m_field->text().size());
+    m_field->setSelection(length, -length);
 }
 
 bool RenameSheet::canSave(const QString& name) {

@@ -14,7 +14,8 @@ namespace rendivo {
 //
 // "Save" is disabled while the name, trimmed of spaces and tabs, is empty;
 // Return in the field asks to save whatever it holds, so callers guard
-// their own names. GUI thread.
+// their own names. A name given to the sheet opens whole selected and
+// shown from its start. GUI thread.
 class RenameSheet : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void selectFromStart();
+
     QLineEdit* m_field = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;

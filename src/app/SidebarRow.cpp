@@ -39,45 +39,55 @@ void SidebarRow::setDropAction(DropAction action) {
     setAcceptDrops(bool(m_dropAction));
 }
 
-QSize SidebarRow::sizeHint() const {
-    QFont font = rendivoFont(RendivoTextStyle::subheadline, this->font());
+int SidebarRow::rowHeight(const QWidget& widget) {
+    QFont font = rendivoFont(RendivoTextStyle::subheadline, widget.font());
     font.setWeight(QFont::DemiBold);
-    return {180, QFontMetrics(font).height() + 10};
+    return QFontMetrics(font).height() + 10;
+}
+
+QSize SidebarRow::sizeHint() const { return {180, rowHeight(*this)}; }
+
+void SidebarRow::paint(QPainter& painter, const QRectF& box, const Look& look, const QWidget& widget) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (look.selected || look.hovering) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.selected ? RendivoPalette::accentSoft(&widget) : RendivoPalette::surface(&widget));
+        painter.drawRoundedRect(box, 6, 6);
+    }
+    const QColor symbolColour =
+        look.selected ? RendivoPalette::accent(&widget) : RendivoPalette::secondaryText(&widget);
+    const QRectF symbolBox(box.left() + 8, box.top() + (box.height() - kSymbolFrame) / 2, kSymbolFrame,
+                           kSymbolFrame);
+    painter.drawPixmap(symbolBox.adjusted(2, 2, -2, -2).toRect(),
+                       RendivoSymbols::pixmap(look.symbol, kSymbolFrame - 4, symbolColour, widget.devicePixelRatioF()));
+
+    QFont titleFont = rendivoFont(RendivoTextStyle::subheadline, widget.font());
+    titleFont.setWeight(look.selected ? QFont::DemiBold : QFont::Normal);
+    const double titleLeft = symbolBox.right() + 8;
+    double right = box.right() - 8;
+    if (look.count) {
+        QFont countFont = rendivoFont(RendivoTextStyle::caption, widget.font());
+        countFont.setStyleHint(QFont::Monospace);
+        const QString text = QString::number(*look.count);
+        const double width = QFontMetricsF(countFont).horizontalAdvance(text);
+        painter.setFont(countFont);
+        painter.setPen(RendivoPalette::tertiaryText(&widget));
+        painter.drawText(QRectF(right - width, box.top(), width, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+                         text);
+        right -= width + 4;
+    }
+    painter.setFont(titleFont);
+    painter.setPen(widget.palette().color(QPalette::WindowText));
+    const double titleWidth = std::max(0.0, right - titleLeft);
+    painter.drawText(QRectF(titleLeft, box.top(), titleWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(titleFont).elidedText(look.title, Qt::ElideRight, titleWidth));
+    painter.restore();
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    if (m_selected || m_hovering) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_selected ? RendivoPalette::accentSoft(this) : RendivoPalette::surface(this));
-        painter.drawRoundedRect(box, 6, 6);
-    }
-    const QColor symbolColour = m_selected ? RendivoPalette::accent(this) : RendivoPalette::secondaryText(this);
-    const QRectF symbolBox(8, (box.height() - kSymbolFrame) / 2, kSymbolFrame, kSymbolFrame);
-    painter.drawPixmap(symbolBox.adjusted(2, 2, -2, -2).toRect(),
-                       RendivoSymbols::pixmap(m_symbol, kSymbolFrame - 4, symbolColour, devicePixelRatioF()));
-
-    QFont titleFont = rendivoFont(RendivoTextStyle::subheadline, this->font());
-    titleFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
-    const double titleLeft = symbolBox.right() + 8;
-    double right = box.width() - 8;
-    if (m_count) {
-        QFont countFont = rendivoFont(RendivoTextStyle::caption, this->font());
-        countFont.setStyleHint(QFont::Monospace);
-        const QString text = QString::number(*m_count);
-        const double width = QFontMetricsF(countFont).horizontalAdvance(text);
-        painter.setFont(countFont);
-        painter.setPen(RendivoPalette::tertiaryText(this));
-        painter.drawText(QRectF(right - width, 0, width, box.height()), Qt::AlignRight | Qt::AlignVCenter, text);
-        right -= width + 4;
-    }
-    painter.setFont(titleFont);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const double titleWidth = std::max(0.0, right - titleLeft);
-    painter.drawText(QRectF(titleLeft, 0, titleWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
+    paint(painter, QRectF(rect()), {m_title, m_symbol, m_count, m_selected, m_hovering}, *this);
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event) {

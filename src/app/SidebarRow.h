@@ -6,6 +6,7 @@
 #include <optional>
 
 class QMimeData;
+class QPainter;
 
 namespace rendivo {
 
@@ -31,6 +32,18 @@ public:
     void setDropAction(DropAction action);
 
     QSize sizeHint() const override;
+
+    // The height of a row in `widget`'s font, and its picture in `box`:
+    // shared with the folder list, whose rows look like these.
+    static int rowHeight(const QWidget& widget);
+    struct Look {
+        QString title;
+        QString symbol;
+        std::optional<int> count;
+        bool selected = false;
+        bool hovering = false;
+    };
+    static void paint(QPainter& painter, const QRectF& box, const Look& look, const QWidget& widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "editor_ui/AnnotationDetailEditor.h"
 
+#include "app/FieldStartKeeper.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
@@ -132,6 +133,7 @@ AnnotationDetailEditor::AnnotationDetailEditor(EditorModel& editor, const LiveAn
         m_text->setAccessibleName(QStringLiteral("Text"));
         m_text->setFont(rendivoFont(RendivoTextStyle::callout, font()));
         connect(m_text, &QLineEdit::textEdited, this, &AnnotationDetailEditor::textEdited);
+        FieldStartKeeper::attach(*m_text);
         column->addWidget(m_text);
     }
 

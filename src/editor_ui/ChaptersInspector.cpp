@@ -1,5 +1,6 @@
 #include "editor_ui/ChaptersInspector.h"
 
+#include "app/FieldStartKeeper.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
@@ -60,6 +61,7 @@ ChapterRow::ChapterRow(EditorModel& editor, const Chapter& chapter, QWidget* par
     m_title->setAccessibleName(QStringLiteral("Chapter title"));
     // Filled once: typing is the row's own state from here on.
     m_title->setText(chapter.title);
+    FieldStartKeeper::attach(*m_title);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
 
     m_delete = makeDeleteButton(QStringLiteral("Delete chapter"), this);

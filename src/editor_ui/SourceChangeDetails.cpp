@@ -1,5 +1,6 @@
 #include "editor_ui/SourceChangeDetails.h"
 
+#include "app/FieldStartKeeper.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoTextStyle.h"
 #include "editor/EditorModel.h"
@@ -66,6 +67,7 @@ SourceChangeRow::SourceChangeRow(EditorModel& editor, const CaptureSourceChange&
     m_name->setPlaceholderText(QStringLiteral("Display name"));
     m_name->setAccessibleName(QStringLiteral("Display name"));
     m_name->setClearButtonEnabled(false);
+    FieldStartKeeper::attach(*m_name);
     m_goTo = new QPushButton(QStringLiteral("Go to"), this);
     m_goTo->setAccessibleName(QStringLiteral("Go to"));
     controls->addWidget(m_name, 1);

@@ -1,5 +1,6 @@
 #include "editor_ui/SuggestionsInspector.h"
 
+#include "app/FieldStartKeeper.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
 #include "app/RendivoTextStyle.h"
@@ -82,6 +83,7 @@ SuggestionRow::SuggestionRow(EditorModel& editor, const EditSuggestion& suggesti
         m_field->setFrame(false);
         // Filling the field is not an edit: only typing stores a title.
         m_field->setText(suggestion.chapterTitle.value_or(suggestion.title));
+        FieldStartKeeper::attach(*m_field);
         connect(m_field, &QLineEdit::textChanged, this,
                 [this](const QString& text) { m_editor.setSuggestedChapterTitle(m_suggestion.id, text); });
         titleLine->addWidget(m_field, 1, Qt::AlignBaseline);

@@ -59,6 +59,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -80,12 +81,36 @@ private:
     rendivo::UndoGestureBadge* m_badge;
 };
 
+// How long the quit waits for the jobs on the work pools: well within the
+// 30 s a later launch waits for this process to end.
+constexpr std::chrono::milliseconds kPoolsAtQuitLimit{10'000};
+
+// Destroyed right before the application: once the quit gave up waiting
+// for the work pools, the process ends there, everything else destroyed.
+// The application's destructor waits for Qt's shared pool without a bound,
+// and the exit's destructors would take the libraries a job still running
+// uses from under it (every file is closed and every setting written by
+// now).
+struct EndIfPoolsBusy {
+    const bool& poolsDone;
+    const int& code;
+    ~EndIfPoolsBusy() {
+        if (poolsDone)
+            return;
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+};
+
 // The program from its start to its end, everything it made destroyed.
 int runApplication(int argc, char* argv[]) {
     using namespace rendivo;
     // Taken at the quit, held until everything below has been destroyed.
     std::optional<EncoderCostCalibrator::Pause> calibrationsStopped;
     QApplication app(argc, argv);
+    bool poolsDone = true;
+    int code = 0;
+    const EndIfPoolsBusy endIfPoolsBusy{poolsDone, code};
     // The same style, with the standard icons that no screen shows yet left
     // unread: reading one loads every image format plugin.
     QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
@@ -283,13 +308,18 @@ int runApplication(int argc, char* argv[]) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::setEnding);
 
     window.show();
-    const int code = app.exec();
+    code = app.exec();
     // A measurement of the encoders is work the program gave itself, not
     // one the person waits for: it is given up where it is (what it
     // finished stays stored), and its encoder is not waited for.
     calibrationsStopped = EncoderCostCalibrator::stopForQuit();
-    // Jobs still on the pools end before anything they use is destroyed.
-    waitForWorkPools();
+    // Jobs still on the pools end before anything they use is destroyed,
+    // but the quit never waits for ever: a job may hang, and a pool whose
+    // thread could not be started counts that thread as busy for good.
+    poolsDone = waitForWorkPools(kPoolsAtQuitLimit);
+    if (!poolsDone)
+        qCCritical(log::app, "Work pools still busy %lld ms after the quit; ending without waiting for them",
+                   qlonglong(kPoolsAtQuitLimit.count()));
     return code;
 }
 

@@ -50,7 +50,8 @@ enum class ScreenFrameStatus { complete, idle, blank, suspended, started, stoppe
 
 struct ScreenFrame {
     ScreenFrameStatus status = ScreenFrameStatus::complete;
-    // Complete frames: the picture and the host time it was read. Idle
+    // Complete frames: the picture and a host time never earlier than the
+    // picture was taken, as close to it as the source can tell. Idle
     // frames (nothing changed since the last picture): no picture, only the
     // host time of the tick.
     VideoFrame frame;

@@ -1,11 +1,20 @@
 #include "platform/WorkPools.h"
 
+#include "model/LogCategories.h"
+
+#include <QDeadlineTimer>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace rendivo {
 
@@ -52,6 +61,14 @@ PoolShape shapeOf(WorkPool kind) {
     return {"com.rendivo.pool", 2};
 }
 
+QThreadPool* makePool(WorkPool kind) {
+    const PoolShape shape = shapeOf(kind);
+    auto* pool = new QThreadPool;
+    pool->setObjectName(QString::fromLatin1(shape.name));
+    pool->setMaxThreadCount(shape.maxThreads);
+    return pool;
+}
+
 struct Pools {
     std::mutex mutex;
     std::array<QThreadPool*, kPools.size()> pools{};
@@ -59,28 +76,91 @@ struct Pools {
 
 // Never destroyed: a pool's destructor at static destruction would join
 // threads after the libraries they use are gone. `waitForWorkPools` is the
-// orderly end.
+// orderly end. A pool replaced after a thread did not start is kept too:
+// the thread that never started holds a pointer to it.
 Pools& pools() {
     static auto* all = new Pools;
     return *all;
 }
 
-}  // namespace
+// Qt's pool does not say when the thread it starts for a job cannot be
+// created: it logs this (from the thread that asked, before start()
+// returns), counts the thread as busy for ever and never runs the job.
+const QLatin1String kThreadCreationError("QThread::start: Thread creation error");
 
-QThreadPool& workPool(WorkPool kind) {
-    Pools& all = pools();
-    std::lock_guard lock(all.mutex);
-    QThreadPool*& slot = all.pools[static_cast<std::size_t>(kind)];
-    if (!slot) {
-        const PoolShape shape = shapeOf(kind);
-        slot = new QThreadPool;
-        slot->setObjectName(QString::fromLatin1(shape.name));
-        slot->setMaxThreadCount(shape.maxThreads);
+// Set while this thread hands a job to a pool, and whether Qt said meanwhile
+// that the thread for it could not be created.
+thread_local bool t_handingOver = false;
+thread_local bool t_threadNotCreated = false;
+// A thread of some pool (ours, or one Qt started for its own work) did not
+// start at some time: a pool may hold a job no thread will run.
+std::atomic<bool> g_threadNotCreated = false;
+std::atomic<QtMessageHandler> g_nextHandler = nullptr;
+
+void watchThreadCreation(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(kThreadCreationError)) {
+        g_threadNotCreated = true;
+        if (t_handingOver)
+            t_threadNotCreated = true;
     }
-    return *slot;
+    if (const QtMessageHandler next = g_nextHandler.load())
+        next(type, context, message);
 }
 
-void waitForWorkPools() {
+// Puts the watch in front of the message handler in place on first use.
+// A handler installed later that does not pass messages on hides the
+// failure again; the bounded wait of the quit does not depend on it.
+void installThreadCreationWatch() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_nextHandler = qInstallMessageHandler(&watchThreadCreation); });
+}
+
+// The job of startOnPool as the pool sees it.
+class PoolJob final : public QRunnable {
+public:
+    explicit PoolJob(std::function<void()> job) : m_job(std::move(job)) {}
+    void run() override {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(m_mutex);
+            job = std::move(m_job);
+        }
+        if (job)
+            job();
+    }
+    // The job, for a start that failed: it is never run.
+    std::function<void()> take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_job, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::function<void()> m_job;
+};
+
+// Replaces `broken` where it is one of ours; later jobs of its kind go to
+// the new pool.
+void replacePool(QThreadPool& broken) {
+    Pools& all = pools();
+    std::lock_guard lock(all.mutex);
+    for (std::size_t i = 0; i < kPools.size(); ++i) {
+        if (all.pools[i] == &broken) {
+            all.pools[i] = makePool(kPools[i]);
+            return;
+        }
+    }
+}
+
+bool waitForPool(QThreadPool& pool, const QDeadlineTimer& deadline) {
+    if (deadline.isForever()) {
+        pool.waitForDone();
+        return true;
+    }
+    return pool.waitForDone(int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max())));
+}
+
+bool waitUntil(const QDeadlineTimer& deadline) {
     // A job on one pool may start another on a second (an export waits for a
     // waveform): go round until a whole pass ends with every pool idle.
     for (;;) {
@@ -90,14 +170,58 @@ void waitForWorkPools() {
             current = pools().pools;
         }
         for (QThreadPool* pool : current)
-            if (pool)
-                pool->waitForDone();
-        QThreadPool::globalInstance()->waitForDone();
+            if (pool && !waitForPool(*pool, deadline))
+                return false;
+        if (!waitForPool(*QThreadPool::globalInstance(), deadline))
+            return false;
         const bool idle = std::all_of(current.begin(), current.end(),
                                       [](QThreadPool* pool) { return !pool || pool->activeThreadCount() == 0; });
         if (idle && QThreadPool::globalInstance()->activeThreadCount() == 0)
-            return;
+            return true;
+        if (deadline.hasExpired())
+            return false;
     }
+}
+
+}  // namespace
+
+ThreadUnavailable::ThreadUnavailable(const QString& poolName)
+    : Error(QStringLiteral("ThreadUnavailable"), 0,
+            QStringLiteral("No thread could be started for the work of %1.").arg(poolName)) {}
+
+QThreadPool& workPool(WorkPool kind) {
+    installThreadCreationWatch();
+    Pools& all = pools();
+    std::lock_guard lock(all.mutex);
+    QThreadPool*& slot = all.pools[static_cast<std::size_t>(kind)];
+    if (!slot)
+        slot = makePool(kind);
+    return *slot;
+}
+
+bool startOnPool(QThreadPool& pool, std::function<void()> job) {
+    installThreadCreationWatch();
+    // Kept by the thread that did not start, which never runs nor deletes it.
+    auto* runnable = new PoolJob(std::move(job));
+    t_threadNotCreated = false;
+    t_handingOver = true;
+    pool.start(runnable);
+    t_handingOver = false;
+    if (!std::exchange(t_threadNotCreated, false))
+        return true;
+    qCCritical(log::app, "No thread could be started for a job of %s; the job is given up",
+               qUtf8Printable(pool.objectName().isEmpty() ? QStringLiteral("the shared pool") : pool.objectName()));
+    replacePool(pool);
+    // Its captures (a promise to fail, the caller's data) go now.
+    runnable->take();
+    return false;
+}
+
+void waitForWorkPools() { waitUntil(QDeadlineTimer(QDeadlineTimer::Forever)); }
+
+bool waitForWorkPools(std::chrono::milliseconds limit) {
+    const bool done = waitUntil(QDeadlineTimer(limit));
+    return done && !g_threadNotCreated;
 }
 
 }  // namespace rendivo

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "model/Error.h"
+
+#include <chrono>
+#include <functional>
+
 class QThreadPool;
 
 namespace rendivo {
@@ -27,11 +32,30 @@ enum class WorkPool {
 // Thread-safe.
 QThreadPool& workPool(WorkPool kind);
 
+// A pool could not start a thread for a job (the system refused one: too
+// little address space, too many threads), so the job never ran.
+class ThreadUnavailable : public Error {
+public:
+    explicit ThreadUnavailable(const QString& poolName);
+};
+
+// Runs `job` on a thread of `pool` (any pool: one of the above or Qt's
+// shared one). Returns false when the pool could not start a thread for it:
+// the job then never runs and is destroyed before this returns, and a
+// pool of the kinds above is replaced by a fresh one for later jobs, since
+// Qt's pool counts the thread that never started as busy for ever. Any
+// thread.
+bool startOnPool(QThreadPool& pool, std::function<void()> job);
+
 // Waits until every job started on these pools and on Qt's shared pool has
-// returned. The program's entry calls it before it returns, so that no job
-// still runs while the libraries' exit destructors do; a test program does
-// the same. Jobs still queued run first: their owners must have cancelled
-// them.
+// returned. A test program calls it before it ends, so that no job still
+// runs while the libraries' exit destructors do. Jobs still queued run
+// first: their owners must have cancelled them.
 void waitForWorkPools();
+// The same, for at most `limit`: the program's quit, which must end even
+// when a job hangs or a pool holds a thread that never started. Returns
+// whether every pool is done; never once a thread could not be started,
+// since a pool may then hold a job that no thread will ever run.
+bool waitForWorkPools(std::chrono::milliseconds limit);
 
 }  // namespace rendivo

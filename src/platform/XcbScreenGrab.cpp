@@ -154,40 +154,45 @@ void ScreenGrab::scaleInto(xcb_render_picture_t source, const QRect& sourceRect)
     xcb_render_set_picture_transform(x, source, identity);
 }
 
-std::optional<Error> ScreenGrab::grabDisplay(const FrameBufferPool::Buffer& buffer, bool& composed) {
+std::optional<Error> ScreenGrab::grabDisplay(const FrameBufferPool::Buffer& buffer, PictureRead& read) {
     xcb_connection_t* x = m_connection.get();
     const QRect frame(0, 0, m_width, m_height);
     xcb_xfixes_get_cursor_image_cookie_t cursor{};
-    composed = false;
+    read = PictureRead{};
 
     if (m_composer) {
         const std::vector<TopLevel> windows = m_composer->readTopLevels();
         if (m_composer->hidesAny(windows)) {
             m_composer->compose(windows);
-            composed = true;
+            read.composed = true;
         }
     }
+    // Asked for before the picture, so that the server answers it first:
+    // the pointer drawn in is never newer than the picture's answer.
     if (m_hasXfixes && m_showsCursor)
         cursor = xcb_xfixes_get_cursor_image(x);
 
     const bool scaling = m_outputPicture != 0;
-    bool ok = false;
-    if (composed) {
+    std::optional<HostTimeNs> answered;
+    if (read.composed) {
         if (scaling) {
             scaleInto(m_composer->picture(), QRect(0, 0, m_region.width(), m_region.height()));
-            ok = readImage(m_connection, m_hasShm, m_outputPixmap, frame, buffer);
+            answered = readImage(m_connection, m_hasShm, m_outputPixmap, frame, buffer);
         } else {
-            ok = readImage(m_connection, m_hasShm, m_composer->pixmap(), frame, buffer);
+            answered = readImage(m_connection, m_hasShm, m_composer->pixmap(), frame, buffer);
         }
     } else if (scaling) {
         scaleInto(m_rootPicture, m_region);
-        ok = readImage(m_connection, m_hasShm, m_outputPixmap, frame, buffer);
+        answered = readImage(m_connection, m_hasShm, m_outputPixmap, frame, buffer);
     } else {
         // The fast path: the screen as the server shows it, one read.
-        ok = readImage(m_connection, m_hasShm, m_connection.root(), QRect(m_region.topLeft(), frame.size()), buffer);
-        if (ok)
+        answered =
+            readImage(m_connection, m_hasShm, m_connection.root(), QRect(m_region.topLeft(), frame.size()), buffer);
+        if (answered)
             makeOpaque(buffer.data, std::size_t(m_width) * std::size_t(m_height));
     }
+    const bool ok = answered.has_value();
+    read.answeredNs = answered.value_or(0);
     if (m_hasXfixes && m_showsCursor)
         drawCursor(m_connection, cursor, m_region, frame, buffer.data, m_width, m_height);
     if (!ok && m_connection.hasFailed())
@@ -197,7 +202,7 @@ std::optional<Error> ScreenGrab::grabDisplay(const FrameBufferPool::Buffer& buff
     return std::nullopt;
 }
 
-std::optional<Error> ScreenGrab::grabWindow(const FrameBufferPool::Buffer& buffer) {
+std::optional<Error> ScreenGrab::grabWindow(const FrameBufferPool::Buffer& buffer, PictureRead& read) {
     xcb_connection_t* x = m_connection.get();
     const xcb_window_t window = m_filter.id;
     auto attributesCookie = xcb_get_window_attributes(x, window);
@@ -220,6 +225,8 @@ std::optional<Error> ScreenGrab::grabWindow(const FrameBufferPool::Buffer& buffe
     const int outHeight = m_height;
     const QRect windowRect(position->dst_x, position->dst_y, std::max<int>(1, geometry->width),
                            std::max<int>(1, geometry->height));
+    read = PictureRead{};
+    // Asked for before the picture (see grabDisplay).
     xcb_xfixes_get_cursor_image_cookie_t cursor{};
     if (m_hasXfixes && m_showsCursor)
         cursor = xcb_xfixes_get_cursor_image(x);
@@ -242,7 +249,10 @@ std::optional<Error> ScreenGrab::grabWindow(const FrameBufferPool::Buffer& buffe
     xcb_render_composite(x, alpha ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC, m_windowPicture, XCB_NONE,
                          m_outputPicture, 0, 0, 0, 0, int16_t(target.x()), int16_t(target.y()),
                          uint16_t(target.width()), uint16_t(target.height()));
-    const bool ok = readImage(m_connection, m_hasShm, m_outputPixmap, QRect(0, 0, outWidth, outHeight), buffer);
+    const std::optional<HostTimeNs> answered =
+        readImage(m_connection, m_hasShm, m_outputPixmap, QRect(0, 0, outWidth, outHeight), buffer);
+    const bool ok = answered.has_value();
+    read.answeredNs = answered.value_or(0);
     if (m_hasXfixes && m_showsCursor)
         drawCursor(m_connection, cursor, windowRect, target, buffer.data, outWidth, outHeight);
     if (!ok) {

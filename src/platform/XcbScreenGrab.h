@@ -30,6 +30,14 @@
 
 namespace rendivo::xcb {
 
+// What a read of a picture tells besides its pixels.
+struct PictureRead {
+    // When the server's answer with the picture arrived (see readImage):
+    // neither the picture nor the pointer drawn into it is newer.
+    HostTimeNs answeredNs = 0;
+    bool composed = false;  // display capture: composed without the excluded windows
+};
+
 class ScreenGrab {
 public:
     ScreenGrab(Connection& c, const ScreenCaptureFilter& filter, int width, int height, bool showsCursor);
@@ -41,11 +49,10 @@ public:
     // server's first touch of its pages.
     std::shared_ptr<FrameBufferPool> createBuffers(int count);
 
-    // Reads the display into `buffer`; `composed` tells whether the frame
-    // was composed without the excluded windows.
-    std::optional<Error> grabDisplay(const FrameBufferPool::Buffer& buffer, bool& composed);
-    // Reads the captured window into `buffer`.
-    std::optional<Error> grabWindow(const FrameBufferPool::Buffer& buffer);
+    // Reads the display into `buffer`, and tells of the read in `read`.
+    std::optional<Error> grabDisplay(const FrameBufferPool::Buffer& buffer, PictureRead& read);
+    // Reads the captured window into `buffer`, and tells of the read in `read`.
+    std::optional<Error> grabWindow(const FrameBufferPool::Buffer& buffer, PictureRead& read);
 
     // The composition, when excluded windows can be left out; else null.
     WindowComposer* composer() { return m_composer.get(); }

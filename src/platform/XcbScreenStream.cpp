@@ -54,6 +54,9 @@ struct XcbScreenStream::Impl {
     bool windowUnmapped = false;        // an unmap of the captured window was seen
     bool frameUnusable = false;         // set by grab: the picture may be wrong, drop it
 
+    // The stream's thread: the time of the last frame handed on.
+    HostTimeNs lastStampNs = 0;
+
     // Delivery. Frames copied out of the pool while it runs low, at most a
     // second of them (the writer's queue holds half a second), into memory
     // made before the first tick where it can be.
@@ -73,9 +76,13 @@ struct XcbScreenStream::Impl {
 
     void setUp();
     void run();
-    // Fills the buffer; an error ends the stream (window lost, connection broken).
-    std::optional<Error> grab(const xcb::FrameBufferPool::Buffer& buffer);
+    // Fills the buffer and tells when the server's answer with the picture
+    // came; an error ends the stream (window lost, connection broken).
+    std::optional<Error> grab(const xcb::FrameBufferPool::Buffer& buffer, HostTimeNs& answeredNs);
     void countComposed(bool composed);
+    // The time a frame is handed on with: `ns`, or just past the frame
+    // before when the clock read the same, so that frame times only go forward.
+    HostTimeNs stampAfterLast(HostTimeNs ns) { return lastStampNs = std::max(ns, lastStampNs + 1); }
     void scanEvents(std::optional<uint32_t> changesSince);
     void tearDown();
 };
@@ -288,7 +295,7 @@ void XcbScreenStream::Impl::run() {
             }
             ScreenFrame idle;
             idle.status = ScreenFrameStatus::idle;
-            idle.frame.presentationTimeNs = now;
+            idle.frame.presentationTimeNs = stampAfterLast(now);
             FrameHandler handler = onFrame;
             queue->async([handler, idle]() mutable { handler(std::move(idle)); });
         };
@@ -308,8 +315,12 @@ void XcbScreenStream::Impl::run() {
             continue;
         }
         const xcb::FrameBufferPool::Buffer& buffer = pool->at(index);
-        const HostTimeNs captureTime = hostTimeNowNs();
-        std::optional<Error> failure = grab(buffer);
+        // The picture is stamped when the server's answer with it came, not
+        // when it was asked for: a busy server, or one another client holds
+        // grabbed, takes it later, and a frame stamped at the request would
+        // show a picture newer than its time by as long as that.
+        HostTimeNs answeredNs = 0;
+        std::optional<Error> failure = grab(buffer, answeredNs);
         if (!failure && connection->hasFailed())
             failure = xcb::x11Error(0, QStringLiteral("The connection to the X11 display was lost."));
         if (failure) {
@@ -342,7 +353,7 @@ void XcbScreenStream::Impl::run() {
         frame.format = PixelFormat::BGRA;
         frame.width = configuration.width;
         frame.height = configuration.height;
-        frame.presentationTimeNs = captureTime;
+        frame.presentationTimeNs = stampAfterLast(answeredNs);
         if (pool->freeCount() == 0) {
             // The consumer (the writer's queue) holds every other buffer:
             // this frame leaves the pool as a copy, so that the next tick
@@ -371,7 +382,7 @@ void XcbScreenStream::Impl::run() {
     }
 }
 
-std::optional<Error> XcbScreenStream::Impl::grab(const xcb::FrameBufferPool::Buffer& buffer) {
+std::optional<Error> XcbScreenStream::Impl::grab(const xcb::FrameBufferPool::Buffer& buffer, HostTimeNs& answeredNs) {
     frameUnusable = false;
     scanEvents(std::nullopt);
     if (filter.kind == ScreenCaptureFilter::Kind::window) {
@@ -379,7 +390,9 @@ std::optional<Error> XcbScreenStream::Impl::grab(const xcb::FrameBufferPool::Buf
             return xcb::x11Error(0, *windowLost);
         // An earlier unmap is judged by the window's state, read next.
         windowUnmapped = false;
-        std::optional<Error> failure = grabber->grabWindow(buffer);
+        xcb::PictureRead read;
+        std::optional<Error> failure = grabber->grabWindow(buffer, read);
+        answeredNs = read.answeredNs;
         // The window went away while it was read: the picture may be empty.
         // A destroyed window ends the stream; an unmapped one is dropped
         // from this frame and the next one finds whether it came back.
@@ -392,9 +405,10 @@ std::optional<Error> XcbScreenStream::Impl::grab(const xcb::FrameBufferPool::Buf
     xcb::WindowComposer* composer = grabber->composer();
     if (composer)
         composer->forgetChanges();
-    bool composed = false;
-    std::optional<Error> failure = grabber->grabDisplay(buffer, composed);
-    countComposed(composed);
+    xcb::PictureRead read;
+    std::optional<Error> failure = grabber->grabDisplay(buffer, read);
+    answeredNs = read.answeredNs;
+    countComposed(read.composed);
     if (failure || !composer)
         return failure;
     // Every event that happened before the image was read has arrived with
@@ -406,10 +420,11 @@ std::optional<Error> XcbScreenStream::Impl::grab(const xcb::FrameBufferPool::Buf
         return std::nullopt;
     xcb_connection_t* x = connection->get();
     xcb_grab_server(x);
-    failure = grabber->grabDisplay(buffer, composed);
+    failure = grabber->grabDisplay(buffer, read);
     xcb_ungrab_server(x);
     xcb_flush(x);
-    countComposed(composed);
+    answeredNs = read.answeredNs;
+    countComposed(read.composed);
     {
         std::lock_guard lock(statsMutex);
         ++stats.retakenFrames;

@@ -32,9 +32,15 @@ namespace rendivo {
 // checksum with the one before, so that a lost notification never freezes
 // the picture.
 //
-// Frames are paced on CLOCK_MONOTONIC at the configured rate and stamped with
-// the time they were really read (a tick that wakes late is still taken; only
-// the frame times missed entirely are skipped). The stream's thread asks the
+// Frames are paced on CLOCK_MONOTONIC at the configured rate: a tick that
+// comes late (the thread woken late, or the picture before answered late) is
+// still taken at once, and only the frame times missed entirely are skipped.
+// A frame is stamped when the server's answer with its picture arrived: the
+// server takes the picture somewhere between the request and that answer,
+// late when it is busy or another client holds it grabbed, and only that end
+// is never earlier than the picture. The pointer is asked for before the
+// picture, so that it is never newer either. An idle frame carries its
+// tick's time; frame times strictly increase. The stream's thread asks the
 // scheduler for short slices, so that it preempts the encoders' threads when
 // it wakes instead of waiting for them to use up theirs. The stream reads into
 // `queueDepth` shared buffers; while the consumer holds all but one, each

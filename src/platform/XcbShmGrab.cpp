@@ -97,8 +97,8 @@ std::shared_ptr<FrameBufferPool> createFrameBuffers(Connection& c, int count, st
     return pool;
 }
 
-bool readImage(Connection& c, bool shm, xcb_drawable_t drawable, const QRect& rect,
-               const FrameBufferPool::Buffer& buffer) {
+std::optional<HostTimeNs> readImage(Connection& c, bool shm, xcb_drawable_t drawable, const QRect& rect,
+                                    const FrameBufferPool::Buffer& buffer) {
     xcb_connection_t* x = c.get();
     const int width = rect.width();
     const int height = rect.height();
@@ -108,19 +108,23 @@ bool readImage(Connection& c, bool shm, xcb_drawable_t drawable, const QRect& re
             xcb_shm_get_image(x, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(width), uint16_t(height),
                               ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer.segment, 0),
             nullptr));
-        return reply != nullptr;
+        const HostTimeNs answeredNs = hostTimeNowNs();
+        if (!reply)
+            return std::nullopt;
+        return answeredNs;
     }
     Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         x,
         xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(width),
                       uint16_t(height), ~0u),
         nullptr));
+    const HostTimeNs answeredNs = hostTimeNowNs();
     if (!reply)
-        return false;
+        return std::nullopt;
     const std::size_t bytes =
         std::min<std::size_t>(std::size_t(xcb_get_image_data_length(reply.get())), std::size_t(width) * height * 4);
     std::memcpy(buffer.data, xcb_get_image_data(reply.get()), bytes);
-    return true;
+    return answeredNs;
 }
 
 void makeOpaque(uint8_t* data, std::size_t pixels) {

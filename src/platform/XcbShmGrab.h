@@ -19,6 +19,7 @@
 // were lost. So a new segment is written here once by us, and ScreenGrab
 // has the server read into each before the first frame.
 
+#include "platform/MediaSample.h"
 #include "platform/XcbConnection.h"
 
 #include <QRect>
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace rendivo::xcb {
@@ -66,10 +68,14 @@ private:
 std::shared_ptr<FrameBufferPool> createFrameBuffers(Connection& c, int count, std::size_t bytes, bool& shm);
 
 // Reads `rect` of `drawable` into `buffer` as 32-bit Z-pixmap rows: one
-// MIT-SHM request when `shm`, else a GetImage reply copied in. False when
-// the server answered with an error (a drawable gone, a rectangle outside it).
-bool readImage(Connection& c, bool shm, xcb_drawable_t drawable, const QRect& rect,
-               const FrameBufferPool::Buffer& buffer);
+// MIT-SHM request when `shm`, else a GetImage reply copied in. Answers the
+// host time the server's answer arrived: the server took the picture after
+// the request and before that answer, and only that end is never earlier
+// than the picture (a busy server, or one another client holds grabbed,
+// takes it late). None when the server answered with an error (a drawable
+// gone, a rectangle outside it).
+std::optional<HostTimeNs> readImage(Connection& c, bool shm, xcb_drawable_t drawable, const QRect& rect,
+                                    const FrameBufferPool::Buffer& buffer);
 
 // A depth-24 picture leaves the fourth byte of each pixel undefined: sets it opaque.
 void makeOpaque(uint8_t* data, std::size_t pixels);

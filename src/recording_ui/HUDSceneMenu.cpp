@@ -1,6 +1,7 @@
 #include "recording_ui/HUDSceneMenu.h"
 #include "recording_ui/HUDMetrics.h"
 
+#include "app/MenuScrolling.h"
 #include "app/PopupAccessibility.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSymbols.h"
@@ -39,6 +40,7 @@ HUDSceneMenu::HUDSceneMenu(RecordingCoordinator& coordinator, Form form, HotKey:
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_menu = new QMenu(this);
+    scrollWhenTallerThanScreen(*m_menu);
     // Items are made again each time the menu opens, so they always show
     // the take as it is then.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { rebuildItems(); });

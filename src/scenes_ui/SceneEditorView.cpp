@@ -1,5 +1,6 @@
 #include "scenes_ui/SceneEditorView.h"
 
+#include "app/FieldStartKeeper.h"
 #include "app/RendivoButton.h"
 #include "app/RendivoPalette.h"
 #include "app/RendivoSegmentedControl.h"
@@ -129,6 +130,7 @@ SceneEditorView::SceneEditorView(std::unique_ptr<SceneEditorModel> model, Deskto
     m_name->setMaximumWidth(kNameMaxWidth);
     m_name->setFont(rendivoFont(RendivoTextStyle::body, QApplication::font(), QFont::Medium));
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setName(text); });
+    FieldStartKeeper::attach(*m_name);
     nameRow->addWidget(m_name, 1);
     nameRow->addStretch(0);
     m_preview = new ScenePreview(m_model->draft(), content);

@@ -7,6 +7,7 @@
 #include "model/RendivoError.h"
 #include "model/TimeText.h"
 #include "platform/FfmpegTrackTimingReader.h"
+#include "platform/PoolTask.h"
 #include "platform/Trash.h"
 #include "platform/WorkPools.h"
 #include "storage/AnnotationSaveQueue.h"
@@ -17,11 +18,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -67,18 +68,37 @@ void ProjectStore::setActiveRecordingProjectID(const std::optional<QUuid>& id) {
 
 void ProjectStore::readLibraryIndex() {
     LibraryIndex index;
-    const BoundedRead read = readFileBounded(libraryIndexPath(), kLibraryIndexLimit - 1);
-    if (read.status == BoundedRead::Status::ok) {
-        try {
-            index = LibraryIndex::decode(read.data);
-        } catch (const Error&) {
-            index = LibraryIndex{};
+    bool unread = false;
+    try {
+        const BoundedRead read = readFileBounded(libraryIndexPath(), kLibraryIndexLimit - 1);
+        if (read.status == BoundedRead::Status::ok) {
+            try {
+                index = LibraryIndex::decode(read.data);
+            } catch (const Error&) {
+                index = LibraryIndex{};
+            }
+        } else if (read.status == BoundedRead::Status::unreadable) {
+            qCCritical(log::projects, "Could not open the library index %s; its folders are not shown and it is left as it is",
+                       qUtf8Printable(libraryIndexPath()));
+            ErrorLog::shared().record(QStringLiteral("library-index-unreadable"), QStringLiteral("library.json"));
+            unread = true;
         }
+    } catch (const std::bad_alloc&) {
+        // A machine short of address space: the file is most likely whole,
+        // and a later launch reads it. Until then nothing may replace it.
+        index = LibraryIndex{};
+        qCCritical(log::projects, "Ran out of memory reading the library index %s; its folders are not shown and it is left as it is",
+                   qUtf8Printable(libraryIndexPath()));
+        ErrorLog::shared().record(QStringLiteral("library-index-out-of-memory"), QStringLiteral("library.json"));
+        unread = true;
     }
+    const bool unreadChanged = std::exchange(m_isIndexUnread, unread) != unread;
     if (index != m_index) {
         m_index = std::move(index);
         emit indexChanged();
     }
+    if (unreadChanged)
+        emit isIndexUnreadChanged();
 }
 
 void ProjectStore::setLoading(bool loading) {
@@ -192,16 +212,24 @@ QCoro::Task<> ProjectStore::reload() {
     const ProjectFileWriter writer = m_writer;
     QPointer<ProjectStore> self(this);
 
-    // The future is a named local: g++ 12 destroys temporaries of a co_await
-    // full-expression twice, which would free the captured copies early.
-    QFuture<ScanResult> scan = QtConcurrent::run(&workPool(WorkPool::libraryScan), [directory, active, timing, writer] {
+    const auto scanning = [directory, active, timing, writer] {
         const auto isActive = [&active](const QUuid& id) {
             std::lock_guard lock(active->mutex);
             return active->id == id;
         };
         return scanProjects(directory, isActive, *timing, writer);
-    });
-    ScanResult result = co_await scan;
+    };
+    // The future is a named local: g++ 12 destroys temporaries of a co_await
+    // full-expression twice, which would free the captured copies early.
+    QFuture<ScanResult> scan = startJob(workPool(WorkPool::libraryScan), scanning);
+    ScanResult result;
+    try {
+        result = co_await scan;
+    } catch (const ThreadUnavailable&) {
+        // No thread to be had: this one reads the library, which a launch
+        // would otherwise never list.
+        result = scanning();
+    }
     if (!self)
         co_return;  // the store went away while the scan ran
     // The take being recorded now is never reported as recovered.
@@ -421,6 +449,13 @@ void ProjectStore::setFolder(const QUuid& projectID, const std::optional<QUuid>&
 }
 
 void ProjectStore::saveLibraryIndex() {
+    if (m_isIndexUnread) {
+        // The file holds folders this index never read: writing it would
+        // replace them with the few changes made since.
+        qCWarning(log::projects, "Not saving the library index: %s could not be read and is left as it is",
+                  qUtf8Printable(libraryIndexPath()));
+        return;
+    }
     try {
         m_index.save(libraryIndexPath());
     } catch (const std::exception& error) {

@@ -36,6 +36,11 @@ class TrackTimingReader;
 // empty list as an empty library.
 // Everyday failures are reported through lastError, the error log and the
 // "projects" log category; only createProject throws.
+//
+// A "library.json" that is there but could not be read (memory ran out, or
+// it could not be opened) leaves the index empty and is never written over
+// until a read of it succeeds: the user's folders are still in it, and a
+// launch with enough memory shows them again.
 class ProjectStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -74,6 +79,10 @@ public:
     bool isListed() const { return m_isListed; }
     const std::vector<RecoveryReport>& recoveryReports() const { return m_recoveryReports; }
     const LibraryIndex& index() const { return m_index; }
+    // Whether the last read of "library.json" found it there but could not
+    // read it: the index is empty, changes to it are kept in memory only,
+    // and saveLibraryIndex() leaves the file as it is.
+    bool isIndexUnread() const { return m_isIndexUnread; }
     // The home screen may change the index directly, then call saveLibraryIndex().
     // indexChanged follows from the event loop, after the change.
     LibraryIndex& mutableIndex();
@@ -113,6 +122,8 @@ public:
     void renameFolder(const QUuid& folderID, const QString& name);
     void deleteFolder(const QUuid& folderID);
     void setFolder(const QUuid& projectID, const std::optional<QUuid>& folderID);
+    // Writes the index to "library.json", unless that file could not be
+    // read (isIndexUnread), which it would replace.
     void saveLibraryIndex();
 
     static std::optional<QString> recoveryMessage(const RecoveryReport& report);
@@ -139,6 +150,7 @@ signals:
     void isListedChanged();
     void recoveryReportsChanged();
     void indexChanged();
+    void isIndexUnreadChanged();
     void activeRecordingProjectIDChanged();
     void projectsDirectoryChanged();
 
@@ -160,6 +172,7 @@ private:
     bool m_isListed = false;
     std::vector<RecoveryReport> m_recoveryReports;
     LibraryIndex m_index;
+    bool m_isIndexUnread = false;
     std::optional<QUuid> m_activeRecordingProjectID;
     // The same id for the scans on worker threads, which read it when they
     // decide, not when they start.

@@ -21,6 +21,7 @@
 #include "platform/XcbShareableContent.h"
 #include "app/ScreenGrab.h"
 #include "support/LogCapture.h"
+#include "support/TestCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -115,6 +117,9 @@ TEST(LiveAnnotationOverlayOnX11, Child) {
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.window()));
     QTest::qWait(300);
+    // The parent may reach this process through the test launcher: its own id
+    // is what the overlay's window names.
+    reply("pid " + QByteArray::number(QCoreApplication::applicationPid()));
     reply("window " + QByteArray::number(quint64(overlay.window()->winId())));
     if (bar) {
         // The expanded row's button: the collapsed row's is hidden.
@@ -206,11 +211,12 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_process.setProcessEnvironment(environment);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=LiveAnnotationOverlayOnX11.Child")});
+        test::startCopyOfThisProgram(m_process, {QStringLiteral("--gtest_filter=LiveAnnotationOverlayOnX11.Child")});
         if (!m_process.waitForStarted(10000))
             return false;
         const QByteArray shown = readUntil("shown");
+        if (const qsizetype pidAt = shown.indexOf("pid "); pidAt >= 0)
+            m_pid = shown.mid(pidAt + 4, shown.indexOf('\n', pidAt) - pidAt - 4).toLongLong();
         const qsizetype at = shown.indexOf("window ");
         if (at < 0)
             return false;
@@ -220,7 +226,7 @@ public:
             barWindow = xcb_window_t(v.value(1).toULongLong());
             pauseButton = QPoint(v.value(2).toInt(), v.value(3).toInt());
         }
-        return window != 0 && (!withBar || barWindow != 0);
+        return window != 0 && m_pid != 0 && (!withBar || barWindow != 0);
     }
     // Sends `command`; answers the child's reply line.
     QByteArray send(const QByteArray& command) {
@@ -230,7 +236,7 @@ public:
         const qsizetype at = text.lastIndexOf("ok");
         return at < 0 ? QByteArray() : text.mid(at, text.indexOf('\n', at) - at);
     }
-    qint64 pid() const { return m_process.processId(); }
+    qint64 pid() const { return m_pid; }
     ~OverlayChild() {
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(10000))
@@ -255,6 +261,7 @@ private:
 
     QProcess m_process;
     QByteArray m_output;
+    qint64 m_pid = 0;
 };
 
 // A compositing manager on the test's display, until destroyed.
@@ -483,15 +490,26 @@ TEST_P(OverlayX11Fixture, CapturesWithTheOverlayEqualCapturesWithoutItOutsideIts
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_TRUE(shape.contains(QPoint(960, 540)));
     const QImage drawn = captures.one();
+    ASSERT_EQ(drawn.size(), hidden.size());
+    ASSERT_EQ(drawn.format(), hidden.format());
     int outside = 0;
-    for (int y = 0; y < 1080; ++y)
+    for (int y = 0; y < 1080; ++y) {
+        // Rows the mark left alone, most of the picture, are compared whole;
+        // in a row that differs, a pixel's unused top byte does not count.
+        const auto* drawnRow = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        const auto* hiddenRow = reinterpret_cast<const QRgb*>(hidden.constScanLine(y));
+        if (std::memcmp(drawnRow, hiddenRow, 1920 * sizeof(QRgb)) == 0)
+            continue;
         for (int x = 0; x < 1920; ++x)
-            if (drawn.pixel(x, y) != hidden.pixel(x, y) && !shape.contains(QPoint(x, y)))
+            if (((drawnRow[x] ^ hiddenRow[x]) & 0xffffff) != 0 && !shape.contains(QPoint(x, y)))
                 ++outside;
+    }
     EXPECT_EQ(outside, 0);
-    for (int y = 0; y < 1080; y += 3)
+    for (int y = 0; y < 1080; y += 3) {
+        const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
         for (int x = 0; x < 1920; x += 3)
-            ASSERT_FALSE(isStrokeRed(drawn.pixel(x, y))) << x << "," << y;
+            ASSERT_FALSE(isStrokeRed(row[x])) << x << "," << y;
+    }
 }
 
 TEST_P(OverlayX11Fixture, AStrokeShowsOnScreenAndClicksBesideItStillGoThrough) {

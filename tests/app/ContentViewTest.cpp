@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -161,6 +163,30 @@ TEST_F(ContentViewTest, NoticeAndErrorTogetherAreBothShownEachClearedByItsOwnDis
     press(second, QStringLiteral("OK"));
     EXPECT_FALSE(model.recordingNotice().has_value());
     EXPECT_EQ(view.currentAlert(), nullptr);
+}
+
+// A library whose folders could not be read this time says so once, over
+// the home screen, and that nothing was changed.
+TEST(ContentViewOfAnUnreadLibrary, SaysOnceThatTheFoldersWereNotRead) {
+    AppFixture app;
+    // A folder where "library.json" should be: no read can open it, as
+    // none has the memory to on a starved machine.
+    const QString indexPath = app.dir.filePath(QStringLiteral("Library/library.json"));
+    QDir().mkpath(indexPath);
+    AppModel& model = app.build();
+    ContentView view(model, app.desktop, RouteScreens{});
+    view.show();
+    QMessageBox* alert = view.currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Folders not read"));
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("Nothing was changed"))) << alert->text().toStdString();
+    EXPECT_EQ(alertButtonTexts(alert), QStringList{QStringLiteral("OK")});
+    press(alert, QStringLiteral("OK"));
+    EXPECT_EQ(view.currentAlert(), nullptr);
+
+    model.projectStore().createFolder(QStringLiteral("Maths"));
+    EXPECT_EQ(view.currentAlert(), nullptr) << "told once";
+    EXPECT_TRUE(QFileInfo(indexPath).isDir()) << "nothing replaced it";
 }
 
 TEST_F(ContentViewTest, QuitNoteShowsWhileAQuitWaits) {

@@ -2,6 +2,7 @@
 #include "HomeTestSupport.h"
 #include "ScanStartWatch.h"
 
+#include "app/FolderListView.h"
 #include "app/HomeView.h"
 #include "app/ImageLibrarySheet.h"
 #include "app/ProjectCard.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -79,36 +81,72 @@ protected:
         saveProject(folder, project);
     }
 
-    void open() {
+    void open(QSize size = QSize(1180, 760)) {
         const QSignalSpy loading(&model.projectStore(), &ProjectStore::isLoadingChanged);
         view = std::make_unique<HomeView>(model, app.desktop);
-        view->resize(1180, 760);
+        view->resize(size);
         view->show();
         // The screen's rescan starts once it is painted: its start and its end.
         ASSERT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 2 && !model.projectStore().isLoading(); }, 20000));
     }
 
-    // Drops `text` on the folder row titled `title`; answers whether it was taken.
-    bool dropOnFolder(const QString& title, const QString& text) {
-        for (SidebarRow* row : view->folderRows())
-            if (row->title() == title) {
-                QMimeData data;
-                data.setText(text);
-                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(row, &enter);
-                QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(row, &drop);
-                return drop.isAccepted();
-            }
-        ADD_FAILURE() << "no folder row " << title.toStdString();
-        return false;
+    // The folder row titled `title`; invalid when there is none.
+    QModelIndex folderIndex(const QString& title) const {
+        const QAbstractItemModel& rows = *view->folderList()->model();
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (rows.index(row, 0).data().toString() == title)
+                return rows.index(row, 0);
+        return {};
     }
 
-    SidebarRow* folderRow(const QString& title) const {
-        for (SidebarRow* row : view->folderRows())
-            if (row->title() == title)
-                return row;
-        return nullptr;
+    std::optional<int> folderCount(const QString& title) const {
+        const QVariant count = folderIndex(title).data(FolderListModel::CountRole);
+        return count.isValid() ? std::optional<int>(count.toInt()) : std::nullopt;
+    }
+
+    bool isFolderSelected(const QString& title) const {
+        const QModelIndex index = folderIndex(title);
+        return index.isValid() && view->folderList()->selectionModel()->isSelected(index);
+    }
+
+    // Where the row lies in the list's viewport, scrolled into view first.
+    QPoint folderRowCentre(const QModelIndex& index) const {
+        view->folderList()->scrollTo(index);
+        return view->folderList()->visualRect(index).center();
+    }
+
+    void clickFolder(const QString& title) {
+        const QModelIndex index = folderIndex(title);
+        ASSERT_TRUE(index.isValid()) << "no folder row " << title.toStdString();
+        QTest::mouseClick(view->folderList()->viewport(), Qt::LeftButton, {}, folderRowCentre(index));
+    }
+
+    // Drops `text` where the list shows the row at `index` now; answers
+    // whether it was taken.
+    bool dropOnRow(const QModelIndex& index, const QString& text) {
+        QWidget* viewport = view->folderList()->viewport();
+        const QPoint at = view->folderList()->visualRect(index).center();
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted();
+    }
+
+    bool dropOnFolder(const QString& title, const QString& text) {
+        const QModelIndex index = folderIndex(title);
+        if (!index.isValid()) {
+            ADD_FAILURE() << "no folder row " << title.toStdString();
+            return false;
+        }
+        view->folderList()->scrollTo(index);
+        return dropOnRow(index, text);
     }
 
     QStringList cardNames() const {
@@ -304,8 +342,8 @@ TEST_F(HomeViewTest, FoldersAreCreatedFiledAndDeleted) {
     QTest::keyClicks(view->sheet()->field(), QStringLiteral("Work"));
     view->sheet()->saveButton()->click();
     EXPECT_FALSE(view->sheet());
-    ASSERT_NE(folderRow("Work"), nullptr);
-    EXPECT_TRUE(folderRow("Work")->isSelected());
+    ASSERT_TRUE(folderIndex("Work").isValid());
+    EXPECT_TRUE(isFolderSelected("Work"));
     EXPECT_FALSE(view->folderHint()->isVisible());
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Work"));
     EXPECT_EQ(view->findChild<QLabel*>("emptyTitle")->text(), QStringLiteral("No projects in this folder."));
@@ -315,19 +353,19 @@ TEST_F(HomeViewTest, FoldersAreCreatedFiledAndDeleted) {
     ASSERT_EQ(view->cards().size(), 1u);
     std::unique_ptr<QMimeData> payload(view->cards()[0]->makeDragData());
     EXPECT_FALSE(dropOnFolder("Work", QStringLiteral("not a project")));
-    EXPECT_EQ(folderRow("Work")->count(), 0);
+    EXPECT_EQ(folderCount("Work"), 0);
     EXPECT_TRUE(dropOnFolder("Work", payload->text()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(folderRow("Work")->count(), 1);
+    EXPECT_EQ(folderCount("Work"), 1);
 
-    folderRow("Work")->click();
+    clickFolder("Work");
     ASSERT_EQ(cardNames(), QStringList{"Demo"});
     std::unique_ptr<QMenu> menu(view->cards()[0]->makeContextMenu(nullptr));
     actionNamed(actionNamed(menu.get(), "Move to Folder")->menu(), "Remove from Folder")->trigger();
-    EXPECT_EQ(folderRow("Work")->count(), 0);
+    EXPECT_EQ(folderCount("Work"), 0);
     EXPECT_TRUE(view->cards().empty());
 
-    model.projectStore().setFolder(demo.id, folderRow("Work")->property("folderID").toUuid());
+    model.projectStore().setFolder(demo.id, folderIndex("Work").data(FolderListModel::FolderIDRole).toUuid());
     std::unique_ptr<QMenu> folderMenu(view->makeFolderMenu(model.projectStore().index().collections.front(), nullptr));
     actionNamed(folderMenu.get(), "Delete Folder…")->trigger();
     ASSERT_NE(view->confirmation(), nullptr);
@@ -336,13 +374,131 @@ TEST_F(HomeViewTest, FoldersAreCreatedFiledAndDeleted) {
               QStringLiteral("The projects in it are kept and go back to All Projects."));
     buttonNamed(view->confirmation(), QStringLiteral("Cancel"))->click();
     EXPECT_FALSE(view->confirmation());
-    ASSERT_NE(folderRow("Work"), nullptr);
+    ASSERT_TRUE(folderIndex("Work").isValid());
 
     actionNamed(folderMenu.get(), "Delete Folder…")->trigger();
     buttonNamed(view->confirmation(), QStringLiteral("Delete Folder"))->click();
-    EXPECT_TRUE(view->folderRows().empty());
+    EXPECT_EQ(view->folderList()->model()->rowCount(), 0);
+    EXPECT_FALSE(view->folderList()->isVisible());
+    EXPECT_TRUE(view->folderHint()->isVisible());
     EXPECT_TRUE(view->libraryRows()[0]->isSelected());
     EXPECT_EQ(cardNames(), QStringList{"Demo"});
+}
+
+// A heavy user's folders at the smallest window: every row keeps its own
+// height in a list that scrolls below the fixed Library rows and Folders
+// header, and the wheel, the keys, a drop and the rename sheet reach the last.
+TEST_F(HomeViewTest, HundredsOfFoldersScrollAndAreReachedAtTheSmallestWindow) {
+    constexpr int kFolders = 300;
+    const QString stems[] = {
+        QStringLiteral("Quarterly onboarding walkthrough for the finance team, part"),
+        QStringLiteral("季度财务团队入职培训演示录像，包括报销流程与审批系统的完整操作说明，第"),
+        QStringLiteral("Ежеквартальное вводное занятие для финансового отдела, часть"),
+        QStringLiteral("جولة تعريفية فصلية لفريق المالية حول نظام الموافقات، الجزء"),
+    };
+    QStringList names;
+    for (int i = 0; i < kFolders; ++i) {
+        names << QStringLiteral("%1 %2").arg(stems[i % 4]).arg(i + 1);
+        model.projectStore().createFolder(names.last());
+    }
+    const RecordingProject demo = addProject(QStringLiteral("Demo"), 1);
+    open(QSize(960, 640));
+    FolderListView* list = view->folderList();
+    const QAbstractItemModel& rows = *list->model();
+    ASSERT_EQ(rows.rowCount(), kFolders);
+    QWidget* viewport = list->viewport();
+    QScrollBar* bar = list->verticalScrollBar();
+
+    // The list lies in the window below the header with its "New Folder"
+    // button, shows some rows and scrolls to the others.
+    const QRect shown(viewport->mapTo(view.get(), QPoint()), viewport->size());
+    const QRect newFolder(view->newFolderButton()->mapTo(view.get(), QPoint()), view->newFolderButton()->size());
+    EXPECT_TRUE(view->rect().contains(shown));
+    EXPECT_GE(shown.top(), newFolder.bottom());
+    const int rowHeight = list->visualRect(rows.index(0, 0)).height();
+    EXPECT_GE(rowHeight, view->libraryRows()[0]->sizeHint().height());  // as tall as the Library rows
+    EXPECT_GE(shown.height(), 4 * rowHeight);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->maximum() + viewport->height(), kFolders * rowHeight);
+    for (int row = 0; row < kFolders; ++row) {
+        const QRect rect = list->visualRect(rows.index(row, 0));
+        EXPECT_EQ(rect.height(), rowHeight) << row;
+        EXPECT_EQ(rect.top(), row * rowHeight) << row;  // one below the other, none overlapping
+        EXPECT_TRUE(rect.left() >= 0 && rect.right() < viewport->width()) << row;
+    }
+
+    // The wheel scrolls to the last row; a drop there files the project and
+    // the list stays where it was scrolled.
+    std::unique_ptr<QMimeData> payload(view->cards().at(0)->makeDragData());
+    for (int turn = 0; turn < 1000 && bar->value() < bar->maximum(); ++turn) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const QModelIndex last = rows.index(kFolders - 1, 0);
+    EXPECT_TRUE(viewport->rect().contains(list->visualRect(last)));
+    EXPECT_TRUE(dropOnRow(last, payload->text()));
+    EXPECT_EQ(folderCount(names.last()), 1);
+    EXPECT_EQ(model.projectStore().index().folderID(demo.id), last.data(FolderListModel::FolderIDRole).toUuid());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualRect(last).center());
+    EXPECT_TRUE(isFolderSelected(names.last()));
+    EXPECT_EQ(view->titleLabel()->text(), names.last());
+    EXPECT_EQ(cardNames(), QStringList{QStringLiteral("Demo")});
+
+    // The keys: Home, then the arrow down past the first screenful and a
+    // page at a time to the last, each row selected and shown.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(view->titleLabel()->text(), names.first());
+    EXPECT_EQ(bar->value(), 0);
+    const auto selectedRow = [&] { return list->selectionModel()->selectedIndexes().value(0).row(); };
+    for (int row = 1; row < 40; ++row) {
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(view->titleLabel()->text(), names[row]);
+        ASSERT_EQ(selectedRow(), row);
+        ASSERT_TRUE(viewport->rect().contains(list->visualRect(rows.index(row, 0)))) << row;
+    }
+    for (int pages = 0; pages < kFolders && selectedRow() < kFolders - 1; ++pages) {
+        QTest::keyClick(list, Qt::Key_PageDown);
+        ASSERT_EQ(view->titleLabel()->text(), names[selectedRow()]);
+        ASSERT_TRUE(viewport->rect().contains(list->visualRect(rows.index(selectedRow(), 0)))) << selectedRow();
+    }
+    EXPECT_EQ(selectedRow(), kFolders - 1);
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view->titleLabel()->text(), names.last());
+    EXPECT_TRUE(viewport->rect().contains(list->visualRect(last)));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(view->titleLabel()->text(), names[kFolders - 2]);
+
+    // A new folder comes last, selected and scrolled into view from the top.
+    QTest::keyClick(list, Qt::Key_Home);
+    view->newFolderButton()->click();
+    ASSERT_NE(view->sheet(), nullptr);
+    QTest::keyClicks(view->sheet()->field(), QStringLiteral("Newest"));
+    view->sheet()->saveButton()->click();
+    ASSERT_EQ(rows.rowCount(), kFolders + 1);
+    EXPECT_TRUE(isFolderSelected(QStringLiteral("Newest")));
+    EXPECT_TRUE(viewport->rect().contains(list->visualRect(folderIndex(QStringLiteral("Newest")))));
+
+    // The row's context menu renames it; the sheet shows its long name from the start.
+    const QModelIndex renamed = folderIndex(names.last());
+    const QPoint at = folderRowCentre(renamed);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &menuEvent);
+    QMenu* menu = view->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    actionNamed(menu, QStringLiteral("Rename…"))->trigger();
+    menu->close();
+    ASSERT_NE(view->sheet(), nullptr);
+    EXPECT_EQ(view->sheet()->name(), names.last());
+    EXPECT_EQ(view->sheet()->field()->cursorPosition(), 0);
+    QTest::keyClicks(view->sheet()->field(), QStringLiteral("Archive"));
+    view->sheet()->saveButton()->click();
+    EXPECT_EQ(rows.index(renamed.row(), 0).data().toString(), QStringLiteral("Archive"));
 }
 
 TEST_F(HomeViewTest, ProjectRenameAndDeleteGoThroughTheirSheets) {

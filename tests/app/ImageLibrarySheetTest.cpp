@@ -3,12 +3,15 @@
 #include "app/ThumbnailLoader.h"
 #include "platform/FakeDesktopServices.h"
 #include "storage/AssetLibrary.h"
+#include "support/ScrolledContent.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,6 +100,30 @@ TEST_F(ImageSheetTest, ThumbnailLoadsOffTheGuiThreadAndHandsItsImageToAnAction) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbnail.image().isNull(); }));
     thumbnail.click();
     EXPECT_EQ(selected.size(), QSize(40, 30));
+}
+
+TEST_F(ImageSheetTest, FiveHundredImagesScrollAtTheirOwnHeightAndTheKeyboardReachesTheLast) {
+    QStringList files;
+    for (int i = 1; i <= 500; ++i)
+        files << picture(QStringLiteral("Whiteboard diagram of the quarterly budget flow for finance %1.png").arg(i));
+    ASSERT_EQ(library.importImages(files), 500);
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QCoreApplication::processEvents();
+
+    EXPECT_LE(sheet.height(), 640 - 40) << "fits the smallest screen with its title bar";
+    const QList<AssetThumbnail*> cells = thumbnails();
+    ASSERT_EQ(cells.size(), 500);
+    auto* scroll = sheet.findChild<QScrollArea*>();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    expectLaidOutInScrolledContent(*scroll, {cells.begin(), cells.end()});
+
+    cells.first()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(inView(*scroll, *cells.last()));
+    for (int i = 0; i < 2 * cells.size() && QApplication::focusWidget() != cells.last(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cells.last());
+    EXPECT_TRUE(inView(*scroll, *cells.last()));
 }
 
 TEST_F(ImageSheetTest, DoneAndReturnAskToClose) {

@@ -52,6 +52,25 @@ TEST(RenameSheet, EditsReachTheCaller) {
 INSTANTIATE_TEST_SUITE_P(RenameSheet, RenameSheetNameTest, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A long name opens whole selected and shown from its start: typing
+// replaces it, and the arrow keys edit it as in any field.
+TEST(RenameSheet, ALongNameOpensSelectedFromItsStart) {
+    const QString longName = QStringLiteral("季度财务团队入职培训演示录像，包括报销流程与审批系统的完整操作说明，第十二部分");
+    RenameSheet sheet(longName);
+    sheet.show();
+    ASSERT_GT(sheet.field()->fontMetrics().horizontalAdvance(longName), sheet.field()->width());
+    EXPECT_EQ(sheet.field()->cursorPosition(), 0);
+    EXPECT_EQ(sheet.field()->selectedText(), longName);
+    sheet.setName(QStringLiteral("Quarterly onboarding walkthrough for the finance team, part 12"));
+    EXPECT_EQ(sheet.field()->cursorPosition(), 0);
+    QTest::keyClick(sheet.field(), Qt::Key_End);
+    QTest::keyClicks(sheet.field(), QStringLiteral(" and 13"));
+    EXPECT_EQ(sheet.name(), QStringLiteral("Quarterly onboarding walkthrough for the finance team, part 12 and 13"));
+    QTest::keyClick(sheet.field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sheet.field(), QStringLiteral("Short"));
+    EXPECT_EQ(sheet.name(), QStringLiteral("Short"));
+}
+
 TEST(RenameSheet, ReturnInTheFieldAsksToSaveOnceWhateverItHolds) {
     for (const QString& text : {QStringLiteral("   "), QStringLiteral("Demo")}) {
         RenameSheet sheet(text);

@@ -147,6 +147,37 @@ TEST_F(ChaptersInspectorTest, TypingRenamesAtEveryKeystrokeAndTheTimelineFollows
     EXPECT_DOUBLE_EQ(player->seeks().back().time, 20);
 }
 
+// A person scans many chapters by their titles: a field not being edited
+// shows a long title from its start (a line edit would show its end).
+TEST_F(ChaptersInspectorTest, ALongTitleShowsItsStartWhileNotBeingEdited) {
+    const Chapter chapter = chapterAt(20, "Quarterly onboarding walkthrough: reimbursements, approvals and the ledger, part 12");
+    RecordingProject project = memoryProject(60);
+    project.chapters = {chapter, chapterAt(40, "Setup")};
+    ChaptersInspector& view = showTab(project);
+    QLineEdit* field = view.chapterRow(chapter.id)->titleField();
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(chapter.title), field->width()) << "the title overflows";
+    // The window once active gives its first field the keys, at a moment a
+    // busy machine chooses: the person is somewhere else in the inspector.
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.addButton()->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), 0);
+
+    QApplication::setActiveWindow(&view);
+    field->setFocus(Qt::MouseFocusReason);
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral(" and 13"));
+    EXPECT_EQ(model->project().chapters[0].title, chapter.title + QStringLiteral(" and 13"));
+    EXPECT_EQ(field->cursorPosition(), field->text().size()) << "typing is as in any field";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
+
+    view.chapterRow(project.chapters[1].id)->titleField()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), 0) << "editing over, the start is shown again";
+}
+
 TEST_F(ChaptersInspectorTest, ScriptGroupCountsCuesAndAppendsChosenCues) {
     ChaptersInspector& withoutScript = showTab(memoryProject(60));
     EXPECT_FALSE(withoutScript.scriptGroup());

@@ -43,13 +43,31 @@ protected:
         if (const QString why = app.open(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         app.presetSettings([](AppSettingsData& d) { d.hasCompletedOnboarding = true; });
-        TakeLayout layout;
-        layout.size = QSize(1280, 720);
-        layout.duration = takeSeconds;
-        layout.codec = VideoCodec::H264;
-        RecordingProject project = writeProject(projectFolder(), layout);
-        project.name = QStringLiteral("Lesson");
-        saveProject(projectFolder(), project);
+        const QString take = writtenTake(takeSeconds);
+        QDir().mkpath(projectFolder());
+        for (const QString& name : QDir(take).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(take + QLatin1Char('/') + name, projectFolder() + QLatin1Char('/') + name))
+                << name.toStdString();
+    }
+
+    // The take of that length, written once for the program's tests and
+    // copied into each test's library: writing it takes longer than a test's
+    // own steps.
+    static QString writtenTake(double seconds) {
+        static TempDir folder;
+        static const bool removedAtEnd = (removeAtProgramEnd(folder.path()), true);
+        (void)removedAtEnd;
+        const QString take = folder.filePath(QString::number(seconds));
+        if (!QFileInfo::exists(take + QStringLiteral("/project.json"))) {
+            TakeLayout layout;
+            layout.size = QSize(1280, 720);
+            layout.duration = seconds;
+            layout.codec = VideoCodec::H264;
+            RecordingProject project = writeProject(take, layout);
+            project.name = QStringLiteral("Lesson");
+            saveProject(take, project);
+        }
+        return take;
     }
 
     QString projectFolder() const { return app.libraryPath() + QStringLiteral("/Projects/Lesson"); }

@@ -99,10 +99,11 @@ TEST_P(XcbScreenGrabDisplay, ReadsTheDisplayOpaqueAtTheFrameSize) {
     xcb::ScreenGrab grab(*connection, ScreenCaptureFilter::display(displayID, excluded), c.width, height, false);
     auto buffers = grab.createBuffers(1);
     const xcb::FrameBufferPool::Buffer& buffer = buffers->at(buffers->acquire());
-    bool composed = true;
-    const std::optional<Error> failure = grab.grabDisplay(buffer, composed);
+    xcb::PictureRead read;
+    read.composed = !c.expectComposed;
+    const std::optional<Error> failure = grab.grabDisplay(buffer, read);
     ASSERT_FALSE(failure) << qPrintable(failure->errorDescription());
-    EXPECT_EQ(composed, c.expectComposed);
+    EXPECT_EQ(read.composed, c.expectComposed);
     auto at = [&](int x, int y) { return grabbedPixel(buffer, c.width, int(x * scale), int(y * scale)); };
     EXPECT_EQ(at(400, 350), 0xff000000u | c.expectedUnderOwnWindow) << "under the own window";
     EXPECT_EQ(at(250, 250), 0xff000000u | kGrabRed) << "the other window where nothing covers it";
@@ -203,7 +204,8 @@ TEST_F(XcbScreenGrabTest, WindowCaptureFitsTheWindowAndTellsWhenItIsGone) {
     xcb::ScreenGrab grab(*connection, ScreenCaptureFilter::window(w), 200, 200, false);
     auto buffers = grab.createBuffers(1);
     const xcb::FrameBufferPool::Buffer& buffer = buffers->at(buffers->acquire());
-    std::optional<Error> failure = grab.grabWindow(buffer);
+    xcb::PictureRead read;
+    std::optional<Error> failure = grab.grabWindow(buffer, read);
     ASSERT_FALSE(failure) << qPrintable(failure->errorDescription());
     // 400×200 fitted into 200×200 is 200×100, centred: black above and below.
     EXPECT_EQ(grabbedPixel(buffer, 200, 100, 100), 0xff000000u | kGrabRed);
@@ -212,12 +214,12 @@ TEST_F(XcbScreenGrabTest, WindowCaptureFitsTheWindowAndTellsWhenItIsGone) {
     EXPECT_EQ(grabbedPixel(buffer, 200, 100, 180) & 0xffffffu, 0u);
 
     client->unmap(w);
-    failure = grab.grabWindow(buffer);
+    failure = grab.grabWindow(buffer, read);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->errorDescription(), QStringLiteral("The captured window is no longer shown."));
     client->destroy(w);
     windows.erase(windows.begin());
-    failure = grab.grabWindow(buffer);
+    failure = grab.grabWindow(buffer, read);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->errorDescription(), QStringLiteral("The captured window was closed."));
     EXPECT_FALSE(connection->hasFailed());

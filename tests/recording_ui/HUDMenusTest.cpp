@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QThreadPool>
 
@@ -169,6 +170,36 @@ TEST_F(HUDMenusTest, TheSceneLabelIsCutOnlyPastItsWidth) {
             EXPECT_LT(full->shownText().size(), names[i].size());
         }
     }
+}
+
+// A take of many scenes with long names: the menu stays on the screen in
+// one column and scrolls, so that the keys reach the last scene.
+TEST_F(HUDMenusTest, AMenuOfManyLongScenesScrollsOnTheScreen) {
+    constexpr int kScenes = 60;
+    RecordingConfiguration configuration = TakeHarness::configuration();
+    for (int i = 0; i < kScenes; ++i)
+        configuration.scenes.push_back(hudScene(
+            QStringLiteral("Scene %1 of the quarterly onboarding walkthrough for finance").arg(i + 1)));
+    ASSERT_TRUE(startBar(configuration));
+    HUDSceneMenu* full = fullSceneMenu();
+    QMenu* menu = full->menu();
+    QTest::mouseClick(full, Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), kScenes);
+    EXPECT_TRUE(menu->screen()->availableGeometry().contains(menu->geometry()))
+        << menu->geometry().width() << "x" << menu->geometry().height();
+    const QFontMetrics metrics(menu->font());
+    for (QAction* item : items) {
+        const QRect shown = menu->actionGeometry(item);
+        EXPECT_EQ(shown.left(), menu->actionGeometry(items[0]).left()) << item->text().toStdString();
+        EXPECT_GT(shown.width(), metrics.horizontalAdvance(item->text())) << item->text().toStdString();
+    }
+    for (int i = 0; i < kScenes; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction(), items.last());
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(items.last())));
+    menu->close();
 }
 
 TEST_F(HUDMenusTest, SceneNamesShowAmpersandsAsThemselves) {

@@ -231,6 +231,25 @@ TEST(SceneEditorViewTest, TypingWritesEveryKeystrokeAndEchoesChangeNothing) {
     EXPECT_EQ(h.stored.back().name, QString()) << "an emptied name is stored empty";
 }
 
+// The scene's name field shows a long name from its start whenever it is
+// not being typed in: when the editor opens and after editing.
+TEST(SceneEditorViewTest, ALongNameShowsItsStartWhileNotBeingTyped) {
+    const QString longName = QStringLiteral("Quarterly onboarding walkthrough for the finance team, part 12");
+    EditorViewHarness h(viewScene(longName), {}, {}, {});
+    auto* name = h.part<QLineEdit>("sceneName");
+    ASSERT_GT(name->fontMetrics().horizontalAdvance(longName), name->width()) << "the name overflows";
+    EXPECT_EQ(name->cursorPosition(), 0);
+
+    QApplication::setActiveWindow(h.view.get());
+    name->setFocus(Qt::MouseFocusReason);
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" and 13"));
+    EXPECT_EQ(h.stored.back().name, longName + QStringLiteral(" and 13"));
+    EXPECT_EQ(name->cursorPosition(), name->text().size());
+    name->clearFocus();
+    EXPECT_EQ(name->cursorPosition(), 0);
+}
+
 TEST(SceneEditorViewTest, HiddenCameraGreysOutCornerAndSizeKeepingThem) {
     EditorViewHarness h(viewScene(QStringLiteral("A")), {}, {}, {});
     auto* toggle = h.part<QCheckBox>("cameraToggle");

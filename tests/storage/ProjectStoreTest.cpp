@@ -1,3 +1,4 @@
+#include "AllocationLimit.h"
 #include "model/ErrorLog.h"
 #include "model/FaultInjection.h"
 #include "model/Json.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -266,6 +268,96 @@ TEST_F(StoreFixture, LibraryIndexAtEightMiBIsIgnored) {
     dir.write("Library/library.json", bytes);
     EXPECT_TRUE(ProjectStore(projects, services()).index().collections.empty());
 }
+
+// A "library.json" that is there but could not be read this time (memory ran
+// out, or it could not be opened) is reported, and none of the paths that
+// save the index replaces it with the empty index the store was left with:
+// a read with enough memory finds every folder again.
+struct UnreadIndexCase {
+    std::string_view name;
+    bool outOfMemory;  // else the file cannot be opened
+    const char* logLine;
+    const char* code;
+};
+
+const UnreadIndexCase kUnreadIndexCases[] = {
+    {"OutOfMemory", true, "Ran out of memory reading the library index", "library-index-out-of-memory"},
+    {"NotOpened", false, "Could not open the library index", "library-index-unreadable"},
+};
+
+class UnreadIndex : public StoreFixture, public ::testing::WithParamInterface<UnreadIndexCase> {};
+
+TEST_P(UnreadIndex, IsReportedAndNoSaveReplacesTheFile) {
+    const UnreadIndexCase& row = GetParam();
+    const QString indexPath = store->libraryIndexPath();
+    // 3,000 projects in 10 folders, written as the store writes them.
+    LibraryIndex written;
+    for (int f = 0; f < 10; ++f)
+        written.createFolder(QStringLiteral("Folder %1").arg(f));
+    for (int p = 0; p < 3000; ++p)
+        written.setFolder(QUuid::createUuid(), written.collections[std::size_t(p % 10)].id);
+    written.save(indexPath);
+    const QByteArray bytes = dir.read("Library/library.json");
+    store->createProject(makeProject("Kept"));
+    const ProjectStore::Entry kept = store->entries().front();
+    store.reset();
+
+    ErrorLog::shared().clear();
+    test::LogCapture log("projects");
+    if (row.outOfMemory) {
+        // Room for the store, not for the index's thousands of entries.
+        const test::AllocationLimit limit(64 << 10, test::AllocationLimit::Kind::total);
+        store = std::make_unique<ProjectStore>(projects, services());
+        ASSERT_GT(limit.refusals(), 0) << "the read never ran out of memory";
+    } else {
+        // Root opens any file whatever its permissions: a folder in its place
+        // cannot be opened by anyone.
+        QFile::rename(indexPath, indexPath + ".whole");
+        QDir().mkpath(indexPath);
+        store = std::make_unique<ProjectStore>(projects, services());
+    }
+    EXPECT_TRUE(store->isIndexUnread());
+    EXPECT_TRUE(store->index().collections.empty());
+    EXPECT_EQ(log.count(row.logLine), 1) << log.lines().join('\n').toStdString();
+    const std::vector<ErrorLog::Entry> entries = ErrorLog::shared().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].code, row.code);
+    EXPECT_EQ(entries[0].context, "library.json");
+
+    // Every change that saves the index, a take's project saved at its end,
+    // and the store's end (the quit).
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {"a folder made", [&] { store->createFolder("Maths"); }},
+        {"a folder renamed", [&] { store->renameFolder(store->index().collections.front().id, "Physics"); }},
+        {"a project filed", [&] { store->setFolder(kept.project.id, store->index().collections.front().id); }},
+        {"a project added", [&] { store->createProject(makeProject("New")); }},
+        {"a take saved at its end", [&] { store->save(kept.project, kept.package); }},
+        {"a project deleted", [&] { store->deleteProject(*store->entry(kept.project.id)); }},
+        {"a folder deleted", [&] { store->deleteFolder(store->index().collections.front().id); }},
+        {"the index saved", [&] { store->saveLibraryIndex(); }},
+        {"the store's end", [&] { store.reset(); }},
+    };
+    for (const auto& [what, save] : saves) {
+        save();
+        if (row.outOfMemory)
+            EXPECT_EQ(dir.read("Library/library.json"), bytes) << "after " << what;
+        else
+            EXPECT_TRUE(QFileInfo(indexPath).isDir()) << "after " << what;
+    }
+
+    if (!row.outOfMemory) {
+        QDir(indexPath).removeRecursively();
+        QFile::rename(indexPath + ".whole", indexPath);
+    }
+    EXPECT_EQ(dir.read("Library/library.json"), bytes);
+    const ProjectStore later(projects, services());
+    EXPECT_FALSE(later.isIndexUnread());
+    EXPECT_EQ(later.index().collections.size(), 10u) << "the next read with enough memory finds every folder";
+    EXPECT_EQ(later.index().membership, written.membership);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, UnreadIndex, ::testing::ValuesIn(kUnreadIndexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreFixture, FolderOperationsAreSavedAndDeletingAFolderKeepsItsProjects) {
     store->createProject(makeProject("Demo"));

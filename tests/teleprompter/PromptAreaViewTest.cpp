@@ -414,21 +414,23 @@ TEST_P(PromptAreaViewKeptText, PaintsWhatDrawingAfreshPaints) {
             ASSERT_TRUE(settled(kept));
             ASSERT_TRUE(settled(afresh));
             ASSERT_EQ(kept.model.scrollOffset(), afresh.model.scrollOffset());
-            // The pills' own springs settle too: a card is painted until
-            // it stays the same over a while.
-            const auto still = [&](CardHarness& h) {
-                QImage image = painted(h);
-                for (int tries = 0; tries < 50; ++tries) {
-                    QTest::qWait(120);
-                    QImage again = painted(h);
-                    if (again == image)
-                        break;
-                    image = std::move(again);
+            // The pills' own springs settle too: each card is painted until
+            // it stays the same over a while; both cards share the waits.
+            QImage keptImage = painted(kept);
+            QImage afreshImage = painted(afresh);
+            bool keptStill = false;
+            bool afreshStill = false;
+            for (int tries = 0; tries < 50 && !(keptStill && afreshStill); ++tries) {
+                QTest::qWait(120);
+                for (auto [h, image, still] : {std::tuple(&kept, &keptImage, &keptStill),
+                                               std::tuple(&afresh, &afreshImage, &afreshStill)}) {
+                    if (*still)
+                        continue;
+                    QImage again = painted(*h);
+                    *still = again == *image;
+                    *image = std::move(again);
                 }
-                return image;
-            };
-            const QImage keptImage = still(kept);
-            const QImage afreshImage = still(afresh);
+            }
             ASSERT_FALSE(keptImage.isNull());
             EXPECT_TRUE(keptImage == afreshImage) << "after step " << step;
         };

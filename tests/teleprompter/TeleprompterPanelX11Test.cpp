@@ -10,6 +10,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/XcbScreenStream.h"
 #include "platform/XcbShareableContent.h"
+#include "support/TestCopy.h"
 #include "teleprompter/TeleprompterModel.h"
 #include "teleprompter/TeleprompterPanelController.h"
 #include "teleprompter/TeleprompterPanelWindow.h"
@@ -60,7 +61,7 @@ TEST(TeleprompterPanelX11, ShowsWithoutTakingTheKeyboardAndStaysOutOfTheCapture)
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     copy.setProcessEnvironment(env);
     copy.setProcessChannelMode(QProcess::MergedChannels);
-    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TeleprompterPanelOnX11.*")});
+    test::startCopyOfThisProgram(copy, {QStringLiteral("--gtest_filter=TeleprompterPanelOnX11.*")});
     ASSERT_TRUE(copy.waitForFinished(180000));
     const QByteArray output = copy.readAll();
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit) << output.constData();

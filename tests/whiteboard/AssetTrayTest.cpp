@@ -7,6 +7,7 @@
 #include "app/ImageLibrarySheet.h"
 #include "platform/FakeDesktopServices.h"
 #include "storage/AssetLibrary.h"
+#include "support/ScrolledContent.h"
 #include "support/TempDir.h"
 #include "whiteboard/WhiteboardInteractionView.h"
 
@@ -128,6 +129,35 @@ TEST_F(AssetTrayTest, ANarrowTrayShowsTwoColumnsOfSquareCells) {
         EXPECT_EQ(cell->imageSquare().size(), QSize(84, 84));
         EXPECT_GT(cell->height(), 84);  // the name below the square
     }
+}
+
+TEST_F(AssetTrayTest, FiveHundredImagesScrollAtTheirOwnHeightAndTheKeyboardReachesTheLast) {
+    QStringList files;
+    for (int i = 1; i <= 500; ++i)
+        files << picture(QStringLiteral("Whiteboard diagram of the quarterly budget flow for finance %1.png").arg(i),
+                         {8, 6});
+    ASSERT_EQ(library.importImages(files), 500);
+    // The tray of a whiteboard window on a small screen.
+    tray = std::make_unique<AssetTray>(model, library);
+    tray->resize(200, 400);
+    tray->show();
+    QApplication::setActiveWindow(tray.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.get()));
+    settle();
+
+    const QList<AssetThumbnail*> cells = tray->thumbnails();
+    ASSERT_EQ(cells.size(), 500);
+    auto* scroll = tray->findChild<QScrollArea*>();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    test::expectLaidOutInScrolledContent(*scroll, {cells.begin(), cells.end()});
+    EXPECT_EQ(cells.last()->toolTip(), library.items().back().name);
+
+    cells.first()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(test::inView(*scroll, *cells.last()));
+    for (int i = 0; i < 2 * cells.size() && QApplication::focusWidget() != cells.last(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cells.last());
+    EXPECT_TRUE(test::inView(*scroll, *cells.last()));
 }
 
 TEST_F(AssetTrayTest, AThumbnailPlacesAtItsOwnSizeOnceLoadedAndADropAtTheFullSize) {

@@ -17,6 +17,7 @@
 #include "platform/XcbShareableContent.h"
 #include "storage/AssetLibrary.h"
 #include "support/TempDir.h"
+#include "support/TestCopy.h"
 #include "whiteboard/TextEditingOverlay.h"
 #include "whiteboard/WhiteboardStage.h"
 #include "whiteboard/WhiteboardView.h"
@@ -62,7 +63,7 @@ TEST(WhiteboardWindowX11, StaysOutOfTheCaptureAndRecordsWhereTheCanvasLies) {
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     copy.setProcessEnvironment(env);
     copy.setProcessChannelMode(QProcess::MergedChannels);
-    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WhiteboardWindowOnX11.*")});
+    test::startCopyOfThisProgram(copy, {QStringLiteral("--gtest_filter=WhiteboardWindowOnX11.*")});
     ASSERT_TRUE(copy.waitForFinished(180000));
     const QByteArray output = copy.readAll();
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit) << output.constData();

@@ -197,6 +197,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: rendivo_test_launcher <program> [arguments…]\n");
         return 2;
     }
+    // A test that starts a copy of its own program starts it through this
+    // launcher too (tests/support/TestCopy.h).
+    char self[4096];
+    const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (selfLength > 0) {
+        self[selfLength] = '\0';
+        setenv("RENDIVO_TEST_LAUNCHER", self, 1);
+    }
     const char* folder = std::getenv("RENDIVO_TEST_ZYGOTES");
     if (!folder || !*folder)
         runDirectly(argv);
