@@ -92,30 +92,34 @@ void drop(Calibrations& all, Request& request) {
 double measureApart(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
                     const QString& scratchFolder) {
     Calibrations& all = calibrations();
-    std::shared_ptr<EncoderCalibrationProcess> process;
     {
-        // Started and made known under the lock (a spawn takes a
-        // millisecond): a pause comes either before, and nothing starts, or
-        // after, and finds the process to kill. Were it made known later,
-        // this thread, slow to run again on a busy machine, would leave the
-        // process measuring through the take's start.
         std::lock_guard lock(all.mutex);
         if (measurement->stopRequested)
             throw EncoderCalibration::Stopped{};
-        process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
-                                                              kCalibrationNice);
+    }
+    // Started outside the lock: a spawn on a busy machine can take a while,
+    // and a take's pause must not wait for it. One that came meanwhile
+    // found no process to kill: it is killed here, before anything else.
+    auto process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
+                                                               kCalibrationNice);
+    {
+        std::lock_guard lock(all.mutex);
         measurement->process = process;
+        if (measurement->stopRequested)
+            process->kill();
     }
     return process->result();
 }
 
-// Runs on a thread of its own, which nobody waits for once the measurement
-// is given up: it ends when its process has been collected, or, with a
-// writer of the caller's (a test double) measured on this thread, when that
-// encoder has stopped.
+// Measures and marks the measurement ended. With a writer of the caller's
+// (a test double), which measures on this thread, it runs on a thread of its
+// own that nobody waits for once the measurement is given up: it ends when
+// that encoder has stopped. Otherwise it runs on the pool's thread, which
+// waits for the measuring process: a kill ends that wait at once, and only
+// the process's collection is left to do after a take's start, on a thread
+// that stays, with nothing to start or end.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
                     const QString& scratchFolder, MovieWriterFactory writerFactory) {
-    pthread_setname_np(pthread_self(), "rendivo.calib");
     Calibrations& all = calibrations();
     std::optional<double> cost;
     QString failure;
@@ -172,14 +176,24 @@ Outcome measure(const Request& request, const Need& need) {
     track.codec = need.codec;
     track.bitrateBps = need.bitrateBps;
     track.maxKeyFrameInterval = 2 * need.frameRate;
-    std::thread(runMeasurement, measurement, track, QDir::tempPath(), request.writerFactory).detach();
+    if (request.writerFactory) {
+        std::thread([measurement, track, writerFactory = request.writerFactory] {
+            pthread_setname_np(pthread_self(), "rendivo.calib");
+            runMeasurement(measurement, track, QDir::tempPath(), writerFactory);
+        }).detach();
+    } else {
+        runMeasurement(measurement, track, QDir::tempPath(), {});
+    }
 
     std::optional<double> cost;
     QString failure;
     {
         std::unique_lock lock(all.mutex);
         all.changed.wait(lock, [&] { return measurement->ended || measurement->stopRequested; });
-        if (!measurement->ended) {
+        // A killed process has ended with nothing to tell.
+        const bool killed = measurement->stopRequested && !measurement->cpuSecondsPerPixel &&
+                            measurement->failure.isEmpty();
+        if (!measurement->ended || killed) {
             const bool quit = all.quitPauses > 0;
             lock.unlock();
             qCInfo(log::capture, "Encoder calibration of %s at %dx%d given up %s", codecName(need.codec), need.width,

@@ -26,10 +26,11 @@ class EncoderCostCache;
 // one under way is given up. A stop never waits for the encoder: each
 // encoder is measured in a process of its own (EncoderCalibrationProcess),
 // which the stop kills, so that from then on the measurement uses no CPU
-// and holds nothing the program waits for, while the request goes on or is
-// dropped at once. With a writer factory given (a test double), it is
-// measured on a thread of this process instead, which the stop leaves to
-// end at its next check, its figure unstored. The next measurement waits
+// and holds nothing the program waits for; the pool's job, which waited for
+// that process, collects it and goes on or drops the request. With a writer
+// factory given (a test double), it is measured on a thread of this process
+// instead, which the stop leaves to end at its next check, its figure
+// unstored. The next measurement waits
 // for the last one's end, so that two never share the machine. A
 // measurement given up starts over: a part of one would count the
 // encoder's start twice.
