@@ -5,36 +5,47 @@
 # streams started at "1"). Rendivo runs on a private X server (1920x1080)
 # with a private PulseAudio server (a null output and a null microphone), and
 # all three are held on the given two cores, as on a two-core machine.
-# Three cases take turns round by round (the order rotates), each in a
+# Four cases take turns round by round (the order rotates), each in a
 # fresh program:
-#   measured   the encoder costs of this machine are in the settings already
-#              (every take after the first);
-#   measuring  the settings hold none: the New Recording screen starts
-#              measuring them when it opens, DELAY_MS (default 300) before
-#              Return, and the measurement is under way when the take starts;
-#   busy       as "measured" on a busy machine: one process that only spins
-#              is held on each of the two cores (at the program's priority)
-#              from before the program starts until its take has started.
+#   measured    the encoder costs of this machine are in the settings already
+#               (every take after the first);
+#   measuring   the settings hold none: the New Recording screen starts
+#               measuring them when it opens, DELAY_MS (default 300) before
+#               Return, and the measurement is under way when the take starts;
+#   busy        as "measured" on a busy machine: one process that only spins
+#               is held on each of the two cores (at the program's priority)
+#               from before the program starts until its take has ended;
+#   fresh-busy  as "measuring" on that busy machine: a new user's first take.
 # A take whose bar does not come within 30 s counts as "no take"; with
 # BACKTRACES set to a folder, every thread's stack of such a program is
 # written there first (gdb); with TAKE_START_LOG set to a file, the probe
-# writes the program's log of its start there. Prints each take's time,
-# then each case's min/median/max beside the goal (every take starts, at
-# most 3.3 s).
+# writes the program's log of its start there. With TAKE_SECONDS set, each
+# take records that long after its bar came and is stopped with the stop
+# shortcut, and what its screen track lost is counted: frames the capture
+# skipped plus frames the writer dropped. Given several build folders
+# (separated by ':', say the code before and after a change), each round
+# runs every case with each of them, the order rotating too. Prints each
+# take's time (and losses), then each case's min/median/max beside the goal
+# (every take starts, at most 3.3 s; fresh-busy at most 1.1 x busy at the
+# median), and with TAKE_SECONDS each case's takes and frames lost.
 #
-# Usage: [DELAY_MS=300] [MEASURE_MS=15000] [BACKTRACES=dir] bench/take_start.sh <release-build-dir> [rounds, default 5] [cores, default 0,1]
-# The build needs the targets rendivo and take_start_probe (configure with
-# -DCMAKE_BUILD_TYPE=Release -DRENDIVO_BUILD_BENCH=ON).
+# Usage: [DELAY_MS=300] [MEASURE_MS=15000] [TAKE_SECONDS=s] [BACKTRACES=dir]
+#        bench/take_start.sh <release-build-dir>[:<release-build-dir>...] [rounds, default 5] [cores, default 0,1]
+# Each build needs the target rendivo, the first also take_start_probe
+# (configure with -DCMAKE_BUILD_TYPE=Release -DRENDIVO_BUILD_BENCH=ON).
 set -euo pipefail
 
-build=${1:?usage: $0 <release-build-dir> [pairs] [cores]}
+IFS=: read -r -a builds <<<"${1:?usage: $0 <release-build-dir>[:<release-build-dir>...] [rounds] [cores]}"
 rounds=${2:-5}
 measured_cores=${3:-0,1}
 [ -z "${BACKTRACES:-}" ] || { mkdir -p "$BACKTRACES"; BACKTRACES=$(cd "$BACKTRACES" && pwd); export BACKTRACES; }
 delay=${DELAY_MS:-300}
-app="$build/src/rendivo"
-probe="$build/bench/take_start_probe"
-for program in "$app" "$probe"; do
+take_seconds=${TAKE_SECONDS:-}
+apps=()
+for build in "${builds[@]}"; do apps+=("$(cd "$build" && pwd)/src/rendivo"); done
+app=${apps[0]}
+probe="$(cd "${builds[0]}" && pwd)/bench/take_start_probe"
+for program in "${apps[@]}" "$probe"; do
   [ -x "$program" ] || { echo "no $program: build it (Release, -DRENDIVO_BUILD_BENCH=ON) first" >&2; exit 1; }
 done
 for tool in pulseaudio pactl taskset bc; do
@@ -50,6 +61,7 @@ start_private_display take-start +extension Composite +extension RANDR +extensio
 start_private_sound
 
 export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true"
+[ -n "$take_seconds" ] && QT_LOGGING_RULES="$QT_LOGGING_RULES;com.marrowfield.rendivo.capture.info=true"
 # A home of its own for each run, its settings copied from `$1` (empty: none).
 run_in_home() {
   local settings=$1
@@ -70,35 +82,75 @@ grep -rqi "encoder" "$work/measured" || { echo "the New Recording screen measure
 
 : >"$work/results"
 echo "== Return to the recording bar, display 1920x1080, $rounds rounds, cores $measured_cores" \
-  "(New Recording open $delay ms before Return; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-cases=(measuring measured busy)
+  "(New Recording open $delay ms before Return${take_seconds:+; takes of $take_seconds s};" \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg))"
+cases=(measuring measured busy fresh-busy)
+count=${#apps[@]}
+# What the screen track of the take in log $1 lost: frames the capture
+# skipped plus frames its writer dropped; empty when the log says nothing.
+screen_losses() {
+  awk '/Screen capture stopped:/ { for (i = 1; i <= NF; ++i) if ($i ~ /^skipped=/) { sub("skipped=", "", $i); s = $i; seen = 1 } }
+       /\[screen[^]]*\] finished:/ { for (i = 1; i <= NF; ++i) if ($i ~ /^dropped/) { d = $(i - 1) } }
+       END { if (seen) print s + d }' "$1"
+}
 for round in $(seq "$rounds"); do
-  for i in 0 1 2; do
-    side=${cases[$(( (round + i) % 3 ))]}
-    settings=""
-    [ "$side" = measuring ] || settings="$work/measured"
-    [ "$side" = busy ] && start_load
-    export TAKE_START_BACKTRACE=""
-    [ -n "${BACKTRACES:-}" ] && TAKE_START_BACKTRACE="$BACKTRACES/round$round-$side.txt"
-    if ms=$(run_in_home "$settings" "$probe" "$delay" "$app" 2>"$work/probe.err"); then
-      seconds=$(echo "scale=3; $ms / 1000" | bc)
-      echo "  round $round $side: $seconds s"
-      echo "$side $seconds" >>"$work/results"
-    else
-      echo "  round $round $side: no take ($(head -1 "$work/probe.err"))"
-      echo "$side none" >>"$work/results"
-      [ -n "${BACKTRACES:-}" ] && cp "$work/probe.err" "$BACKTRACES/round$round-$side.log"
-    fi
-    stop_load
+  for j in $(seq 0 $((count - 1))); do
+    index=$(( (round + j) % count ))
+    for i in 0 1 2 3; do
+      side=${cases[$(( (round + i) % 4 ))]}
+      settings=""
+      case $side in measured | busy) settings="$work/measured" ;; esac
+      case $side in busy | fresh-busy) start_load ;; esac
+      export TAKE_START_BACKTRACE=""
+      [ -n "${BACKTRACES:-}" ] && TAKE_START_BACKTRACE="$BACKTRACES/round$round-$index-$side.txt"
+      label="$side"
+      (( count == 1 )) || label="$side program $((index + 1))"
+      take=()
+      [ -n "$take_seconds" ] && take=(--take "$take_seconds")
+      if ms=$(TAKE_START_LOG="$work/take.log" run_in_home "$settings" "$probe" "${take[@]}" "$delay" "${apps[$index]}" \
+        2>"$work/probe.err"); then
+        seconds=$(echo "scale=3; $ms / 1000" | bc)
+        lost=""
+        [ -n "$take_seconds" ] && lost=$(screen_losses "$work/take.log")
+        echo "  round $round $label: $seconds s${take_seconds:+, screen frames lost ${lost:-?}}"
+        echo "$index $side $seconds ${lost:-none}" >>"$work/results"
+      else
+        echo "  round $round $label: no take ($(head -1 "$work/probe.err"))"
+        echo "$index $side none none" >>"$work/results"
+        [ -n "${BACKTRACES:-}" ] && cp "$work/probe.err" "$BACKTRACES/round$round-$index-$side.log"
+      fi
+      [ -n "${TAKE_START_LOG:-}" ] && cp "$work/take.log" "$TAKE_START_LOG.round$round-$index-$side" 2>/dev/null
+      stop_load
+    done
   done
 done
 
 spread() {
-  awk -v side="$1" '$1 == side && $2 != "none" { print $2 }' "$work/results" | sort -g \
+  awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $3 != "none" { print $3 }' "$work/results" | sort -g \
     | awk '{ v[NR] = $1 } END { if (NR) printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }'
   local missing
-  missing=$(awk -v side="$1" '$1 == side && $2 == "none"' "$work/results" | wc -l)
+  missing=$(awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $3 == "none"' "$work/results" | wc -l)
   (( missing == 0 )) || printf " (%d without a take)" "$missing"
 }
-echo "  Return to bar, s, min/median/max: measured $(spread measured)  measuring $(spread measuring)" \
-  " busy $(spread busy)  (goal: every take starts, at most 3.3)"
+median() {
+  awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $3 != "none" { print $3 }' "$work/results" | sort -g \
+    | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
+}
+# Takes, takes that lost frames, frames lost in all, and the most one take lost.
+losses() {
+  awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $4 != "none" {
+      n++; total += $4; if ($4 > 0) lossy++; if ($4 > worst) worst = $4 }
+    END { printf "%d takes, %d losing frames, %d frames in all, at most %d", n, lossy, total, worst }' "$work/results"
+}
+for index in $(seq 0 $((count - 1))); do
+  (( count == 1 )) || echo "  program $((index + 1)): ${apps[$index]}"
+  echo "  Return to bar, s, min/median/max: measured $(spread "$index" measured)  measuring $(spread "$index" measuring)" \
+    " busy $(spread "$index" busy)  fresh-busy $(spread "$index" fresh-busy)  (goal: every take starts, at most 3.3)"
+  busy=$(median "$index" busy)
+  fresh=$(median "$index" fresh-busy)
+  [ -n "$busy" ] && [ -n "$fresh" ] \
+    && echo "  fresh-busy median / busy median: $(echo "scale=2; $fresh / $busy" | bc) (goal: at most 1.1)"
+  if [ -n "$take_seconds" ]; then
+    for side in "${cases[@]}"; do echo "  screen frames lost, $side: $(losses "$index" "$side")"; done
+  fi
+done

@@ -362,3 +362,16 @@ function(rendivo_add_tests folder)
   endforeach()
   set(RENDIVO_TEST_PROGRAMS ${programs} PARENT_SCOPE)
 endfunction()
+
+# rendivo_helper_beside_tests(<helper target> <test program>...): a link to the
+# helper program beside each test program, where the code under test looks
+# for it, as the application finds it beside its own file.
+function(rendivo_helper_beside_tests helper)
+  foreach(program IN LISTS ARGN)
+    add_dependencies(${program} ${helper})
+    add_custom_command(TARGET ${program} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${helper}>
+                               $<TARGET_FILE_DIR:${program}>/$<TARGET_FILE_NAME:${helper}>
+                       VERBATIM)
+  endforeach()
+endfunction()

@@ -5,6 +5,11 @@
 // "Recording started" line (written once the recording bar is shown; the
 // program must log the recording category's information, see
 // bench/take_start.sh). Then ends the program (its whole process group).
+// With --take <seconds> it records that long after the bar came, presses
+// the stop shortcut (Ctrl+Shift+1) and waits for the program's "Screen
+// capture stopped" line (the capture category's information must be
+// logged) before it ends the program; TAKE_START_LOG then holds what the
+// take dropped.
 // With --open-only it opens the New Recording screen, waits `delay-ms` and
 // ends the program: what that screen measures ahead of a take is then in
 // the program's settings. With --quit it opens the New Recording screen,
@@ -15,7 +20,7 @@
 // probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
 // the waiting program is written there first (gdb), to show where it waits.
 //
-// Usage: take_start_probe [--open-only | --quit] <delay-ms> <program> [args...]
+// Usage: take_start_probe [--open-only | --quit | --take <seconds>] <delay-ms> <program> [args...]
 // (DISPLAY names the server; keys go in through XTest, so only this program
 // may show windows on that display meanwhile.)
 #include <xcb/xcb.h>
@@ -44,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 
 // The keysyms pressed (X11's keysymdef.h).
 constexpr xcb_keysym_t kControl = 0xffe3;
+constexpr xcb_keysym_t kShift = 0xffe1;
+constexpr xcb_keysym_t kDigitOne = 0x0031;
 constexpr xcb_keysym_t kLetterN = 0x006e;
 constexpr xcb_keysym_t kLetterQ = 0x0071;
 constexpr xcb_keysym_t kReturn = 0xff0d;
@@ -152,10 +159,15 @@ int main(int argc, char** argv) {
     int first = 1;
     const bool openOnly = argc > 1 && std::strcmp(argv[1], "--open-only") == 0;
     const bool quit = argc > 1 && std::strcmp(argv[1], "--quit") == 0;
+    const bool take = argc > 2 && std::strcmp(argv[1], "--take") == 0;
     if (openOnly || quit)
         ++first;
+    const double takeSeconds = take ? std::atof(argv[2]) : 0;
+    if (take)
+        first += 2;
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: %s [--open-only | --quit] <delay-ms> <program> [args...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--open-only | --quit | --take <seconds>] <delay-ms> <program> [args...]\n",
+                     argv[0]);
         return 2;
     }
     const auto delay = std::chrono::milliseconds(std::atoi(argv[first]));
@@ -243,6 +255,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gdb could not read the program's stacks\n");
         output.drain();
     }
+    bool stopped = true;
+    if (started && take) {
+        waitFor(output, std::chrono::milliseconds(int(takeSeconds * 1000)), [] { return false; });
+        const std::size_t beforeStop = output.text.size();
+        // The stop shortcut is grabbed on the root window, wherever the focus is.
+        display.chord(display.root, {kControl, kShift, kDigitOne});
+        stopped = waitFor(output, std::chrono::seconds(60), [&] {
+            return output.text.find("Screen capture stopped", beforeStop) != std::string::npos;
+        });
+    }
     end(child);
     output.drain();
     writeLog(output);
@@ -250,6 +272,10 @@ int main(int argc, char** argv) {
     xcb_disconnect(display.connection);
     if (!started) {
         std::fprintf(stderr, "no take started within 30 s of Return\n%s", output.text.c_str());
+        return 1;
+    }
+    if (!stopped) {
+        std::fprintf(stderr, "the take did not stop within 60 s of the stop shortcut\n");
         return 1;
     }
     std::printf("%.1f\n", elapsedMs);

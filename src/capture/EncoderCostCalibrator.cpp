@@ -3,6 +3,7 @@
 #include "model/Error.h"
 #include "model/LogCategories.h"
 #include "platform/EncoderCalibration.h"
+#include "platform/EncoderCalibrationProcess.h"
 #include "platform/EncoderThreads.h"
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
@@ -24,7 +25,7 @@ namespace rendivo {
 
 namespace {
 
-// The calibration gives way to everything else the process does.
+// The measurement gives way to everything else the machine does.
 constexpr int kCalibrationNice = 10;
 
 using Key = EncoderCostKey;
@@ -39,12 +40,15 @@ struct Request {
     std::shared_ptr<QPromise<void>> done;
 };
 
-// One encoder measured on its own thread. Guarded by Calibrations::mutex.
+// One encoder measured from a thread of its own. Guarded by
+// Calibrations::mutex.
 struct Measurement {
     bool stopRequested = false;
     bool ended = false;
     std::optional<double> cpuSecondsPerPixel;
     QString failure;  // when it ended without a figure and was not stopped
+    // The process that measures, while it runs; a stop kills it.
+    std::shared_ptr<EncoderCalibrationProcess> process;
 };
 
 struct Calibrations {
@@ -83,21 +87,53 @@ void drop(Calibrations& all, Request& request) {
     request.needs.clear();
 }
 
-// Runs on a thread of its own, which nobody waits for once the measurement
-// is given up: it ends when its encoder has stopped.
+// Measures in a process of its own, which a stop ends at once: from then on
+// the measurement uses no CPU, however far its encoder had got.
+double measureApart(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
+                    const QString& scratchFolder) {
+    Calibrations& all = calibrations();
+    {
+        std::lock_guard lock(all.mutex);
+        if (measurement->stopRequested)
+            throw EncoderCalibration::Stopped{};
+    }
+    // Started outside the lock: a spawn on a busy machine can take a while,
+    // and a take's pause must not wait for it. One that came meanwhile
+    // found no process to kill: it is killed here, before anything else.
+    auto process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
+                                                               kCalibrationNice);
+    {
+        std::lock_guard lock(all.mutex);
+        measurement->process = process;
+        if (measurement->stopRequested)
+            process->kill();
+    }
+    return process->result();
+}
+
+// Measures and marks the measurement ended. With a writer of the caller's
+// (a test double), which measures on this thread, it runs on a thread of its
+// own that nobody waits for once the measurement is given up: it ends when
+// that encoder has stopped. Otherwise it runs on the pool's thread, which
+// waits for the measuring process: a kill ends that wait at once, and only
+// the process's collection is left to do after a take's start, on a thread
+// that stays, with nothing to start or end.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
                     const QString& scratchFolder, MovieWriterFactory writerFactory) {
-    pthread_setname_np(pthread_self(), "rendivo.calib");
-    lowerOwnPriority(kCalibrationNice);
     Calibrations& all = calibrations();
     std::optional<double> cost;
     QString failure;
     try {
-        cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames, writerFactory,
-                                                      [measurement, &all] {
-                                                          std::lock_guard lock(all.mutex);
-                                                          return measurement->stopRequested;
-                                                      });
+        if (writerFactory) {
+            lowerOwnPriority(kCalibrationNice);
+            cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames,
+                                                          writerFactory, [measurement, &all] {
+                                                              std::lock_guard lock(all.mutex);
+                                                              return measurement->stopRequested;
+                                                          });
+        } else {
+            cost = measureApart(measurement, track, scratchFolder);
+        }
     } catch (const EncoderCalibration::Stopped&) {
     } catch (const Error& error) {
         failure = error.errorDescription();
@@ -105,10 +141,12 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
         failure = QString::fromLocal8Bit(error.what());
     }
     writerFactory = {};
+    std::shared_ptr<EncoderCalibrationProcess> collected;  // let go of outside the lock
     {
         std::lock_guard lock(all.mutex);
         measurement->cpuSecondsPerPixel = cost;
         measurement->failure = failure;
+        collected = std::move(measurement->process);
         measurement->ended = true;
     }
     all.changed.notify_all();
@@ -138,14 +176,24 @@ Outcome measure(const Request& request, const Need& need) {
     track.codec = need.codec;
     track.bitrateBps = need.bitrateBps;
     track.maxKeyFrameInterval = 2 * need.frameRate;
-    std::thread(runMeasurement, measurement, track, QDir::tempPath(), request.writerFactory).detach();
+    if (request.writerFactory) {
+        std::thread([measurement, track, writerFactory = request.writerFactory] {
+            pthread_setname_np(pthread_self(), "rendivo.calib");
+            runMeasurement(measurement, track, QDir::tempPath(), writerFactory);
+        }).detach();
+    } else {
+        runMeasurement(measurement, track, QDir::tempPath(), {});
+    }
 
     std::optional<double> cost;
     QString failure;
     {
         std::unique_lock lock(all.mutex);
         all.changed.wait(lock, [&] { return measurement->ended || measurement->stopRequested; });
-        if (!measurement->ended) {
+        // A killed process has ended with nothing to tell.
+        const bool killed = measurement->stopRequested && !measurement->cpuSecondsPerPixel &&
+                            measurement->failure.isEmpty();
+        if (!measurement->ended || killed) {
             const bool quit = all.quitPauses > 0;
             lock.unlock();
             qCInfo(log::capture, "Encoder calibration of %s at %dx%d given up %s", codecName(need.codec), need.width,
@@ -217,8 +265,11 @@ EncoderCostCalibrator::Pause::Pause(PauseReason reason) : m_reason(reason) {
     {
         std::lock_guard lock(all.mutex);
         ++(reason == PauseReason::take ? all.takePauses : all.quitPauses);
-        if (all.latest && !all.latest->ended)
+        if (all.latest && !all.latest->ended) {
             all.latest->stopRequested = true;
+            if (all.latest->process)
+                all.latest->process->kill();
+        }
     }
     all.changed.notify_all();
 }

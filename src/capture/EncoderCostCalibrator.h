@@ -24,11 +24,16 @@ class EncoderCostCache;
 // A calibration never runs beside a take: while a take is prepared,
 // recorded or stopped, requests wait and run once it has ended, and the
 // one under way is given up. A stop never waits for the encoder: each
-// encoder is measured on a thread of its own, which the stop leaves to end
-// by itself (its figure unstored) while the request goes on or is dropped
-// at once; the next measurement waits for that thread, so that two never
-// share the machine. A measurement given up starts over: a part of one
-// would count the encoder's start twice.
+// encoder is measured in a process of its own (EncoderCalibrationProcess),
+// which the stop kills, so that from then on the measurement uses no CPU
+// and holds nothing the program waits for; the pool's job, which waited for
+// that process, collects it and goes on or drops the request. With a writer
+// factory given (a test double), it is measured on a thread of this process
+// instead, which the stop leaves to end at its next check, its figure
+// unstored. The next measurement waits
+// for the last one's end, so that two never share the machine. A
+// measurement given up starts over: a part of one would count the
+// encoder's start twice.
 //
 // Requests go through a pool job (WorkPool::encoderCalibration, one thread)
 // that only waits and stores; the process-wide state behind these static
@@ -87,7 +92,7 @@ struct EncoderCostCalibrator {
     // stays). Returns at once, without reading the cache: that is read on
     // the pool. The future ends when these calibrations have ended or been
     // dropped (a take's pause keeps it waiting). `writerFactory` empty: the
-    // FFmpeg writer.
+    // FFmpeg writer, in the measuring process.
     static QFuture<void> calibrateInBackground(std::shared_ptr<EncoderCostCache> cache, std::vector<Need> needs,
                                                MovieWriterFactory writerFactory = {});
     // A take starts: the measurement under way is given up at once, storing
@@ -98,9 +103,10 @@ struct EncoderCostCalibrator {
     // figures measured before stay stored) and nothing more is measured
     // while the pause lasts. Returns at once.
     [[nodiscard]] static Pause stopForQuit();
-    // A measurement given up is still ending on its thread. Such a thread
-    // must not run while the program's exit destroys what it uses: the
-    // program ends without the exit's destructors then.
+    // A measurement given up is still ending (its process not collected
+    // yet, or its encoder stopping on its thread). Such a thread must not
+    // run while the program's exit destroys what it uses: the program ends
+    // without the exit's destructors then.
     static bool measurementEnding();
 };
 

@@ -327,10 +327,10 @@ int runApplication(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     const int code = runApplication(argc, argv);
-    // An encoder given up at the quit may still be stopping on its thread:
-    // the exit's destructors would take the libraries it uses from under
-    // it, so the program ends without them (every file is closed and every
-    // setting written by now).
+    // A measurement given up at the quit may not have ended yet (its
+    // process killed but not collected): the exit's destructors would take
+    // what its thread uses from under it, so the program ends without them
+    // (every file is closed and every setting written by now).
     if (rendivo::EncoderCostCalibrator::measurementEnding()) {
         std::fflush(nullptr);
         std::_Exit(code);

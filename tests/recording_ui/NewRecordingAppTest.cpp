@@ -228,9 +228,17 @@ TEST_F(NewRecordingAppTest, QuitWhileTheEncodersAreMeasuredDoesNotWaitForThem) {
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
     app.waitForStill();
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    // The measurement's encoder (no other movie is written now).
+    // The measurement's encoder, in the measuring process the program
+    // started (no other movie is written now).
     HeldThread encoder;
-    ASSERT_TRUE(RunningApp::waitFor([&] { return encoder.hold(run.processId(), "rendivo.encode"); }, 60000))
+    ASSERT_TRUE(RunningApp::waitFor(
+        [&] {
+            for (const pid_t measuring : test::childProcesses(run.processId()))
+                if (encoder.hold(measuring, "rendivo.encode"))
+                    return true;
+            return false;
+        },
+        60000))
         << encoder.why().toStdString() << app.output(run).toStdString();
 
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_q});

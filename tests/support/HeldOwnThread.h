@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -31,6 +32,27 @@ inline std::set<pid_t> threadsNamed(const QByteArray& name, qint64 pid = 0) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
             found.insert(static_cast<pid_t>(task.toInt()));
+    }
+    return found;
+}
+
+// The ids of the processes whose parent is `pid` (0: this one), those ended
+// but not collected yet included.
+inline std::set<pid_t> childProcesses(qint64 pid = 0) {
+    const qint64 parent = pid == 0 ? qint64(getpid()) : pid;
+    std::set<pid_t> found;
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t id = pid_t(entry.toInt(&number));
+        QFile stat(processes.filePath(entry + QStringLiteral("/stat")));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "id (name) state parent ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent)
+            found.insert(id);
     }
     return found;
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/MovieWriter.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <mutex>
+
+namespace rendivo {
+
+// One EncoderCalibration run in a process of its own: the helper program
+// kProgram, found beside this program's executable. Ending it is immediate
+// (SIGKILL), whatever its encoder is doing, and what it loads and locks is
+// its own: a measurement at a low priority never holds a lock (the dynamic
+// loader's, the allocator's) that this process's threads wait for. The
+// helper lowers its own priority, ends with the thread that started it
+// (PR_SET_PDEATHSIG) and sends its figure back through a pipe.
+//
+// Made and waited for on one thread, which must live until result() has
+// returned; kill() may come from any thread.
+class EncoderCalibrationProcess {
+public:
+    static constexpr const char* kProgram = "rendivo-encoder-cost";
+
+    // Starts the helper to measure `track` for `frames` frames in
+    // `scratchFolder`, `niceIncrement` below this thread's priority. Throws
+    // an Error when it cannot be started.
+    EncoderCalibrationProcess(const MovieWriter::VideoTrack& track, const QString& scratchFolder, int frames,
+                              int niceIncrement);
+    // Ends and collects the helper if result() has not.
+    ~EncoderCalibrationProcess();
+    EncoderCalibrationProcess(const EncoderCalibrationProcess&) = delete;
+    EncoderCalibrationProcess& operator=(const EncoderCalibrationProcess&) = delete;
+
+    // Waits for the helper's end and collects it: its CPU seconds per
+    // pixel. Throws EncoderCalibration::Stopped after kill(), an Error when
+    // the measurement failed (the helper's reason) or the helper died.
+    double result();
+    // Ends the helper at once; nothing once it has been collected.
+    void kill();
+
+    // The helper's side, its whole main: measures what its arguments say,
+    // writes the figure (or why there is none) to its standard output and
+    // ends the process.
+    [[noreturn]] static void serve(int argc, char** argv);
+
+private:
+    QString m_scratch;  // the helper's own scratch folder
+    std::mutex m_mutex;  // guards m_pid against its reuse once collected
+    pid_t m_pid = 0;     // 0 once collected
+    bool m_killed = false;
+    int m_output = -1;  // the read end of the helper's standard output
+};
+
+}  // namespace rendivo
