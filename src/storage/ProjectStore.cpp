@@ -113,7 +113,9 @@ void ProjectStore::readLibraryIndex() {
                    qUtf8Printable(libraryIndexPath()));
         leaveUnread(IndexProblem::outOfMemory, "library-index-out-of-memory");
     }
-    const bool unreadChanged = (std::exchange(m_indexProblem, problem) != IndexProblem::none) != (problem != IndexProblem::none);
+    const bool wasUnread = isIndexUnread();
+    m_indexProblem = problem;
+    const bool unreadChanged = wasUnread != isIndexUnread();
     if (index != m_index) {
         m_index = std::move(index);
         emit indexChanged();
