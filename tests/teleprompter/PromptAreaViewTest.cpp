@@ -4,6 +4,7 @@
 
 #include "CardHarness.h"
 #include "app/RendivoPalette.h"
+#include "app/RendivoStateAnimation.h"
 #include "app/RendivoTextStyle.h"
 #include "teleprompter/CuePillView.h"
 #include "teleprompter/PromptAreaView.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -387,6 +389,27 @@ bool settled(CardHarness& h) {
         5000);
 }
 
+// Whether nothing in the card moves by itself any more: every pill rests at
+// the scale of its highlight, and its controls' state blends and its fades
+// have reached their targets.
+bool atRest(const CardHarness& h) {
+    const std::optional<int> highlighted = h.model.highlightedCueIndex();
+    for (const CuePillView* pill : pillsOf(h)) {
+        const bool on = highlighted && h.model.blocks().at(*highlighted).scriptCue() == pill->cue();
+        if (pill->look().scale != (on ? CuePillView::kHighlightScale : 1.0))
+            return false;
+    }
+    for (const QObject* object : h.card->findChildren<QObject*>()) {
+        if (const auto* animation = qobject_cast<const QAbstractAnimation*>(object);
+            animation && animation->state() == QAbstractAnimation::Running)
+            return false;
+        if (const auto* blend = dynamic_cast<const RendivoStateAnimation*>(object);
+            blend && blend->progress() != (blend->target() ? 1.0 : 0.0))
+            return false;
+    }
+    return true;
+}
+
 TEST_P(PromptAreaViewKeptText, PaintsWhatDrawingAfreshPaints) {
     const QString text = QStringLiteral(
         "The numbers show a steady rise over the quarter, and our team explains why it matters today. ");
@@ -414,14 +437,17 @@ TEST_P(PromptAreaViewKeptText, PaintsWhatDrawingAfreshPaints) {
             ASSERT_TRUE(settled(kept));
             ASSERT_TRUE(settled(afresh));
             ASSERT_EQ(kept.model.scrollOffset(), afresh.model.scrollOffset());
-            // The pills' own springs settle too: each card is painted until
-            // it stays the same over a while; both cards share the waits.
+            // The pills' own springs settle too, and the controls' blends.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return atRest(kept) && atRest(afresh); }, 5000));
+            // Anything else that still moved would show as a change between
+            // two paints: each card is painted until it stays the same; both
+            // cards share the waits.
             QImage keptImage = painted(kept);
             QImage afreshImage = painted(afresh);
             bool keptStill = false;
             bool afreshStill = false;
             for (int tries = 0; tries < 50 && !(keptStill && afreshStill); ++tries) {
-                QTest::qWait(120);
+                QTest::qWait(30);
                 for (auto [h, image, still] : {std::tuple(&kept, &keptImage, &keptStill),
                                                std::tuple(&afresh, &afreshImage, &afreshStill)}) {
                     if (*still)
