@@ -51,10 +51,18 @@ QSet<QString> transcriptionWords(const QString& clip) {
 
 class PocketsphinxOnSpeech : public ::testing::Test {
 protected:
+    // One recognizer for the suite: it loads the model once to answer that
+    // it is available, which is all it keeps; every transcription still
+    // loads a decoder of its own.
+    static void SetUpTestSuite() {
+        recognizer = std::make_shared<PocketsphinxSpeechRecognizer>(std::make_shared<FfmpegAudioFileReader>());
+    }
+    static void TearDownTestSuite() { recognizer.reset(); }
+    static inline std::shared_ptr<PocketsphinxSpeechRecognizer> recognizer;
+
     test::TempDir dir;
     test::LogCapture log{"captions"};
-    SpeechRecognizerTranscriptionService service{
-        std::make_shared<PocketsphinxSpeechRecognizer>(std::make_shared<FfmpegAudioFileReader>())};
+    SpeechRecognizerTranscriptionService service{recognizer};
 
     const test::TranscriptionOutcome& transcribe(const QString& path) {
         run.emplace(service, path, QStringLiteral("en-US"));
