@@ -23,8 +23,6 @@ namespace rendivo {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSamplingInterval{33};  // 1/30 s
-constexpr std::chrono::milliseconds kWindowPollInterval{500};
 constexpr double kMinimumMove = 0.0005;
 constexpr int kSamplesPerWrite = 150;
 constexpr HostTimeNs kWriteIntervalNs = 5 * kNanosecondsPerSecond;
@@ -68,13 +66,15 @@ ClickEvent::Button clickButton(MouseButton button) {
 }  // namespace
 
 EventCaptureService::EventCaptureService(RecordingClock& clock, CaptureSpace space, QString eventsPath,
-                                         InputEventSource& input, WindowGeometrySource& windows, QObject* parent)
+                                         InputEventSource& input, WindowGeometrySource& windows, EventCapturePace pace,
+                                         QObject* parent)
     : QObject(parent),
       m_clock(clock),
       m_space(space),
       m_eventsPath(std::move(eventsPath)),
       m_input(input),
       m_windows(windows),
+      m_pace(pace),
       m_lastFlush(clock.now()) {}
 
 EventCaptureService::~EventCaptureService() {
@@ -107,7 +107,7 @@ void EventCaptureService::start(bool keyboard) {
 
     m_timer = std::make_unique<QTimer>();
     m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(kSamplingInterval);
+    m_timer->setInterval(m_pace.sampling);
     connect(m_timer.get(), &QTimer::timeout, this, &EventCaptureService::sampleMouse);
     m_timer->start();
 
@@ -319,7 +319,7 @@ void EventCaptureService::startWindowTracker() {
     if (!m_running || !m_trackedWindowID)
         return;
     m_windowTracker = std::make_unique<QTimer>();
-    m_windowTracker->setInterval(kWindowPollInterval);
+    m_windowTracker->setInterval(m_pace.windowPoll);
     connect(m_windowTracker.get(), &QTimer::timeout, this, &EventCaptureService::pollTrackedWindow);
     m_windowTracker->start();
 }

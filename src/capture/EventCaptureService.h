@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,9 +26,17 @@ class WindowGeometrySource;
 struct RecordingScene;
 struct ScriptCue;
 
+// How often the service reads the pointer and the tracked window. A take
+// uses the defaults; a quicker pace gives the same readings sooner.
+struct EventCapturePace {
+    std::chrono::milliseconds sampling{33};  // 1/30 s
+    std::chrono::milliseconds windowPoll{500};
+};
+
 // Records the non-media side of a take into one RecordingEvents value: the
-// pointer (sampled 30 times a second), the mouse and key presses made in
-// other applications, and the presentation events the coordinator reports.
+// pointer (sampled 30 times a second at the default pace), the mouse and
+// key presses made in other applications, and the presentation events the
+// coordinator reports.
 // Every record is stamped with the take's media clock; every position is
 // normalised to the current CaptureSpace.
 //
@@ -41,7 +50,7 @@ class EventCaptureService : public QObject {
     Q_OBJECT
 public:
     EventCaptureService(RecordingClock& clock, CaptureSpace space, QString eventsPath, InputEventSource& input,
-                        WindowGeometrySource& windows, QObject* parent = nullptr);
+                        WindowGeometrySource& windows, EventCapturePace pace = {}, QObject* parent = nullptr);
     ~EventCaptureService() override;
 
     // Starts capture: empties the record (its keyboardCaptureEnabled becomes
@@ -126,6 +135,7 @@ private:
     QString m_eventsPath;
     InputEventSource& m_input;
     WindowGeometrySource& m_windows;
+    EventCapturePace m_pace;
     std::optional<std::uint32_t> m_trackedWindowID;
     std::unique_ptr<QTimer> m_windowTracker;
     int m_windowMissingPolls = 0;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,16 @@ const CaptureSpace kDisplay = CaptureSpace::display({0, 0, 1000, 1000});
 
 QPointF flippedPoint(double x, double y) { return {x, 1000 - y}; }
 
+// Every wait below counts readings, not time, so a quick pace changes only
+// how long the same readings take (150 samples at 30 a second take 5 s).
+constexpr EventCapturePace kQuickPace{std::chrono::milliseconds(1), std::chrono::milliseconds(20)};
+
 class EventCaptureServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { make(dir.filePath("events.json")); }
 
     void make(const QString& path, CaptureSpace space = kDisplay) {
-        service = std::make_unique<EventCaptureService>(clock, space, path, input, windows);
+        service = std::make_unique<EventCaptureService>(clock, space, path, input, windows, kQuickPace);
     }
 
     void startTake(bool keyboard = true) {
@@ -51,11 +56,18 @@ protected:
     void advance(double seconds) { hostNow += HostTimeNs(seconds * 1e9); }
 
     // Waits until the sampling timer has read every point of the path and
-    // the last one at least once more.
+    // the last one at least once more. The loop waits for each next event,
+    // not qWaitFor's naps of 10 ms between turns, which would hold the
+    // sampling to one reading a nap.
     void walk(std::deque<QPointF> path) {
         const int readings = input.pointerReadings() + int(path.size()) + 1;
         input.setPointerPath(std::move(path));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return input.pointerReadings() >= readings; }, kEventsWaitMs));
+        QTimer deadline;  // ends the last wait if the readings never come
+        deadline.setSingleShot(true);
+        deadline.start(kEventsWaitMs);
+        while (input.pointerReadings() < readings && deadline.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_GE(input.pointerReadings(), readings);
     }
 
     static void drainWrites() {
@@ -159,7 +171,7 @@ TEST_F(EventCaptureServiceTest, SamplesCarryTheMediaTimeAndStopDuringAPause) {
     clock.lock().beginPause(hostNow);
     advance(3);
     input.setPointerPath({flippedPoint(200, 200), flippedPoint(300, 300)});
-    QTest::qWait(200);
+    QTest::qWait(int(50 * kQuickPace.sampling.count()));
     EXPECT_EQ(input.pendingPathPoints(), 2u) << "the pointer is not even read during a pause";
     input.pressMouse(MouseButton::left);
     input.pressKey(key(kCommand, "c"));
@@ -495,7 +507,7 @@ TEST_F(EventCaptureServiceTest, FollowsTheTrackedWindowAndReportsItsLossOnceOnTh
 
     service->stop();
     const int stopped = windows.queryCount();
-    QTest::qWait(600);
+    QTest::qWait(int(10 * kQuickPace.windowPoll.count()));
     EXPECT_EQ(windows.queryCount(), stopped) << "the tracker ends with the capture";
 }
 
