@@ -1,11 +1,14 @@
 // The zygote side of rendivo_test_launcher: see TestZygote.h and
 // tests/support/launcher/TestLauncher.cpp for the request it reads.
 //
-// Three processes per request: the zygote accepts and forks a keeper; the
-// keeper reads the request and forks the test process, then waits for either
-// the test's end (and sends its wait status to the launcher) or the launcher's
-// end (ctest's time-out: the test's process group is killed). The zygote
-// itself never reads a request, so a slow or broken launcher cannot stall it.
+// Two processes per request: the zygote accepts and forks the test process,
+// which reads the request itself. The zygote never reads a request, so a slow
+// or broken launcher cannot stall it; it only watches, for each test it
+// started, the test's end (and sends its wait status to the launcher) and the
+// launcher's end (ctest's time-out: the test's process group is killed).
+// Every fork of an instrumented program copies its page tables and makes
+// both processes copy the pages either writes, so there is no keeper process
+// between the zygote and the test.
 #include "TestZygote.h"
 
 #include <cerrno>
@@ -146,48 +149,28 @@ void becomeTest(const Request& request, char* program, int& argc, char**& argv) 
     std::signal(SIGPIPE, SIG_DFL);
 }
 
-// Returns only in the test process.
-void keep(int connection, char* program, int& argc, char**& argv) {
+// In the test process: reads the request from the launcher and becomes the
+// test it asks for, or ends when the request cannot be read.
+void startTest(int connection, char* program, int& argc, char**& argv) {
     std::signal(SIGCHLD, SIG_DFL);
     Request request;
     if (!readRequest(connection, request))
         _exit(0);
-    std::fflush(nullptr);
-    pid_t test = fork();
-    if (test == 0) {
-        close(connection);
-        becomeTest(request, program, argc, argv);
-        return;
-    }
-    for (int stream : request.streams)
-        close(stream);
-    if (test < 0)
-        _exit(0);
-    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, test, 0));
-    for (;;) {
-        pollfd watched[2] = {{connection, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        // Without a pidfd (an old kernel) the test's end is polled for.
-        int ready = poll(watched, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? -1 : 5);
-        if (ready < 0 && errno != EINTR)
-            break;
-        int status = 0;
-        pid_t ended = waitpid(test, &status, WNOHANG);
-        if (ended == test) {
-            const std::int32_t sent = status;
-            (void)send(connection, &sent, sizeof(sent), MSG_NOSIGNAL);
-            _exit(0);
-        }
-        if (watched[0].revents != 0) {
-            // The launcher is gone (ctest's time-out): end the test and what it started.
-            kill(-test, SIGKILL);
-            kill(test, SIGKILL);
-            waitpid(test, &status, 0);
-            _exit(0);
-        }
-    }
-    kill(-test, SIGKILL);
-    kill(test, SIGKILL);
-    _exit(0);
+    close(connection);
+    becomeTest(request, program, argc, argv);
+}
+
+// A test the zygote started, with the launcher that asked for it.
+struct Running {
+    int connection = -1;
+    pid_t test = -1;
+    int pidfd = -1;
+};
+
+void endRunning(const Running& running) {
+    close(running.connection);
+    if (running.pidfd >= 0)
+        close(running.pidfd);
 }
 
 bool sameFile(const struct stat& a, const std::string& path) {
@@ -225,16 +208,51 @@ void serveTestZygoteIfAsked(int& argc, char**& argv) {
     struct stat own {};
     stat(socketPath.c_str(), &own);
 
-    // The keepers are reaped by the system.
-    std::signal(SIGCHLD, SIG_IGN);
+    std::signal(SIGCHLD, SIG_DFL);
     std::signal(SIGPIPE, SIG_IGN);
     std::time_t lastRequest = std::time(nullptr);
+    std::vector<Running> running;
+    std::vector<pollfd> watched;
     for (;;) {
-        pollfd watched{listener, POLLIN, 0};
-        int ready = poll(&watched, 1, 1000);
-        if (ready <= 0) {
+        // Each test's pidfd tells its end and its launcher's connection the
+        // launcher's end (POLLIN would fire for the request not read yet).
+        // Without a pidfd (an old kernel) the tests' ends are polled for.
+        bool everyEndWatched = true;
+        watched.assign(1, pollfd{listener, POLLIN, 0});
+        for (const Running& test : running) {
+            watched.push_back({test.connection, POLLRDHUP, 0});
+            watched.push_back({test.pidfd, POLLIN, 0});
+            everyEndWatched = everyEndWatched && test.pidfd >= 0;
+        }
+        const int ready = poll(watched.data(), watched.size(), everyEndWatched ? 1000 : 5);
+        if (ready < 0 && errno != EINTR)
+            _exit(1);
+
+        // watched[0] is the listener; each test has two entries after it.
+        std::vector<Running> stillRunning;
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            const Running& test = running[i];
+            int status = 0;
+            if (waitpid(test.test, &status, WNOHANG) == test.test) {
+                const std::int32_t sent = status;
+                (void)send(test.connection, &sent, sizeof(sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+                endRunning(test);
+            } else if (watched[1 + 2 * i].revents != 0) {
+                // The launcher is gone (ctest's time-out): end the test and what it started.
+                kill(-test.test, SIGKILL);
+                kill(test.test, SIGKILL);
+                waitpid(test.test, &status, 0);
+                endRunning(test);
+            } else {
+                stillRunning.push_back(test);
+            }
+        }
+        running.swap(stillRunning);
+
+        if (watched[0].revents == 0) {
             // Gone when its folder is removed or another zygote took the name.
-            if (!sameFile(own, socketPath) || std::time(nullptr) - lastRequest > kIdleSeconds) {
+            if (running.empty() &&
+                (!sameFile(own, socketPath) || std::time(nullptr) - lastRequest > kIdleSeconds)) {
                 if (sameFile(own, socketPath))
                     unlink(socketPath.c_str());
                 _exit(0);
@@ -246,12 +264,18 @@ void serveTestZygoteIfAsked(int& argc, char**& argv) {
             continue;
         lastRequest = std::time(nullptr);
         std::fflush(nullptr);
-        pid_t keeper = fork();
-        if (keeper == 0) {
+        pid_t test = fork();
+        if (test == 0) {
             close(listener);
-            keep(connection, program, argc, argv);
+            for (const Running& other : running)
+                endRunning(other);
+            startTest(connection, program, argc, argv);
             return;
         }
-        close(connection);
+        if (test < 0) {
+            close(connection);
+            continue;
+        }
+        running.push_back({connection, test, static_cast<int>(syscall(SYS_pidfd_open, test, 0))});
     }
 }

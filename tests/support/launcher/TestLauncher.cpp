@@ -84,6 +84,12 @@ void startZygote(const std::string& program, const std::string& socketPath) {
             dup2(log, 1);
             dup2(log, 2);
         }
+        // Every test process would otherwise resolve each library function
+        // it calls on its first call, again and again, in memory that it
+        // then copies from the zygote; resolved once here, before any fork,
+        // they are shared. A test's own environment comes with its request,
+        // so programs the tests start do not inherit this.
+        setenv("LD_BIND_NOW", "1", 1);
         std::string option = "--rendivo-zygote=" + socketPath;
         char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option.c_str()), nullptr};
         execv(program.c_str(), args);
