@@ -25,7 +25,10 @@
 # skipped plus frames the writer dropped. Given several build folders
 # (separated by ':', say the code before and after a change), each round
 # runs every case with each of them, the order rotating too. Prints each
-# take's time (and losses), then each case's min/median/max beside the goal
+# take's time (and losses) and the CPU seconds the encoder measurement used
+# from Return to the stop (to the bar without TAKE_SECONDS): its measuring
+# processes' + its threads' in the program (sampled every 10 ms), then each
+# case's min/median/max beside the goal
 # (every take starts, at most 3.3 s; fresh-busy at most 1.1 x busy at the
 # median), and with TAKE_SECONDS each case's takes and frames lost.
 #
@@ -107,16 +110,19 @@ for round in $(seq "$rounds"); do
       (( count == 1 )) || label="$side program $((index + 1))"
       take=()
       [ -n "$take_seconds" ] && take=(--take "$take_seconds")
-      if ms=$(TAKE_START_LOG="$work/take.log" run_in_home "$settings" "$probe" "${take[@]}" "$delay" "${apps[$index]}" \
+      rm -f "$work/cpu"
+      if ms=$(TAKE_START_LOG="$work/take.log" TAKE_START_CPU="$work/cpu" run_in_home "$settings" "$probe" "${take[@]}" "$delay" "${apps[$index]}" \
         2>"$work/probe.err"); then
         seconds=$(echo "scale=3; $ms / 1000" | bc)
         lost=""
         [ -n "$take_seconds" ] && lost=$(screen_losses "$work/take.log")
-        echo "  round $round $label: $seconds s${take_seconds:+, screen frames lost ${lost:-?}}"
-        echo "$index $side $seconds ${lost:-none}" >>"$work/results"
+        read -r cpu_process cpu_threads <"$work/cpu" || { cpu_process=none; cpu_threads=none; }
+        echo "  round $round $label: $seconds s${take_seconds:+, screen frames lost ${lost:-?}}," \
+          "measurement CPU $cpu_process + $cpu_threads s"
+        echo "$index $side $seconds ${lost:-none} $cpu_process $cpu_threads" >>"$work/results"
       else
         echo "  round $round $label: no take ($(head -1 "$work/probe.err"))"
-        echo "$index $side none none" >>"$work/results"
+        echo "$index $side none none none none" >>"$work/results"
         [ -n "${BACKTRACES:-}" ] && cp "$work/probe.err" "$BACKTRACES/round$round-$index-$side.log"
       fi
       [ -n "${TAKE_START_LOG:-}" ] && cp "$work/take.log" "$TAKE_START_LOG.round$round-$index-$side" 2>/dev/null
@@ -142,6 +148,11 @@ losses() {
       n++; total += $4; if ($4 > 0) lossy++; if ($4 > worst) worst = $4 }
     END { printf "%d takes, %d losing frames, %d frames in all, at most %d", n, lossy, total, worst }' "$work/results"
 }
+# The measurement's CPU in the takes, processes + threads, min/median/max.
+measurement_cpu() {
+  awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $5 != "none" { print $5 + $6 }' "$work/results" \
+    | sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f/%.3f/%.3f", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }'
+}
 for index in $(seq 0 $((count - 1))); do
   (( count == 1 )) || echo "  program $((index + 1)): ${apps[$index]}"
   echo "  Return to bar, s, min/median/max: measured $(spread "$index" measured)  measuring $(spread "$index" measuring)" \
@@ -153,4 +164,6 @@ for index in $(seq 0 $((count - 1))); do
   if [ -n "$take_seconds" ]; then
     for side in "${cases[@]}"; do echo "  screen frames lost, $side: $(losses "$index" "$side")"; done
   fi
+  echo "  measurement CPU in the take, s, min/median/max: measuring $(measurement_cpu "$index" measuring)" \
+    " fresh-busy $(measurement_cpu "$index" fresh-busy)  (goal: at most 0.05)"
 done

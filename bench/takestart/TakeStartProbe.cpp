@@ -16,6 +16,9 @@
 // waits `delay-ms`, presses Ctrl+Q and prints, in milliseconds, the time
 // from that key to the program's end (a quit that takes over 60 s fails).
 // With TAKE_START_LOG naming a file, the program's log is written there.
+// With TAKE_START_CPU naming a file, the CPU seconds the encoder measurement
+// used from Return to the stop shortcut (to the bar without --take) are
+// written there: its processes' and its threads' (MeasurementCpu.h).
 // A take that does not start within 30 s fails the
 // probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
 // the waiting program is written there first (gdb), to show where it waits.
@@ -26,6 +29,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
+
+#include "MeasurementCpu.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -138,6 +143,9 @@ void end(pid_t child) {
     waitpid(child, nullptr, 0);
 }
 
+// The measurement's CPU, sampled while the probe waits once the program runs.
+MeasurementCpu* g_measurement = nullptr;
+
 // Waits up to `limit` for `condition`, reading the program's output meanwhile
 // and asking again every `period`.
 template <class Condition>
@@ -146,6 +154,8 @@ bool waitFor(Output& output, Clock::duration limit, Condition condition,
     const auto until = Clock::now() + limit;
     while (Clock::now() < until) {
         output.drain();
+        if (g_measurement)
+            g_measurement->sample();
         if (condition())
             return true;
         std::this_thread::sleep_for(period);
@@ -199,6 +209,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     close(pipeFds[1]);
+    const char* cpuFile = std::getenv("TAKE_START_CPU");
+    MeasurementCpu measurement(child);
 
     // The window is looked for every 50 ms, not as often as the output is
     // read: each look is a handful of round trips to the X server. At every
@@ -241,6 +253,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::size_t before = output.text.size();
+    if (cpuFile && *cpuFile) {
+        measurement.start();
+        g_measurement = &measurement;
+    }
     const auto pressed = Clock::now();
     display.chord(window, {kReturn});
     const bool started = waitFor(output, std::chrono::seconds(30), [&] {
@@ -259,15 +275,27 @@ int main(int argc, char** argv) {
     if (started && take) {
         waitFor(output, std::chrono::milliseconds(int(takeSeconds * 1000)), [] { return false; });
         const std::size_t beforeStop = output.text.size();
+        if (g_measurement)
+            measurement.sample(true);
+        g_measurement = nullptr;
         // The stop shortcut is grabbed on the root window, wherever the focus is.
         display.chord(display.root, {kControl, kShift, kDigitOne});
         stopped = waitFor(output, std::chrono::seconds(60), [&] {
             return output.text.find("Screen capture stopped", beforeStop) != std::string::npos;
         });
     }
+    if (g_measurement)
+        measurement.sample(true);
+    g_measurement = nullptr;
     end(child);
     output.drain();
     writeLog(output);
+    if (cpuFile && *cpuFile && started) {
+        if (FILE* file = std::fopen(cpuFile, "w")) {
+            std::fprintf(file, "%.4f %.4f\n", measurement.processSeconds(), measurement.threadSeconds());
+            std::fclose(file);
+        }
+    }
     xcb_key_symbols_free(display.symbols);
     xcb_disconnect(display.connection);
     if (!started) {

@@ -28,6 +28,9 @@ namespace {
 // The measurement gives way to everything else the machine does.
 constexpr int kCalibrationNice = 10;
 
+// The name of the threads that run or wait for a measurement.
+constexpr char kMeasurementThreadName[] = "rendivo.calib";
+
 using Key = EncoderCostKey;
 using Need = EncoderCostCalibrator::Need;
 
@@ -178,7 +181,7 @@ Outcome measure(const Request& request, const Need& need) {
     track.maxKeyFrameInterval = 2 * need.frameRate;
     if (request.writerFactory) {
         std::thread([measurement, track, writerFactory = request.writerFactory] {
-            pthread_setname_np(pthread_self(), "rendivo.calib");
+            pthread_setname_np(pthread_self(), kMeasurementThreadName);
             runMeasurement(measurement, track, QDir::tempPath(), writerFactory);
         }).detach();
     } else {
@@ -217,9 +220,32 @@ Outcome measure(const Request& request, const Need& need) {
     return Outcome::ended;
 }
 
+// The measurement's name on the pool's thread while it works there, its
+// pool's name back after: what the thread that waits for a measuring process
+// uses can be told apart from the other pools' (in top, by the take-start
+// benchmark, by the tests).
+class MeasurementThreadName {
+public:
+    MeasurementThreadName() {
+        if (pthread_getname_np(pthread_self(), m_before, sizeof m_before) != 0)
+            m_before[0] = '\0';
+        pthread_setname_np(pthread_self(), kMeasurementThreadName);
+    }
+    ~MeasurementThreadName() {
+        if (m_before[0] != '\0')
+            pthread_setname_np(pthread_self(), m_before);
+    }
+    MeasurementThreadName(const MeasurementThreadName&) = delete;
+    MeasurementThreadName& operator=(const MeasurementThreadName&) = delete;
+
+private:
+    char m_before[16] = {};  // a thread's name is at most 15 bytes
+};
+
 // Works through `request` on the pool; a take's pause parks what is left of
 // it, the quit's drops it.
 void work(Request request) {
+    const MeasurementThreadName named;
     Calibrations& all = calibrations();
     while (!request.needs.empty()) {
         const Need need = request.needs.front();

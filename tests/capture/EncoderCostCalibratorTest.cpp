@@ -99,50 +99,80 @@ bool endSent(pid_t child) {
            (fields[0] == "Z" || fields[0] == "X" || (fields[6].toULongLong() & kExiting) != 0);
 }
 
-// The threads of this process that the measurement runs on: its own and the
-// pool's (their names are cut short to "com.rendivo.poo"; every pool's is
-// counted, which only counts more).
-bool measurementThread(const QByteArray& name) { return name == "rendivo.calib" || name.startsWith("com.rendivo.poo"); }
+// The name of the threads here that run or wait for a measurement.
+const QByteArray kMeasurementThread = "rendivo.calib";
 
-// The CPU time used by this process at one moment: all of it, and what
-// its threads that are not the measurement's have used, the caller's among
-// them.
-struct ProcessCpu {
-    double all = 0;
-    std::map<pid_t, double> others;  // by thread id, seconds
+// This process's threads at one moment, by id: their names and the CPU
+// seconds each has used; and the CPU of the whole process, which counts
+// the threads that have ended too.
+struct Threads {
+    struct Thread {
+        QByteArray name;
+        double cpuSeconds = 0;
+    };
+    std::map<pid_t, Thread> byId;
+    double processCpuSeconds = 0;
 
-    static ProcessCpu now() {
-        ProcessCpu cpu;
-        timespec process{}, self{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &self);
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
-        cpu.all = secondsOf(process);
+    static Threads now() {
+        Threads threads;
         const pid_t caller = gettid();
-        cpu.others[caller] = secondsOf(self);
         const QDir tasks(QStringLiteral("/proc/self/task"));
         for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const pid_t id = pid_t(task.toInt());
             QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
             QFile schedule(tasks.filePath(task + QStringLiteral("/schedstat")));
-            if (id == caller || !comm.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly) ||
-                measurementThread(comm.readAll().trimmed()))
+            if (id == caller || !comm.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly))
                 continue;
-            // Its first figure: nanoseconds on a CPU.
-            cpu.others[id] = schedule.readAll().split(' ').value(0).toDouble() / 1e9;
+            // Its first figure: nanoseconds on a CPU, up to date for a thread
+            // that is not running at the moment.
+            threads.byId[id] = {comm.readAll().trimmed(), schedule.readAll().split(' ').value(0).toDouble() / 1e9};
         }
-        return cpu;
+        // The caller's last: it runs, and its own clock is the one up to date.
+        timespec self{}, process{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &self);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+        threads.byId[caller] = {QByteArrayLiteral("caller"), secondsOf(self)};
+        threads.processCpuSeconds = secondsOf(process);
+        return threads;
     }
 
-    // What the measurement's threads used from `before` to this moment,
-    // ended ones included: all of it, less what the others used. A thread
-    // of another's that ended meanwhile counts as the measurement's.
-    double measurementSince(const ProcessCpu& before) const {
-        double seconds = all - before.all;
-        for (const auto& [id, used] : others) {
-            const auto earlier = before.others.find(id);
-            seconds -= used - (earlier == before.others.end() ? 0 : earlier->second);
+    std::set<pid_t> named(const QByteArray& name) const {
+        std::set<pid_t> ids;
+        for (const auto& [id, thread] : byId)
+            if (thread.name == name)
+                ids.insert(id);
+        return ids;
+    }
+};
+
+// What the measurement's threads here used from `before` to `after`, thread
+// by thread, so that no other thread's CPU is counted, whether it ends or
+// not: those named as the measurement's at `before` from then on, and those
+// that took the name later whole. A measurement's thread that ended between
+// the two is in `ended`: what it used in its last moments cannot be read.
+struct MeasurementThreadsCpu {
+    double seconds = 0;
+    std::set<pid_t> ended;
+    // The CPU of the threads that ended (or came and ended) in between, the
+    // measurement's or not: counted apart, to tell where a surplus went.
+    double endedThreadsSeconds = 0;
+
+    MeasurementThreadsCpu(const Threads& before, const Threads& after) {
+        for (const pid_t id : before.named(kMeasurementThread)) {
+            const auto now = after.byId.find(id);
+            if (now == after.byId.end())
+                ended.insert(id);
+            else
+                seconds += now->second.cpuSeconds - before.byId.at(id).cpuSeconds;
         }
-        return seconds;
+        for (const pid_t id : after.named(kMeasurementThread))
+            if (!before.byId.contains(id))
+                seconds += after.byId.at(id).cpuSeconds;
+        endedThreadsSeconds = after.processCpuSeconds - before.processCpuSeconds;
+        for (const auto& [id, thread] : after.byId) {
+            const auto earlier = before.byId.find(id);
+            endedThreadsSeconds -= thread.cpuSeconds - (earlier == before.byId.end() ? 0 : earlier->second.cpuSeconds);
+        }
     }
 };
 
@@ -386,7 +416,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StoppedCalibrations, ::testing::ValuesIn(kStopCa
 // start on, counted by CPU time, not by the clock, whatever else the
 // machine runs: the measuring process's until it is killed, which must be
 // as the take starts, and that of this process's threads that run the
-// measurement until the request is held back. Nothing of it stays behind.
+// measurement until the request is held back, counted thread by thread (a
+// thread of another's that ends meanwhile is not the measurement's).
+// Nothing of it stays behind.
 TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
     // The measurement's scratch file, made just before its encoder opens,
@@ -404,6 +436,9 @@ TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     };
     const FigureLines figures;
     const std::set<pid_t> childrenBefore = test::childProcesses();
+    // A measurement's thread of an earlier test (one with an encoder here)
+    // that still ends is not this one's.
+    ASSERT_TRUE(test::waitUntil([] { return test::threadsNamed(kMeasurementThread).empty(); }, 60'000));
     // Seconds of CPU on any machine, the first of them the warm-up's.
     QFuture<void> request =
         EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
@@ -415,7 +450,9 @@ TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     const double made = processCpuSeconds(child);
     ASSERT_TRUE(test::waitUntil([&] { return processCpuSeconds(child) - made > 0.1; }, 120'000));
 
-    const ProcessCpu beforeTake = ProcessCpu::now();
+    const Threads beforeTake = Threads::now();
+    ASSERT_EQ(beforeTake.named(kMeasurementThread).size(), 1u)
+        << "the measuring process is not waited for on one thread named " << kMeasurementThread.constData();
     const double childBeforeTake = processCpuSeconds(child);
     std::optional<EncoderCostCalibrator::Pause> take = EncoderCostCalibrator::yieldToTake();
     // Killed by then, its encoder can use no more: what its exit costs the
@@ -427,14 +464,18 @@ TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     ASSERT_TRUE(test::waitUntil(
         [] { return !EncoderCostCalibrator::measurementEnding() && calibrationPool().activeThreadCount() == 0; },
         120'000));
-    EXPECT_TRUE(test::waitUntil([] { return test::threadsNamed("rendivo.calib").empty(); }))
-        << "the measurement's thread is left";
-    const double used = std::max(0.0, childAfterTake - childBeforeTake) +
-                        ProcessCpu::now().measurementSince(beforeTake);
-    // Reported, not yet held to a bound: most runs count 1–10 ms, but one in
-    // about thirty on busy cores counts tenths of a second on the pool's
-    // thread after the kill, and what runs there is not yet known.
+    EXPECT_TRUE(test::waitUntil([] { return test::threadsNamed(kMeasurementThread).empty(); }))
+        << "a thread keeps the measurement's name";
+    const MeasurementThreadsCpu threads(beforeTake, Threads::now());
+    EXPECT_TRUE(threads.ended.empty()) << "a thread of the measurement ended after the take's start";
+    const double used = std::max(0.0, childAfterTake - childBeforeTake) + threads.seconds;
+    // Reported, not yet held to 0.05 s: in about one run in fifteen on busy
+    // cores the measurement's own thread uses 0.05–0.6 s after the kill, in
+    // the kernel, collecting the killed process: waitpid drops the process's
+    // /proc entries and spins there on a lock that the machine's other
+    // processes hold too.
     RecordProperty("measurement_cpu_seconds_after_take_start", std::to_string(used));
+    RecordProperty("ended_threads_cpu_seconds_after_take_start", std::to_string(threads.endedThreadsSeconds));
     EXPECT_EQ(figures.givenUp(), 1);
     EXPECT_EQ(figures.count(), 0);
     EXPECT_EQ(test::childProcesses(), childrenBefore) << "a process of the measurement is left, or not collected";
