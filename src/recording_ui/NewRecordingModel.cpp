@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "capture/CaptureSources.h"
 #include "capture/ScreenDisplayLookup.h"
+#include "model/LogCategories.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/ShareableContent.h"
 
@@ -181,6 +182,10 @@ QCoro::Task<> NewRecordingModel::load() {
         repairSource();
     }
     setIsLoading(false);
+    // In the log, the moment the screen has what a take starts from.
+    if (!failure)
+        qCInfo(log::app(), "Capture sources listed: %zu displays, %zu windows, %zu cameras, %zu microphones",
+               m_displays.size(), m_windows.size(), m_cameras.size(), m_microphones.size());
 }
 
 void NewRecordingModel::applyDevices(const std::vector<MediaDevice>& cameras,

@@ -4,7 +4,7 @@
 // annotate shortcut back to interact mode, and the stroke in the take's
 // "annotations.json" after the stop shortcut.
 
-#include "app/RunningApp.h"
+#include "app/AppTakeSupport.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -61,9 +61,7 @@ TEST_F(AnnotatedTakeAppTest, AStrokeDrawnInAnnotateModeIsSavedWithTheTake) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    RunningApp::settle(2000);
+    ASSERT_TRUE(openNewRecording(app, run, window)) << app.output(run).toStdString();
     app.pressKeys(window, {XKB_KEY_Return});
     ASSERT_TRUE(RunningApp::waitFor(
         [&] { return projectFile("project.json").value(QStringLiteral("status")).toString() == "recording"; },
@@ -122,9 +120,8 @@ TEST_F(AnnotatedTakeAppTest, AStrokeDrawnInAnnotateModeIsSavedWithTheTake) {
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("overlay-stroke")).isEmpty());
 
     app.display().chord({XKB_KEY_Super_L, XKB_KEY_Shift_L, XKB_KEY_a});
-    RunningApp::settle(500);
+    EXPECT_TRUE(app.waitForOutput(run, "Mode → interact", 20000)) << app.output(run).toStdString();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("overlay-interact")).isEmpty());
-    EXPECT_TRUE(app.output(run).contains("Mode → interact")) << app.output(run).toStdString();
 
     app.display().chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_1});
     ASSERT_TRUE(RunningApp::waitFor(

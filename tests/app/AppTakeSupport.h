@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 namespace rendivo::test {
 
 // The one project folder under the library, once there is one.
@@ -46,6 +48,15 @@ inline xcb_window_t waitForTitledWindow(RunningApp& app, QProcess& run, const QS
         },
         timeoutMs);
     return found;
+}
+
+// Opens New Recording with Ctrl+N in the run's main window, drawn and
+// still, and waits until the screen has listed the sources a take starts
+// from (it says so in the log, once per run); false when it did not.
+inline bool openNewRecording(RunningApp& app, QProcess& run, xcb_window_t window) {
+    app.waitForStill();
+    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
+    return app.waitForOutput(run, "Capture sources listed: ");
 }
 
 // Waits until the take records and its screen track holds its first

@@ -204,6 +204,14 @@ public:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // Waits until the run has written `text` (a line of its log, say); false
+    // when it has not within the timeout or ended without it.
+    bool waitForOutput(QProcess& run, const QByteArray& text, int timeoutMs = 60000) {
+        return waitFor([&] { return output(run).contains(text) || run.state() == QProcess::NotRunning; },
+                       timeoutMs) &&
+               output(run).contains(text);
+    }
+
     // Waits until `condition` holds, polling every 50 ms while this
     // program's events are handled; false on timeout.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
@@ -247,9 +255,13 @@ public:
 
     // Gives `window` the keyboard focus and presses the keys in order, then
     // releases them in reverse order (XKB_KEY_* keysyms).
+    // A window that holds the focus already had its moment to take it, and
+    // its keys go on without a pause.
     void pressKeys(xcb_window_t window, const std::vector<xcb_keysym_t>& keysyms) {
-        m_display.focus(window);
-        settle();
+        if (inputFocus() != window) {
+            m_display.focus(window);
+            settle();
+        }
         m_display.chord(keysyms);
     }
 
@@ -306,6 +318,12 @@ public:
 
 private:
     xcb_connection_t* connection() { return m_display.connection(); }
+
+    xcb_window_t inputFocus() {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+            xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr), &free);
+        return reply ? reply->focus : xcb_window_t(XCB_NONE);
+    }
 
     xcb_atom_t atom(const char* name) {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(

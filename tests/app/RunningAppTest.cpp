@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace rendivo::test {
 namespace {
 
@@ -29,17 +31,38 @@ protected:
         EXPECT_EQ(run.exitCode(), 0);
     }
 
+    // The idle run that the cases which only look at a fresh window share,
+    // and that the case quitting it ends: a start takes seconds under the
+    // sanitizers. A case run alone, or after that run ended, starts one.
+    struct IdleRun {
+        RunningApp app;
+        QProcess* run = nullptr;
+        xcb_window_t window = 0;
+    };
+    static IdleRun& idleRun() {
+        if (!s_idle || !s_idle->run || s_idle->run->state() == QProcess::NotRunning) {
+            s_idle = std::make_unique<IdleRun>();
+            EXPECT_TRUE(s_idle->app.open().isEmpty());
+            s_idle->run = &s_idle->app.launch();
+            s_idle->window = s_idle->app.waitForWindow(*s_idle->run);
+            EXPECT_NE(s_idle->window, 0u) << s_idle->app.output(*s_idle->run).toStdString();
+        }
+        return *s_idle;
+    }
+    static void TearDownTestSuite() { s_idle.reset(); }
+
     RunningApp app;
+    static inline std::unique_ptr<IdleRun> s_idle;
 };
 
 TEST_F(RunningAppTest, OpensItsWindowAtTheDefaultSizeAndLogsTheLaunch) {
-    auto [run, window] = launchToWindow();
+    auto& [idle, run, window] = idleRun();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(app.geometry(window).size(), QSize(1180, 760));
-    RunningApp::settle(1000);
-    EXPECT_FALSE(app.saveScreenshot(QStringLiteral("app-opens-on-home")).isEmpty());
-    EXPECT_TRUE(app.output(*run).contains("Rendivo launched, bundle com.marrowfield.rendivo"))
-        << app.output(*run).toStdString();
+    EXPECT_EQ(idle.geometry(window).size(), QSize(1180, 760));
+    idle.waitForStill();
+    EXPECT_FALSE(idle.saveScreenshot(QStringLiteral("app-opens-on-home")).isEmpty());
+    EXPECT_TRUE(idle.output(*run).contains("Rendivo launched, bundle com.marrowfield.rendivo"))
+        << idle.output(*run).toStdString();
     EXPECT_EQ(run->state(), QProcess::Running);
 }
 
@@ -85,7 +108,7 @@ TEST_F(RunningAppTest, SecondLaunchBringsTheClosedWindowBackAndEnds) {
     ASSERT_TRUE(app.waitForExit(second)) << "the second launch keeps running";
     expectCleanExit(second);
     EXPECT_NE(app.waitForWindow(*first), 0u) << app.output(*first).toStdString();
-    RunningApp::settle(1000);
+    app.waitForStill();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("app-second-launch")).isEmpty());
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -133,11 +156,11 @@ TEST_F(RunningAppTest, TerminationSignalWhileIdleEndsAtOnce) {
 }
 
 TEST_F(RunningAppTest, CtrlQWhileIdleEnds) {
-    auto [run, window] = launchToWindow();
+    auto& [idle, run, window] = idleRun();
     ASSERT_NE(window, 0u);
     RunningApp::settle();
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_q});
-    ASSERT_TRUE(app.waitForExit(*run)) << app.output(*run).toStdString();
+    idle.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_q});
+    ASSERT_TRUE(idle.waitForExit(*run)) << idle.output(*run).toStdString();
     expectCleanExit(*run);
 }
 

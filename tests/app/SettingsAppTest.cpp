@@ -17,23 +17,23 @@ TEST(SettingsApp, ControlCommaOpensTheSettingsWindowWithItsPages) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(500);
+    app.waitForStill();
 
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_comma});
     // Qt adds the application's display name to the titles of other windows.
     const xcb_window_t settings = app.waitForWindow(run, QStringLiteral("Settings \u2014 Rendivo"));
     ASSERT_NE(settings, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
+    const QImage recording = app.waitForStill();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("settings-recording")).isEmpty());
 
     // Recording → Effects → Export → Storage → Shortcuts, then Assistant → Presets.
     for (int page = 0; page < 4; ++page)
         app.pressKeys(settings, {XKB_KEY_Control_L, XKB_KEY_Tab});
-    RunningApp::settle(1000);
+    const QImage shortcuts = app.waitForChange(recording);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("settings-shortcuts")).isEmpty());
     for (int page = 0; page < 2; ++page)
         app.pressKeys(settings, {XKB_KEY_Control_L, XKB_KEY_Tab});
-    RunningApp::settle(1000);
+    app.waitForChange(shortcuts);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("settings-presets")).isEmpty());
 
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_q});

@@ -31,15 +31,20 @@ inline xcb_window_t openFirstTake(RunningApp& app, QProcess& run, const QString&
         ADD_FAILURE() << "no window: " << app.output(run).toStdString();
         return 0;
     }
-    // The library scan and the card's thumbnail come first; neither is logged.
-    RunningApp::settle(2500);
+    // The library scan (logged) lists the take, and the grid shows its card.
+    if (!app.waitForOutput(run, "Loaded 1 projects from ", 30000)) {
+        ADD_FAILURE() << "the library did not list the take: " << app.output(run).toStdString();
+        return 0;
+    }
+    app.waitForStill();
     app.clickAt(window, kFirstTakeCard);
     const QByteArray loaded = "Editor loaded " + name.toUtf8();
     if (!RunningApp::waitFor([&] { return app.output(run).contains(loaded); }, 30000)) {
         ADD_FAILURE() << "the editor did not load " << name.toStdString() << ": " << app.output(run).toStdString();
         return 0;
     }
-    RunningApp::settle(1500);  // the composition is built and the first frame drawn
+    // Loaded once its first frame is decoded; then drawn.
+    app.waitForStill();
     return window;
 }
 

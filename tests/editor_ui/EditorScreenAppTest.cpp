@@ -86,13 +86,23 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(2500);  // the library scan and the card's thumbnail
+    // The library scan (logged) lists the take, and the grid shows its card.
+    ASSERT_TRUE(app.waitForOutput(run, "Loaded 1 projects from ", 30000)) << app.output(run).toStdString();
+    app.waitForStill();
     app.saveScreenshot(QStringLiteral("e41a-home"));
 
     // The take's card, first in the grid right of the sidebar.
     app.clickAt(window, QPoint(kCardX, kCardY));
     RunningApp::waitFor([&] { return app.output(run).contains("Editor loaded Lesson"); }, 30000);
-    RunningApp::settle(3000);  // the composition is built and the first frame drawn
+    // Loaded with its first frame; then both audio lanes get their
+    // waveforms (each logged), and the screen is drawn.
+    RunningApp::waitFor(
+        [&] {
+            const QByteArray output = app.output(run);
+            return output.mid(output.indexOf("Editor loaded Lesson")).count("Waveform ") >= 2;
+        },
+        30000);
+    app.waitForStill();
     const QString opened = app.saveScreenshot(QStringLiteral("e41a-editor"));
     ASSERT_FALSE(opened.isEmpty());
     ASSERT_TRUE(app.output(run).contains("Editor loaded Lesson")) << app.output(run).toStdString();
@@ -100,17 +110,17 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     // The analysis has found the pause: its banner shows above the preview.
     ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Suggestions: "); }, 30000))
         << app.output(run).toStdString();
-    RunningApp::settle(800);
+    const QImage banner = app.waitForStill();
     app.saveScreenshot(QStringLiteral("e56-banner"));
     // "Review" at the banner's right end switches the inspector to Suggestions.
     app.clickAt(window, QPoint(kReviewX, kBannerY));
-    RunningApp::settle(800);
+    app.waitForChange(banner);
     app.saveScreenshot(QStringLiteral("e56-suggestions"));
 
     app.pressKeys(window, {XKB_KEY_space});
     RunningApp::settle(1000);
     app.pressKeys(window, {XKB_KEY_space});
-    RunningApp::settle(500);
+    app.waitForStill();
     const QString played = app.saveScreenshot(QStringLiteral("e41a-editor-played"));
     ASSERT_FALSE(played.isEmpty());
     EXPECT_NE(QImage(opened), QImage(played)) << "the playhead moved";
@@ -140,7 +150,7 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
 
     ASSERT_TRUE(RunningApp::waitFor([&] { return !exportedMovie().isEmpty(); }, 120000))
         << app.output(run).toStdString();
-    RunningApp::settle(500);
+    app.waitForStill();
     app.saveScreenshot(QStringLiteral("e41a-exported"));
     const std::optional<double> end = ffprobeTrackEnd(exportedMovie(), true);
     ASSERT_TRUE(end) << "ffprobe reads " << exportedMovie().toStdString();

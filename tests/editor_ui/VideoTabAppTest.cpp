@@ -70,19 +70,20 @@ TEST(VideoTabAppTest, ShowsTheAnnotationsAndTheDetailsOfASelectedStroke) {
     const xcb_window_t window = openFirstTake(app, run, project.name);
     ASSERT_NE(window, 0u);
 
+    const QImage editor = app.screenshot();
     app.clickAt(window, QPoint(kVideoTabX, kInspectorTabsY));
-    RunningApp::settle(800);
+    app.waitForChange(editor);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("video-tab")).isEmpty());
 
     // The annotations group lies below the webcam, cursor and zoom groups.
     for (int step = 0; step < kScrollSteps; ++step)
         app.clickAt(window, kInspectorMiddle, 5);
     RunningApp::settle(500);
-    const QImage list = app.screenshot();
+    const QImage list = app.waitForStill();
     app.saveScreenshot(QStringLiteral("video-tab-annotations"));
 
     app.clickAt(window, kFirstAnnotationRow);
-    RunningApp::settle(800);
+    app.waitForChange(list);  // the row selected
     // The detail editor opens under the row, past the bottom.
     for (int step = 0; step < kScrollSteps; ++step)
         app.clickAt(window, kInspectorMiddle, 5);

@@ -4,16 +4,13 @@
 // take with its countdown and recording bar ended from the bar's stop pill,
 // and a quit while the screen measures the encoders.
 
-#include "app/RunningApp.h"
+#include "app/AppTakeSupport.h"
 #include "support/HeldOwnThread.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSettings>
 
 #include <sys/ptrace.h>
@@ -86,65 +83,25 @@ protected:
         });
     }
 
-    // The one project folder of the library, once there is one.
-    QString projectFolder() const {
-        QDirIterator found(app.libraryPath() + QStringLiteral("/Projects"), {QStringLiteral("project.json")},
-                           QDir::Files, QDirIterator::Subdirectories);
-        return found.hasNext() ? QFileInfo(found.next()).absolutePath() : QString();
-    }
-
-    QString projectStatus() const {
-        const QString folder = projectFolder();
-        if (folder.isEmpty())
-            return {};
-        QFile file(folder + QStringLiteral("/project.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("status")).toString();
-    }
-
     // Opens New Recording with Ctrl+N and starts a take with Return; true
     // once the take records.
-    bool startTake(xcb_window_t window, const QString& screenshot = {}) {
-        app.waitForStill();  // the library drawn
-        app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-        // The screen lists devices and sources first.
-        RunningApp::settle(2000);
+    bool startTake(QProcess& run, xcb_window_t window, const QString& screenshot = {}) {
+        if (!openNewRecording(app, run, window))
+            return false;
         if (!screenshot.isEmpty()) {
+            app.waitForStill();
             EXPECT_FALSE(app.saveScreenshot(screenshot).isEmpty());
         }
         app.pressKeys(window, {XKB_KEY_Return});
-        // Recording, and the screen track holds its first fragment (the
-        // encoder may take a while to start on a loaded machine).
-        return RunningApp::waitFor(
-            [&] {
-                return projectStatus() == QStringLiteral("recording") &&
-                       QFileInfo(projectFolder() + QStringLiteral("/screen.mov")).size() > 0;
-            },
-            120000);
+        return waitUntilRecording(app);
     }
 
     void expectReadyTake() const {
-        const QString folder = projectFolder();
+        const QString folder = onlyProjectFolder(app);
         ASSERT_FALSE(folder.isEmpty());
-        EXPECT_EQ(projectStatus(), QStringLiteral("ready"));
+        EXPECT_EQ(onlyProjectStatus(app), QStringLiteral("ready"));
         for (const char* name : {"screen.mov", "events.json", "thumbnail.jpg"})
             EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name))) << name;
-    }
-
-    // One of the run's windows titled `title`, with or without the
-    // application's name after it.
-    xcb_window_t waitForAppWindow(QProcess& run, const QString& title, int timeoutMs) {
-        xcb_window_t found = 0;
-        RunningApp::waitFor(
-            [&] {
-                found = app.waitForWindow(run, title + QStringLiteral(" — Rendivo"), 0);
-                if (!found)
-                    found = app.waitForWindow(run, title, 0);
-                return found != 0 || run.state() == QProcess::NotRunning;
-            },
-            timeoutMs);
-        return found;
     }
 
     RunningApp app;
@@ -154,11 +111,11 @@ TEST_F(NewRecordingAppTest, ReturnRecordsTheDisplayUntilTheStopShortcut) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    ASSERT_TRUE(startTake(window, QStringLiteral("new-recording"))) << app.output(run).toStdString();
+    ASSERT_TRUE(startTake(run, window, QStringLiteral("new-recording"))) << app.output(run).toStdString();
 
     // The stop shortcut is grabbed on the root window, wherever the focus is.
     app.display().chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_1});
-    ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("ready"); }, 60000))
+    ASSERT_TRUE(RunningApp::waitFor([&] { return onlyProjectStatus(app) == QStringLiteral("ready"); }, 60000))
         << app.output(run).toStdString();
     expectReadyTake();
     app.waitForStill();
@@ -170,7 +127,7 @@ TEST_F(NewRecordingAppTest, TerminationDuringATakeEndsOnlyAfterTheSave) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    ASSERT_TRUE(startTake(window)) << app.output(run).toStdString();
+    ASSERT_TRUE(startTake(run, window)) << app.output(run).toStdString();
 
     app.terminate(run);
     ASSERT_TRUE(app.waitForExit(run)) << app.output(run).toStdString();
@@ -182,20 +139,18 @@ TEST_F(NewRecordingAppTest, TheBarShowsDuringTheTakeAndItsStopPillEndsIt) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    app.waitForStill();
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    RunningApp::settle(2000);
+    ASSERT_TRUE(openNewRecording(app, run, window)) << app.output(run).toStdString();
     app.pressKeys(window, {XKB_KEY_Return});
 
     // The countdown counts 3, 2, 1, a second each.
-    const xcb_window_t countdown = waitForAppWindow(run, QStringLiteral("Countdown"), 60000);
+    const xcb_window_t countdown = waitForTitledWindow(app, run, QStringLiteral("Countdown"), 60000);
     ASSERT_NE(countdown, 0u) << app.output(run).toStdString();
     RunningApp::settle(1300);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("recording-bar-countdown")).isEmpty());
 
-    const xcb_window_t bar = waitForAppWindow(run, QStringLiteral("Recording"), 60000);
+    const xcb_window_t bar = waitForTitledWindow(app, run, QStringLiteral("Recording"), 60000);
     ASSERT_NE(bar, 0u) << app.output(run).toStdString();
-    ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("recording"); }, 60000));
+    ASSERT_TRUE(RunningApp::waitFor([&] { return onlyProjectStatus(app) == QStringLiteral("recording"); }, 60000));
     // The chapter shortcut is grabbed on the root window; the bar flashes
     // what it did.
     app.display().chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_7});
@@ -209,7 +164,7 @@ TEST_F(NewRecordingAppTest, TheBarShowsDuringTheTakeAndItsStopPillEndsIt) {
     ASSERT_FALSE(barArea.isEmpty());
     const int rowMiddle = 34 + (barArea.height() - 34 - 36) / 2;
     app.clickAt(bar, QPoint(barArea.width() - 10 - 15, rowMiddle));
-    ASSERT_TRUE(RunningApp::waitFor([&] { return projectStatus() == QStringLiteral("ready"); }, 60000))
+    ASSERT_TRUE(RunningApp::waitFor([&] { return onlyProjectStatus(app) == QStringLiteral("ready"); }, 60000))
         << app.output(run).toStdString();
     expectReadyTake();
     EXPECT_FALSE(app.isViewable(bar));

@@ -2,7 +2,7 @@
 // "Recording Settings" opened from the keyboard, for a screenshot of the
 // whole form.
 
-#include "app/RunningApp.h"
+#include "app/AppTakeSupport.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -23,20 +23,19 @@ TEST(RecordingSettingsAppTest, RecordingSettingsOpenFromTheKeyboard) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    RunningApp::settle(2000);
-    const QImage collapsed = app.screenshot();
+    ASSERT_TRUE(openNewRecording(app, run, window)) << app.output(run).toStdString();
+    const QImage collapsed = app.waitForStill();
 
     // The group's title is the form's last stop on the way round: Shift+Tab
     // reaches it, Space opens it, Page Down scrolls down to its rows.
     app.pressKeys(window, {XKB_KEY_Shift_L, XKB_KEY_Tab});
     app.pressKeys(window, {XKB_KEY_space});
-    EXPECT_NE(app.waitForChange(collapsed), collapsed) << "the settings group opened";
+    const QImage opened = app.waitForChange(collapsed);
+    EXPECT_NE(opened, collapsed) << "the settings group opened";
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-settings")).isEmpty());
     app.pressKeys(window, {XKB_KEY_Next});
     app.pressKeys(window, {XKB_KEY_Next});
-    RunningApp::settle(1000);
+    app.waitForChange(opened, 10000);  // scrolled
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("new-recording-settings-rows")).isEmpty());
     EXPECT_EQ(run.state(), QProcess::Running);
 }

@@ -46,18 +46,17 @@ TEST(SceneSetupAppTest, TheStarterSetFromNewRecordingDrivesTheTake) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    RunningApp::settle(2000);  // the screen lists devices and sources first
+    ASSERT_TRUE(openNewRecording(app, run, window)) << app.output(run).toStdString();
+    app.waitForStill();
     app.saveScreenshot(QStringLiteral("scenes-new-recording-before"));
 
     app.clickAt(window, kSetUpScenes);
     const xcb_window_t sheet = waitForTitledWindow(app, run, QStringLiteral("Scenes"), 20000);
     ASSERT_NE(sheet, 0u) << app.output(run).toStdString();
-    RunningApp::settle(800);
+    const QImage empty = app.waitForStill();
     app.saveScreenshot(QStringLiteral("scenes-sheet-empty"));
     app.clickAt(sheet, kUseStarterSet);
-    RunningApp::settle(800);
+    app.waitForChange(empty);  // the list filled
     app.clickAt(sheet, kFirstSceneRow);
     RunningApp::settle(800);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("scenes-sheet-starter-set")).isEmpty());
@@ -65,7 +64,7 @@ TEST(SceneSetupAppTest, TheStarterSetFromNewRecordingDrivesTheTake) {
     // "Done" is the default button.
     app.pressKeys(sheet, {XKB_KEY_Return});
     ASSERT_TRUE(RunningApp::waitFor([&] { return !app.isViewable(sheet); }, 10000));
-    RunningApp::settle(800);
+    app.waitForStill();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("scenes-new-recording-after")).isEmpty());
 
     app.pressKeys(window, {XKB_KEY_Return});

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace rendivo::test {
 namespace {
 
@@ -19,8 +21,10 @@ QImage lastPictureOf(const QString& movie, const QString& picture) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         return {};
     QProcess ffmpeg;
+    // Decoded from a second before the end: a picture for every frame of
+    // the take costs seconds. Without a known duration the whole movie is.
     ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                            QStringLiteral("-i"), movie, QStringLiteral("-update"), QStringLiteral("1"),
+                                            QStringLiteral("-sseof"), QStringLiteral("-1"), QStringLiteral("-i"), movie, QStringLiteral("-update"), QStringLiteral("1"),
                                             QStringLiteral("-frames:v"), QStringLiteral("100000"), picture});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
@@ -45,28 +49,50 @@ TEST(PrompterPanelAppTest, TheShortcutShowsThePrompterAndTheTakeDoesNotShowIt) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    RunningApp::settle(2000);  // the screen lists devices and sources first
+    ASSERT_TRUE(openNewRecording(app, run, window)) << app.output(run).toStdString();
     app.pressKeys(window, {XKB_KEY_Return});
     ASSERT_TRUE(waitUntilRecording(app)) << app.output(run).toStdString();
     ASSERT_NE(waitForTitledWindow(app, run, QStringLiteral("Recording"), 60000), 0u) << app.output(run).toStdString();
     RunningApp::settle(1000);
-    const QImage before = app.screenshot();
+    const QImage before = app.screenshot().convertToFormat(QImage::Format_RGB32);
 
     // The shortcut (Super+Shift+T) is grabbed on the root window, wherever
     // the focus is.
     app.display().chord({XKB_KEY_Super_L, XKB_KEY_Shift_L, XKB_KEY_t});
     const xcb_window_t panel = waitForTitledWindow(app, run, QStringLiteral("Teleprompter"), 20000);
     ASSERT_NE(panel, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);  // the card is drawn
-    const QString shot = app.saveScreenshot(QStringLiteral("prompter-panel"));
-    ASSERT_FALSE(shot.isEmpty());
-    const QImage shown = QImage(shot).convertToFormat(QImage::Format_RGB32);
     const QRect place = app.geometry(panel);
     ASSERT_FALSE(place.isEmpty());
     // The panel opens at the top centre of the screen.
     EXPECT_NEAR(place.center().x(), before.width() / 2, 2);
+    // Where the panel's pixels differ plainly from what lay under it.
+    const QRect inside = place.adjusted(8, 8, -8, -8) & before.rect();
+    const auto standingOut = [&](const QImage& shown, const std::function<void(QPoint)>& each) {
+        int count = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (channelDistance(shown.pixel(x, y), before.pixel(x, y)) < 90)
+                    continue;
+                ++count;
+                if (each)
+                    each(QPoint(x, y));
+            }
+        }
+        return count;
+    };
+    // The card drawn: the screen read until the panel stands out (the bar's
+    // recording dot pulses, so the screen as a whole is never still), and a
+    // moment for it to finish painting.
+    RunningApp::waitFor(
+        [&] {
+            return standingOut(app.screenshot().convertToFormat(QImage::Format_RGB32), {}) >
+                   inside.width() * inside.height() / 4;
+        },
+        20000);
+    RunningApp::settle(300);
+    const QString shot = app.saveScreenshot(QStringLiteral("prompter-panel"));
+    ASSERT_FALSE(shot.isEmpty());
+    const QImage shown = QImage(shot).convertToFormat(QImage::Format_RGB32);
     RunningApp::settle(2000);  // the take records with the panel on screen
 
     app.display().chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_1});
@@ -79,24 +105,14 @@ TEST(PrompterPanelAppTest, TheShortcutShowsThePrompterAndTheTakeDoesNotShowIt) {
                                           QFileInfo(shot).dir().filePath(QStringLiteral("prompter-panel-recorded.png")));
     ASSERT_FALSE(recorded.isNull());
     ASSERT_EQ(recorded.size(), before.size());
-    const QImage under = before.convertToFormat(QImage::Format_RGB32);
     // Where the panel's pixels differ plainly from what lay under it, the
     // recorded picture is nearer to what lay under it.
-    int telling = 0;
     int showingThePanel = 0;
-    const QRect inside = place.adjusted(8, 8, -8, -8) & recorded.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb panelPixel = shown.pixel(x, y);
-            const QRgb underPixel = under.pixel(x, y);
-            if (channelDistance(panelPixel, underPixel) < 90)
-                continue;
-            ++telling;
-            const QRgb got = recorded.pixel(x, y);
-            if (channelDistance(got, panelPixel) < channelDistance(got, underPixel))
-                ++showingThePanel;
-        }
-    }
+    const int telling = standingOut(shown, [&](QPoint at) {
+        const QRgb got = recorded.pixel(at);
+        if (channelDistance(got, shown.pixel(at)) < channelDistance(got, before.pixel(at)))
+            ++showingThePanel;
+    });
     ASSERT_GT(telling, inside.width() * inside.height() / 4) << "the panel stands out from what lies under it";
     EXPECT_LT(showingThePanel, telling / 50) << showingThePanel << " of " << telling << " pixels show the panel";
     EXPECT_EQ(run.state(), QProcess::Running);

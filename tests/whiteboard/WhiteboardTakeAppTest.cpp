@@ -4,7 +4,7 @@
 // text tool, and after the stop shortcut the project holds the board's own
 // track and document.
 
-#include "app/RunningApp.h"
+#include "app/AppTakeSupport.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -69,9 +69,7 @@ TEST_F(WhiteboardTakeAppTest, TheBoardDrawnDuringATakeIsSavedWithIt) {
     QProcess& run = app.launch();
     const xcb_window_t window = app.waitForWindow(run);
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
-    RunningApp::settle(1000);
-    app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
-    RunningApp::settle(2000);
+    ASSERT_TRUE(openNewRecording(app, run, window)) << app.output(run).toStdString();
     app.pressKeys(window, {XKB_KEY_Return});
     ASSERT_TRUE(RunningApp::waitFor(
         [&] { return projectFile("project.json").value(QStringLiteral("status")).toString() == "recording"; },
