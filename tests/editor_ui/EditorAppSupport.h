@@ -7,6 +7,7 @@
 #include "app/RunningApp.h"
 
 #include <QPoint>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,14 @@ inline xcb_window_t openFirstTake(RunningApp& app, QProcess& run, const QString&
         ADD_FAILURE() << "no window: " << app.output(run).toStdString();
         return 0;
     }
-    // The library scan and the card's thumbnail come first; neither is logged.
-    RunningApp::settle(2500);
+    // The card is there once the library's scan has listed the take and the
+    // grid has drawn it; its thumbnail, which may come later, takes no click.
+    static const QRegularExpression listed(QStringLiteral("Loaded [1-9][0-9]* projects from"));
+    if (!RunningApp::waitFor([&] { return QString::fromUtf8(app.output(run)).contains(listed); }, 30000)) {
+        ADD_FAILURE() << "the library listed no take: " << app.output(run).toStdString();
+        return 0;
+    }
+    app.waitForStill();
     app.clickAt(window, kFirstTakeCard);
     const QByteArray loaded = "Editor loaded " + name.toUtf8();
     if (!RunningApp::waitFor([&] { return app.output(run).contains(loaded); }, 30000)) {
