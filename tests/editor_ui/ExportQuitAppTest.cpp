@@ -52,9 +52,10 @@ protected:
 
     // The take of that length, written once for the program's tests and
     // copied into each test's library: writing it takes longer than a test's
-    // own steps. Its movie holds 10 frames a second, a third of what the
+    // own steps. Its movie holds 5 frames a second, a sixth of what the
     // export makes of it: the export's work, what the tests time their steps
-    // against, is the same, and the take is written in a third of the time.
+    // against, is all but the same, and the take is written in a sixth of
+    // the time.
     static QString writtenTake(double seconds) {
         static TempDir folder;
         static const bool removedAtEnd = (removeAtProgramEnd(folder.path()), true);
@@ -65,7 +66,7 @@ protected:
             layout.size = QSize(1280, 720);
             layout.duration = seconds;
             layout.codec = VideoCodec::H264;
-            layout.frameRate = 10;
+            layout.frameRate = 5;
             RecordingProject project = writeProject(take, layout);
             project.name = QStringLiteral("Lesson");
             project.edit.exportSettings.frameRate = ExportFrameRate::fps30;
@@ -178,6 +179,9 @@ TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeaving
     app.saveScreenshot(QStringLiteral("quit-while-exporting"));
     app.pressKeys(asked, {XKB_KEY_Return});
     ASSERT_TRUE(RunningApp::waitFor([&] { return !app.isViewable(asked); }, 20000));
+    // The export opens its file once its encoder is ready, which a busy
+    // machine can make come after the question.
+    RunningApp::waitFor([&] { return !exportFiles().isEmpty(); }, 30000);
     const QStringList writing = exportFiles();
     ASSERT_EQ(writing.size(), 1) << writing.join(u' ').toStdString() << app.output(run).toStdString();
     const QString partial = exportsFolder() + QLatin1Char('/') + writing.front();
