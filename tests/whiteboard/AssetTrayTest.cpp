@@ -78,8 +78,10 @@ protected:
     QString picture(const QString& name, QSize size) const {
         return test::writeBlankPicture(dir.filePath(name), size, QImage::Format_Grayscale8);
     }
+    // A large picture decoded under the sanitizers on a busy machine can take
+    // well over ten seconds; the bound only ends a hung wait.
     static bool waitForImage(AssetThumbnail* cell) {
-        return QTest::qWaitFor([cell] { return !cell->showsBusyIndicator(); }, 10000);
+        return QTest::qWaitFor([cell] { return !cell->showsBusyIndicator(); }, 60000);
     }
 
     test::TempDir dir;
