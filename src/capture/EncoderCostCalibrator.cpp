@@ -66,6 +66,10 @@ struct Calibrations {
     int quitPauses = 0;
     // The measurement running, or the last one (given up or ended).
     std::shared_ptr<Measurement> latest;
+    // Measuring processes killed for a take, not collected yet, and how many
+    // of them are being collected.
+    std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
+    int collecting = 0;
 };
 
 Calibrations& calibrations() {
@@ -118,9 +122,10 @@ double measureApart(const std::shared_ptr<Measurement>& measurement, const Movie
 // (a test double), which measures on this thread, it runs on a thread of its
 // own that nobody waits for once the measurement is given up: it ends when
 // that encoder has stopped. Otherwise it runs on the pool's thread, which
-// waits for the measuring process: a kill ends that wait at once, and only
-// the process's collection is left to do after a take's start, on a thread
-// that stays, with nothing to start or end.
+// waits for the measuring process: a kill ends that wait at once. A process
+// killed for a take is left uncollected, with its scratch folder, until the
+// take has ended (collectKilled): collecting it can cost much CPU in the
+// kernel, and a zombie costs none.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
                     const QString& scratchFolder, MovieWriterFactory writerFactory) {
     Calibrations& all = calibrations();
@@ -150,6 +155,8 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
         measurement->cpuSecondsPerPixel = cost;
         measurement->failure = failure;
         collected = std::move(measurement->process);
+        if (collected && measurement->stopRequested && all.takePauses > 0 && all.quitPauses == 0)
+            all.killed.push_back(std::move(collected));
         measurement->ended = true;
     }
     all.changed.notify_all();
@@ -271,6 +278,28 @@ void work(Request request) {
     request.done->finish();
 }
 
+// Collects the measuring processes killed for a take, and removes their
+// scratch folders, unless a take holds the calibrations back again: the end
+// of the last take, or the quit, asks for this again.
+void collectKilled() {
+    Calibrations& all = calibrations();
+    std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
+    {
+        std::lock_guard lock(all.mutex);
+        if (all.takePauses > 0 && all.quitPauses == 0)
+            return;
+        killed = std::exchange(all.killed, {});
+        ++all.collecting;
+    }
+    killed.clear();
+    std::lock_guard lock(all.mutex);
+    --all.collecting;
+}
+
+// On the pool, ahead of the requests that resume: not on the thread that
+// ends a take.
+void asyncCollectKilled() { workPool(WorkPool::encoderCalibration).start(&collectKilled); }
+
 void asyncWork(Request request) {
     QThreadPool& pool = workPool(WorkPool::encoderCalibration);
     pool.start([request = std::move(request)]() mutable { work(std::move(request)); });
@@ -317,14 +346,19 @@ void EncoderCostCalibrator::Pause::end() {
         return;
     Calibrations& all = calibrations();
     std::vector<Request> resumed;
+    bool collect = false;
     {
         std::lock_guard lock(all.mutex);
         --(*m_reason == PauseReason::take ? all.takePauses : all.quitPauses);
-        if (all.takePauses == 0 && all.quitPauses == 0)
+        if (all.takePauses == 0 && all.quitPauses == 0) {
             resumed = std::exchange(all.parked, {});
+            collect = !all.killed.empty();
+        }
     }
     m_reason.reset();
     all.changed.notify_all();
+    if (collect)
+        asyncCollectKilled();
     for (Request& request : resumed)
         asyncWork(std::move(request));
 }
@@ -389,24 +423,29 @@ EncoderCostCalibrator::Pause EncoderCostCalibrator::yieldToTake() { return Pause
 
 EncoderCostCalibrator::Pause EncoderCostCalibrator::stopForQuit() {
     Pause pause(PauseReason::quit);
-    // What waits for a take's end will not run.
+    // What waits for a take's end will not run, and what a take killed is
+    // collected now, whether a take still holds the calibrations or not.
     Calibrations& all = calibrations();
     std::vector<Request> dropped;
+    bool collect = false;
     {
         std::lock_guard lock(all.mutex);
         dropped = std::exchange(all.parked, {});
         for (Request& request : dropped)
             drop(all, request);
+        collect = !all.killed.empty();
     }
     for (Request& request : dropped)
         request.done->finish();
+    if (collect)
+        asyncCollectKilled();
     return pause;
 }
 
 bool EncoderCostCalibrator::measurementEnding() {
     Calibrations& all = calibrations();
     std::lock_guard lock(all.mutex);
-    return all.latest && !all.latest->ended;
+    return (all.latest && !all.latest->ended) || !all.killed.empty() || all.collecting > 0;
 }
 
 }  // namespace rendivo

@@ -27,7 +27,9 @@ class EncoderCostCache;
 // encoder is measured in a process of its own (EncoderCalibrationProcess),
 // which the stop kills, so that from then on the measurement uses no CPU
 // and holds nothing the program waits for; the pool's job, which waited for
-// that process, collects it and goes on or drops the request. With a writer
+// that process, goes on or drops the request. A process killed for a take
+// is collected, and its scratch folder removed, on the pool once every take
+// has ended (or at the quit); one killed for the quit at once. With a writer
 // factory given (a test double), it is measured on a thread of this process
 // instead, which the stop leaves to end at its next check, its figure
 // unstored. The next measurement waits
@@ -101,12 +103,14 @@ struct EncoderCostCalibrator {
     [[nodiscard]] static Pause yieldToTake();
     // The program ends: the measurement under way is given up at once (the
     // figures measured before stay stored) and nothing more is measured
-    // while the pause lasts. Returns at once.
+    // while the pause lasts; the processes a take killed are collected on
+    // the pool. Returns at once.
     [[nodiscard]] static Pause stopForQuit();
     // A measurement given up is still ending (its process not collected
     // yet, or its encoder stopping on its thread). Such a thread must not
     // run while the program's exit destroys what it uses: the program ends
-    // without the exit's destructors then.
+    // without the exit's destructors then (a killed process is collected
+    // by the quit's pause, on the pool that the quit waits for).
     static bool measurementEnding();
 };
 

@@ -68,7 +68,7 @@ QByteArray calibrationHelperPath() {
 }
 
 // A private folder in `parent` for the helper's scratch file, removed once
-// the helper has been collected: a helper ended by a take leaves its file.
+// the helper has been collected: a killed helper leaves its file.
 QString makeCalibrationScratch(const QString& parent) {
     QByteArray pattern = QFile::encodeName(QDir(parent).filePath(QStringLiteral("rendivo-calibration-XXXXXX")));
     if (!mkdtemp(pattern.data()))
@@ -159,6 +159,14 @@ double EncoderCalibrationProcess::result() {
     }
     close(m_output);
     m_output = -1;
+    {
+        // Collecting a killed helper can cost its collector much CPU in the
+        // kernel (dropping its /proc entries spins on a lock that every
+        // process shares): that is left to whoever destroys this.
+        std::lock_guard lock(m_mutex);
+        if (m_killed)
+            throw EncoderCalibration::Stopped{};
+    }
     // Waits for the end without collecting it: until collected, the helper's
     // id is not reused, so kill() never reaches another process.
     siginfo_t ended{};

@@ -19,7 +19,7 @@ namespace rendivo {
 // (PR_SET_PDEATHSIG) and sends its figure back through a pipe.
 //
 // Made and waited for on one thread, which must live until result() has
-// returned; kill() may come from any thread.
+// returned; kill() and the destructor may come from any thread.
 class EncoderCalibrationProcess {
 public:
     static constexpr const char* kProgram = "rendivo-encoder-cost";
@@ -29,14 +29,18 @@ public:
     // an Error when it cannot be started.
     EncoderCalibrationProcess(const MovieWriter::VideoTrack& track, const QString& scratchFolder, int frames,
                               int niceIncrement);
-    // Ends and collects the helper if result() has not.
+    // Ends and collects the helper if result() has not, and removes its
+    // scratch folder.
     ~EncoderCalibrationProcess();
     EncoderCalibrationProcess(const EncoderCalibrationProcess&) = delete;
     EncoderCalibrationProcess& operator=(const EncoderCalibrationProcess&) = delete;
 
     // Waits for the helper's end and collects it: its CPU seconds per
-    // pixel. Throws EncoderCalibration::Stopped after kill(), an Error when
-    // the measurement failed (the helper's reason) or the helper died.
+    // pixel. Throws an Error when the measurement failed (the helper's
+    // reason) or the helper died, and EncoderCalibration::Stopped after
+    // kill(), as soon as the helper has let go of its output: then the
+    // collection and the scratch folder are left to the destructor, at a
+    // time the owner chooses.
     double result();
     // Ends the helper at once; nothing once it has been collected.
     void kill();

@@ -418,8 +418,23 @@ INSTANTIATE_TEST_SUITE_P(Table, StoppedCalibrations, ::testing::ValuesIn(kStopCa
 // as the take starts, and that of this process's threads that run the
 // measurement until the request is held back, counted thread by thread (a
 // thread of another's that ends meanwhile is not the measurement's).
-// Nothing of it stays behind.
-TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
+// Nothing of it stays behind once the take has ended, or once the program
+// quits during the take: the measuring process, killed, is collected and
+// its scratch file removed then.
+struct TakeCase {
+    std::string_view name;
+    enum class Then { theTakeEnds, theProgramQuits } then;
+};
+
+const TakeCase kTakeCases[] = {
+    {"ThenTheTakeEnds", TakeCase::Then::theTakeEnds},
+    {"ThenTheProgramQuits", TakeCase::Then::theProgramQuits},
+};
+
+class TakesThatStart : public EncoderCostCalibratorTest, public ::testing::WithParamInterface<TakeCase> {};
+
+TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
+    const TakeCase& c = GetParam();
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
     // The measurement's scratch file, made just before its encoder opens,
     // goes to the temporary folder: here one of the test's own.
@@ -459,33 +474,36 @@ TEST_F(EncoderCostCalibratorTest, ATakeLeavesTheMeasurementNoCpuTime) {
     // system is not the measurement's.
     const double childAfterTake = processCpuSeconds(child);
     EXPECT_TRUE(endSent(child)) << "the measuring process is not killed as the take starts";
-    // Every step of the given-up measurement done: its process collected and
-    // the request held back for the take's end, the pool idle.
-    ASSERT_TRUE(test::waitUntil(
-        [] { return !EncoderCostCalibrator::measurementEnding() && calibrationPool().activeThreadCount() == 0; },
-        120'000));
+    // Every step of the given-up measurement done in the take: the request
+    // held back for the take's end, the pool idle.
+    ASSERT_TRUE(test::waitUntil([] { return calibrationPool().activeThreadCount() == 0; }, 120'000));
     EXPECT_TRUE(test::waitUntil([] { return test::threadsNamed(kMeasurementThread).empty(); }))
         << "a thread keeps the measurement's name";
     const MeasurementThreadsCpu threads(beforeTake, Threads::now());
     EXPECT_TRUE(threads.ended.empty()) << "a thread of the measurement ended after the take's start";
     const double used = std::max(0.0, childAfterTake - childBeforeTake) + threads.seconds;
-    // Reported, not yet held to 0.05 s: in about one run in fifteen on busy
-    // cores the measurement's own thread uses 0.05–0.6 s after the kill, in
-    // the kernel, collecting the killed process: waitpid drops the process's
-    // /proc entries and spins there on a lock that the machine's other
-    // processes hold too.
     RecordProperty("measurement_cpu_seconds_after_take_start", std::to_string(used));
     RecordProperty("ended_threads_cpu_seconds_after_take_start", std::to_string(threads.endedThreadsSeconds));
+    EXPECT_LE(used, 0.05) << "the measurement uses CPU in the take";
     EXPECT_EQ(figures.givenUp(), 1);
     EXPECT_EQ(figures.count(), 0);
-    EXPECT_EQ(test::childProcesses(), childrenBefore) << "a process of the measurement is left, or not collected";
-    EXPECT_FALSE(encoderMade()) << "the scratch file is left";
 
-    // The quit drops the request the take held back.
-    const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
+    std::optional<EncoderCostCalibrator::Pause> quit;
+    if (c.then == TakeCase::Then::theProgramQuits)
+        quit = EncoderCostCalibrator::stopForQuit();  // which drops the request the take held back
+    else  // stored meanwhile, as by another request: the one held back measures nothing
+        ASSERT_TRUE(cache->store(VideoCodec::HEVC, 2560, 1440, 20e-9));
     take.reset();
     request.waitForFinished();
+    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == childrenBefore; }, 60'000))
+        << "a process of the measurement is left, or not collected";
+    EXPECT_TRUE(test::waitUntil([&] { return !encoderMade(); })) << "the scratch file is left";
+    EXPECT_TRUE(test::waitUntil([] { return !EncoderCostCalibrator::measurementEnding(); }));
+    EXPECT_EQ(figures.count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TakesThatStart, ::testing::ValuesIn(kTakeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Asked for while the program quits, nothing is measured; a figure measured
 // before the quit stays.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -30,7 +31,8 @@ MovieWriter::VideoTrack processTrack(int width, int height) {
 // The measuring process ends in each of the ways it can: with a figure, with
 // the encoder's refusal, or killed at once in the middle of a measurement
 // of many frames. Each time it is collected, and the scratch folder it was
-// given is empty again, its file removed even when it was killed.
+// given is empty again, its file removed even when it was killed: then by
+// the process's owner, which chooses when (its destruction), not by result().
 struct ProcessCase {
     std::string_view name;
     int width;
@@ -52,7 +54,8 @@ TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
     const ProcessCase& c = GetParam();
     QTemporaryDir dir;
     const std::set<pid_t> before = test::childProcesses();
-    EncoderCalibrationProcess process(processTrack(c.width, c.height), dir.path(), c.frames, 0);
+    std::optional<EncoderCalibrationProcess> process(std::in_place, processTrack(c.width, c.height), dir.path(),
+                                                     c.frames, 0);
     if (c.killed) {
         // Its scratch file is being written.
         ASSERT_TRUE(test::waitUntil(
@@ -64,17 +67,21 @@ TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
                 return false;
             },
             60'000));
-        process.kill();
+        process->kill();
     }
     switch (c.expected) {
     case ProcessCase::Expect::figure: {
-        const double cost = process.result();
+        const double cost = process->result();
         EXPECT_TRUE(std::isfinite(cost));
         EXPECT_GT(cost, 0.0);
         break;
     }
-    case ProcessCase::Expect::error: EXPECT_THROW(process.result(), Error); break;
-    case ProcessCase::Expect::stopped: EXPECT_THROW(process.result(), EncoderCalibration::Stopped); break;
+    case ProcessCase::Expect::error: EXPECT_THROW(process->result(), Error); break;
+    case ProcessCase::Expect::stopped:
+        EXPECT_THROW(process->result(), EncoderCalibration::Stopped);
+        EXPECT_NE(test::childProcesses(), before) << "result() collects the killed process";
+        process.reset();
+        break;
     }
     EXPECT_EQ(test::childProcesses(), before);
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
