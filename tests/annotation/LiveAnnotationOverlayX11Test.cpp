@@ -318,16 +318,12 @@ public:
             m_displayID = snapshot.displays.front().displayID;
     }
 
-    // The pictures shown over `seconds`, from the stream's third frame time
-    // on (at least one). An idle tick says the picture has not changed since
-    // the last complete frame: on a still display that is what the stream
-    // delivers, a complete frame only about once a second.
+    // The frames of `seconds` (at least the third complete one), as pictures.
     std::vector<QImage> take(double seconds) {
         std::mutex mutex;
         std::condition_variable arrived;
         std::vector<QImage> frames;
-        QImage last;
-        int ticks = 0;
+        int seen = 0;
         SerialQueue queue(QStringLiteral("com.rendivo.test.overlay"));
         ScreenStreamConfiguration configuration;
         configuration.width = 1920;
@@ -337,20 +333,14 @@ public:
         stream.start(
             queue,
             [&](ScreenFrame captured) {
-                if (captured.status != ScreenFrameStatus::complete && captured.status != ScreenFrameStatus::idle)
+                if (captured.status != ScreenFrameStatus::complete)
                     return;
+                const VideoFrame& f = captured.frame;
+                QImage picture(f.planes[0].data, f.width, f.height, f.planes[0].stride, QImage::Format_RGB32);
                 std::lock_guard hold(mutex);
-                if (captured.status == ScreenFrameStatus::complete) {
-                    const VideoFrame& f = captured.frame;
-                    last = QImage(f.planes[0].data, f.width, f.height, f.planes[0].stride, QImage::Format_RGB32).copy();
-                } else if (last.isNull()) {
-                    return;
-                }
-                // The first frame times may predate the last paint.
-                if (++ticks < 3)
-                    return;
-                if (captured.status == ScreenFrameStatus::complete || frames.empty())
-                    frames.push_back(last);
+                // The first frames may predate the last paint.
+                if (++seen >= 3)
+                    frames.push_back(picture.copy());
                 arrived.notify_all();
             },
             [](const Error&) {});
