@@ -47,6 +47,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <list>
 #include <map>
@@ -291,8 +292,11 @@ public:
     // nothing changed within the time.
     QImage waitForChange(const QImage& before, int timeoutMs = 30000) {
         QImage now = before;
-        if (!waitFor([&] { return (now = screenshot()) != before; }, timeoutMs))
+        if (!waitFor([&] { return (now = screenshot()) != before; }, timeoutMs)) {
+            // Said, so that a wait that always runs out is seen in the output.
+            fprintf(stderr, "The screen did not change within %d ms\n", timeoutMs);
             return before;
+        }
         return waitForStill();
     }
 
@@ -301,14 +305,15 @@ public:
     QImage waitForStill(int timeoutMs = 10000) {
         QImage last = screenshot();
         int stillPolls = 0;
-        waitFor(
-            [&] {
-                QImage now = screenshot();
-                stillPolls = now == last ? stillPolls + 1 : 0;
-                last = std::move(now);
-                return stillPolls >= 2;
-            },
-            timeoutMs);
+        if (!waitFor(
+                [&] {
+                    QImage now = screenshot();
+                    stillPolls = now == last ? stillPolls + 1 : 0;
+                    last = std::move(now);
+                    return stillPolls >= 2;
+                },
+                timeoutMs))
+            fprintf(stderr, "The screen did not hold still within %d ms\n", timeoutMs);
         return last;
     }
 

@@ -70,9 +70,11 @@ TEST(VideoTabAppTest, ShowsTheAnnotationsAndTheDetailsOfASelectedStroke) {
     const xcb_window_t window = openFirstTake(app, run, project.name);
     ASSERT_NE(window, 0u);
 
-    const QImage editor = app.screenshot();
+    // The editor opens on the Video tab, so the click normally changes
+    // nothing on screen: it only makes sure; wait for whatever it redraws.
     app.clickAt(window, QPoint(kVideoTabX, kInspectorTabsY));
-    app.waitForChange(editor);
+    RunningApp::settle();
+    app.waitForStill();
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("video-tab")).isEmpty());
 
     // The annotations group lies below the webcam, cursor and zoom groups.
