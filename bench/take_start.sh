@@ -21,8 +21,8 @@
 # written there first (gdb); with TAKE_START_LOG set to a file, the probe
 # writes the program's log of its start there. With TAKE_SECONDS set, each
 # take records that long after its bar came and is stopped with the stop
-# shortcut, and what its screen track lost is counted: frames the capture
-# skipped plus frames the writer dropped. Given several build folders
+# shortcut, and its screen track's frames are counted: those the writer
+# wrote and those it dropped (lost). Given several build folders
 # (separated by ':', say the code before and after a change), each round
 # runs every case with each of them, the order rotating too. Prints each
 # take's time (and losses) and the CPU seconds the encoder measurement used
@@ -89,12 +89,13 @@ echo "== Return to the recording bar, display 1920x1080, $rounds rounds, cores $
   "load average $(cut -d' ' -f1-3 /proc/loadavg))"
 cases=(measuring measured busy fresh-busy)
 count=${#apps[@]}
-# What the screen track of the take in log $1 lost: frames the capture
-# skipped plus frames its writer dropped; empty when the log says nothing.
-screen_losses() {
-  awk '/Screen capture stopped:/ { for (i = 1; i <= NF; ++i) if ($i ~ /^skipped=/) { sub("skipped=", "", $i); s = $i; seen = 1 } }
-       /\[screen[^]]*\] finished:/ { for (i = 1; i <= NF; ++i) if ($i ~ /^dropped/) { d = $(i - 1) } }
-       END { if (seen) print s + d }' "$1"
+# The screen track of the take in log $1: the frames its writer wrote and
+# those it dropped, "none none" when the log says nothing. The frames the
+# capture log calls skipped came before the take's clock started (while
+# "1" was shown): none of them was part of the take, so none is a loss.
+screen_frames() {
+  awk '/\[screen[^]]*\] finished:/ { for (i = 1; i <= NF; ++i) { if ($i ~ /^samples/) w = $(i - 1); if ($i ~ /^dropped/) d = $(i - 1) }; seen = 1 }
+       END { if (seen) print w + 0, d + 0; else print "none none" }' "$1"
 }
 for round in $(seq "$rounds"); do
   for j in $(seq 0 $((count - 1))); do
@@ -114,15 +115,16 @@ for round in $(seq "$rounds"); do
       if ms=$(TAKE_START_LOG="$work/take.log" TAKE_START_CPU="$work/cpu" run_in_home "$settings" "$probe" "${take[@]}" "$delay" "${apps[$index]}" \
         2>"$work/probe.err"); then
         seconds=$(echo "scale=3; $ms / 1000" | bc)
-        lost=""
-        [ -n "$take_seconds" ] && lost=$(screen_losses "$work/take.log")
+        written=none
+        lost=none
+        [ -n "$take_seconds" ] && read -r written lost < <(screen_frames "$work/take.log")
         read -r cpu_process cpu_threads <"$work/cpu" || { cpu_process=none; cpu_threads=none; }
-        echo "  round $round $label: $seconds s${take_seconds:+, screen frames lost ${lost:-?}}," \
+        echo "  round $round $label: $seconds s${take_seconds:+, screen frames written $written, lost $lost}," \
           "measurement CPU $cpu_process + $cpu_threads s"
-        echo "$index $side $seconds ${lost:-none} $cpu_process $cpu_threads" >>"$work/results"
+        echo "$index $side $seconds $lost $cpu_process $cpu_threads $written" >>"$work/results"
       else
         echo "  round $round $label: no take ($(head -1 "$work/probe.err"))"
-        echo "$index $side none none none none" >>"$work/results"
+        echo "$index $side none none none none none" >>"$work/results"
         [ -n "${BACKTRACES:-}" ] && cp "$work/probe.err" "$BACKTRACES/round$round-$index-$side.log"
       fi
       [ -n "${TAKE_START_LOG:-}" ] && cp "$work/take.log" "$TAKE_START_LOG.round$round-$index-$side" 2>/dev/null
@@ -142,11 +144,12 @@ median() {
   awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $3 != "none" { print $3 }' "$work/results" | sort -g \
     | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
 }
-# Takes, takes that lost frames, frames lost in all, and the most one take lost.
+# Takes, takes that lost frames, frames lost in all, the most one take lost,
+# and the fewest frames one take wrote.
 losses() {
   awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $4 != "none" {
-      n++; total += $4; if ($4 > 0) lossy++; if ($4 > worst) worst = $4 }
-    END { printf "%d takes, %d losing frames, %d frames in all, at most %d", n, lossy, total, worst }' "$work/results"
+      n++; total += $4; if ($4 > 0) lossy++; if ($4 > worst) worst = $4; if (fewest == "" || $7 < fewest) fewest = $7 }
+    END { printf "%d takes, %d losing frames, %d frames in all, at most %d; fewest written %s", n, lossy, total, worst, fewest }' "$work/results"
 }
 # The measurement's CPU in the takes, processes + threads, min/median/max.
 measurement_cpu() {
