@@ -4,8 +4,9 @@
 // outside: its threads named "rendivo.calib" (the thread that runs or waits
 // for the measurement, and in builds that measure in-process the encoder's
 // threads it starts, which take its name) and its measuring processes (the
-// children of those threads). A measuring process is killed and collected
-// as a take starts, and in-process encoder threads end: what ended is known
+// children of those threads). A measuring process is killed as a take
+// starts (collected once it has ended), and in-process encoder threads end
+// then: what ended is known
 // only as far as it was last sampled, so sample() is called often (the
 // probe's waits call it at most every 10 ms) and the figure may miss what
 // one ended thread or process used in its last 10 ms.

@@ -70,6 +70,10 @@ struct Calibrations {
     // of them are being collected.
     std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
     int collecting = 0;
+
+    // A take holds the measurements back, and no quit has come since: a
+    // process killed now is collected only once the take has ended.
+    bool heldForTake() const { return takePauses > 0 && quitPauses == 0; }
 };
 
 Calibrations& calibrations() {
@@ -155,7 +159,7 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
         measurement->cpuSecondsPerPixel = cost;
         measurement->failure = failure;
         collected = std::move(measurement->process);
-        if (collected && measurement->stopRequested && all.takePauses > 0 && all.quitPauses == 0)
+        if (collected && measurement->stopRequested && all.heldForTake())
             all.killed.push_back(std::move(collected));
         measurement->ended = true;
     }
@@ -286,7 +290,7 @@ void collectKilled() {
     std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
     {
         std::lock_guard lock(all.mutex);
-        if (all.takePauses > 0 && all.quitPauses == 0)
+        if (all.heldForTake())
             return;
         killed = std::exchange(all.killed, {});
         ++all.collecting;

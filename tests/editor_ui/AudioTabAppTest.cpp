@@ -45,7 +45,7 @@ TEST(AudioTabAppTest, ShowsTheAudioTabOfATakeThatDucks) {
     ASSERT_NE(window, 0u) << app.output(run).toStdString();
     RunningApp::settle(2500);
     app.clickAt(window, QPoint(kAudioTabCardX, kAudioTabCardY));
-    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Editor loaded Narrated"); }, 30000))
+    ASSERT_TRUE(app.waitForOutput(run, "Editor loaded Narrated", 30000))
         << app.output(run).toStdString();
     RunningApp::settle(1500);  // the waveforms and the mix plan
     const QImage video = app.screenshot();

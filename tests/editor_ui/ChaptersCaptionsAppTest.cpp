@@ -97,7 +97,7 @@ TEST(ChaptersCaptionsAppTest, ShowsChaptersThenGeneratesCaptionsFromTheNarration
     app.clickAt(window, kGenerateCaptions);
     RunningApp::settle(300);
     app.saveScreenshot(QStringLiteral("captions-tab-transcribing"));
-    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Transcribed "); }, 180000))
+    ASSERT_TRUE(app.waitForOutput(run, "Transcribed ", 180000))
         << app.output(run).toStdString();
     RunningApp::settle(1500);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("captions-tab")).isEmpty());

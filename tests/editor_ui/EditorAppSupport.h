@@ -39,7 +39,7 @@ inline xcb_window_t openFirstTake(RunningApp& app, QProcess& run, const QString&
     app.waitForStill();
     app.clickAt(window, kFirstTakeCard);
     const QByteArray loaded = "Editor loaded " + name.toUtf8();
-    if (!RunningApp::waitFor([&] { return app.output(run).contains(loaded); }, 30000)) {
+    if (!app.waitForOutput(run, loaded, 30000)) {
         ADD_FAILURE() << "the editor did not load " << name.toStdString() << ": " << app.output(run).toStdString();
         return 0;
     }

@@ -93,7 +93,7 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
 
     // The take's card, first in the grid right of the sidebar.
     app.clickAt(window, QPoint(kCardX, kCardY));
-    RunningApp::waitFor([&] { return app.output(run).contains("Editor loaded Lesson"); }, 30000);
+    app.waitForOutput(run, "Editor loaded Lesson", 30000);
     // Loaded with its first frame; then both audio lanes get their
     // waveforms (each logged), and the screen is drawn.
     RunningApp::waitFor(
@@ -108,7 +108,7 @@ TEST_F(EditorScreenAppTest, OpensFromTheLibraryPlaysAndExports) {
     ASSERT_TRUE(app.output(run).contains("Editor loaded Lesson")) << app.output(run).toStdString();
 
     // The analysis has found the pause: its banner shows above the preview.
-    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Suggestions: "); }, 30000))
+    ASSERT_TRUE(app.waitForOutput(run, "Suggestions: ", 30000))
         << app.output(run).toStdString();
     const QImage banner = app.waitForStill();
     app.saveScreenshot(QStringLiteral("e56-banner"));

@@ -110,7 +110,7 @@ protected:
         }
         RunningApp::settle(500);
         app.pressKeys(dialog, {XKB_KEY_Return});
-        if (!RunningApp::waitFor([&] { return app.output(run).contains("Export started"); }, 30000)) {
+        if (!app.waitForOutput(run, "Export started", 30000)) {
             ADD_FAILURE() << "the export did not start: " << app.output(run).toStdString();
             return 0;
         }
@@ -227,7 +227,7 @@ TEST_F(ExportEndingQuitAppTest, ExportEndingWhileAskingLetsTheQuitGoAheadAndKeep
     const xcb_window_t asked = quitOver(run, sheet);
     ASSERT_NE(asked, 0u);
     ASSERT_FALSE(app.output(run).contains("Export finished")) << "the take is too long for this test to ask in time";
-    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Export finished"); }, 120000))
+    ASSERT_TRUE(app.waitForOutput(run, "Export finished", 120000))
         << app.output(run).toStdString();
     EXPECT_TRUE(app.waitForExit(run, 15000)) << "still running after its export ended: " << app.output(run).toStdString();
     expectCleanExit(run);

@@ -73,14 +73,14 @@ TEST(SceneSetupAppTest, TheStarterSetFromNewRecordingDrivesTheTake) {
     EXPECT_EQ(storedSceneNames(app), (QStringList{QStringLiteral("Screen"), QStringLiteral("Screen + Camera"),
                                                   QStringLiteral("Whiteboard"), QStringLiteral("Camera")}));
     ASSERT_NE(waitForTitledWindow(app, run, QStringLiteral("Recording"), 60000), 0u) << app.output(run).toStdString();
-    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Scene 1 at "); }, 20000))
+    ASSERT_TRUE(app.waitForOutput(run, "Scene 1 at ", 20000))
         << app.output(run).toStdString();
     RunningApp::settle(1000);
     app.saveScreenshot(QStringLiteral("scenes-take-scene-1"));
 
     // Scene shortcuts are grabbed on the root window, wherever the focus is.
     app.display().chord({XKB_KEY_Alt_L, XKB_KEY_2});
-    ASSERT_TRUE(RunningApp::waitFor([&] { return app.output(run).contains("Scene 2 at "); }, 20000))
+    ASSERT_TRUE(app.waitForOutput(run, "Scene 2 at ", 20000))
         << app.output(run).toStdString();
     RunningApp::settle(600);
     EXPECT_FALSE(app.saveScreenshot(QStringLiteral("scenes-take-scene-2")).isEmpty());
