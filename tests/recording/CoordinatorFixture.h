@@ -13,6 +13,7 @@
 #include "platform/FakeVideoFrameReader.h"
 #include "platform/FakeWindowGeometrySource.h"
 #include "platform/ManualTimeSource.h"
+#include "platform/WorkPools.h"
 #include "recording/HeadlessTakePresentation.h"
 #include "recording/RecordingCoordinator.h"
 #include "storage/AppSettings.h"
@@ -40,6 +41,9 @@ public:
           m_assets(m_dir.filePath(QStringLiteral("Assets"))) {
         permissions.grantAll();
     }
+    // A listing or an icon read that a closed picker left running on a pool
+    // still reads the doubles: they go only once it has returned.
+    ~CoordinatorParts() { waitForWorkPools(); }
 
     RecordingPlatform platform() {
         return RecordingPlatform{

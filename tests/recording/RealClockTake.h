@@ -13,6 +13,7 @@
 #include "platform/FakeShareableContent.h"
 #include "platform/FakeWindowGeometrySource.h"
 #include "platform/SystemTimeSource.h"
+#include "platform/WorkPools.h"
 #include "recording/HeadlessTakePresentation.h"
 #include "recording/RecordingCoordinator.h"
 #include "storage/AppSettings.h"
@@ -118,6 +119,11 @@ public:
     SystemTimeSource time;
     // The last microphone a take made.
     std::shared_ptr<FakeAudioSource> microphone;
+    // Destroyed after the coordinator and before the doubles, which a job it
+    // left on a pool may still read.
+    struct PoolsDrained {
+        ~PoolsDrained() { waitForWorkPools(); }
+    } poolsDrained;
     RecordingCoordinator coordinator;
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/FakeDeviceDiscovery.h"
 #include "platform/FakeScreenCaptureAccess.h"
 #include "platform/FakeShareableContent.h"
+#include "platform/WorkPools.h"
 #include "recording_ui/NewRecordingModel.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,12 @@ public:
     SourcesFixture() {
         // The process id of this program never owns a listed window.
         Q_ASSERT(QCoreApplication::applicationPid() != 4242);
+    }
+    // Listings still held or running on a pool read the doubles: they are
+    // let go and waited for first.
+    ~SourcesFixture() {
+        content.releaseAll();
+        waitForWorkPools();
     }
 
     // Displays named after their screens, windows of one other program.
