@@ -11,6 +11,7 @@
 #include "platform/FakeKeyboardLayout.h"
 #include "platform/FakePermissionProbe.h"
 #include "recording/CoordinatorFixture.h"
+#include "support/PoolsDrained.h"
 #include "support/TempDir.h"
 
 #include <QSettings>
@@ -69,6 +70,8 @@ public:
     // The take's presentation when set before build; else the headless one.
     TakePresentation* presentation = nullptr;
     int activations = 0;
+    // The model's listings of devices and sources may outlive it on a pool.
+    PoolsDrained poolsDrained;
     std::unique_ptr<AppModel> model;
 };
 

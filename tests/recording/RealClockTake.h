@@ -13,13 +13,13 @@
 #include "platform/FakeShareableContent.h"
 #include "platform/FakeWindowGeometrySource.h"
 #include "platform/SystemTimeSource.h"
-#include "platform/WorkPools.h"
 #include "recording/HeadlessTakePresentation.h"
 #include "recording/RecordingCoordinator.h"
 #include "storage/AppSettings.h"
 #include "storage/AssetLibrary.h"
 #include "storage/ProjectStore.h"
 #include "support/AsyncTestSupport.h"
+#include "support/PoolsDrained.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -121,9 +121,7 @@ public:
     std::shared_ptr<FakeAudioSource> microphone;
     // Destroyed after the coordinator and before the doubles, which a job it
     // left on a pool may still read.
-    struct PoolsDrained {
-        ~PoolsDrained() { waitForWorkPools(); }
-    } poolsDrained;
+    PoolsDrained poolsDrained;
     RecordingCoordinator coordinator;
 
 private:
