@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace rendivo {
 namespace {
@@ -39,24 +42,58 @@ struct ImportPanelSeen {
     bool operator==(const ImportPanelSeen&) const = default;
 };
 
-// Answers the next modal file dialog with `file`, once it is open, and
-// records how it was set up.
-void answerNextImportPanel(const QString& file, ImportPanelSeen& seen) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, file, &seen] {
+// Answers the next modal file dialog with `file` once it is open, and keeps
+// how it was set up. The name goes straight into the dialog's name field,
+// which is what the dialog reads on accept: QFileDialog::selectFile leaves
+// that field alone while it has the keyboard focus, and whether it has it
+// by then depends on when the window was activated. A dialog that does not
+// take the answer is rejected and the test fails, rather than waiting for
+// ever on a dialog nobody answers again.
+class NextImportPanel {
+public:
+    explicit NextImportPanel(QString file) : m_file(std::move(file)) {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { answer(); });
+        m_poll.start();
+    }
+    NextImportPanel(const NextImportPanel&) = delete;
+    NextImportPanel& operator=(const NextImportPanel&) = delete;
+
+    // How the dialog was set up; nothing when none opened.
+    const std::optional<ImportPanelSeen>& seen() const { return m_seen; }
+
+private:
+    void answer() {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog || !dialog->isVisible())
             return;
-        poll->stop();
-        poll->deleteLater();
-        seen = {dialog->windowTitle(), dialog->fileMode(), dialog->labelText(QFileDialog::Accept),
-                dialog->nameFilters()};
-        dialog->selectFile(file);
+        m_poll.stop();
+        m_seen = ImportPanelSeen{dialog->windowTitle(), dialog->fileMode(), dialog->labelText(QFileDialog::Accept),
+                                 dialog->nameFilters()};
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "the file dialog has no name field";
+            dialog->reject();
+            return;
+        }
+        name->setText(m_file);
+        if (dialog->selectedFiles() != QStringList{m_file}) {
+            ADD_FAILURE() << "the file dialog chose " << dialog->selectedFiles().join(u' ').toStdString()
+                          << " instead of " << m_file.toStdString();
+            dialog->reject();
+            return;
+        }
         static_cast<QDialog*>(dialog)->accept();  // as the "Add to Library" button would
-    });
-    poll->start();
-}
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << m_file.toStdString();
+            dialog->reject();
+        }
+    }
+
+    QString m_file;
+    QTimer m_poll;
+    std::optional<ImportPanelSeen> m_seen;
+};
 
 class AssetTrayTest : public test::WhiteboardModelFixture {
 protected:
@@ -101,9 +138,9 @@ TEST_F(AssetTrayTest, EmptyLibraryShowsTheHintUntilAnImportBringsTheGrid) {
     EXPECT_EQ(tray->addButton()->toolTip(), QStringLiteral("Add images to the library"));
     EXPECT_FALSE(tray->grid()->isVisible());
 
-    ImportPanelSeen seen;
-    answerNextImportPanel(picture(QStringLiteral("diagram.png"), {120, 80}), seen);
+    const NextImportPanel panel(picture(QStringLiteral("diagram.png"), {120, 80}));
     tray->emptyAddButton()->click();
+    ASSERT_TRUE(panel.seen()) << "no file dialog opened";
     settle();
     EXPECT_FALSE(tray->showsEmptyState());
     EXPECT_TRUE(tray->grid()->isVisible());
@@ -166,15 +203,22 @@ TEST_F(AssetTrayTest, AThumbnailPlacesAtItsOwnSizeOnceLoadedAndADropAtTheFullSiz
     const QString photo = picture(QStringLiteral("photo.png"), {4000, 3000});
     library.importImages({picture(QStringLiteral("other.png"), {40, 30}), photo});
     const std::vector<AssetItem> listed = library.items();
-    showTray();
+    tray = std::make_unique<AssetTray>(model, library);
+    tray->resize(200, 480);
+    tray->show();
     AssetThumbnail* cell = tray->thumbnails()[0];
     for (AssetThumbnail* each : tray->thumbnails()) {
         if (each->item().name == QStringLiteral("photo"))
             cell = each;
     }
 
-    cell->click();  // still loading
+    // Still loading, whatever the machine's speed: a decoded image reaches
+    // the tray through the event loop, which has not run since the cells
+    // were made.
+    ASSERT_TRUE(cell->showsBusyIndicator());
+    cell->click();
     EXPECT_TRUE(model.document().items.isEmpty());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.get()));
     ASSERT_TRUE(waitForImage(cell));
     cell->click();
     ASSERT_EQ(model.document().items.size(), 1);
@@ -232,15 +276,17 @@ TEST_F(AssetTrayTest, ShowingTheTrayAgainMakesNewCellsWithTheThumbnailsAlreadyDe
 TEST_F(AssetTrayTest, TheImageSheetAndTheTrayOpenTheSameImportPanel) {
     FakeDesktopServices desktop;
     ImageLibrarySheet sheet(library, desktop);
-    ImportPanelSeen fromSheet;
-    answerNextImportPanel(picture(QStringLiteral("first.png"), {40, 30}), fromSheet);
+    const NextImportPanel panelOfSheet(picture(QStringLiteral("first.png"), {40, 30}));
     sheet.addImages();
+    ASSERT_TRUE(panelOfSheet.seen()) << "the sheet opened no file dialog";
 
     showTray();
-    ImportPanelSeen fromTray;
-    answerNextImportPanel(picture(QStringLiteral("second.png"), {40, 30}), fromTray);
+    const NextImportPanel panelOfTray(picture(QStringLiteral("second.png"), {40, 30}));
     tray->addButton()->click();
+    ASSERT_TRUE(panelOfTray.seen()) << "the tray opened no file dialog";
 
+    const ImportPanelSeen& fromSheet = *panelOfSheet.seen();
+    const ImportPanelSeen& fromTray = *panelOfTray.seen();
     EXPECT_EQ(fromSheet.title, QStringLiteral("Choose images to use on the whiteboard while recording."));
     EXPECT_EQ(fromSheet.fileMode, QFileDialog::ExistingFiles);
     EXPECT_EQ(fromSheet.acceptLabel, QStringLiteral("Add to Library"));
