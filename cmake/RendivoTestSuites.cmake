@@ -9,7 +9,14 @@
 # (a fresh clone has none): a long suite started last would run on alone
 # while the other cores have nothing left to do. A suite not in the table
 # costs nothing and runs after those that are.
+#
+# Each suite also has a TIMEOUT of a few times its cost, never under the
+# floor, so that a hung suite is named within minutes in any build's plain
+# ctest, not after ctest's default of 1,500 s. The costs were measured in the
+# slowest build (sanitizers, busy cores), so a faster build has more room.
 set(_rendivo_suite_costs "${CMAKE_CURRENT_LIST_DIR}/../tests/SuiteCosts.txt")
+set(_rendivo_suite_timeout_factor 3)
+set(_rendivo_suite_timeout_floor 120)
 
 # rendivo_discover_suites(<program> <launcher> <working folder> <label>
 #                         <serial TRUE|FALSE> <ctest file>)
@@ -46,11 +53,17 @@ function(rendivo_discover_suites program launcher workdir label serial ctest_fil
       if(DEFINED "cost_of_${suite}")
         set(cost "${cost_of_${suite}}")
       endif()
+      # Whole seconds: math() takes no fractions.
+      string(REGEX REPLACE "\\..*$" "" whole_cost "0${cost}")
+      math(EXPR timeout "${_rendivo_suite_timeout_factor} * (${whole_cost} + 1)")
+      if(timeout LESS _rendivo_suite_timeout_floor)
+        set(timeout ${_rendivo_suite_timeout_floor})
+      endif()
       string(APPEND script
         "add_test([==[${suite}]==] [==[${launcher}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==] "
         "LABELS [==[${label}]==] RUN_SERIAL ${serial} SKIP_RETURN_CODE 77 "
-        "COST ${cost} ENVIRONMENT RENDIVO_ALL_SKIPPED_EXIT_CODE=77)\n")
+        "COST ${cost} TIMEOUT ${timeout} ENVIRONMENT RENDIVO_ALL_SKIPPED_EXIT_CODE=77)\n")
     endif()
   endforeach()
   file(WRITE "${ctest_file}" "${script}")
