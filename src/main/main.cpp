@@ -51,6 +51,7 @@
 #include "whiteboard/WhiteboardWindowController.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
@@ -316,10 +317,23 @@ int runApplication(int argc, char* argv[]) {
     // Jobs still on the pools end before anything they use is destroyed,
     // but the quit never waits for ever: a job may hang, and a pool whose
     // thread could not be started counts that thread as busy for good.
-    poolsDone = waitForWorkPools(kPoolsAtQuitLimit);
-    if (!poolsDone)
+    QElapsedTimer waited;
+    waited.start();
+    const PoolsWait pools = waitForWorkPools(kPoolsAtQuitLimit);
+    poolsDone = pools == PoolsWait::done;
+    switch (pools) {
+    case PoolsWait::done: break;
+    case PoolsWait::busy:
         qCCritical(log::app, "Work pools still busy %lld ms after the quit; ending without waiting for them",
-                   qlonglong(kPoolsAtQuitLimit.count()));
+                   qlonglong(waited.elapsed()));
+        break;
+    case PoolsWait::threadMissing:
+        qCCritical(log::app,
+                   "A work pool could not start a thread earlier, so a job may never run; "
+                   "ending without waiting for it (the pools were otherwise idle after %lld ms)",
+                   qlonglong(waited.elapsed()));
+        break;
+    }
     return code;
 }
 

@@ -219,9 +219,10 @@ bool startOnPool(QThreadPool& pool, std::function<void()> job) {
 
 void waitForWorkPools() { waitUntil(QDeadlineTimer(QDeadlineTimer::Forever)); }
 
-bool waitForWorkPools(std::chrono::milliseconds limit) {
-    const bool done = waitUntil(QDeadlineTimer(limit));
-    return done && !g_threadNotCreated;
+PoolsWait waitForWorkPools(std::chrono::milliseconds limit) {
+    if (!waitUntil(QDeadlineTimer(limit)))
+        return PoolsWait::busy;
+    return g_threadNotCreated ? PoolsWait::threadMissing : PoolsWait::done;
 }
 
 }  // namespace rendivo

@@ -52,10 +52,18 @@ bool startOnPool(QThreadPool& pool, std::function<void()> job);
 // runs while the libraries' exit destructors do. Jobs still queued run
 // first: their owners must have cancelled them.
 void waitForWorkPools();
+// How the bounded wait below ended.
+enum class PoolsWait {
+    // Every job has returned.
+    done,
+    // The limit ran out with a job still running or queued.
+    busy,
+    // Every pool was idle in time, but a thread could not be started for
+    // some job earlier: a pool may hold a job that no thread will ever run.
+    threadMissing,
+};
 // The same, for at most `limit`: the program's quit, which must end even
-// when a job hangs or a pool holds a thread that never started. Returns
-// whether every pool is done; never once a thread could not be started,
-// since a pool may then hold a job that no thread will ever run.
-bool waitForWorkPools(std::chrono::milliseconds limit);
+// when a job hangs or a pool holds a thread that never started.
+PoolsWait waitForWorkPools(std::chrono::milliseconds limit);
 
 }  // namespace rendivo

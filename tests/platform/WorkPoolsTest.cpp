@@ -125,11 +125,11 @@ TEST(WorkPoolsAtQuit, TheWaitEndsWithinItsBound) {
         const test::HeldPool hung(workPool(WorkPool::waveform));
         QElapsedTimer clock;
         clock.start();
-        EXPECT_FALSE(waitForWorkPools(kLimit)) << "a job still runs";
+        EXPECT_EQ(waitForWorkPools(kLimit), PoolsWait::busy) << "a job still runs";
         // Seconds over the bound, where the old wait would never have ended.
         EXPECT_LT(clock.elapsed(), 30'000);
     }
-    EXPECT_TRUE(waitForWorkPools(std::chrono::milliseconds(60'000))) << "every job has ended";
+    EXPECT_EQ(waitForWorkPools(std::chrono::milliseconds(60'000)), PoolsWait::done) << "every job has ended";
 
     // Once a pool could not start a thread, some pool may hold a job that
     // no thread will run: the wait says so, and the quit ends without them.
@@ -138,6 +138,6 @@ TEST(WorkPoolsAtQuit, TheWaitEndsWithinItsBound) {
         GTEST_SKIP() << "no seccomp filter could be installed";
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(waitForWorkPools(kLimit));
+    EXPECT_EQ(waitForWorkPools(kLimit), PoolsWait::threadMissing);
     EXPECT_LT(clock.elapsed(), 30'000);
 }
