@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "capture/CaptureSources.h"
+#include "capture/EncoderCostCalibrator.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
 #include "recording_ui/CameraPreviewView.h"
@@ -16,17 +17,25 @@ namespace rendivo {
 
 namespace {
 
-// The camera leaves the preview before the take opens it.
+// The camera leaves the preview before the take opens it. `measurementsHeld`
+// keeps the encoder measurement away until the recorder holds it back
+// itself, which it does as its state leaves idle.
 QCoro::Task<> startAfterPreview(AppModel& app, const RecordingConfiguration& configuration,
-                                const QPointer<CameraPreviewView>& previewOfScreen) {
+                                const QPointer<CameraPreviewView>& previewOfScreen,
+                                EncoderCostCalibrator::Pause measurementsHeld) {
     // Copies: the caller's go at the first suspension.
     const RecordingConfiguration take = configuration;
     const QPointer<CameraPreviewView> preview = previewOfScreen;
+    EncoderCostCalibrator::Pause held = std::move(measurementsHeld);
     if (preview) {
         QCoro::Task<> released = preview->suspend();
         co_await released;
     }
     QCoro::Task<> starting = app.startRecording(take);
+    // The recorder has left idle by now, holding the measurements back
+    // until the take's end, or it refused the start: either way this hold
+    // has done its part.
+    held = {};
     co_await starting;
     // A start that did not happen gives the camera straight back; a take
     // gives it back when the recorder is idle again.
@@ -51,6 +60,11 @@ RecordingConfiguration NewRecordingStart::takeConfiguration(const NewRecordingMo
 }
 
 void NewRecordingStart::start(AppModel& app, const NewRecordingModel& setup, CameraPreviewView* preview) {
+    // The encoder measurement ends first: what follows (the defaults
+    // stored, the shortcuts grabbed, the camera let go of) takes tens of
+    // milliseconds, which a measurement would spend on idle cores within
+    // the take.
+    EncoderCostCalibrator::Pause measurementsHeld = EncoderCostCalibrator::yieldToTake();
     const RecordingConfiguration configuration = takeConfiguration(setup);
     app.rememberRecordingDefaults(configuration);
     // Read after the defaults are stored.
@@ -58,7 +72,8 @@ void NewRecordingStart::start(AppModel& app, const NewRecordingModel& setup, Cam
     const auto& actions = allHotKeyActions();
     app.hotKeys().registerActions(bindings, std::set<HotKeyAction>(actions.begin(), actions.end()));
     app.hotKeys().registerScenes(configuration.scenes, bindings);
-    runDetached(startAfterPreview(app, configuration, QPointer<CameraPreviewView>(preview)), log::app(),
+    runDetached(startAfterPreview(app, configuration, QPointer<CameraPreviewView>(preview), std::move(measurementsHeld)),
+                log::app(),
                 "Start from the New Recording screen");
 }
 

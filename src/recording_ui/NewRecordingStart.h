@@ -24,10 +24,11 @@ public:
     // source that cannot be found leaves the chosen one, silently.
     static RecordingConfiguration takeConfiguration(const NewRecordingModel& setup);
 
-    // Settles the source from scene 1, stores the choices as the next
-    // defaults, registers every action's and the scenes' shortcuts, then
-    // asks the root model to start in a task of its own and returns. The
-    // screen's model keeps the user's own choice of source.
+    // Gives up the encoder measurement under way (it starts again once the
+    // take has ended), settles the source from scene 1, stores the choices
+    // as the next defaults, registers every action's and the scenes'
+    // shortcuts, then asks the root model to start in a task of its own and
+    // returns. The screen's model keeps the user's own choice of source.
     //
     // A camera streams to one user at a time: the task first waits until
     // `preview` (when given) has given its camera up, and lets it have the
