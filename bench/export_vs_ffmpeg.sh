@@ -44,6 +44,8 @@ for tool in ffmpeg bc; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
+# Every process started from here on inherits the given cores.
+taskset -cp "$cores" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-export-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -21,6 +21,8 @@ bench="$build/bench/FrameRendererBench"
 for tool in ffmpeg taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
+# Every process started from here on inherits the given core.
+taskset -cp "$core" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-renderer-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

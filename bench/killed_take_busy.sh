@@ -31,6 +31,8 @@ program="$build/tests/recording/KilledTakeProgram"
 [ -x "$program" ] || { echo "no $program: build the tests first (scripts/test)" >&2; exit 1; }
 command -v ffprobe >/dev/null || { echo "ffprobe is missing" >&2; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
+# Every process started from here on inherits the given cores.
+taskset -cp "$cores" $$ >/dev/null
 
 load_pids=()
 stop_load() {

@@ -23,6 +23,8 @@ done
 ncores=$(( $(echo "$cores" | tr ',' '\n' | wc -l) ))
 on_cores="$(dirname "$0")/on_cores.sh"
 . "$(dirname "$0")/writer_settings.sh"
+# Every process started from here on inherits the given cores.
+taskset -cp "$cores" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-writer-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -3,26 +3,30 @@
 # microphones, displays and windows) against the plainest window listing,
 # `xwininfo -root -tree`, on the same private X server (1280x720) in the
 # same run, with 50 top-level windows of another client mapped. Both sides
-# run held on two cores (bench/on_cores.sh). A private PulseAudio server
+# run held on the given cores (default 0,1; bench/on_cores.sh), and so do
+# the X server, the other client and a private PulseAudio server that
 # answers the microphone listing, as in the test command.
 #
 # Our figure is the mean wall time of one load inside a running program
 # (Google Benchmark); xwininfo's is the mean wall time of one whole run of
 # the command (it lists the same tree with one request per window).
 #
-# Usage: bench/new_recording_load.sh <build-dir> [runs of xwininfo, default 200]
+# Usage: bench/new_recording_load.sh <build-dir> [cores, default 0,1] [runs of xwininfo, default 200]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release -DRENDIVO_BUILD_BENCH=ON,
 # target NewRecordingLoadBench)
 set -euo pipefail
 
-build=${1:?usage: $0 <build-dir> [runs]}
-runs=${2:-200}
+build=${1:?usage: $0 <build-dir> [cores] [runs]}
+cores=${2:-0,1}
+runs=${3:-200}
 bench="$build/bench/NewRecordingLoadBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ -x "$bench" ] || { echo "no $bench: build the NewRecordingLoadBench target first" >&2; exit 1; }
-for tool in Xvfb xwininfo pulseaudio pactl bc python3; do
+for tool in Xvfb xwininfo pulseaudio pactl bc python3 taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
+# Every process started from here on inherits the given cores.
+taskset -cp "$cores" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-newrec-bench.XXXXXX)
 pids=()
@@ -55,14 +59,14 @@ pids+=($!)
 for _ in $(seq 100); do grep -q ready "$work/windows.out" 2>/dev/null && break; sleep 0.1; done
 
 listed=$(xwininfo -root -tree | grep -c '"Document ')
-echo "display $DISPLAY: $listed windows of the other client"
+echo "display $DISPLAY: $listed windows of the other client; cores $cores (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 
 start=$(date +%s%N)
-"$on_cores" 0,1 bash -c "for i in \$(seq $runs); do xwininfo -root -tree >/dev/null; done"
+"$on_cores" "$cores" bash -c "for i in \$(seq $runs); do xwininfo -root -tree >/dev/null; done"
 end=$(date +%s%N)
 xwininfo_ms=$(echo "scale=3; ($end - $start) / 1000000 / $runs" | bc)
 
-QT_QPA_PLATFORM=xcb "$on_cores" 0,1 "$bench" --benchmark_format=json >"$work/ours.json" 2>"$work/ours.log"
+QT_QPA_PLATFORM=xcb "$on_cores" "$cores" "$bench" --benchmark_format=json >"$work/ours.json" 2>"$work/ours.log"
 ours_ms=$(python3 -c "
 import json, sys
 run = json.load(open('$work/ours.json'))['benchmarks'][0]
@@ -71,4 +75,4 @@ print('windows=%d displays=%d microphones=%d failed=%d' % (run['windows'], run['
 ")
 echo "xwininfo -root -tree: ${xwininfo_ms} ms per run ($runs runs)"
 echo "NewRecordingModel::load: ${ours_ms} ms per load"
-echo "ratio (ours / xwininfo): $(echo "scale=2; $ours_ms / $xwininfo_ms" | bc) (goal: at most 1.5)"
+echo "ratio (ours / xwininfo): $(echo "scale=2; $ours_ms / $xwininfo_ms" | bc) (goal: at most 1.5; load average $(cut -d' ' -f1-3 /proc/loadavg))"

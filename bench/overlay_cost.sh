@@ -35,6 +35,8 @@ rounds=${4:-3}
 bench="$build/bench/OverlayCostBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ -x "$bench" ] || { echo "no $bench: build the OverlayCostBench target first" >&2; exit 1; }
+# Every process started from here on inherits the given cores.
+taskset -cp "$bench_cores" $$ >/dev/null
 . "$(dirname "$0")/private_display.sh"
 command -v xcompmgr >/dev/null || { echo "xcompmgr is missing (scripts/setup installs it)" >&2; exit 1; }
 display_cores=$bench_cores

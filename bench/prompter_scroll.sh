@@ -4,9 +4,9 @@
 # (default 30), against a plain text view of the same size, text and font
 # moved by the same distance on the same 60 Hz timer and drawn when its text
 # has moved by a whole pixel, as the prompter's is; both on one private X
-# server, held on the same two cores, in pairs whose order turns at every
-# pair. Prints each pair and the min/median/max of the ratio prompter / peer
-# (goal: at most 1.2).
+# server, in pairs whose order turns at every pair. Both sides and the X
+# server are held on the given cores. Prints each pair and the
+# min/median/max of the ratio prompter / peer (goal: at most 1.2).
 #
 # Usage: bench/prompter_scroll.sh <release-build-dir> [seconds, default 30] [cores, default $RENDIVO_BENCH_CORES or 0,1] [pairs, default 3]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target PrompterScrollBench)
@@ -20,8 +20,12 @@ bench="$build/bench/PrompterScrollBench"
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ -x "$bench" ] || { echo "no $bench: build the PrompterScrollBench target first" >&2; exit 1; }
 [ "$pairs" -ge 3 ] || { echo "at least 3 pairs" >&2; exit 1; }
+# Every process started from here on inherits the given cores.
+taskset -cp "$bench_cores" $$ >/dev/null
 . "$(dirname "$0")/private_display.sh"
+display_cores=$bench_cores
 start_private_display prompter
+echo "cores $bench_cores, $pairs pairs of $seconds s (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 
 cpu_of() { sed -n 's/^RESULT .* cpu_seconds=\([0-9.]*\).*/\1/p' "$work/$1.log"; }
 measure() {
@@ -35,6 +39,7 @@ for pair in $(seq "$pairs"); do
   grep -h '^RESULT' "$work/peer.log" "$work/prompter.log" | sed "s/^RESULT/pair $pair:/"
   ratios+="$(echo "$(cpu_of prompter) / $(cpu_of peer)" | bc -l) "
 done
-printf 'RESULT ratio prompter/peer min/median/max: %s (goal <= 1.2)\n' \
+printf 'RESULT ratio prompter/peer min/median/max: %s (goal <= 1.2; load average %s)\n' \
   "$(echo "$ratios" | tr ' ' '\n' | grep . | sort -g \
-     | awk '{ v[NR] = $1 } END { printf "%.3f/%.3f/%.3f", v[1], v[int((NR + 1) / 2)], v[NR] }')"
+     | awk '{ v[NR] = $1 } END { printf "%.3f/%.3f/%.3f", v[1], v[int((NR + 1) / 2)], v[NR] }')" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"

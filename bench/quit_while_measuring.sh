@@ -24,9 +24,11 @@ for tool in pulseaudio pactl taskset bc; do
 done
 
 here=$(cd "$(dirname "$0")" && pwd)
+# Every process started from here on inherits the given cores.
+taskset -cp "$measured_cores" $$ >/dev/null
 . "$here/private_display.sh"
 # The X server shares the cores with the program, as on a small machine.
-other_cores=$measured_cores
+display_cores=$measured_cores
 start_private_display quit +extension Composite +extension RANDR +extension DAMAGE
 . "$here/busy_cores.sh"
 start_private_sound

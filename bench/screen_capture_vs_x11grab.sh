@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Display capture at 1920x1080 and 60 fps for N seconds (default 20), held on
-# two cores (default 2,3), as interleaved pairs (default 4: both orders,
-# twice) in each scene on the same private X server, while another process
-# (on other cores) draws the scene:
+# the capture cores CORES (default 2,3), as interleaved pairs (default 4:
+# both orders, twice) in each scene on the same private X server, while
+# another process draws the scene. The X server and the scene run on the
+# capture cores too, unless OTHER_CORES gives them cores of their own (so
+# that drawing the scene does not take the capture's CPU); the script's own
+# helpers run on both sets. Sides:
 #   1. Rendivo's screen capture service (bench/ScreenCaptureBench);
 #   2. ffmpeg -f x11grab with the encoder and settings our writer used (the
 #      codec the service chose by its rule, with the writer's own options).
@@ -14,8 +17,9 @@
 # run on the two capture cores during every run of either side.
 #
 # Fair by construction: both sides run through bench/on_cores.sh (a cpuset
-# cgroup holds every thread, x265's included, on the two cores, and nothing
-# else polls there), both are timed as whole processes (/usr/bin/time:
+# cgroup holds every thread, x265's included, on the capture cores, which
+# both share alike with the X server and the scene, or with nothing else
+# given OTHER_CORES), both are timed as whole processes (/usr/bin/time:
 # start-up, encoder and all), and both write a variable frame rate: ours
 # writes a frame when the screen changed, and ffmpeg runs with
 # "-fps_mode passthrough", so that each picture it grabbed is written once
@@ -52,7 +56,7 @@
 # frame time lost in the tutorial, and in the changing scenes at least as
 # many distinct pictures as ffmpeg and a shorter longest hold.
 #
-# Usage: [CORES=2,3] [OTHER_CORES=...] [PAIRS=4] [LOAD=2] bench/screen_capture_vs_x11grab.sh <build-dir> [seconds] [scene...]
+# Usage: [CORES=2,3] [OTHER_CORES=cores, default CORES] [PAIRS=4] [LOAD=2] bench/screen_capture_vs_x11grab.sh <build-dir> [seconds] [scene...]
 # (a Release build: cmake -DCMAKE_BUILD_TYPE=Release, target ScreenCaptureBench)
 set -euo pipefail
 
@@ -71,9 +75,11 @@ done
 capture_cores=${CORES:-2,3}
 pairs=${PAIRS:-4}
 load_processes=${LOAD:-2}
-# The scene and the X server run on every other core (or OTHER_CORES).
-other_cores=${OTHER_CORES:-$(seq 0 $(( $(nproc) - 1 )) | grep -vxF -f <(echo "$capture_cores" | tr ',' '\n') | paste -sd, -)}
-[ -n "$other_cores" ] || other_cores=$capture_cores
+# The scene and the X server share the capture cores unless OTHER_CORES
+# names cores for them.
+other_cores=${OTHER_CORES:-$capture_cores}
+# Every process started from here on inherits both sets.
+taskset -cp "$capture_cores,$other_cores" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-capture-bench.XXXXXX)
 xvfb_pid=""
@@ -254,7 +260,7 @@ run_scene() {
   : >"$work/timing"
   codec=""
   expected=0
-  echo "== scene $scene, $seconds s, 1920x1080 at 60 fps, cores $capture_cores, $pairs pairs" \
+  echo "== scene $scene, $seconds s, 1920x1080 at 60 fps, cores $capture_cores (X server and scene $other_cores), $pairs pairs" \
     "${busy:+with $load_processes spinning processes on those cores }(load average $(cut -d' ' -f1-3 /proc/loadavg))"
   for pair in $(seq "$pairs"); do
     echo "  pair $pair:"

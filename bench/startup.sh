@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up time on two cores under a private Xvfb, with a library of 1,000
+# Start-up time under a private Xvfb, with a library of 1,000
 # projects: from process start to the first painted frame of Rendivo's main
 # window, and to the frame that shows the home screen's cards, against a
 # minimal Qt Widgets program that opens an empty 1180 x 760 QMainWindow (its
@@ -11,7 +11,8 @@
 # library scan runs in the background and must not hold the window back).
 # Both sides run on the same private session bus, as on a desktop, where
 # every Qt program connects to it at start-up (without one, the bus library
-# tries to start one for each program).
+# tries to start one for each program). The X server, the bus and the
+# library's writer run held on the given cores with both programs.
 #
 # Usage: bench/startup.sh <release-build-dir> [pairs, default 9] [cores, default 0,1] [projects, default 1000]
 # The build needs the targets rendivo, startup_first_frame_probe,
@@ -33,6 +34,8 @@ for program in "$app" "$probe" "$empty" "$writer"; do
 done
 command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
 command -v dbus-daemon >/dev/null || { echo "dbus-daemon is missing" >&2; exit 1; }
+# Every process started from here on inherits the given cores.
+taskset -cp "$cores" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-startup-bench.XXXXXX)
 xvfb_pid="" bus_pid=""
@@ -70,7 +73,8 @@ export DBUS_SESSION_BUS_ADDRESS
 # No sound server is started here, and none may be started by a client.
 export PULSE_SERVER="${PULSE_SERVER:-unix:/nonexistent}"
 "$writer" "$HOME/Videos/Rendivo" "$projects"
-echo "library: $(ls "$HOME/Videos/Rendivo/Projects" | wc -l) projects; cores $cores; $runs alternated pairs"
+echo "library: $(ls "$HOME/Videos/Rendivo/Projects" | wc -l) projects; cores $cores; $runs alternated pairs" \
+  "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 
 measure() { "$here/on_cores.sh" "$cores" "$probe" "$@" 2>>"$work/probe.log"; }
 # Where the home screen's first card draws its picture's lower part, its
@@ -102,3 +106,4 @@ printf 'empty window min/median/max: %s ms\n' "$(spread "${theirs[@]}")"
 printf 'first frame: ratio rendivo/empty per pair, min/median/max: %s (goal: median <= 2.0)\n' "$(spread "${ratios[@]}")"
 printf "cards' frame: ratio rendivo/empty per pair, min/median/max: %s (goal: median <= 2.5)\n" \
   "$(spread "${card_ratios[@]}")"
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"

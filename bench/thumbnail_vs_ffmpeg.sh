@@ -26,6 +26,8 @@ for tool in ffmpeg bc; do
 done
 on_cores="$(cd "$(dirname "$0")" && pwd)/on_cores.sh"
 [ "$pairs" -ge 3 ] || { echo "at least 3 pairs" >&2; exit 1; }
+# Every process started from here on inherits the given cores.
+taskset -cp "$cores" $$ >/dev/null
 
 work=$(mktemp -d /tmp/rendivo-thumbnail-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

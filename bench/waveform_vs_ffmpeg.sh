@@ -17,6 +17,8 @@ bench="$build/bench/AudioWaveformBench"
 for tool in ffmpeg taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
+# Every process started from here on inherits the given core.
+taskset -cp "$core" $$ >/dev/null
 
 "$bench" --media="$media" --make-media
 
