@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(RenameSheet, RenameSheetNameTest, ::testing::ValuesIn(k
 // A long name opens whole selected and shown from its start: typing
 // replaces it, and the arrow keys edit it as in any field.
 TEST(RenameSheet, ALongNameOpensSelectedFromItsStart) {
-    const QString longName = QStringLiteral("季度财务团队入职培训演示录像，包括报销流程与审批系统的完整操作说明，第十二部分");
+    // Twice over: wider than the field even where no font has these
+    // glyphs and each is drawn as a narrow placeholder box.
+    const QString longName = QStringLiteral("季度财务团队入职培训演示录像，包括报销流程与审批系统的完整操作说明，第十二部分").repeated(2);
     RenameSheet sheet(longName);
     sheet.show();
     ASSERT_GT(sheet.field()->fontMetrics().horizontalAdvance(longName), sheet.field()->width());
