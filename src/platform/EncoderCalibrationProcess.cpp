@@ -5,7 +5,6 @@
 #include "platform/EncoderThreads.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -67,21 +66,12 @@ QByteArray calibrationHelperPath() {
     return QFile::encodeName(QFileInfo(self).absolutePath() + u'/' + QLatin1StringView(EncoderCalibrationProcess::kProgram));
 }
 
-// A private folder in `parent` for the helper's scratch file, removed once
-// the helper has been collected: a killed helper leaves its file.
-QString makeCalibrationScratch(const QString& parent) {
-    QByteArray pattern = QFile::encodeName(QDir(parent).filePath(QStringLiteral("rendivo-calibration-XXXXXX")));
-    if (!mkdtemp(pattern.data()))
-        throw calibrationFailed(QStringLiteral("no scratch folder in %1: %2").arg(parent, errnoDescription(errno)));
-    return QFile::decodeName(pattern);
-}
-
 }  // namespace
 
 EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTrack& track,
-                                                     const QString& scratchFolder, int frames, int niceIncrement) {
+                                                     const QString& scratchFolder, int frames, int niceIncrement)
+    : m_scratch(scratchFolder) {
     const QByteArray program = calibrationHelperPath();
-    m_scratch = makeCalibrationScratch(scratchFolder);
     QList<QByteArray> arguments(int(HelperArgument::count));
     const auto set = [&arguments](HelperArgument which, QByteArray value) { arguments[int(which)] = std::move(value); };
     arguments[0] = program;
@@ -94,7 +84,7 @@ EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTra
     set(HelperArgument::bitrateBps, QByteArray::number(qint64(track.bitrateBps)));
     set(HelperArgument::keyFrameInterval, QByteArray::number(track.maxKeyFrameInterval));
     set(HelperArgument::frames, QByteArray::number(frames));
-    set(HelperArgument::scratchFolder, QFile::encodeName(m_scratch));
+    set(HelperArgument::scratchFolder, QFile::encodeName(m_scratch.path()));
     std::vector<char*> argv;
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
@@ -102,7 +92,6 @@ EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTra
 
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
-        QDir(m_scratch).removeRecursively();
         throw calibrationFailed(QStringLiteral("no pipe: %1").arg(errnoDescription(errno)));
     }
     posix_spawn_file_actions_t actions;
@@ -124,7 +113,6 @@ EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTra
     close(output[1]);
     if (error != 0) {
         close(output[0]);
-        QDir(m_scratch).removeRecursively();
         throw calibrationFailed(QStringLiteral("%1 cannot be started: %2").arg(QFile::decodeName(program), errnoDescription(error)));
     }
     m_pid = pid;
@@ -137,7 +125,8 @@ EncoderCalibrationProcess::~EncoderCalibrationProcess() {
         close(m_output);
     if (m_pid > 0)
         waitpid(m_pid, nullptr, 0);
-    QDir(m_scratch).removeRecursively();
+    // The helper is gone: its folder can go, and then the claim on it.
+    m_scratch.remove();
 }
 
 void EncoderCalibrationProcess::kill() {
@@ -180,7 +169,7 @@ double EncoderCalibrationProcess::result() {
         m_pid = 0;
         killed = m_killed;
     }
-    QDir(m_scratch).removeRecursively();
+    m_scratch.remove();
     if (killed)
         throw EncoderCalibration::Stopped{};
     const QByteArray line = QByteArray::fromStdString(text).trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CalibrationScratch.h"
 #include "platform/MovieWriter.h"
 
 #include <QString>
@@ -18,15 +19,24 @@ namespace rendivo {
 // helper lowers its own priority, ends with the thread that started it
 // (PR_SET_PDEATHSIG) and sends its figure back through a pipe.
 //
+// Its file goes in a private folder of its own (CalibrationScratch), removed
+// by its owner once the helper has been collected. A program killed while
+// it measured leaves that folder behind, with its helper's file; the next
+// start of a measurement in the same parent folder removes it, and only the
+// folders whose owners are gone.
+//
 // Made and waited for on one thread, which must live until result() has
 // returned; kill() and the destructor may come from any thread.
 class EncoderCalibrationProcess {
 public:
     static constexpr const char* kProgram = "rendivo-encoder-cost";
 
-    // Starts the helper to measure `track` for `frames` frames in
-    // `scratchFolder`, `niceIncrement` below this thread's priority. Throws
-    // an Error when it cannot be started.
+    // Removes the scratch folders in `scratchFolder` left by measurements
+    // whose programs have ended, then starts the helper to measure `track`
+    // for `frames` frames in a folder of its own there, `niceIncrement`
+    // below this thread's priority. Reads `scratchFolder`'s listing: made
+    // off the GUI thread. Throws an Error when it cannot be started; a
+    // folder that cannot be removed is left and fails nothing.
     EncoderCalibrationProcess(const MovieWriter::VideoTrack& track, const QString& scratchFolder, int frames,
                               int niceIncrement);
     // Ends and collects the helper if result() has not, and removes its
@@ -51,7 +61,7 @@ public:
     [[noreturn]] static void serve(int argc, char** argv);
 
 private:
-    QString m_scratch;  // the helper's own scratch folder
+    CalibrationScratch m_scratch;  // the helper's own folder, claimed while it lives
     std::mutex m_mutex;  // guards m_pid against its reuse once collected
     pid_t m_pid = 0;     // 0 once collected
     bool m_killed = false;

@@ -1,6 +1,7 @@
 #include "platform/EncoderCalibrationProcess.h"
 
 #include "model/Error.h"
+#include "platform/CalibrationScratch.h"
 #include "platform/EncoderCalibration.h"
 #include "support/AsyncTestSupport.h"
 #include "support/HeldOwnThread.h"
@@ -8,9 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -57,12 +71,13 @@ TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
     std::optional<EncoderCalibrationProcess> process(std::in_place, processTrack(c.width, c.height), dir.path(),
                                                      c.frames, 0);
     if (c.killed) {
-        // Its scratch file is being written.
+        // Its scratch file is being written (the folder's lock file is
+        // there from the start).
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 const QDir scratch(dir.path());
                 for (const QString& folder : scratch.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                    if (!QDir(scratch.filePath(folder)).isEmpty())
+                    if (!QDir(scratch.filePath(folder)).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty())
                         return true;
                 return false;
             },
@@ -88,6 +103,283 @@ TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MeasuringProcess, ::testing::ValuesIn(kProcessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A start in a folder that is not there fails with an Error, and starts
+// nothing.
+TEST(MeasuringProcessStart, FailsInAFolderThatIsNotThere) {
+    QTemporaryDir dir;
+    const std::set<pid_t> before = test::childProcesses();
+    EXPECT_THROW(EncoderCalibrationProcess(processTrack(96, 64), dir.filePath(QStringLiteral("gone")), 8, 0), Error);
+    EXPECT_EQ(test::childProcesses(), before);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden));
+}
+
+// A process of its own that makes a scratch folder in `parent` the way a
+// measurement's owner does, starts a movie in it as the helper would, and
+// holds its claim until it is killed, as a program killed in the middle of
+// a measurement is. Forked from a process with threads, the child makes
+// system calls only and never returns into the test.
+class ClaimingProcess {
+public:
+    explicit ClaimingProcess(const QString& parent) {
+        QByteArray pattern = QFile::encodeName(
+            QDir(parent).filePath(QString::fromLatin1(CalibrationScratch::kPrefix) + QStringLiteral("XXXXXX")));
+        char* const name = pattern.data();
+        const pid_t self = getpid();
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            // Never outlives the test.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != self)
+                _exit(1);
+            const int claim = CalibrationScratch::makeClaimed(name);
+            const int folder = claim >= 0 ? open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            const int movie =
+                folder >= 0 ? openat(folder, "calibration-0.mov", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+            static const char piece[4096] = {};
+            const std::size_t length = std::strlen(name);
+            if (movie < 0 || write(movie, piece, sizeof piece) != ssize_t(sizeof piece) ||
+                write(report[1], name, length) != ssize_t(length))
+                _exit(1);
+            close(report[1]);
+            for (;;)
+                pause();
+        }
+        close(report[1]);
+        if (m_pid > 0)
+            m_folder = QFile::decodeName(readToEnd(report[0]));
+        close(report[0]);
+    }
+    ~ClaimingProcess() { kill(); }
+    ClaimingProcess(const ClaimingProcess&) = delete;
+    ClaimingProcess& operator=(const ClaimingProcess&) = delete;
+
+    // The folder made; empty when the child failed.
+    const QString& folder() const { return m_folder; }
+
+    // Kills the child and collects it: its claim is let go of by then.
+    void kill() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+private:
+    // What the child reports until it closes its end (a minute at most: only
+    // a hung child takes that long).
+    static QByteArray readToEnd(int fd) {
+        QByteArray text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                text.append(buffer, n);
+            else if (n == 0 || errno != EINTR)
+                return text;
+        }
+        return {};
+    }
+
+    pid_t m_pid = -1;
+    QString m_folder;
+};
+
+// Every path under `folder`, relative to it, links not followed.
+QStringList treeOf(const QString& folder) {
+    QStringList paths;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(root.relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
+}
+
+// Marks `path` (itself, not what a link points at) as changed an hour ago.
+bool makeOld(const QString& path) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A start of a measurement removes from its parent folder the scratch
+// folders whose owners are gone (a killed one's, and one older than the
+// lock, that nothing has changed for long), and leaves everything else as
+// it was: a live owner's folder and its movie, whether the owner is another
+// process or this one, a folder just being made, another user's folder, a
+// folder elsewhere that an entry links to, and entries that are not scratch
+// folders. The abandoned-looking ones (lock free, nothing changed for an
+// hour) are kept only by the rule the row names.
+enum class Leftover {
+    killedOwner,
+    killedOwnerLinkingElsewhere,
+    unclaimedOld,
+    liveOwnerProcess,
+    liveOwnMeasurement,
+    unclaimedFresh,
+    anotherUsers,
+    anotherName,
+    linkToAbandoned,
+    plainFile,
+    namedPipe,
+};
+
+struct LeftoverCase {
+    std::string_view name;
+    Leftover leftover;
+    bool removed;
+};
+
+const LeftoverCase kLeftoverCases[] = {
+    {"KilledOwnersFolderGoes", Leftover::killedOwner, true},
+    {"KilledOwnersLinkGoesNotWhatItLinksTo", Leftover::killedOwnerLinkingElsewhere, true},
+    {"UnclaimedAndOldGoes", Leftover::unclaimedOld, true},
+    {"LiveOwnerProcessKeepsIts", Leftover::liveOwnerProcess, false},
+    {"LiveOwnMeasurementKeepsIts", Leftover::liveOwnMeasurement, false},
+    {"UnclaimedButFreshStays", Leftover::unclaimedFresh, false},
+    {"AnotherUsersStays", Leftover::anotherUsers, false},
+    {"AnotherNameStays", Leftover::anotherName, false},
+    {"LinkWithThePrefixStays", Leftover::linkToAbandoned, false},
+    {"PlainFileWithThePrefixStays", Leftover::plainFile, false},
+    {"NamedPipeWithThePrefixStays", Leftover::namedPipe, false},
+};
+
+class StartAmongLeftovers : public ::testing::TestWithParam<LeftoverCase> {
+protected:
+    // A scratch folder in `in` whose owner was killed, nothing in it changed
+    // for an hour; empty when it could not be made.
+    static QString abandonedFolder(const QString& in) {
+        ClaimingProcess owner(in);
+        owner.kill();
+        return makeOld(owner.folder()) ? owner.folder() : QString();
+    }
+
+    // Makes the row's entry in m_parent; answers its name there.
+    QString makeLeftover(Leftover leftover) {
+        const QDir parent(m_parent.path());
+        const QString prefix = QString::fromLatin1(CalibrationScratch::kPrefix);
+        switch (leftover) {
+        case Leftover::killedOwner:
+        case Leftover::killedOwnerLinkingElsewhere: {
+            ClaimingProcess owner(parent.path());
+            owner.kill();
+            if (leftover == Leftover::killedOwnerLinkingElsewhere &&
+                !QFile::link(m_elsewhere.path(), QDir(owner.folder()).filePath(QStringLiteral("elsewhere"))))
+                return {};
+            return parent.relativeFilePath(owner.folder());
+        }
+        case Leftover::unclaimedOld:
+        case Leftover::unclaimedFresh: {
+            const QString name = prefix + QStringLiteral("Ab12Cd");
+            QFile movie(parent.filePath(name + QStringLiteral("/calibration-0.mov")));
+            if (!parent.mkdir(name) || !movie.open(QIODevice::WriteOnly) || movie.write(QByteArray(4096, '\0')) != 4096)
+                return {};
+            movie.close();
+            return leftover == Leftover::unclaimedFresh || makeOld(parent.filePath(name)) ? name : QString();
+        }
+        case Leftover::liveOwnerProcess:
+            m_liveOwner.emplace(parent.path());
+            return parent.relativeFilePath(m_liveOwner->folder());
+        case Leftover::liveOwnMeasurement: {
+            m_liveMeasurement.emplace(processTrack(640, 360), parent.path(), 100'000, 0);
+            // Its movie is being written: the folder's listing holds still.
+            QString folder;
+            test::waitUntil(
+                [&] {
+                    for (const QString& path : treeOf(parent.path()))
+                        if (path.endsWith(QStringLiteral(".mov")))
+                            folder = path.section(u'/', 0, 0);
+                    return !folder.isEmpty();
+                },
+                60'000);
+            return folder;
+        }
+        case Leftover::anotherUsers: {
+            const QString folder = abandonedFolder(parent.path());
+            const QByteArray path = QFile::encodeName(folder);
+            const QByteArray lock =
+                QFile::encodeName(QDir(folder).filePath(QLatin1StringView(CalibrationScratch::kLockName)));
+            // Only the superuser can give a folder away.
+            if (folder.isEmpty() || lchown(lock.constData(), 65534, 65534) != 0 ||
+                lchown(path.constData(), 65534, 65534) != 0 || !makeOld(folder))
+                return {};
+            return parent.relativeFilePath(folder);
+        }
+        case Leftover::anotherName: {
+            const QString folder = abandonedFolder(m_elsewhere.path());
+            const QString name = QStringLiteral("rendivo-measurement-Ab12Cd");
+            return !folder.isEmpty() && QDir().rename(folder, parent.filePath(name)) && makeOld(parent.filePath(name))
+                       ? name
+                       : QString();
+        }
+        case Leftover::linkToAbandoned: {
+            const QString folder = abandonedFolder(m_elsewhere.path());
+            const QString name = prefix + QStringLiteral("link");
+            return !folder.isEmpty() && QFile::link(folder, parent.filePath(name)) && makeOld(parent.filePath(name))
+                       ? name
+                       : QString();
+        }
+        case Leftover::plainFile: {
+            const QString name = prefix + QStringLiteral("file");
+            QFile file(parent.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write("kept") != 4)
+                return {};
+            file.close();
+            return makeOld(parent.filePath(name)) ? name : QString();
+        }
+        case Leftover::namedPipe: {
+            const QString name = prefix + QStringLiteral("pipe");
+            return mkfifo(QFile::encodeName(parent.filePath(name)).constData(), 0600) == 0 &&
+                           makeOld(parent.filePath(name))
+                       ? name
+                       : QString();
+        }
+        }
+        return {};
+    }
+
+    QTemporaryDir m_parent;
+    QTemporaryDir m_elsewhere;  // outside the parent; a link may point here
+    std::optional<ClaimingProcess> m_liveOwner;
+    std::optional<EncoderCalibrationProcess> m_liveMeasurement;
+};
+
+TEST_P(StartAmongLeftovers, RemovesOnlyFoldersWhoseOwnersAreGone) {
+    const LeftoverCase& c = GetParam();
+    QFile kept(m_elsewhere.filePath(QStringLiteral("kept.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("kept") == 4);
+    kept.close();
+    const QString leftover = makeLeftover(c.leftover);
+    if (leftover.isEmpty() && c.leftover == Leftover::anotherUsers && geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a folder that another user owns";
+    ASSERT_FALSE(leftover.isEmpty()) << "the leftover could not be made";
+    const QStringList before = treeOf(m_parent.path());
+    const QStringList elsewhereBefore = treeOf(m_elsewhere.path());
+    ASSERT_TRUE(before.contains(leftover));
+
+    {
+        EncoderCalibrationProcess process(processTrack(96, 64), m_parent.path(), 8, 0);
+        EXPECT_GT(process.result(), 0.0);
+    }
+
+    QStringList expected = before;
+    if (c.removed)
+        expected.removeIf([&](const QString& path) { return path == leftover || path.startsWith(leftover + u'/'); });
+    EXPECT_EQ(treeOf(m_parent.path()), expected);
+    EXPECT_EQ(treeOf(m_elsewhere.path()), elsewhereBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartAmongLeftovers, ::testing::ValuesIn(kLeftoverCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
