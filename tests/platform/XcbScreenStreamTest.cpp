@@ -64,6 +64,15 @@ struct Collector {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return frames.size() >= count; });
     }
+    // Waits until more than `ticks` ticks, complete or idle, have arrived.
+    bool waitForTicksAfter(size_t ticks, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return frames.size() + size_t(idleFrames) > ticks; });
+    }
+    size_t ticks() {
+        std::lock_guard lock(mutex);
+        return frames.size() + size_t(idleFrames);
+    }
     bool waitForStop(std::chrono::milliseconds timeout = 10s) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return !stops.empty(); });
@@ -771,6 +780,30 @@ TEST_F(XcbScreenStreamTest, LostDamageNotificationsNeverFreezeThePicture) {
     EXPECT_GE(stream->statistics().missedChanges, 1) << "found by the checks, not only by the picture every second";
 }
 
+// Moves the pointer once after every tick the stream delivers, while it
+// lives, so that each tick finds the pointer somewhere new however the
+// machine schedules this thread and the stream's: a mover on its own clock
+// falls behind the ticks when its thread waits for a busy core.
+class MoveEveryTick {
+public:
+    MoveEveryTick(TestClient& client, Collector& collector)
+        : m_thread([&client, &collector, this] {
+              for (int i = 0; !m_stop; ++i) {
+                  const size_t ticks = collector.ticks();
+                  client.movePointer(1500 + i % 400, 1000);
+                  collector.waitForTicksAfter(ticks, 1s);
+              }
+          }) {}
+    ~MoveEveryTick() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // A window drawn, or the pointer moved, gives complete frames again.
 TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     start(ScreenCaptureFilter::display(displayID), config(1920, 1080, 30));
@@ -783,17 +816,18 @@ TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     // A still screen gives one frame a second and about 29 idle ticks; a
     // loaded machine may tick far fewer than 30 times a second, so the ticks
     // are compared with each other, not with the clock: while the pointer
-    // moves, most ticks give a frame.
+    // moves, most ticks give a frame. A tick that comes before the mover has
+    // had its turn is idle, so a busy machine's count allows some.
     const size_t beforeMoving = collector.count();
     const int idleBefore = collector.idle();
     {
-        KeepMoving moving(*other);
+        MoveEveryTick moving(*other, collector);
         waitFor([&] { return collector.count() - beforeMoving >= 10; }, 30s);
     }
     const size_t whileMoving = collector.count() - beforeMoving;
     const int idleWhileMoving = collector.idle() - idleBefore;
     EXPECT_GE(whileMoving, 10u) << "the moving pointer is drawn into the frames";
-    EXPECT_LE(idleWhileMoving, int(whileMoving)) << "a still screen has about 29 idle ticks a frame";
+    EXPECT_LE(idleWhileMoving, 2 * int(whileMoving)) << "a still screen has about 29 idle ticks a frame";
 }
 
 // A consumer that holds its frames (the writer's queue) gets copies once the
