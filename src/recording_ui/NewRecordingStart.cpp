@@ -26,7 +26,6 @@ QCoro::Task<> startAfterPreview(AppModel& app, const RecordingConfiguration& con
     // Copies: the caller's go at the first suspension.
     const RecordingConfiguration take = configuration;
     const QPointer<CameraPreviewView> preview = previewOfScreen;
-    EncoderCostCalibrator::Pause held = std::move(measurementsHeld);
     if (preview) {
         QCoro::Task<> released = preview->suspend();
         co_await released;
@@ -35,7 +34,7 @@ QCoro::Task<> startAfterPreview(AppModel& app, const RecordingConfiguration& con
     // The recorder has left idle by now, holding the measurements back
     // until the take's end, or it refused the start: either way this hold
     // has done its part.
-    held = {};
+    measurementsHeld = {};
     co_await starting;
     // A start that did not happen gives the camera straight back; a take
     // gives it back when the recorder is idle again.

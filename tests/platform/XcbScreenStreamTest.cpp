@@ -719,18 +719,26 @@ TEST_F(XcbScreenStreamTest, StartFailsForWhatCannotBeCaptured) {
     EXPECT_THROW(bad.start(q, [](ScreenFrame) {}, [](const Error&) {}), Error);
 }
 
-// Moves the pointer every few milliseconds while it lives, so that every
-// tick has a change to capture.
+// Moves the pointer while it lives, so that every tick has a change to
+// capture: every few milliseconds, or, given the stream's collector, once
+// after every tick it delivers, so that each tick finds the pointer
+// somewhere new however the machine schedules this thread and the stream's
+// (a mover on its own clock falls behind the ticks when its thread waits for
+// a busy core).
 class KeepMoving {
 public:
-    explicit KeepMoving(TestClient& client)
-        : m_thread([&client, this] {
+    explicit KeepMoving(TestClient& client, Collector* everyTickOf = nullptr)
+        : m_thread([&client, everyTickOf, this] {
               // A new place at every step: a tick compares the pointer's
               // place with the last picture's, so two places taken in turn
               // would look still to every other tick.
               for (int i = 0; !m_stop; ++i) {
+                  const size_t ticks = everyTickOf ? everyTickOf->ticks() : 0;
                   client.movePointer(1500 + i % 400, 1000);
-                  std::this_thread::sleep_for(5ms);
+                  if (everyTickOf)
+                      everyTickOf->waitForTicksAfter(ticks, 1s);
+                  else
+                      std::this_thread::sleep_for(5ms);
               }
           }) {}
     ~KeepMoving() {
@@ -780,30 +788,6 @@ TEST_F(XcbScreenStreamTest, LostDamageNotificationsNeverFreezeThePicture) {
     EXPECT_GE(stream->statistics().missedChanges, 1) << "found by the checks, not only by the picture every second";
 }
 
-// Moves the pointer once after every tick the stream delivers, while it
-// lives, so that each tick finds the pointer somewhere new however the
-// machine schedules this thread and the stream's: a mover on its own clock
-// falls behind the ticks when its thread waits for a busy core.
-class MoveEveryTick {
-public:
-    MoveEveryTick(TestClient& client, Collector& collector)
-        : m_thread([&client, &collector, this] {
-              for (int i = 0; !m_stop; ++i) {
-                  const size_t ticks = collector.ticks();
-                  client.movePointer(1500 + i % 400, 1000);
-                  collector.waitForTicksAfter(ticks, 1s);
-              }
-          }) {}
-    ~MoveEveryTick() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // A window drawn, or the pointer moved, gives complete frames again.
 TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     start(ScreenCaptureFilter::display(displayID), config(1920, 1080, 30));
@@ -821,7 +805,7 @@ TEST_F(XcbScreenStreamTest, DrawingOrMovingThePointerGivesCompleteFrames) {
     const size_t beforeMoving = collector.count();
     const int idleBefore = collector.idle();
     {
-        MoveEveryTick moving(*other, collector);
+        KeepMoving moving(*other, &collector);
         waitFor([&] { return collector.count() - beforeMoving >= 10; }, 30s);
     }
     const size_t whileMoving = collector.count() - beforeMoving;
