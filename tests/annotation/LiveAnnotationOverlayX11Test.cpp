@@ -41,6 +41,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -179,14 +181,17 @@ TEST(LiveAnnotationOverlayOnX11, Child) {
                 overlay.updateFrame(
                     CaptureSpace::window(QRectF(v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt(), v.value(4).toInt())));
             }
-            QTest::qWaitFor(settled, 10000);
+            // A still of the overlay's place that is not there within the
+            // time is said in the answer: the parent fails on it rather
+            // than on a picture taken too early.
+            const bool isSettled = QTest::qWaitFor(settled, 30000);
             QTest::qWait(400);  // painted, shaped and on screen
             const long pens = std::count_if(session.document().items.begin(), session.document().items.end(),
                                             [](const LiveAnnotationItem& i) { return i.kind == LiveAnnotationItem::Kind::pen; });
             const bool paused = take && take->coordinator->state().is(RecordingState::Case::paused);
             reply("ok pens " + QByteArray::number(qint64(pens)) + " log " +
                   QByteArray::number(log.count(QStringLiteral("Overlay runs"))) + " paused " +
-                  QByteArray::number(int(paused)));
+                  QByteArray::number(int(paused)) + " settled " + QByteArray::number(int(isSettled)));
         }
     });
     loop.exec();
@@ -234,7 +239,10 @@ public:
         m_process.waitForBytesWritten(5000);
         const QByteArray text = readUntil("ok");
         const qsizetype at = text.lastIndexOf("ok");
-        return at < 0 ? QByteArray() : text.mid(at, text.indexOf('\n', at) - at);
+        const QByteArray answer = at < 0 ? QByteArray() : text.mid(at, text.indexOf('\n', at) - at);
+        if (answer.endsWith(" settled 0"))
+            ADD_FAILURE() << "the overlay had no still of its place 30 s after \"" << command.constData() << '"';
+        return answer;
     }
     qint64 pid() const { return m_pid; }
     ~OverlayChild() {
@@ -458,6 +466,15 @@ protected:
         return focus ? focus->focus : XCB_NONE;
     }
     QImage screenshot() { return test::grabScreen(below->connection(), below->root()); }
+    // The screen once `shows` holds for it, else the last one after 20 s. The
+    // child answers once it has painted, but with a compositing manager the
+    // picture reaches the screen only when the manager next repaints, which
+    // a busy machine can put off for seconds.
+    QImage screenWhere(const std::function<bool(const QImage&)>& shows) {
+        QImage screen;
+        waitFor([&] { return !(screen = screenshot()).isNull() && shows(screen); }, 20000);
+        return screen;
+    }
     virtual bool withBar() const { return false; }
     // Waits until `condition` holds, at most `ms`.
     static bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
@@ -530,7 +547,7 @@ TEST_P(OverlayX11Fixture, CapturesWithTheOverlayEqualCapturesWithoutItOutsideIts
 
 TEST_P(OverlayX11Fixture, AStrokeShowsOnScreenAndClicksBesideItStillGoThrough) {
     EXPECT_TRUE(child.send("stroke").startsWith("ok pens 1"));
-    const QImage screen = screenshot();
+    const QImage screen = screenWhere([](const QImage& s) { return isStrokeRed(s.pixel(960, 540)); });
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(isStrokeRed(screen.pixel(960, 540)));
     EXPECT_EQ(screen.pixel(960, 800) & 0xffffff, kBelowColour);
@@ -554,7 +571,7 @@ TEST_P(OverlayX11Fixture, AnnotateModeDrawsWithTheMouseAndKeepsItFromTheWindowBe
     EXPECT_EQ(received.motions, 0);
     EXPECT_TRUE(child.send("report").startsWith("ok pens 1"));
 
-    const QImage screen = screenshot();
+    const QImage screen = screenWhere([](const QImage& s) { return isStrokeRed(s.pixel(950, 700)); });
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(isStrokeRed(screen.pixel(950, 700)));
     // Beside the stroke: the window below, translucent over it or as the still.
@@ -576,7 +593,7 @@ bool isDark(QRgb pixel) {
 
 TEST_P(OverlayX11Fixture, MarksShowWithoutADarkOutline) {
     EXPECT_TRUE(child.send("stroke").startsWith("ok pens 1"));
-    const QImage screen = screenshot();
+    const QImage screen = screenWhere([](const QImage& s) { return isStrokeRed(s.pixel(960, 540)); });
     ASSERT_FALSE(screen.isNull());
     ASSERT_TRUE(isStrokeRed(screen.pixel(960, 540)));
     // Around the stroke only the stroke, the window below, or (blended by a
@@ -595,9 +612,12 @@ TEST_P(OverlayX11Fixture, AfterASwitchWhileAnnotatingTheNewAreaShowsWhatIsThereN
     setBelowColour(kGreen);
     // ...and the take switches to another area of it.
     ASSERT_TRUE(child.send("frame 200 200 600 400").startsWith("ok"));
-    const QImage screen = screenshot();
+    const std::array kInside{QPoint(500, 400), QPoint(210, 210), QPoint(790, 590)};
+    const QImage screen = screenWhere([&](const QImage& s) {
+        return std::all_of(kInside.begin(), kInside.end(), [&](QPoint p) { return (s.pixel(p) & 0xffffff) == kGreen; });
+    });
     ASSERT_FALSE(screen.isNull());
-    for (const QPoint p : {QPoint(500, 400), QPoint(210, 210), QPoint(790, 590)})
+    for (const QPoint p : kInside)
         EXPECT_EQ(screen.pixel(p) & 0xffffff, kGreen) << p.x() << "," << p.y();
     // Annotate mode still takes the mouse over the new area.
     drainBelow();
@@ -645,13 +665,16 @@ TEST_P(OverlayX11Fixture, TheDesktopStaysUnderTheOverlayOnScreenAndInCaptures) {
         const uint32_t desktop = named ? kWallpaper : kColour;
         ASSERT_TRUE(child.send("stroke").startsWith("ok"));
         ASSERT_TRUE(child.send("annotate").startsWith("ok"));
-        const QImage shown = screenshot();
-        ASSERT_FALSE(shown.isNull());
-        EXPECT_TRUE(isStrokeRed(shown.pixel(960, 540)));
         // A compositing manager without a named wallpaper paints the bare
         // desktop its own way, and the capture leaves it black (a known
         // limit); everywhere else screen and recording show the desktop.
-        if (named || GetParam() == Compositor::none) {
+        const bool desktopShown = named || GetParam() == Compositor::none;
+        const QImage shown = screenWhere([&](const QImage& s) {
+            return isStrokeRed(s.pixel(960, 540)) && (!desktopShown || (s.pixel(960, 900) & 0xffffff) == desktop);
+        });
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(isStrokeRed(shown.pixel(960, 540)));
+        if (desktopShown) {
             EXPECT_EQ(shown.pixel(960, 900) & 0xffffff, desktop) << "on screen";
             Captures captures(display.name(), child.pid());
             const QImage recorded = captures.one();
@@ -703,13 +726,13 @@ TEST_P(OverlayWithBarX11Fixture, TheBarStaysAboveTheOverlayAndTakesItsClicksWhil
         &free);
     ASSERT_TRUE(origin);
     const QPoint pause = child.pauseButton + QPoint(origin->dst_x, origin->dst_y);
-    const QImage screen = screenshot();
+    const QImage screen = screenWhere([&](const QImage& s) { return (s.pixel(pause) & 0xffffff) != kBelowColour; });
     ASSERT_FALSE(screen.isNull());
     // The bar shows at its pause button: not the overlay's picture of the window below.
     EXPECT_NE(screen.pixel(pause) & 0xffffff, kBelowColour);
     clickAt(pause.x(), pause.y());
     const QByteArray answer = child.send("report");
-    EXPECT_TRUE(answer.endsWith("paused 1")) << "the click did not reach the bar: " << answer.constData();
+    EXPECT_TRUE(answer.contains(" paused 1 ")) << "the click did not reach the bar: " << answer.constData();
     EXPECT_TRUE(child.send("report").startsWith("ok pens 1 ")) << "the click drew on the overlay";
 }
 
@@ -728,9 +751,9 @@ TEST_P(OverlayWithBarX11Fixture, OnceAMessageHasGoneTheRoomAboveTheBarShowsWhatI
                     return false;
         return true;
     };
-    EXPECT_TRUE(roomShowsBelow()) << "before any message";
+    EXPECT_TRUE(waitFor(roomShowsBelow, 20000)) << "before any message";
     ASSERT_TRUE(child.send("flash").startsWith("ok"));
-    EXPECT_TRUE(waitFor(roomShowsBelow, 5000)) << "after the message";
+    EXPECT_TRUE(waitFor(roomShowsBelow, 20000)) << "after the message";
 }
 
 const auto kCompositorName = [](const auto& info) {

@@ -184,10 +184,25 @@ TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeaving
     RunningApp::waitFor([&] { return !exportFiles().isEmpty(); }, 30000);
     const QStringList writing = exportFiles();
     ASSERT_EQ(writing.size(), 1) << writing.join(u' ').toStdString() << app.output(run).toStdString();
-    const QString partial = exportsFolder() + QLatin1Char('/') + writing.front();
-    const qint64 sizeThen = QFileInfo(partial).size();
-    EXPECT_TRUE(RunningApp::waitFor([&] { return QFileInfo(partial).size() > sizeThen; }, 30000))
-        << "the export goes on after Continue Exporting";
+    // The export goes on: its progress sheet, what the person watches,
+    // moves on. The movie's size is no sign of it: the file grows 256 KiB at
+    // a time, which this take's near-still picture fills only every 20 s or
+    // more on two busy cores. Two changes of the sheet's picture, since one
+    // may be its repaint where the question was.
+    const auto sheetPicture = [&] { return app.screenshot().copy(app.geometry(sheet)); };
+    QImage shown = sheetPicture();
+    int changes = 0;
+    EXPECT_TRUE(RunningApp::waitFor(
+        [&] {
+            QImage now = sheetPicture();
+            if (now != shown) {
+                ++changes;
+                shown = std::move(now);
+            }
+            return changes >= 2;
+        },
+        60000))
+        << "the export's progress did not move on after Continue Exporting: " << app.output(run).toStdString();
     EXPECT_EQ(run.state(), QProcess::Running);
     EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
 
