@@ -305,6 +305,8 @@ int main(int argc, char** argv) {
             const double quitMs = std::chrono::duration<double, std::milli>(Clock::now() - quitPressed).count();
             if (!done) {
                 end(child);
+                output.drain();
+                writeLog(output);
                 std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
                 return 1;
             }
