@@ -262,7 +262,7 @@ bool startOnPool(QThreadPool& pool, const char* name, std::function<void()> job)
     t_handingOver = false;
     if (!std::exchange(t_threadNotCreated, false))
         return true;
-    qCCritical(log::app, "No thread could be started for the %s job of %s; the job is given up", runnable->name(),
+    qCCritical(log::app, "No thread could be started for %s, a job of %s; the job is given up", runnable->name(),
                qUtf8Printable(poolName(pool)));
     replacePool(pool);
     // Its captures (a promise to fail, the caller's data) go now.
