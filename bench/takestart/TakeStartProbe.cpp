@@ -9,7 +9,11 @@
 // the stop shortcut (Ctrl+Shift+1) and waits for the program's "Screen
 // capture stopped" line (the capture category's information must be
 // logged) before it ends the program; TAKE_START_LOG then holds what the
-// take dropped.
+// take dropped. With TAKE_QUIT_AFTER_MS set as well, it waits that long
+// after that line, presses Ctrl+Q and prints, in milliseconds, the time from
+// that key to the program's end instead (a quit that takes over 60 s
+// fails); with TAKE_START_BACKTRACE naming a file, a quit still running
+// after 2 s has every thread's stack written there at that moment (gdb).
 // With --open-only it opens the New Recording screen, waits `delay-ms` and
 // ends the program: what that screen measures ahead of a take is then in
 // the program's settings. With --quit it opens the New Recording screen,
@@ -143,6 +147,14 @@ void end(pid_t child) {
     waitpid(child, nullptr, 0);
 }
 
+// Every thread's stack of the program `child`, written to `file` (gdb).
+void writeBacktrace(pid_t child, const char* file) {
+    const std::string command =
+        "gdb -p " + std::to_string(child) + " -batch -nx -ex 'thread apply all bt' >'" + file + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "gdb could not read the program's stacks\n");
+}
+
 // The measurement's CPU, sampled while the probe waits once the program runs.
 MeasurementCpu* g_measurement = nullptr;
 
@@ -265,10 +277,7 @@ int main(int argc, char** argv) {
     const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
     const char* backtraceFile = std::getenv("TAKE_START_BACKTRACE");
     if (!started && backtraceFile && *backtraceFile) {
-        const std::string command = "gdb -p " + std::to_string(child) +
-                                    " -batch -nx -ex 'thread apply all bt' >'" + backtraceFile + "' 2>&1";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "gdb could not read the program's stacks\n");
+        writeBacktrace(child, backtraceFile);
         output.drain();
     }
     bool stopped = true;
@@ -283,6 +292,30 @@ int main(int argc, char** argv) {
         stopped = waitFor(output, std::chrono::seconds(60), [&] {
             return output.text.find("Screen capture stopped", beforeStop) != std::string::npos;
         });
+        const char* quitAfter = std::getenv("TAKE_QUIT_AFTER_MS");
+        if (stopped && quitAfter && *quitAfter) {
+            waitFor(output, std::chrono::milliseconds(std::atoi(quitAfter)), [] { return false; });
+            const auto quitPressed = Clock::now();
+            display.chord(window, {kControl, kLetterQ});
+            const auto ended = [&] { return waitpid(child, nullptr, WNOHANG) == child; };
+            bool done = waitFor(output, std::chrono::seconds(2), ended, std::chrono::milliseconds(5));
+            if (!done && backtraceFile && *backtraceFile)
+                writeBacktrace(child, backtraceFile);
+            done = done || waitFor(output, std::chrono::seconds(58), ended, std::chrono::milliseconds(5));
+            const double quitMs = std::chrono::duration<double, std::milli>(Clock::now() - quitPressed).count();
+            if (!done) {
+                end(child);
+                output.drain();
+                writeLog(output);
+                std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
+                return 1;
+            }
+            kill(-child, SIGKILL);  // anything the program left in its group
+            output.drain();
+            writeLog(output);
+            std::printf("%.1f\n", quitMs);
+            return 0;
+        }
     }
     if (g_measurement)
         measurement.sample(true);

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<AudioWaveform>> AudioWaveformLoader::load(const std::o
     // The job owns what it needs, so it runs to its end (and writes the
     // cache) even when the awaiting coroutine is destroyed.
     auto job = [reader = m_reader, request = *request] { return run(*reader, request); };
-    QCoro::Task<std::optional<AudioWaveform>> running = runOnPool(workPool(WorkPool::waveform), job);
+    QCoro::Task<std::optional<AudioWaveform>> running = runOnPool(workPool(WorkPool::waveform), "waveform", job);
     std::optional<AudioWaveform> waveform = co_await std::move(running);
     co_return waveform;
 }

@@ -119,7 +119,7 @@ std::vector<TimedWord> timedWords(const SpeechResult& result) {
 // (beside the one that analyses) until the results end; the future holds the
 // words or the failure that ended them.
 QFuture<Collected> startCollector(const std::shared_ptr<SpeechRecognition>& recognition) {
-    return startJob(workPool(WorkPool::transcription),
+    return startJob(workPool(WorkPool::transcription), "transcription results",
                     [recognition = std::shared_ptr<SpeechRecognition>(recognition)]() mutable {
                         Collected collected;
                         try {
@@ -173,7 +173,7 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
     const auto run = std::make_shared<Run>();
     m_run = run;
 
-    QCoro::Task<QString> choosing = runOnPool([recognizer, requestedLocale] {
+    QCoro::Task<QString> choosing = runOnPool("transcription language choice", [recognizer, requestedLocale] {
         if (!recognizer->isAvailable())
             throw RendivoError::transcriptionUnavailable(
                 QStringLiteral("Speech transcription is not available on this computer."));
@@ -188,20 +188,22 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
 
     reportPhase(onPhase, TranscriptionPhase::preparingModel);
     // Models are never downloaded here: one that is not installed is unsupported.
-    QCoro::Task<SpeechModelStatus> checking = runOnPool([recognizer, locale] { return recognizer->modelStatus(locale); });
+    QCoro::Task<SpeechModelStatus> checking =
+        runOnPool("speech model check", [recognizer, locale] { return recognizer->modelStatus(locale); });
     const SpeechModelStatus status = co_await checking;
     if (status == SpeechModelStatus::unsupported)
         throw RendivoError::transcriptionUnavailable(
             QStringLiteral("The language %1 is not supported for on-device transcription.").arg(locale));
 
     reportPhase(onPhase, TranscriptionPhase::transcribing);
-    QCoro::Task<std::shared_ptr<SpeechRecognition>> opening = runOnPool(workPool(WorkPool::transcription), [recognizer, audioPath, locale] {
-        try {
-            return recognizer->open(audioPath, locale);
-        } catch (const std::exception& e) {
-            throw RendivoError::transcriptionFailed(e);
-        }
-    });
+    QCoro::Task<std::shared_ptr<SpeechRecognition>> opening =
+        runOnPool(workPool(WorkPool::transcription), "transcription start", [recognizer, audioPath, locale] {
+            try {
+                return recognizer->open(audioPath, locale);
+            } catch (const std::exception& e) {
+                throw RendivoError::transcriptionFailed(e);
+            }
+        });
     const std::shared_ptr<SpeechRecognition> recognition = co_await opening;
     RecognitionGuard guard(run, recognition);
     if (!run->adopt(recognition))
@@ -220,7 +222,7 @@ QCoro::Task<Transcription> SpeechRecognizerTranscriptionService::transcribe(cons
     }
     // Analysing and finishing share one job, so the engine is driven from one
     // thread. A failure of either stops the collector before it is reported.
-    QCoro::Task<> analysing = runOnPool(workPool(WorkPool::transcription), [recognition] {
+    QCoro::Task<> analysing = runOnPool(workPool(WorkPool::transcription), "transcription analysis", [recognition] {
         try {
             if (const std::optional<double> lastSample = recognition->analyzeSequence())
                 recognition->finalizeAndFinish(*lastSample);

@@ -87,6 +87,7 @@ QCoro::Task<CaptureSources::Content> CaptureSources::enumerateAsync(ShareableCon
     ShareableContent* contentPointer = &content;
     ScreenCaptureAccess* accessPointer = &access;
     auto enumerating = runOnPool(
+        "capture source listing",
         [contentPointer, accessPointer, ownProcessID] { return enumerate(*contentPointer, *accessPointer, ownProcessID); });
     co_return co_await enumerating;
 }

@@ -302,11 +302,8 @@ void collectKilled() {
 
 // On the pool, ahead of the requests that resume: not on the thread that
 // ends a take.
-void asyncCollectKilled() { workPool(WorkPool::encoderCalibration).start(&collectKilled); }
-
-void asyncWork(Request request) {
-    QThreadPool& pool = workPool(WorkPool::encoderCalibration);
-    pool.start([request = std::move(request)]() mutable { work(std::move(request)); });
+void asyncCollectKilled() {
+    startOnPool(workPool(WorkPool::encoderCalibration), "killed encoder measurements' collection", &collectKilled);
 }
 
 std::vector<Key> keysOf(const std::vector<Need>& needs) {
@@ -315,6 +312,19 @@ std::vector<Key> keysOf(const std::vector<Need>& needs) {
     for (const Need& need : needs)
         keys.push_back(need.key());
     return keys;
+}
+
+void asyncWork(Request request) {
+    const std::vector<Key> keys = keysOf(request.needs);
+    if (startOnPool(workPool(WorkPool::encoderCalibration), "encoder measurement",
+                    [request = std::move(request)]() mutable { work(std::move(request)); }))
+        return;
+    // No thread for it: the request is dropped (its promise, destroyed with
+    // the job, ends its future) and its keys may be asked for again.
+    Calibrations& all = calibrations();
+    std::lock_guard lock(all.mutex);
+    for (const Key& key : keys)
+        forget(all, key);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::vector<MediaDevice> MediaDevice::microphones(DeviceDiscovery& discovery) {
 }
 
 QCoro::Task<std::vector<MediaDevice>> MediaDevice::microphonesAsync(DeviceDiscovery& discovery) {
-    auto listing = runOnPool([&discovery] { return microphones(discovery); });
+    auto listing = runOnPool("microphone listing", [&discovery] { return microphones(discovery); });
     co_return co_await listing;
 }
 

@@ -56,7 +56,7 @@ void StateQueue::post(std::function<void()> job) {
             return;
         m_state->draining = true;
     }
-    if (!startOnPool(statePool(), [state = m_state] { State::drain(state); })) {
+    if (!startOnPool(statePool(), "capture state change", [state = m_state] { State::drain(state); })) {
         // No thread to be had: this one runs them, since a service's start
         // or stop that never ran would keep whoever waits for it waiting.
         State::drain(m_state);

@@ -42,7 +42,8 @@ QCoro::Task<> analyzeSuggestions(const std::shared_ptr<AnalysisHost>& hostRef, c
                                                           request.speechPadding, request.sensitivity,
                                                           request.duration);
         };
-        QCoro::Task<std::vector<SilenceRegion>> detecting = runOnPool(workPool(WorkPool::silenceDetection), detection);
+        QCoro::Task<std::vector<SilenceRegion>> detecting =
+            runOnPool(workPool(WorkPool::silenceDetection), "silence detection", detection);
         silences = co_await detecting;
     }
 

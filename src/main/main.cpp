@@ -136,7 +136,7 @@ int runApplication(int argc, char* argv[]) {
     }
     // On another core while the models are built; a second launch, which
     // ends above, reads none.
-    workPool(WorkPool::warmUp).start(warmUpFonts);
+    startOnPool(workPool(WorkPool::warmUp), "font warm-up", warmUpFonts);
     // Meanwhile on this thread, which would otherwise wait for the fonts:
     // the icon theme, which the first symbol drawn reads.
     RendivoSymbols::readIconTheme();
@@ -324,8 +324,8 @@ int runApplication(int argc, char* argv[]) {
     switch (pools) {
     case PoolsWait::done: break;
     case PoolsWait::busy:
-        qCCritical(log::app, "Work pools still busy %lld ms after the quit; ending without waiting for them",
-                   qlonglong(waited.elapsed()));
+        qCCritical(log::app, "Work pools still busy %lld ms after the quit (%s); ending without waiting for them",
+                   qlonglong(waited.elapsed()), qUtf8Printable(busyPoolJobs()));
         break;
     case PoolsWait::threadMissing:
         qCCritical(log::app,

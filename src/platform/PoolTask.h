@@ -16,18 +16,19 @@
 namespace rendivo {
 
 // Runs `job` on a thread of `pool` and gives its result, or what it threw,
-// as a future. When the pool cannot start a thread for it, the job never
-// runs and the future ends at once with ThreadUnavailable (WorkPools.h):
-// nobody waits for a result that no thread will make.
+// as a future; `name` says what it is (startOnPool). When the pool cannot
+// start a thread for it, the job never runs and the future ends at once with
+// ThreadUnavailable (WorkPools.h): nobody waits for a result that no thread
+// will make.
 template <class Job>
-auto startJob(QThreadPool& pool, Job job) -> QFuture<std::invoke_result_t<Job&>> {
+auto startJob(QThreadPool& pool, const char* name, Job job) -> QFuture<std::invoke_result_t<Job&>> {
     using Result = std::invoke_result_t<Job&>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
     // Shared, so that a job that cannot be copied still fits a std::function.
     auto work = std::make_shared<Job>(std::move(job));
-    const bool started = startOnPool(pool, [promise, work] {
+    const bool started = startOnPool(pool, name, [promise, work] {
         try {
             if constexpr (std::is_void_v<Result>)
                 (*work)();
@@ -57,9 +58,10 @@ auto startJob(QThreadPool& pool, Job job) -> QFuture<std::invoke_result_t<Job&>>
 // suspension, and the running future is a named local: g++ 12 destroys
 // coroutine temporaries and owning by-value parameters twice.
 template <class Job>
-auto runOnPool(QThreadPool& pool, Job&& job) -> QCoro::Task<std::invoke_result_t<std::decay_t<Job>&>> {
+auto runOnPool(QThreadPool& pool, const char* name, Job&& job)
+    -> QCoro::Task<std::invoke_result_t<std::decay_t<Job>&>> {
     using Result = std::invoke_result_t<std::decay_t<Job>&>;
-    QFuture<Result> running = startJob(pool, std::decay_t<Job>(std::forward<Job>(job)));
+    QFuture<Result> running = startJob(pool, name, std::decay_t<Job>(std::forward<Job>(job)));
     if constexpr (std::is_void_v<Result>)
         co_await running;
     else
@@ -67,9 +69,9 @@ auto runOnPool(QThreadPool& pool, Job&& job) -> QCoro::Task<std::invoke_result_t
 }
 
 template <class Job>
-auto runOnPool(Job&& job) -> QCoro::Task<std::invoke_result_t<std::decay_t<Job>&>> {
+auto runOnPool(const char* name, Job&& job) -> QCoro::Task<std::invoke_result_t<std::decay_t<Job>&>> {
     // The job is moved into the pool task before the first suspension.
-    return runOnPool(*QThreadPool::globalInstance(), std::forward<Job>(job));
+    return runOnPool(*QThreadPool::globalInstance(), name, std::forward<Job>(job));
 }
 
 }  // namespace rendivo

@@ -3,7 +3,9 @@
 #include "model/LogCategories.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRunnable>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace rendivo {
 
@@ -115,11 +118,40 @@ void installThreadCreationWatch() {
     std::call_once(once, [] { g_nextHandler = qInstallMessageHandler(&watchThreadCreation); });
 }
 
+class PoolJob;
+
+// The jobs of startOnPool from their start to their end, so that a quit
+// that finds the pools busy can say which jobs held them. One lock, taken
+// three times a job (at its hand-over, as it begins and at its end): these
+// jobs hold their thread far longer.
+struct NamedJobs {
+    std::mutex mutex;
+    std::vector<const PoolJob*> jobs;
+};
+
+NamedJobs& namedJobs() {
+    static auto* all = new NamedJobs;  // never destroyed, as the pools
+    return *all;
+}
+
 // The job of startOnPool as the pool sees it.
 class PoolJob final : public QRunnable {
 public:
-    explicit PoolJob(std::function<void()> job) : m_job(std::move(job)) {}
+    PoolJob(const QThreadPool& pool, const char* name, std::function<void()> job)
+        : m_name(name && *name ? name : "unnamed job"), m_pool(&pool), m_job(std::move(job)) {
+        NamedJobs& all = namedJobs();
+        std::lock_guard lock(all.mutex);
+        all.jobs.push_back(this);
+    }
+    ~PoolJob() override { forget(); }
+    PoolJob(const PoolJob&) = delete;
+    PoolJob& operator=(const PoolJob&) = delete;
+
     void run() override {
+        {
+            std::lock_guard lock(namedJobs().mutex);
+            m_running.start();
+        }
         std::function<void()> job;
         {
             std::lock_guard lock(m_mutex);
@@ -128,16 +160,37 @@ public:
         if (job)
             job();
     }
-    // The job, for a start that failed: it is never run.
+    // The job, for a start that failed: it is never run, and no longer
+    // counts as waiting.
     std::function<void()> take() {
+        forget();
         std::lock_guard lock(m_mutex);
         return std::exchange(m_job, {});
     }
 
+    // Under NamedJobs::mutex.
+    const char* name() const { return m_name; }
+    const QThreadPool* pool() const { return m_pool; }
+    // Since it began to run; invalid while it waits for a thread.
+    const QElapsedTimer& running() const { return m_running; }
+
 private:
+    void forget() {
+        NamedJobs& all = namedJobs();
+        std::lock_guard lock(all.mutex);
+        std::erase(all.jobs, this);
+    }
+
+    const char* m_name;
+    const QThreadPool* m_pool;
+    QElapsedTimer m_running;  // guarded by NamedJobs::mutex
     std::mutex m_mutex;
     std::function<void()> m_job;
 };
+
+QString poolName(const QThreadPool& pool) {
+    return pool.objectName().isEmpty() ? QStringLiteral("the shared pool") : pool.objectName();
+}
 
 // Replaces `broken` where it is one of ours; later jobs of its kind go to
 // the new pool.
@@ -199,18 +252,18 @@ QThreadPool& workPool(WorkPool kind) {
     return *slot;
 }
 
-bool startOnPool(QThreadPool& pool, std::function<void()> job) {
+bool startOnPool(QThreadPool& pool, const char* name, std::function<void()> job) {
     installThreadCreationWatch();
     // Kept by the thread that did not start, which never runs nor deletes it.
-    auto* runnable = new PoolJob(std::move(job));
+    auto* runnable = new PoolJob(pool, name, std::move(job));
     t_threadNotCreated = false;
     t_handingOver = true;
     pool.start(runnable);
     t_handingOver = false;
     if (!std::exchange(t_threadNotCreated, false))
         return true;
-    qCCritical(log::app, "No thread could be started for a job of %s; the job is given up",
-               qUtf8Printable(pool.objectName().isEmpty() ? QStringLiteral("the shared pool") : pool.objectName()));
+    qCCritical(log::app, "No thread could be started for %s, a job of %s; the job is given up", runnable->name(),
+               qUtf8Printable(poolName(pool)));
     replacePool(pool);
     // Its captures (a promise to fail, the caller's data) go now.
     runnable->take();
@@ -223,6 +276,44 @@ PoolsWait waitForWorkPools(std::chrono::milliseconds limit) {
     if (!waitUntil(QDeadlineTimer(limit)))
         return PoolsWait::busy;
     return g_threadNotCreated ? PoolsWait::threadMissing : PoolsWait::done;
+}
+
+QString busyPoolJobs() {
+    std::vector<QThreadPool*> current;
+    {
+        std::lock_guard lock(pools().mutex);
+        for (QThreadPool* pool : pools().pools)
+            if (pool)
+                current.push_back(pool);
+    }
+    current.push_back(QThreadPool::globalInstance());
+    QStringList parts;
+    std::vector<int> namedRunning(current.size(), 0);
+    {
+        NamedJobs& all = namedJobs();
+        std::lock_guard lock(all.mutex);
+        for (const PoolJob* job : all.jobs) {
+            const auto found = std::find(current.begin(), current.end(), job->pool());
+            if (found != current.end() && job->running().isValid())
+                ++namedRunning[std::size_t(found - current.begin())];
+            // A pool replaced after a failed start is no longer listed (nor
+            // one of a caller's own), but its job is still named.
+            const QString pool = found != current.end() ? poolName(**found) : QStringLiteral("another pool");
+            parts.append(job->running().isValid()
+                             ? QStringLiteral("%1 on %2, running for %3 ms")
+                                   .arg(QLatin1StringView(job->name()), pool)
+                                   .arg(job->running().elapsed())
+                             : QStringLiteral("%1 on %2, waiting for a thread").arg(QLatin1StringView(job->name()), pool));
+        }
+    }
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const int others = current[i]->activeThreadCount() - namedRunning[i];
+        if (others > 0)
+            parts.append(QStringLiteral("%1 job%2 started without a name on %3")
+                             .arg(others)
+                             .arg(others == 1 ? QString() : QStringLiteral("s"), poolName(*current[i])));
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 }  // namespace rendivo

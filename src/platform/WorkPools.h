@@ -2,6 +2,8 @@
 
 #include "model/Error.h"
 
+#include <QString>
+
 #include <chrono>
 #include <functional>
 
@@ -44,8 +46,10 @@ public:
 // the job then never runs and is destroyed before this returns, and a
 // pool of the kinds above is replaced by a fresh one for later jobs, since
 // Qt's pool counts the thread that never started as busy for ever. Any
-// thread.
-bool startOnPool(QThreadPool& pool, std::function<void()> job);
+// thread. `name` (static text, a few words: "waveform", "encoder
+// measurement") says what the job is while it waits or runs: a quit that
+// finds the pools still busy names what held them (busyPoolJobs).
+bool startOnPool(QThreadPool& pool, const char* name, std::function<void()> job);
 
 // Waits until every job started on these pools and on Qt's shared pool has
 // returned. A test program calls it before it ends, so that no job still
@@ -65,5 +69,12 @@ enum class PoolsWait {
 // The same, for at most `limit`: the program's quit, which must end even
 // when a job hangs or a pool holds a thread that never started.
 PoolsWait waitForWorkPools(std::chrono::milliseconds limit);
+
+// The jobs on the pools now, for a log line: each job started by
+// startOnPool with its name, its pool and how long it has run (or that it
+// still waits for a thread), then, per pool, how many of its busy threads
+// run jobs started otherwise (QtConcurrent, QThreadPool::start). Empty
+// when no job runs or waits. Any thread; cheap next to a quit.
+QString busyPoolJobs();
 
 }  // namespace rendivo

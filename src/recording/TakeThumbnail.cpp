@@ -68,7 +68,7 @@ QCoro::Task<std::optional<QString>> TakeThumbnail::generate(const std::shared_pt
     auto job = [reader, folder, screenName, timeSeconds] {
         return generateBlocking(*reader, folder, screenName, timeSeconds);
     };
-    auto running = runOnPool(job);
+    auto running = runOnPool("take thumbnail", job);
     co_return co_await running;
 }
 

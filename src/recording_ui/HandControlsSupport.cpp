@@ -23,7 +23,7 @@ QCoro::Task<> findHandControlsSupport(const QPointer<HandControlsAvailability>& 
         return detector->availability();
     };
     // Its own pool: the load and a first analysis hold a thread for a while.
-    QCoro::Task<HandPoseAvailability> running = runOnPool(workPool(WorkPool::handModels), asking);
+    QCoro::Task<HandPoseAvailability> running = runOnPool(workPool(WorkPool::handModels), "hand model load", asking);
     const HandPoseAvailability answer = co_await running;
     if (!answer.isAvailable)
         qCInfo(log::hand, "Hand controls unavailable: %s", qUtf8Printable(answer.reason));

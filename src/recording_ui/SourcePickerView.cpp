@@ -209,7 +209,7 @@ QCoro::Task<> SourcePickerView::loadSources() {
     const int side = int(std::ceil(SourcePickerRow::kIconSide * devicePixelRatioF()));
     ShareableContent* platformContent = &coordinator.platform().shareableContent;
     QCoro::Task<std::map<std::uint32_t, QImage>> reading =
-        runOnPool([platformContent, ids, side] { return platformContent->windowIcons(ids, side); });
+        runOnPool("window icons", [platformContent, ids, side] { return platformContent->windowIcons(ids, side); });
     std::map<std::uint32_t, QImage> icons = co_await reading;
     if (!self)
         co_return;

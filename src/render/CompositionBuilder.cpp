@@ -163,7 +163,8 @@ BuiltComposition CompositionBuilder::buildBlocking(const RecordingProject& proje
 QCoro::Task<BuiltComposition> CompositionBuilder::build(const RecordingProject& project, const QString& folder,
                                                         const TrackProbe& probe) {
     // The project and folder are copied before the first suspension.
-    auto building = runOnPool([project, folder, &probe] { return buildBlocking(project, folder, probe); });
+    auto building = runOnPool("composition build",
+                              [project, folder, &probe] { return buildBlocking(project, folder, probe); });
     co_return co_await building;
 }
 

@@ -244,7 +244,7 @@ QCoro::Task<> ProjectStore::reload() {
     };
     // The future is a named local: g++ 12 destroys temporaries of a co_await
     // full-expression twice, which would free the captured copies early.
-    QFuture<ScanResult> scan = startJob(workPool(WorkPool::libraryScan), scanning);
+    QFuture<ScanResult> scan = startJob(workPool(WorkPool::libraryScan), "library scan", scanning);
     ScanResult result;
     try {
         result = co_await scan;

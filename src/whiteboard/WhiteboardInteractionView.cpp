@@ -504,7 +504,7 @@ QCoro::Task<> WhiteboardInteractionView::importDroppedFiles(QPointer<WhiteboardI
                 return std::nullopt;
             return image->size();
         };
-        auto decoding = runOnPool(decode);
+        auto decoding = runOnPool("whiteboard image decoding", decode);
         const std::optional<QSize> naturalSize = co_await decoding;
         if (!view)
             co_return;

@@ -305,7 +305,7 @@ QCoro::Task<bool> WhiteboardRecorder::stop() {
     auto finishing = [self = shared_from_this()] { return self->finishOnPool(); };
     bool written = false;
     try {
-        QCoro::Task<bool> finished = runOnPool(finishing);
+        QCoro::Task<bool> finished = runOnPool("whiteboard recording finish", finishing);
         written = co_await std::move(finished);
     } catch (const std::exception& error) {
         qCWarning(log::capture, "Whiteboard recorder could not stop: %s", error.what());

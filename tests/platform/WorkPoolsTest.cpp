@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <atomic>
@@ -82,7 +83,7 @@ TEST(PoolWithoutThreads, AnAwaitedJobFailsAtOnceAndTheNextOneRuns) {
     std::atomic<bool> ran = false;
     std::optional<QCoro::Task<int>> task;
     const bool refused = onThreadWithoutThreads([&] {
-        task.emplace(runOnPool(workPool(WorkPool::handModels), [&ran] {
+        task.emplace(runOnPool(workPool(WorkPool::handModels), "test job", [&ran] {
             ran = true;
             return 7;
         }));
@@ -96,7 +97,7 @@ TEST(PoolWithoutThreads, AnAwaitedJobFailsAtOnceAndTheNextOneRuns) {
     EXPECT_FALSE(failed.value);
     EXPECT_FALSE(ran);
 
-    QCoro::Task<int> next = runOnPool(workPool(WorkPool::handModels), [] { return 8; });
+    QCoro::Task<int> next = runOnPool(workPool(WorkPool::handModels), "test job", [] { return 8; });
     ASSERT_TRUE(test::processEventsUntil([&] { return next.isReady(); }, std::chrono::milliseconds(60'000)))
         << "the pool of that kind runs nothing more";
     Outcome succeeded;
@@ -107,12 +108,44 @@ TEST(PoolWithoutThreads, AnAwaitedJobFailsAtOnceAndTheNextOneRuns) {
 // The same for a job whose future a caller waits for off the GUI thread.
 TEST(PoolWithoutThreads, AStartedJobsFutureEndsWithTheFailure) {
     QFuture<int> future;
-    const bool refused =
-        onThreadWithoutThreads([&] { future = startJob(workPool(WorkPool::silenceDetection), [] { return 1; }); });
+    const bool refused = onThreadWithoutThreads(
+        [&] { future = startJob(workPool(WorkPool::silenceDetection), "test job", [] { return 1; }); });
     if (!refused)
         GTEST_SKIP() << "no seccomp filter could be installed";
     ASSERT_TRUE(future.isFinished());
     EXPECT_THROW(future.waitForFinished(), ThreadUnavailable);
+}
+
+// A quit that finds the pools busy names what held them: each named job with
+// its pool, running or still waiting for a thread, and the jobs started
+// without a name counted per pool; nothing once they have all ended.
+TEST(WorkPoolsAtQuit, TheBusyWaitNamesTheJobsThatHeldIt) {
+    QSemaphore release;
+    QSemaphore began;
+    ASSERT_TRUE(startOnPool(workPool(WorkPool::handModels), "held measurement", [&] {
+        began.release();
+        release.acquire();
+    }));
+    // The pool has one thread: this one waits behind the held job.
+    ASSERT_TRUE(startOnPool(workPool(WorkPool::handModels), "queued follower", [] {}));
+    std::optional<test::HeldPool> unnamed(std::in_place, workPool(WorkPool::warmUp));
+    ASSERT_TRUE(began.tryAcquire(1, 60'000));
+
+    ASSERT_EQ(waitForWorkPools(std::chrono::milliseconds(50)), PoolsWait::busy);
+    const QString busy = busyPoolJobs();
+    EXPECT_TRUE(busy.contains(QStringLiteral("held measurement on com.rendivo.pool.handmodels, running for ")))
+        << qPrintable(busy);
+    EXPECT_TRUE(busy.contains(QStringLiteral("queued follower on com.rendivo.pool.handmodels, waiting for a thread")))
+        << qPrintable(busy);
+    EXPECT_TRUE(busy.contains(QStringLiteral("1 job started without a name on com.rendivo.pool.warmup")))
+        << qPrintable(busy);
+    // The named job's thread is not counted again as one without a name.
+    EXPECT_FALSE(busy.contains(QStringLiteral("without a name on com.rendivo.pool.handmodels"))) << qPrintable(busy);
+
+    release.release();
+    unnamed.reset();
+    EXPECT_NE(waitForWorkPools(std::chrono::milliseconds(60'000)), PoolsWait::busy);
+    EXPECT_EQ(busyPoolJobs(), QString());
 }
 
 // The quit's wait for the pools ends within its bound and says whether they
@@ -133,7 +166,8 @@ TEST(WorkPoolsAtQuit, TheWaitEndsWithinItsBound) {
 
     // Once a pool could not start a thread, some pool may hold a job that
     // no thread will run: the wait says so, and the quit ends without them.
-    const bool refused = onThreadWithoutThreads([] { EXPECT_FALSE(startOnPool(workPool(WorkPool::warmUp), [] {})); });
+    const bool refused =
+        onThreadWithoutThreads([] { EXPECT_FALSE(startOnPool(workPool(WorkPool::warmUp), "test job", [] {})); });
     if (!refused)
         GTEST_SKIP() << "no seccomp filter could be installed";
     QElapsedTimer clock;

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# How long the program takes to end when it is quit a few seconds after a
+# take, while the encoder measurement that the take held back runs again: a
+# fresh home (no encoder costs stored), New Recording opened for 300 ms, a
+# take of TAKE_SECONDS (default 3) stopped with the stop shortcut, then,
+# AFTER_MS after the screen capture stopped, Ctrl+Q; the time from that key
+# to the program's end. AFTER_MS unset: 5000 to 9000 ms, a second more each
+# round (the measurement is then starting, running or between two
+# encoders). Rendivo runs on a private X server (1920x1080) and a private
+# PulseAudio server, all held on the given cores; with BUSY=1 (the default)
+# one process that only spins is held on each of those cores from before
+# the program starts until it has ended. Given several programs (say a
+# build before and after a change), they take turns round by round, the
+# order rotating. Prints each quit's time and what its log says of the
+# quit (the pools' wait given up, the measurement given up), then each
+# program's min/median/max (goal: under a second) and how many quits found
+# the pools still busy. Each run has a temporary folder of its own, to see
+# whether a measurement's scratch folder was left there. With LOGS naming a folder, each run's log is kept
+# there (with timestamps); with BACKTRACES naming one, a quit still running
+# after 2 s has every thread's stack written there (gdb).
+#
+# Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [LOGS=dir] [BACKTRACES=dir]
+#        bench/quit_after_take.sh <take_start_probe> <rounds> <cores> <program>...
+set -euo pipefail
+
+probe=${1:?usage: $0 <take_start_probe> <rounds> <cores> <program>...}
+rounds=${2:?rounds}
+measured_cores=${3:?cores, e.g. 6,7}
+shift 3
+programs=("$@")
+[ ${#programs[@]} -gt 0 ] || { echo "no program given" >&2; exit 2; }
+for tool in pulseaudio pactl taskset bc; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+for dir in LOGS BACKTRACES; do
+  [ -z "${!dir:-}" ] || { mkdir -p "${!dir}"; printf -v "$dir" '%s' "$(cd "${!dir}" && pwd)"; }
+done
+
+here=$(cd "$(dirname "$0")" && pwd)
+# Every process started from here on inherits the given cores.
+taskset -cp "$measured_cores" $$ >/dev/null
+. "$here/private_display.sh"
+# The X server shares the cores with the program, as on a small machine.
+display_cores=$measured_cores
+start_private_display quit-after-take +extension Composite +extension RANDR +extension DAMAGE
+. "$here/busy_cores.sh"
+start_private_sound
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true;com.marrowfield.rendivo.capture.info=true"
+export QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}"
+
+: >"$work/results"
+take_seconds=${TAKE_SECONDS:-3}
+echo "== Ctrl+Q to the program's end, a take of $take_seconds s stopped ${AFTER_MS:-5000-9000} ms before," \
+  "fresh home, $rounds rounds, cores $measured_cores, busy ${BUSY:-1} (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+count=${#programs[@]}
+for round in $(seq "$rounds"); do
+  after=${AFTER_MS:-$((5000 + (round - 1) % 5 * 1000))}
+  for i in $(seq 0 $((count - 1))); do
+    index=$(( (round + i) % count ))
+    program=${programs[$index]}
+    rm -rf "$work/home" "$work/tmp"
+    mkdir -p "$work/home/.config" "$work/tmp"
+    log="$work/run.log"
+    [ -n "${LOGS:-}" ] && log="$LOGS/round$round-program$((index + 1)).log"
+    backtrace=""
+    [ -n "${BACKTRACES:-}" ] && backtrace="$BACKTRACES/round$round-program$((index + 1)).txt"
+    [ "${BUSY:-1}" = 1 ] && start_load
+    status=0
+    ms=$(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+      XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/tmp" TAKE_START_LOG="$log" TAKE_START_BACKTRACE="$backtrace" \
+      TAKE_QUIT_AFTER_MS="$after" taskset -c "$measured_cores" "$probe" --take "$take_seconds" 300 "$program" \
+      2>"$work/probe.err") || status=$?
+    stop_load
+    if [ "$status" != 0 ]; then
+      echo "  round $round program $((index + 1)): no quit (status $status: $(head -1 "$work/probe.err"))"
+      continue
+    fi
+    busy=0
+    grep -q "Work pools still busy" "$log" && busy=1
+    notes=""
+    [ "$busy" = 1 ] && notes=" pools still busy: $(grep -o 'after the quit (.*);' "$log" | head -1)"
+    grep -q "given up for the quit" "$log" && notes="$notes measurement given up"
+    compgen -G "$work/tmp/rendivo-calibration-*" >/dev/null && notes="$notes scratch folder left"
+    seconds=$(echo "scale=3; $ms / 1000" | bc)
+    echo "  round $round program $((index + 1)) (${after} ms after the stop): $seconds s$notes"
+    echo "$index $seconds $busy" >>"$work/results"
+  done
+done
+for index in $(seq 0 $((count - 1))); do
+  spread=$(awk -v p="$index" '$1 == p { print $2 }' "$work/results" | sort -g \
+    | awk '{ v[NR] = $1 } END { if (NR) printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }')
+  busy=$(awk -v p="$index" '$1 == p && $3 == 1 { n++ } END { print n + 0 }' "$work/results")
+  runs=$(awk -v p="$index" '$1 == p { n++ } END { print n + 0 }' "$work/results")
+  echo "  program $((index + 1)) (${programs[$index]}): min/median/max $spread s (goal: under 1)," \
+    "pools still busy in $busy of $runs"
+done
