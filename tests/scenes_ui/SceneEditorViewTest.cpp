@@ -47,7 +47,8 @@ RecordingScene viewScene(const QString& name, SceneSource source = {}, std::opti
 SceneSource viewEditorNotes() {
     return SceneSource::window({.bundleIdentifier = QStringLiteral("org.editor"),
                                 .applicationName = QStringLiteral("Editor"),
-                                .titleHint = QStringLiteral("Notes")});
+                                .titleHint = QStringLiteral("Notes"),
+                                .lastWindowID = std::nullopt});
 }
 
 // An editor inside a stand-in for the setup sheet: every write-back is
