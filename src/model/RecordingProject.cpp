@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace rendivo {
 
@@ -14,8 +15,18 @@ bool RecordingProject::isOpenable() const {
 
 void sortSourceChangesByTime(std::vector<CaptureSourceChange>& changes) {
     const auto key = [](double t) { return std::isnan(t) ? std::numeric_limits<double>::infinity() : t; };
-    std::stable_sort(changes.begin(), changes.end(),
-                     [&key](const CaptureSourceChange& a, const CaptureSourceChange& b) { return key(a.t) < key(b.t); });
+    // The order is found on indices and the changes moved once into it: GCC 12
+    // takes the optional strings of a change the sort holds aside for
+    // uninitialized when it sorts the changes themselves.
+    std::vector<std::size_t> order(changes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key(changes[a].t) < key(changes[b].t); });
+    std::vector<CaptureSourceChange> sorted;
+    sorted.reserve(changes.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(changes[i]));
+    changes = std::move(sorted);
 }
 
 std::vector<CaptureSourceChange> RecordingProject::sourceTimeline() const {

@@ -30,15 +30,17 @@ std::vector<SceneRow> SceneSetupModel::rows() const {
     std::vector<SceneRow> rows;
     rows.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        SceneRow row{.number = int(i) + 1, .scene = list[i]};
-        row.unavailable = resolveSource(row.scene.source, m_windows, m_displays).kind() ==
-                          SceneSourceResolution::Kind::unavailable;
-        const auto conflict = std::find_if(conflicts.begin(), conflicts.end(), [&](const SceneHotkeyConflict& c) {
-            return c.sceneID == row.scene.id;
+        const RecordingScene& scene = list[i];
+        const auto conflict = std::find_if(conflicts.begin(), conflicts.end(),
+                                           [&](const SceneHotkeyConflict& c) { return c.sceneID == scene.id; });
+        rows.push_back(SceneRow{
+            .number = int(i) + 1,
+            .scene = scene,
+            .unavailable = resolveSource(scene.source, m_windows, m_displays).kind() ==
+                           SceneSourceResolution::Kind::unavailable,
+            .conflict = conflict != conflicts.end() ? std::optional(conflictMessage(*conflict, list, m_keyNamer))
+                                                    : std::nullopt,
         });
-        if (conflict != conflicts.end())
-            row.conflict = conflictMessage(*conflict, list, m_keyNamer);
-        rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -31,8 +31,9 @@ TEST_P(PaintedShapeTest, PaintedPixelsGrownByOne) {
     const QRegion shape = paintedShape(image);
     EXPECT_EQ(shape, c.expected);
     // Bands of identical rows are merged, so a block stays one rectangle.
-    if (c.painted.size() == 1)
+    if (c.painted.size() == 1) {
         EXPECT_EQ(shape.rectCount(), 1);
+    }
 }
 
 const PaintedShapeCase kPaintedShapeCases[] = {

@@ -90,8 +90,9 @@ TEST_F(WhiteboardInputBridgeTest, AStrokeIsOneUndoStepAndACancelLeavesNothing) {
         EXPECT_EQ(model().document().strokes.size(), c.strokes);
         EXPECT_EQ(model().undoStack().size(), undoDepth + c.strokes);
         EXPECT_FALSE(model().activeStroke());
-        if (c.strokes)
+        if (c.strokes) {
             EXPECT_EQ(model().document().strokes.front().points.size(), 3);
+        }
     }
 }
 

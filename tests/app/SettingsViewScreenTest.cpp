@@ -49,8 +49,9 @@ protected:
         QApplication::setActiveWindow(view.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         settle();
-        if (const std::optional<QSize> asked = askedScreenSize())
+        if (const std::optional<QSize> asked = askedScreenSize()) {
             ASSERT_EQ(available().size(), *asked);
+        }
         ASSERT_NE(area(), nullptr) << "the page scrolls";
     }
     void select(SettingsTab tab) {

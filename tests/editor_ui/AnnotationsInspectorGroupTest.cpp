@@ -284,8 +284,9 @@ TEST_P(AnnotationTimeSliders, ClampTheTimes) {
     const LiveAnnotationItem changed = current(item.id);
     EXPECT_NEAR(changed.t, c.expectedT, 1e-9);
     ASSERT_EQ(changed.end.has_value(), c.expectedEnd.has_value());
-    if (c.expectedEnd)
+    if (c.expectedEnd) {
         EXPECT_NEAR(*changed.end, *c.expectedEnd, 1e-9);
+    }
     EXPECT_EQ(detail().disappearSlider()->valueLabel()->text(), c.disappearText);
     EXPECT_EQ(detail().appearSlider()->valueLabel()->text(), formatTimeTenths(changed.t));
 }

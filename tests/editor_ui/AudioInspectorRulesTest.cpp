@@ -231,8 +231,9 @@ TEST(AudioInspectorRulesTest, MeterBarPlacesTheTickAndColoursIt) {
         const MeterBarGeometry bar = meterBarGeometry(c.reading, c.held, 100);
         EXPECT_NEAR(bar.rmsWidth, c.rmsWidth, 1e-9) << c.name;
         ASSERT_EQ(bar.tickX.has_value(), c.tickX.has_value()) << c.name;
-        if (c.tickX)
+        if (c.tickX) {
             EXPECT_NEAR(*bar.tickX, *c.tickX, 1e-9) << c.name;
+        }
         EXPECT_EQ(bar.tickRed, c.red) << c.name;
     }
     EXPECT_EQ(meterValueText({-72, -72, false, false}), QStringLiteral("\u2212\u221E"));

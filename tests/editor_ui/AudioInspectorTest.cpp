@@ -36,9 +36,9 @@ struct AudioTake {
     double seconds = 4;
     bool microphone = true;
     bool systemAudio = true;
-    std::vector<TimeRange> microphoneSilences;
+    std::vector<TimeRange> microphoneSilences{};
     double microphoneLevelDb = -12;
-    std::function<void(RecordingProject&)> change;
+    std::function<void(RecordingProject&)> change{};
 };
 
 // The audio tab over a loaded take with tones for its audio tracks.

@@ -376,10 +376,12 @@ TEST_F(SuggestionsScreenTest, HundredsOfLongSuggestionsScrollAndTheLastIsReached
         const std::string title = row->suggestion().title.toStdString();
         EXPECT_TRUE(row->rect().contains(row->childrenRect())) << title;
         for (QLabel* label : {row->titleLabel(), row->detailLabel()})
-            if (label)
+            if (label) {
                 EXPECT_TRUE(showsWholeText(*label)) << title << ": " << label->text().toStdString();
-        if (QLineEdit* field = row->titleField())
+            }
+        if (QLineEdit* field = row->titleField()) {
             EXPECT_EQ(field->text(), row->suggestion().chapterTitle) << "read whole by a screen reader";
+        }
     }
 
     // The wheel scrolls to the last row.

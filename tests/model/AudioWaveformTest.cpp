@@ -208,7 +208,7 @@ TEST_F(AudioWaveformCacheFile, MissesOnAnythingButAWholeMatchingFile) {
         {"startTimeNegative", withDouble(16, -1.0), stamp, false},
         {"startTimeZero", withDouble(16, 0.0), stamp, true},
         // Finite numbers whose end overflows, or lies beyond any analysis.
-        {"bucketDurationNearTheLargestDouble", withDouble(8, 1.8e308), stamp, false},
+        {"bucketDurationTheLargestDouble", withDouble(8, std::numeric_limits<double>::max()), stamp, false},
         {"startTimeNearTheLargestDouble", withDouble(16, 1.7e308), stamp, false},
         {"bucketDurationOfAYear", withDouble(8, 3.2e7), stamp, false},
         {"bucketDurationOfAnHour", withDouble(8, 3600.0), stamp, true},

@@ -197,8 +197,9 @@ TEST_P(StreamedObjectLookup, FindsWhatQtFinds) {
     const StreamedDocument document(c.object);
     const std::optional<StreamedValue> found = StreamedObject(document.root()).value(c.key);
     ASSERT_EQ(found.has_value(), !expected.isUndefined()) << c.object.left(200).toStdString();
-    if (found)
+    if (found) {
         EXPECT_EQ(found->materialize(), expected);
+    }
 }
 
 namespace {

@@ -158,8 +158,9 @@ TEST_P(QuietDecoding, FailsWithoutThrowingAndKeepsWhatReads) {
     EXPECT_EQ(outcome.loudThrew, c.fails);
     EXPECT_FALSE(outcome.quietThrew);
     EXPECT_EQ(outcome.quietFailed, c.fails);
-    if (!c.fails)
+    if (!c.fails) {
         EXPECT_TRUE(outcome.sameValue);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuietDecoding, ::testing::ValuesIn(kQuietCases),

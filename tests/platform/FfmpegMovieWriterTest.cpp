@@ -474,8 +474,9 @@ TEST_P(MovieWriterSparse, FramesSecondsApartReachTheDiskWithoutWaitingForMore) {
     for (const auto& packet : movie.packets) {
         if (!packet.key)
             continue;
-        if (lastKey)
+        if (lastKey) {
             EXPECT_GE(packet.ptsSeconds - *lastKey, 2.0 - 1e-6) << "key frame at " << packet.ptsSeconds;
+        }
         lastKey = packet.ptsSeconds;
     }
 }

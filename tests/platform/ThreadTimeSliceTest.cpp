@@ -105,8 +105,9 @@ TEST_P(ThreadTimeSlicePolicies, PolicyAndNiceValueStayAsTheyWere) {
     // Against the value before the call: a test run that is itself niced
     // starts its threads above the case's own value.
     EXPECT_EQ(outcome.after->nice, outcome.before->nice);
-    if (!c.takesASlice)
+    if (!c.takesASlice) {
         EXPECT_FALSE(outcome.kept);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, ThreadTimeSlicePolicies, ::testing::ValuesIn(kPolicyCases),

@@ -255,17 +255,19 @@ TEST_P(XcbScreenStreamStamp, NoFrameShowsAPictureNewerThanItsTimeByMoreThanAFram
     std::lock_guard lock(mutex);
     ASSERT_TRUE(stops.empty()) << qPrintable(stops.front());
     EXPECT_TRUE(wentOn) << "frames delivered: " << delivered.size();
-    if (own)
+    if (own) {
         EXPECT_GT(stream.statistics().composedFrames, 0);
+    }
     HostTimeNs previousNs = 0;
     for (std::size_t i = 0; i < delivered.size(); ++i) {
         const Delivered& d = delivered[i];
         EXPECT_GT(d.stampNs, previousNs) << "frame " << i << " comes at or before the one before";
         previousNs = d.stampNs;
-        if (d.drawnNs)
+        if (d.drawnNs) {
             EXPECT_LE(*d.drawnNs - d.stampNs, kFramePeriodNs)
                 << "frame " << i << " stamped at " << (d.stampNs - epochNs) / 1'000'000
                 << " ms shows the time drawn at " << (*d.drawnNs - epochNs) / 1'000'000 << " ms";
+        }
     }
 }
 

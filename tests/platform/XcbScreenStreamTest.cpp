@@ -512,8 +512,9 @@ TEST_P(XcbScreenStreamShape, OnlyTheShapeOfAnOwnWindowIsHidden) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(rgbAt(with, 550, 350), kGreen) << "the other window under ours";
-    if (c.shape && c.shape->empty())
+    if (c.shape && c.shape->empty()) {
         EXPECT_EQ(stream->statistics().composedFrames, 0) << "nothing hidden, nothing to compose";
+    }
 }
 
 const ShapeCase kShapeCases[] = {

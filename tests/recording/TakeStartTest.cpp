@@ -203,8 +203,9 @@ TEST_P(CancelWhilePreparing, ClosesTheCountdownAndLeavesNothing) {
     take.running.emplace(take.coordinator->startRecording(withCameraAndMicrophone()));
     ASSERT_EQ(take.coordinator->state(), RecordingState::countdown(3));
     ASSERT_NE(take.coordinator->countdown(), nullptr);
-    if (!c.holdGate)
+    if (!c.holdGate) {
         ASSERT_TRUE(take.pumpUntil([&] { return log->opening.load() == 2; }));
+    }
     c.cancel(*take.coordinator);
     EXPECT_EQ(take.coordinator->countdown(), nullptr);
     if (c.holdGate) {

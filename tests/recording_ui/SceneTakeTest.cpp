@@ -262,8 +262,9 @@ TEST_F(SceneTake, EveryLabelOfTheBarAndTheCountdownFitsAtTheDesktopsFontAndScale
         auto& controller = dynamic_cast<RecordingHUDController&>(*recorder().hud());
         QWidget& bar = *controller.window();
         processEventsUntil([&] { return bar.isVisible() && cutTexts(bar).isEmpty(); }, 2s);
-        if (highDpi)
+        if (highDpi) {
             ASSERT_EQ(bar.logicalDpiY(), 144);
+        }
         EXPECT_EQ(cutTexts(bar).join(QLatin1Char('|')).toStdString(), "") << "scene 1";
         app.shortcuts.press(kDemoShortcutID);
         ASSERT_TRUE(stepUntil([&] { return sceneBadge() == QStringLiteral("Scene 2, Whiteboard"); }));

@@ -139,8 +139,9 @@ TEST_P(SceneEditorSourceTest, SourceKindPickersAndWarning) {
     EXPECT_EQ(h.model.windowPicker(), c.expectedWindows);
     EXPECT_EQ(h.model.sourceWarning(), c.expectedWarning);
     ASSERT_EQ(int(h.written.size()), c.expectedWrites);
-    if (!h.written.empty())
+    if (!h.written.empty()) {
         EXPECT_EQ(h.written.back(), h.model.draft());
+    }
     // Only the source is the editor's to change here.
     RecordingScene rest = h.model.draft();
     rest.source = c.scene.source;

@@ -47,7 +47,8 @@ RecordingScene viewScene(const QString& name, SceneSource source = {}, std::opti
 SceneSource viewEditorNotes() {
     return SceneSource::window({.bundleIdentifier = QStringLiteral("org.editor"),
                                 .applicationName = QStringLiteral("Editor"),
-                                .titleHint = QStringLiteral("Notes")});
+                                .titleHint = QStringLiteral("Notes"),
+                                .lastWindowID = std::nullopt});
 }
 
 // An editor inside a stand-in for the setup sheet: every write-back is
@@ -149,20 +150,23 @@ TEST_P(SceneEditorSourceRowTest, ShowsThePartsOfTheChosenKind) {
     EXPECT_EQ(h.shown("displayPicker"), c.displayPicker);
     EXPECT_EQ(h.shown("windowPicker"), c.windowPicker);
     EXPECT_EQ(h.shown("windowCaption"), c.windowPicker);
-    if (c.recordingCaption)
+    if (c.recordingCaption) {
         EXPECT_EQ(h.text("recordingCaption"),
                   QStringLiteral("Films whatever the recording is filming; switching here never changes the source."));
-    if (c.windowPicker)
+    }
+    if (c.windowPicker) {
         EXPECT_EQ(h.text("windowCaption"), QStringLiteral("Matched by application and window title, so the scene "
                                                           "still works after the app relaunches."));
+    }
     const char* picker = c.displayPicker ? "displayPicker" : "windowPicker";
     if (c.displayPicker || c.windowPicker) {
         EXPECT_EQ(h.pickerItems(picker), c.expectedItems);
         EXPECT_EQ(h.part<QComboBox>(picker)->currentText(), c.expectedCurrent);
     }
     EXPECT_EQ(h.shown("sourceWarning"), !c.expectedWarning.isEmpty());
-    if (!c.expectedWarning.isEmpty())
+    if (!c.expectedWarning.isEmpty()) {
         EXPECT_EQ(h.text("sourceWarning"), c.expectedWarning);
+    }
     EXPECT_EQ(h.writes, c.expectedWrites);
     EXPECT_EQ(h.stored.back(), h.draft());
     EXPECT_EQ(h.part<ScenePreview>("scenePreview")->scene(), h.draft());

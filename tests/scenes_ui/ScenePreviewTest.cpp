@@ -30,7 +30,10 @@ RecordingScene previewScene(SceneSource source, bool camera, bool whiteboard,
 }
 
 SceneSource windowSource(const QString& application, const QString& hint) {
-    return SceneSource::window({.bundleIdentifier = std::nullopt, .applicationName = application, .titleHint = hint});
+    return SceneSource::window({.bundleIdentifier = std::nullopt,
+                                .applicationName = application,
+                                .titleHint = hint,
+                                .lastWindowID = std::nullopt});
 }
 
 QImage paintedPreview(ScenePreview& preview) {

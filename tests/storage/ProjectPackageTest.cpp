@@ -268,8 +268,9 @@ TEST_P(PackageLayouts, ValidFilesReadWholeAndRefusalsSaySo) {
         dir.write("annotations.json", text);
         const auto document = package.loadAnnotations();
         ASSERT_EQ(document.has_value(), c.expectedCount >= 0);
-        if (document)
+        if (document) {
             EXPECT_EQ(qsizetype(document->items.size()), c.expectedCount);
+        }
         break;
     }
     case LayoutFile::project:

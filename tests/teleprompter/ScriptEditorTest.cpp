@@ -126,8 +126,9 @@ TEST(ScriptEditor, TheTemplateButtonsWrapInANarrowContainer) {
     for (QAbstractButton* button : editor->cueButtons())
         lowest = std::max(lowest, button->geometry().bottom());
     for (QLabel* label : editor->findChildren<QLabel*>())
-        if (label->wordWrap())
+        if (label->wordWrap()) {
             EXPECT_GT(label->y(), lowest);
+        }
 
     // Wide enough, they stand on one line.
     container.resize(1400, 300);

@@ -235,8 +235,9 @@ TEST_F(WhiteboardLayerCacheTest, PictureTheCallerStillHoldsIsNotDrawnOver) {
     const auto draw = [&](QImage& picture, const WhiteboardLayerCache::Redraw& redraw) {
         (redraw.fromWhite ? whole : added) += 1;
         picture.fill(redraw.fromWhite ? Qt::white : QColor(Qt::black));
-        if (!redraw.fromWhite)
+        if (!redraw.fromWhite) {
             EXPECT_EQ(redraw.strokes, std::vector<qsizetype>{board.strokes.size() - 1});
+        }
     };
     const std::vector<std::int64_t> versions(size_t(board.items.size()), 0);
     const std::optional<QImage> first = layers.picture(board, key, versions, draw);

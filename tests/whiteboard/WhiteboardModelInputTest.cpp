@@ -121,8 +121,9 @@ TEST_P(WhiteboardBadInputTest, ChangesNothingAndTheBoardStillEncodes) {
     EXPECT_TRUE(test::WhiteboardModelState(model) == before);
     EXPECT_EQ(callbackCalls(), 0);
     EXPECT_NO_THROW(json::encodeDocument(model.document()));
-    if (model.activeStroke())
+    if (model.activeStroke()) {
         EXPECT_NO_THROW(model.activeStroke()->toJson());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WhiteboardBadInputTest, ::testing::ValuesIn(kBadInputCases),

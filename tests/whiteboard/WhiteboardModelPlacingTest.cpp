@@ -240,8 +240,9 @@ TEST_P(WhiteboardShapeCommitTest, CommitsOnlyShapesOfTheSmallestSize) {
     EXPECT_EQ(model.undoStack().size(), c.committed ? 1 : 0);
     EXPECT_EQ(model.selectedItemID().has_value(), c.committed);
     EXPECT_EQ(model.tool(), c.committed ? WhiteboardTool::select : c.tool);
-    if (c.committed)
+    if (c.committed) {
         EXPECT_EQ(model.document().items[0].id(), id);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WhiteboardShapeCommitTest, ::testing::ValuesIn(kShapeCommitCases),

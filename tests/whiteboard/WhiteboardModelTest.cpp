@@ -179,8 +179,9 @@ TEST_P(WhiteboardModelToolChangeTest, ChoosingThePenFinishesTheEditedText) {
     EXPECT_EQ(model.selectedItemID().has_value(), c.kept);
     EXPECT_EQ(model.undoStack().size(), depth) << "no undo entry either way";
     EXPECT_EQ(contentCalls.size(), c.kept ? 0u : 1u);
-    if (c.kept)
+    if (c.kept) {
         EXPECT_EQ(firstItem(id, model.document().items)->text()->text, c.typed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WhiteboardModelToolChangeTest, ::testing::ValuesIn(kToolChangeTextCases),
