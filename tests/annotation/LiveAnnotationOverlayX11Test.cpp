@@ -311,11 +311,6 @@ private:
     QProcess m_process;
 };
 
-uint32_t frameRgb(const VideoFrame& frame, int x, int y) {
-    const uint8_t* p = frame.planes[0].data + std::ptrdiff_t(y) * frame.planes[0].stride + x * 4;
-    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
-
 // Display captures of the private display, leaving the child's windows out.
 class Captures {
 public:
