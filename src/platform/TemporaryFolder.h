@@ -12,8 +12,9 @@ namespace rendivo {
 // TMPDIR when it is set to an absolute path of a folder this process can
 // write to and enter; otherwise the system's own fallbacks, in the C
 // library's order (P_tmpdir, then /tmp), the first of them that is usable.
-// When TMPDIR is set but not used, a warning says which folder is used
-// instead and why, once for each value of TMPDIR the process sees.
+// When TMPDIR is set but not used, or no folder is usable, a warning says
+// why and which folder is used instead: once a process, however often the
+// folder is asked for (once for each TMPDIR and outcome, should they change).
 //
 // Thread-safe; reads the environment at each call.
 struct TemporaryFolder {
