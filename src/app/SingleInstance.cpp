@@ -2,6 +2,7 @@
 
 #include "model/LogCategories.h"
 #include "platform/LocalLineServer.h"
+#include "platform/TemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,14 +52,29 @@ SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds wai
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    // XDG_RUNTIME_DIR, or a private folder Qt makes in the temporary folder.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // XDG_RUNTIME_DIR, or a private folder Qt makes in its temporary folder.
+    // Qt's is QDir::tempPath(), which is "" when TMPDIR names no folder: its
+    // runtime folder would then be "/runtime-<user>", made at the root where
+    // that is allowed. So without an XDG_RUNTIME_DIR folder Qt is asked only
+    // when it has a temporary folder; otherwise the socket goes in the
+    // checked one.
+    QString folder;
+    if (!QDir::tempPath().isEmpty() || QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = TemporaryFolder::find().path;
+    if (folder.isEmpty())
+        return {};
     return QDir(folder).filePath(QStringLiteral("%1-%2").arg(QCoreApplication::applicationName()).arg(::getuid()));
 }
 
 SingleInstance::Claim SingleInstance::claim() {
+    if (m_socketPath.isEmpty()) {
+        // Why there is no folder for it is in the log already.
+        qCWarning(log::app, "No folder for the socket that finds a running instance; a second launch will start a "
+                            "second instance");
+        return Claim::primary;
+    }
     QDir().mkpath(QFileInfo(m_socketPath).absolutePath());
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     // Held through the wait. A lock left by a killed process is stale at

@@ -45,14 +45,15 @@ public:
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // In the user's runtime folder: "<application name>-<user id>".
+    // In the user's runtime folder, else the temporary folder (TemporaryFolder):
+    // "<application name>-<user id>"; empty when neither is usable.
     static QString defaultSocketPath();
 
     // Becomes the running instance or hands over to the one that runs,
     // waiting (blocked) for one that is slow to answer or ending, at most
-    // wait(). When the socket cannot be made (an unwritable runtime folder)
-    // this process runs anyway, as primary without the guard, and says so in
-    // the log.
+    // wait(). When the socket cannot be made (an unwritable runtime folder,
+    // or none at all: an empty socket path) this process runs anyway, as
+    // primary without the guard, and says so in the log.
     Claim claim();
 
     // Called when a later launch asks for the window (only while primary).

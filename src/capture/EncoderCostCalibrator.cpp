@@ -5,10 +5,10 @@
 #include "platform/EncoderCalibration.h"
 #include "platform/EncoderCalibrationProcess.h"
 #include "platform/EncoderThreads.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
 
-#include <QDir>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -131,11 +131,15 @@ double measureApart(const std::shared_ptr<Measurement>& measurement, const Movie
 // take has ended (collectKilled): collecting it can cost much CPU in the
 // kernel, and a zombie costs none.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
-                    const QString& scratchFolder, MovieWriterFactory writerFactory) {
+                    const TemporaryFolder& temporary, MovieWriterFactory writerFactory) {
     Calibrations& all = calibrations();
     std::optional<double> cost;
     QString failure;
+    const QString& scratchFolder = temporary.path;
     try {
+        if (scratchFolder.isEmpty())
+            throw EncodingError(QStringLiteral("The encoder calibration failed: no folder for its scratch file: %1")
+                                    .arg(temporary.problem));
         if (writerFactory) {
             lowerOwnPriority(kCalibrationNice);
             cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames,
@@ -190,13 +194,17 @@ Outcome measure(const Request& request, const Need& need) {
     track.codec = need.codec;
     track.bitrateBps = need.bitrateBps;
     track.maxKeyFrameInterval = 2 * need.frameRate;
+    // Checked, not QDir::tempPath(): that answers "" for a TMPDIR that names
+    // no folder, which would put the scratch folder in the working folder
+    // and leave a killed program's for good.
+    TemporaryFolder temporary = TemporaryFolder::find();
     if (request.writerFactory) {
-        std::thread([measurement, track, writerFactory = request.writerFactory] {
+        std::thread([measurement, track, temporary = std::move(temporary), writerFactory = request.writerFactory] {
             pthread_setname_np(pthread_self(), kMeasurementThreadName);
-            runMeasurement(measurement, track, QDir::tempPath(), writerFactory);
+            runMeasurement(measurement, track, temporary, writerFactory);
         }).detach();
     } else {
-        runMeasurement(measurement, track, QDir::tempPath(), {});
+        runMeasurement(measurement, track, temporary, {});
     }
 
     std::optional<double> cost;

@@ -132,6 +132,9 @@ void removeIfAbandoned(int parent, const char* name) {
 }  // namespace
 
 CalibrationScratch::CalibrationScratch(const QString& parent) {
+    // QDir("") would make it in the working folder, where no later start looks.
+    if (parent.isEmpty())
+        throw EncodingError(QStringLiteral("The encoder calibration failed: no folder to make its scratch folder in"));
     removeAbandoned(parent);
     QByteArray pattern =
         QFile::encodeName(QDir(parent).filePath(QString::fromLatin1(kPrefix) + QStringLiteral("XXXXXX")));

@@ -7,7 +7,7 @@
 namespace rendivo {
 
 // The private scratch folder of one encoder measurement, kPrefix and six
-// random characters in a parent folder (the system's temporary folder), and
+// random characters in a parent folder (TemporaryFolder), and
 // its owner's claim on it: an exclusive flock on the file kLockName inside,
 // which the kernel lets go of when the owner's process ends, however it ends.
 // The lock file gets its final name only once it is locked, so a folder
@@ -31,7 +31,8 @@ public:
     static constexpr std::chrono::minutes kUnclaimedAge{10};
 
     // Removes the abandoned folders in `parent`, then makes a folder there
-    // and claims it. Throws an Error when the folder cannot be made.
+    // and claims it. Throws an Error when the folder cannot be made, or
+    // `parent` is empty.
     explicit CalibrationScratch(const QString& parent);
     // remove()
     ~CalibrationScratch();

@@ -2,6 +2,7 @@
 #include "platform/LocalLineServer.h"
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include <poll.h>
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -115,12 +117,36 @@ TEST_F(SingleInstanceTest, OnlyTheUserCanConnectWhateverTheUmask) {
     EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), S_IRUSR | S_IWUSR) << std::oct << status.st_mode;
 }
 
+// A socket that cannot be made, or no folder for it at all (an empty path),
+// leaves this launch the running instance, says so, and makes nothing in
+// the working folder.
 TEST_F(SingleInstanceTest, RunsAsPrimaryWhenTheSocketCannotBeMade) {
-    path = dir.filePath(QString(200, QLatin1Char('x')));  // longer than a socket address holds
-    LogCapture log("app");
-    EXPECT_EQ(claimFirst(), SingleInstance::Claim::primary);
-    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("a second launch will start a second instance")))
-        << log.lines().join('\n').toStdString();
+    for (const QString& socketPath : {dir.filePath(QString(200, QLatin1Char('x'))),  // longer than an address holds
+                                      QString()}) {
+        SCOPED_TRACE(socketPath.toStdString());
+        path = socketPath;
+        const QStringList workingFolderBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden);
+        LogCapture log("app");
+        EXPECT_EQ(claimFirst(), SingleInstance::Claim::primary);
+        EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("a second launch will start a second instance")))
+            << log.lines().join('\n').toStdString();
+        first.reset();
+        EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden), workingFolderBefore);
+    }
+}
+
+// Without a runtime folder the socket goes in the temporary folder, checked:
+// with TMPDIR naming no folder, the system's, named in full. Qt's own
+// temporary folder is "" then, and the runtime folder it would offer one
+// it makes at the root.
+TEST(SingleInstanceSocket, WithoutARuntimeFolderGoesInAUsableTemporaryFolder) {
+    const TempDir dir;
+    const ScopedEnvironment noRuntimeFolder("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment missing("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("missing"))));
+    const QStringList rootBefore = QDir::root().entryList(QDir::AllEntries | QDir::Hidden);
+    const QString path = SingleInstance::defaultSocketPath();
+    EXPECT_EQ(QFileInfo(path).path(), QStringLiteral(P_tmpdir)) << path.toStdString();
+    EXPECT_EQ(QDir::root().entryList(QDir::AllEntries | QDir::Hidden), rootBefore);
 }
 
 // What a peer sends, and what it gets: an answer and the connection closed,

@@ -1,11 +1,15 @@
 #include "capture/EncoderCostCalibrator.h"
 
+#include "platform/CalibrationScratch.h"
 #include "platform/FakeMovieWriter.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
 #include "support/AsyncTestSupport.h"
+#include "support/ClaimingProcess.h"
 #include "support/HeldOwnThread.h"
 #include "support/HeldPool.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSettings>
 #include <QStringList>
@@ -439,11 +444,7 @@ TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
     // The measurement's scratch file, made just before its encoder opens,
     // goes to the temporary folder: here one of the test's own.
     const QTemporaryDir scratch;
-    struct TemporaryFolder {
-        QByteArray before = qgetenv("TMPDIR");
-        ~TemporaryFolder() { before.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", before); }
-    } restore;
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
     const auto encoderMade = [&] {
         return QDirIterator(scratch.path(), {QStringLiteral("calibration-*")}, QDir::Files,
                             QDirIterator::Subdirectories)
@@ -504,6 +505,51 @@ TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TakesThatStart, ::testing::ValuesIn(kTakeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With TMPDIR naming no folder, the measurement's scratch folder is made in
+// the system's temporary folder, named in full (not in the working folder,
+// where no later start would look), and the folder a killed program left
+// there is removed as the next measurement starts, TMPDIR still missing.
+TEST_F(EncoderCostCalibratorTest, WithTmpdirMissingTheScratchGoesToTheSystemsFolder) {
+    const std::shared_ptr<EncoderCostCache> cache = makeCache();
+    const test::ScopedEnvironment missing("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("missing"))));
+    const QString temporary = TemporaryFolder::find().path;
+    ASSERT_TRUE(QDir::isAbsolutePath(temporary)) << temporary.toStdString();
+    test::ClaimingProcess killedOwner(temporary);
+    killedOwner.kill();
+    ASSERT_TRUE(QFileInfo(killedOwner.folder()).isDir()) << "the killed program's folder could not be made";
+
+    const std::set<pid_t> childrenBefore = test::childProcesses();
+    // Seconds of CPU on any machine: it is still measuring when looked at.
+    QFuture<void> request =
+        EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
+    // The measuring process is given its scratch folder by name.
+    QString scratch;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (const pid_t child : test::childProcesses()) {
+                QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (childrenBefore.contains(child) || !arguments.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray& argument : arguments.readAll().split('\0'))
+                    if (argument.contains(CalibrationScratch::kPrefix))
+                        scratch = QFile::decodeName(argument);
+            }
+            return !scratch.isEmpty();
+        },
+        120'000))
+        << "the measurement does not get going";
+    EXPECT_TRUE(QDir::isAbsolutePath(scratch)) << scratch.toStdString();
+    EXPECT_EQ(QFileInfo(scratch).path(), temporary);
+    EXPECT_TRUE(QFileInfo(scratch).isDir());
+    EXPECT_FALSE(QFileInfo::exists(killedOwner.folder())) << "the killed program's folder is left";
+
+    const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
+    request.waitForFinished();
+    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == childrenBefore; }, 60'000))
+        << "the measuring process is left, or not collected";
+    EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(scratch); })) << "the scratch folder is left";
+}
 
 // Asked for while the program quits, nothing is measured; a figure measured
 // before the quit stays.

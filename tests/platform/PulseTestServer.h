@@ -5,6 +5,8 @@
 // into it with pacat and measure what comes back. Header-only so that the
 // capture tests can include it too.
 
+#include "support/ScopedEnvironment.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QHash>
@@ -62,27 +64,6 @@ private:
     int m_fd = -1;
 };
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment() {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 // Plays a stereo sine tone into the default sink (or `sink`) through pacat.
 // The sound server is given room for the whole tone, which it starts to play
