@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace rendivo;
 
 namespace {
@@ -82,9 +84,12 @@ class SceneSourceResolve : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(SceneSourceResolve, MatchesTheLiveSources) {
     const ResolveCase& c = GetParam();
     const Resolution result = resolveSource(c.source, c.windows, c.displays);
-    EXPECT_EQ(result, c.expected) << "kind " << int(result.kind())
-                                  << (result.selection() ? " " + result.selection()->title.toStdString() : "")
-                                  << (result.unavailableLabel() ? " " + result.unavailableLabel()->toStdString() : "");
+    std::string seen = "kind " + std::to_string(int(result.kind()));
+    if (result.selection())
+        seen.append(" ").append(result.selection()->title.toStdString());
+    if (result.unavailableLabel())
+        seen.append(" ").append(result.unavailableLabel()->toStdString());
+    EXPECT_EQ(result, c.expected) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneSourceResolve, ::testing::ValuesIn(kCases),
