@@ -514,7 +514,10 @@ TEST_P(OverlayX11Fixture, CapturesWithTheOverlayEqualCapturesWithoutItOutsideIts
 
     child.send("show");
     EXPECT_TRUE(child.send("stroke").startsWith("ok pens 1"));
-    const QRegion shape = boundingShape(below->connection(), child.window);
+    // The overlay shapes its window to what it painted, when it paints: on
+    // a busy machine that can come after the child's answer.
+    QRegion shape;
+    waitFor([&] { return !(shape = boundingShape(below->connection(), child.window)).isEmpty(); }, 20000);
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_TRUE(shape.contains(QPoint(960, 540)));
     const QImage drawn = captures.one();
