@@ -18,7 +18,8 @@
 // ends the program: what that screen measures ahead of a take is then in
 // the program's settings. With --quit it opens the New Recording screen,
 // waits `delay-ms`, presses Ctrl+Q and prints, in milliseconds, the time
-// from that key to the program's end (a quit that takes over 60 s fails).
+// from that key to the program's end (a quit that takes over 60 s fails;
+// TAKE_START_BACKTRACE as above).
 // With TAKE_START_LOG naming a file, the program's log is written there.
 // With TAKE_START_CPU naming a file, the CPU seconds the encoder measurement
 // used from Return to the stop shortcut (to the bar without --take) are
@@ -246,15 +247,22 @@ int main(int argc, char** argv) {
         end(child);
         return 0;
     }
-    if (quit) {
+    const char* backtraceFile = std::getenv("TAKE_START_BACKTRACE");
+    // Ctrl+Q to the main window; prints the time from that key to the
+    // program's end, or fails when it still runs a minute later.
+    const auto quitAndTime = [&]() -> int {
         const auto pressed = Clock::now();
         display.chord(window, {kControl, kLetterQ});
-        const bool ended = waitFor(
-            output, std::chrono::seconds(60), [&] { return waitpid(child, nullptr, WNOHANG) == child; },
-            std::chrono::milliseconds(5));
+        const auto ended = [&] { return waitpid(child, nullptr, WNOHANG) == child; };
+        bool done = waitFor(output, std::chrono::seconds(2), ended, std::chrono::milliseconds(5));
+        if (!done && backtraceFile && *backtraceFile)
+            writeBacktrace(child, backtraceFile);
+        done = done || waitFor(output, std::chrono::seconds(58), ended, std::chrono::milliseconds(5));
         const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        if (!ended) {
+        if (!done) {
             end(child);
+            output.drain();
+            writeLog(output);
             std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
             return 1;
         }
@@ -263,7 +271,9 @@ int main(int argc, char** argv) {
         writeLog(output);
         std::printf("%.1f\n", elapsedMs);
         return 0;
-    }
+    };
+    if (quit)
+        return quitAndTime();
     const std::size_t before = output.text.size();
     if (cpuFile && *cpuFile) {
         measurement.start();
@@ -275,7 +285,6 @@ int main(int argc, char** argv) {
         return output.text.find("Recording started", before) != std::string::npos;
     });
     const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-    const char* backtraceFile = std::getenv("TAKE_START_BACKTRACE");
     if (!started && backtraceFile && *backtraceFile) {
         writeBacktrace(child, backtraceFile);
         output.drain();
@@ -295,26 +304,7 @@ int main(int argc, char** argv) {
         const char* quitAfter = std::getenv("TAKE_QUIT_AFTER_MS");
         if (stopped && quitAfter && *quitAfter) {
             waitFor(output, std::chrono::milliseconds(std::atoi(quitAfter)), [] { return false; });
-            const auto quitPressed = Clock::now();
-            display.chord(window, {kControl, kLetterQ});
-            const auto ended = [&] { return waitpid(child, nullptr, WNOHANG) == child; };
-            bool done = waitFor(output, std::chrono::seconds(2), ended, std::chrono::milliseconds(5));
-            if (!done && backtraceFile && *backtraceFile)
-                writeBacktrace(child, backtraceFile);
-            done = done || waitFor(output, std::chrono::seconds(58), ended, std::chrono::milliseconds(5));
-            const double quitMs = std::chrono::duration<double, std::milli>(Clock::now() - quitPressed).count();
-            if (!done) {
-                end(child);
-                output.drain();
-                writeLog(output);
-                std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
-                return 1;
-            }
-            kill(-child, SIGKILL);  // anything the program left in its group
-            output.drain();
-            writeLog(output);
-            std::printf("%.1f\n", quitMs);
-            return 0;
+            return quitAndTime();
         }
     }
     if (g_measurement)
