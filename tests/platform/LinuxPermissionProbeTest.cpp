@@ -3,6 +3,7 @@
 #include "platform/XcbScreenCaptureAccess.h"
 #include "PrivateXServer.h"
 #include "support/AsyncTestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TickGapMeter.h"
 
@@ -22,29 +23,6 @@
 
 namespace rendivo::test {
 namespace {
-
-// Sets an environment variable (or removes it) for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<QByteArray> value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // A sound server that takes connections and never answers: the kernel
 // queues them on the listening socket, nobody accepts or replies.
@@ -112,7 +90,7 @@ TEST(LinuxPermissionProbe, ASilentSoundServerNeverHoldsTheAskingThread) {
     TempDir folder;
     SilentSoundServer silent(folder.filePath(QStringLiteral("silent")));
     ASSERT_TRUE(silent.isListening());
-    ScopedVariable server("PULSE_SERVER", silent.address());
+    ScopedEnvironment server("PULSE_SERVER", silent.address());
     XcbScreenCaptureAccess access;
     FakeInputEventSource input;
     LinuxPermissionProbe probe(access, input, folder.path());
@@ -156,7 +134,7 @@ TEST(LinuxPermissionProbe, AHeldProbeReadsNothingUntilResumed) {
     OpenCounter controlOpenings(control.path());
     ASSERT_TRUE(heldOpenings.isWatching() && controlOpenings.isWatching());
     TempDir nowhere;
-    ScopedVariable server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
+    ScopedEnvironment server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
     XcbScreenCaptureAccess access;
     FakeInputEventSource input;
 
@@ -186,8 +164,8 @@ TEST(LinuxPermissionProbe, ScreenRecordingIsGrantedOnAnX11Display) {
 }
 
 TEST(LinuxPermissionProbe, ScreenRecordingIsDeniedOnWaylandWithoutX11) {
-    ScopedVariable display("DISPLAY", std::nullopt);
-    ScopedVariable session("XDG_SESSION_TYPE", QByteArray("wayland"));
+    ScopedEnvironment display("DISPLAY", std::nullopt);
+    ScopedEnvironment session("XDG_SESSION_TYPE", QByteArray("wayland"));
     XcbScreenCaptureAccess access;
     FakeInputEventSource input;
     LinuxPermissionProbe probe(access, input);
@@ -226,7 +204,7 @@ TEST(LinuxPermissionProbe, MicrophoneIsGrantedWithTheSoundServerAndWithout) {
     // without any server, since the take then starts and warns.
     EXPECT_EQ(probe.probe(PermissionKind::microphone), PermissionStatus::granted);
     TempDir nowhere;
-    ScopedVariable server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
+    ScopedEnvironment server("PULSE_SERVER", ("unix:" + nowhere.filePath(QStringLiteral("none"))).toLocal8Bit());
     EXPECT_EQ(probe.probe(PermissionKind::microphone), PermissionStatus::granted);
 }
 
