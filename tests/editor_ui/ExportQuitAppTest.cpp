@@ -206,9 +206,12 @@ TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeaving
     EXPECT_EQ(run.state(), QProcess::Running);
     EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
 
-    // Stop Export and Quit, one Tab away from the default.
+    // Stop Export and Quit, one Tab away from the default. Tab goes from the
+    // button that has the focus, which the alert gives its default button
+    // once it is active: a Tab before that can land on another button.
     const xcb_window_t again = quitOver(run, sheet);
     ASSERT_NE(again, 0u);
+    RunningApp::settle(500);
     app.pressKeys(again, {XKB_KEY_Tab});
     app.pressKeys(again, {XKB_KEY_space});
     ASSERT_TRUE(app.waitForExit(run, 30000)) << app.output(run).toStdString();
