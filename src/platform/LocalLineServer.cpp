@@ -1,5 +1,7 @@
 #include "platform/LocalLineServer.h"
 
+#include "model/LogCategories.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
@@ -66,6 +68,26 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
         if (ready == 0 || errno != EINTR)
             return false;
     }
+}
+
+// The user of the process at the other end of a connection, as the kernel
+// recorded it when the connection (or, for a server, its listen) was made;
+// nullopt when it cannot tell.
+std::optional<uid_t> peerUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+// A socket's mode keeps other users out only while nobody else can reach its
+// name, and the file system decides that; the peer's own credentials do not
+// depend on it. The owner of files this process makes is its effective user.
+bool isThisUser(const std::optional<uid_t>& user) { return user && *user == ::geteuid(); }
+
+QString userText(const std::optional<uid_t>& user) {
+    return user ? QStringLiteral("user %1").arg(*user) : QStringLiteral("an unknown user");
 }
 
 bool connectWithin(int fd, const sockaddr_un& address, const QDeadlineTimer& deadline) {
@@ -163,6 +185,13 @@ void LocalLineServer::acceptConnections() {
                 continue;
             return;  // EAGAIN: all accepted; anything else: the next notification tries again
         }
+        // Another user's request is neither answered nor acted on.
+        if (const std::optional<uid_t> user = peerUser(fd); !isThisUser(user)) {
+            qCWarning(log::app, "Closed a connection from %s to %s unanswered: only this user's processes are answered",
+                      qUtf8Printable(userText(user)), qUtf8Printable(m_path));
+            ::close(fd);
+            continue;
+        }
         auto connection = std::make_unique<Connection>(Connection{fd, new QSocketNotifier(fd, QSocketNotifier::Read, this), {}});
         Connection* raw = connection.get();
         connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
@@ -234,6 +263,12 @@ std::unique_ptr<LocalLineServer::Request> LocalLineServer::Request::send(const Q
     const QDeadlineTimer deadline(connectTimeoutMs);
     if (fd.get() < 0 || !connectWithin(fd.get(), address, deadline))
         return nullptr;
+    // Whatever another user's process would answer is not trusted.
+    if (const std::optional<uid_t> user = peerUser(fd.get()); !isThisUser(user)) {
+        qCWarning(log::app, "%s is held by %s, not this user: not asked", qUtf8Printable(path),
+                  qUtf8Printable(userText(user)));
+        return nullptr;
+    }
     std::unique_ptr<Request> sent(new Request(fd.release()));
     // A request of a few bytes fits the empty socket buffer; a server that
     // closed at once is told by the first wait.

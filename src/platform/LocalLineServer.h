@@ -14,11 +14,16 @@ class QSocketNotifier;
 namespace rendivo {
 
 // A stream socket at a path in the file system (AF_UNIX) that only this user
-// can connect to. Each connection sends one request line and gets one answer,
-// after which the server closes it. Lives on the GUI thread: connections are
-// accepted and read through socket notifiers and never block it; a peer that
-// sends nothing keeps only its own connection open, and one whose first line
-// grows past the longest request is closed unanswered.
+// can connect to, and that talks only to this user's processes: the server
+// answers a connection only when the kernel's record of its peer
+// (SO_PEERCRED) names this process's user, and closes any other unanswered;
+// the client likewise asks only a server of this user's. Each of them says
+// in the log when it turns another user away. Each connection sends one
+// request line and gets one answer, after which the server closes it. Lives
+// on the GUI thread: connections are accepted and read through socket
+// notifiers and never block it; a peer that sends nothing keeps only its own
+// connection open, and one whose first line grows past the longest request
+// is closed unanswered.
 class LocalLineServer : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +43,8 @@ public:
 
     // The client side: connects to `path`, writes `request` and reads the
     // answer up to its newline (or until the server closes). Nullopt when
-    // nobody listens there; the bytes read, possibly none, otherwise. Blocks
+    // nobody of this user's listens there; the bytes read, possibly none,
+    // otherwise. Blocks
     // for at most about the two timeouts.
     static std::optional<QByteArray> ask(const QString& path, const QByteArray& request, int connectTimeoutMs,
                                          int answerTimeoutMs);
@@ -54,8 +60,9 @@ public:
             closed,    // the server closed the connection (or its process ended) first
             waiting,   // neither, within the timeout
         };
-        // Nullptr when nobody listens at `path` (no socket, or one left by a
-        // process that ended). Blocks for at most about the timeout.
+        // Nullptr when nobody of this user's listens at `path` (no socket,
+        // one left by a process that ended, or another user's, which is
+        // sent nothing). Blocks for at most about the timeout.
         static std::unique_ptr<Request> send(const QString& path, const QByteArray& request, int connectTimeoutMs);
         ~Request();
         Request(const Request&) = delete;
