@@ -2,14 +2,12 @@
 
 #include "model/LogCategories.h"
 #include "platform/LocalLineServer.h"
-#include "platform/TemporaryFolder.h"
+#include "platform/RuntimeFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <limits>
@@ -52,20 +50,13 @@ SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds wai
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    // XDG_RUNTIME_DIR, or a private folder Qt makes in its temporary folder.
-    // Qt's is QDir::tempPath(), which is "" when TMPDIR names no folder: its
-    // runtime folder would then be "/runtime-<user>", made at the root where
-    // that is allowed. So without an XDG_RUNTIME_DIR folder Qt is asked only
-    // when it has a temporary folder; otherwise the socket goes in the
-    // checked one.
-    QString folder;
-    if (!QDir::tempPath().isEmpty() || QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = TemporaryFolder::find().path;
-    if (folder.isEmpty())
+    // Qt's runtime folder is not asked: without XDG_RUNTIME_DIR it is a name
+    // in the temporary folder that another user can make first.
+    const RuntimeFolder folder = RuntimeFolder::find();
+    if (folder.path.isEmpty())
         return {};
-    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(QCoreApplication::applicationName()).arg(::getuid()));
+    // The name an instance of an earlier version listens on in XDG_RUNTIME_DIR.
+    return QDir(folder.path).filePath(QStringLiteral("%1-%2").arg(QCoreApplication::applicationName()).arg(::getuid()));
 }
 
 SingleInstance::Claim SingleInstance::claim() {
@@ -75,7 +66,8 @@ SingleInstance::Claim SingleInstance::claim() {
                             "second instance");
         return Claim::primary;
     }
-    QDir().mkpath(QFileInfo(m_socketPath).absolutePath());
+    // The folder is the caller's (defaultSocketPath() checks it): made here,
+    // it would be open to whatever the umask allows.
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     // Held through the wait. A lock left by a killed process is stale at
     // once (its process is gone); one held longer than any wait belongs to a
@@ -113,8 +105,11 @@ SingleInstance::Claim SingleInstance::askRunningInstance() {
         // closed: a busy instance then shows its window once, not once per try.
         const std::unique_ptr<LocalLineServer::Request> request =
             LocalLineServer::Request::send(m_socketPath, kActivateRequest, kConnectTimeoutMs);
+        // Nobody of this user's listens: no socket, one left by a killed run,
+        // the instance has ended, or another user's (listen() then takes the
+        // name where the folder lets it, else this process runs unguarded).
         if (!request)
-            return Claim::primary;  // nobody listens: no socket, one left by a killed run, or the instance has ended
+            return Claim::primary;
         using Status = LocalLineServer::Request::Status;
         Status status = request->waitForAnswer(std::min(kPatienceMs, remainingMs(deadline)));
         if (status == Status::waiting) {

@@ -14,7 +14,10 @@ class LocalLineServer;
 // named after the user id and the application name; a later launch finds it
 // there, asks it to bring its main window back and ends. This also keeps two
 // processes from scanning and writing the same library and from grabbing the
-// same global shortcuts.
+// same global shortcuts. Only the same user's processes count: a launch asks
+// only an instance of its own user, and an instance answers (and shows its
+// window) only for a launch of its own user (LocalLineServer); another
+// user's socket, wherever it is, is left alone and this launch starts.
 //
 // A lock file next to the socket makes the check and the listen one step, so
 // two launches at the same moment cannot both become the running instance;
@@ -45,15 +48,18 @@ public:
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // In the user's runtime folder, else the temporary folder (TemporaryFolder):
-    // "<application name>-<user id>"; empty when neither is usable.
+    // "<application name>-<user id>" in a folder that only the user can
+    // enter (RuntimeFolder: XDG_RUNTIME_DIR when it is such a folder, else
+    // one of the user's own in the temporary folder); empty when there is
+    // none. The lock file lies beside it.
     static QString defaultSocketPath();
 
     // Becomes the running instance or hands over to the one that runs,
     // waiting (blocked) for one that is slow to answer or ending, at most
-    // wait(). When the socket cannot be made (an unwritable runtime folder,
-    // or none at all: an empty socket path) this process runs anyway, as
-    // primary without the guard, and says so in the log.
+    // wait(). When the socket cannot be made (an unwritable or missing
+    // folder, which is not made here, or none at all: an empty socket path)
+    // this process runs anyway, as primary without the guard, and says so in
+    // the log.
     Claim claim();
 
     // Called when a later launch asks for the window (only while primary).

@@ -2,6 +2,7 @@
 #include "platform/LocalLineServer.h"
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/OtherUser.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -135,18 +136,83 @@ TEST_F(SingleInstanceTest, RunsAsPrimaryWhenTheSocketCannotBeMade) {
     }
 }
 
-// Without a runtime folder the socket goes in the temporary folder, checked:
-// with TMPDIR naming no folder, the system's, named in full. Qt's own
-// temporary folder is "" then, and the runtime folder it would offer one
-// it makes at the root.
+// Without a runtime folder the socket goes in a folder of the user's in the
+// temporary folder, checked: with TMPDIR naming no folder, the system's,
+// named in full. Qt's own temporary folder is "" then, and the runtime
+// folder it would offer one it makes at the root.
 TEST(SingleInstanceSocket, WithoutARuntimeFolderGoesInAUsableTemporaryFolder) {
     const TempDir dir;
     const ScopedEnvironment noRuntimeFolder("XDG_RUNTIME_DIR", std::nullopt);
     const ScopedEnvironment missing("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("missing"))));
     const QStringList rootBefore = QDir::root().entryList(QDir::AllEntries | QDir::Hidden);
     const QString path = SingleInstance::defaultSocketPath();
-    EXPECT_EQ(QFileInfo(path).path(), QStringLiteral(P_tmpdir)) << path.toStdString();
+    const QFileInfo folder(QFileInfo(path).path());
+    EXPECT_EQ(folder.path(), QStringLiteral(P_tmpdir)) << path.toStdString();
+    EXPECT_TRUE(folder.fileName().startsWith(QStringLiteral("rendivo-%1").arg(::geteuid()))) << path.toStdString();
     EXPECT_EQ(QDir::root().entryList(QDir::AllEntries | QDir::Hidden), rootBefore);
+}
+
+// A private runtime folder keeps the name an instance of an earlier version
+// listens on, so that a launch after an update still finds it.
+TEST(SingleInstanceSocket, KeepsItsNameInAPrivateRuntimeFolder) {
+    const TempDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    EXPECT_EQ(SingleInstance::defaultSocketPath(),
+              dir.filePath(QStringLiteral("%1-%2").arg(QCoreApplication::applicationName()).arg(::getuid())));
+}
+
+// Another local user at our socket's name: in a folder others can write to
+// (a sticky one, as /tmp is), which is where the name would be without a
+// folder of the user's own. The socket's mode keeps strangers from
+// connecting to ours; it is opened to them here, as a stranger could get
+// around it, so that the server's own check is what is tested.
+class SingleInstanceOtherUserTest : public SingleInstanceTest {
+protected:
+    void SetUp() override {
+        if (const QString why = whyNoOtherUser(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        const QByteArray shared = QFile::encodeName(dir.filePath(QStringLiteral("shared")));
+        // The other user passes through the test's folder into the shared one.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        ASSERT_EQ(::mkdir(shared.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(shared.constData(), 01777), 0);
+        path = QFile::decodeName(shared) + QStringLiteral("/Rendivo-1000");
+    }
+};
+
+// Its "ok" would have ended our launch without a window: it is not asked,
+// and our launch runs and listens there itself.
+TEST_F(SingleInstanceOtherUserTest, AnotherUsersInstanceIsNotAskedAndTheLaunchRuns) {
+    const OtherUsersServer stranger({path}, "ok\n");
+    ASSERT_TRUE(stranger.isListening());
+    const LogCapture log("app");
+    ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    EXPECT_EQ(log.count(QStringLiteral("%1 is held by user 65534, not this user").arg(path)), 1)
+        << log.lines().join('\n').toStdString();
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    // The user's next launch is handed over to it.
+    EXPECT_EQ(whileServing([this] { return SingleInstance(path).claim(); }), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(SingleInstanceOtherUserTest, AnotherUsersLaunchIsClosedUnansweredAndShowsNoWindow) {
+    ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const LogCapture log("app");
+    const OtherUsersRequest stranger = whileServing([this] { return askAsOtherUser(path, "activate\n"); });
+    EXPECT_TRUE(stranger.connected);
+    EXPECT_TRUE(stranger.closedByServer);
+    EXPECT_EQ(stranger.answer, QByteArray());
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(log.count(QStringLiteral("Closed a connection from user 65534 to %1 unanswered").arg(path)), 1)
+        << log.lines().join('\n').toStdString();
+    // The user's own launches are still answered.
+    EXPECT_EQ(ask("activate\n"), QByteArray("ok\n"));
+    EXPECT_EQ(activations, 1);
 }
 
 // What a peer sends, and what it gets: an answer and the connection closed,
