@@ -29,6 +29,7 @@
 #include "platform/V4l2CameraSource.h"
 #include "platform/ScreenStill.h"
 #include "platform/SystemTimeSource.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/WorkPools.h"
 #include "platform/XcbGlobalShortcuts.h"
 #include "platform/XcbOverlayWindowSupport.h"
@@ -340,6 +341,13 @@ int runApplication(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before the application object, which asks Qt for its runtime folder
+    // as it starts: Qt's is in QDir::tempPath(), which is "" when TMPDIR
+    // names no folder, so that without XDG_RUNTIME_DIR it would make
+    // "/runtime-<user>" at the root of the file system. Pointed at the
+    // checked temporary folder, nothing is made outside it (the log says
+    // which folder is used, and why).
+    rendivo::TemporaryFolder::settle();
     const int code = runApplication(argc, argv);
     // A measurement given up at the quit may not have ended yet (its
     // process killed but not collected): the exit's destructors would take

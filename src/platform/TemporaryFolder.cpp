@@ -85,4 +85,13 @@ TemporaryFolder TemporaryFolder::find() {
     return none;
 }
 
+void TemporaryFolder::settle() {
+    if (!qEnvironmentVariableIsSet("TMPDIR"))
+        return;
+    const TemporaryFolder folder = find();
+    const QByteArray path = QFile::encodeName(folder.path);
+    if (!path.isEmpty() && qgetenv("TMPDIR") != path)
+        qputenv("TMPDIR", path);
+}
+
 }  // namespace rendivo

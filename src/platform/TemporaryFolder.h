@@ -24,6 +24,14 @@ struct TemporaryFolder {
     QString problem;
 
     static TemporaryFolder find();
+
+    // Points this process's TMPDIR at find()'s folder when it is set to
+    // another (one that is not usable), so that Qt's own temporary folder
+    // (QDir::tempPath(), "" when TMPDIR names no folder) and the programs
+    // this one starts use the checked folder too. An unset TMPDIR stays
+    // unset, and the variable is left as it is when no folder is usable.
+    // Changes the environment: call before any other thread starts.
+    static void settle();
 };
 
 }  // namespace rendivo

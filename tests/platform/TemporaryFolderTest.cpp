@@ -22,7 +22,8 @@ namespace {
 
 // TMPDIR is taken only when it names, in full, a folder this process can
 // make files in; otherwise the system's fallback serves (/tmp here), and a
-// TMPDIR that was set but refused is reported once, with its reason. A
+// TMPDIR that was set but refused is reported once, with its reason, and
+// pointed at the fallback once the process settles its folder. A
 // path under a file is refused to the superuser too, whom no permission
 // stops.
 struct Case {
@@ -89,6 +90,13 @@ TEST_P(TemporaryFolderChoice, TakesTmpdirOnlyWhenUsable) {
         EXPECT_EQ(log.lines(), QStringList{QStringLiteral("other: ") + line}) << "told once, with its reason";
     } else {
         EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+    }
+    // The process's own TMPDIR then names the folder used, for Qt and the
+    // programs it starts; one that was not set stays unset.
+    TemporaryFolder::settle();
+    EXPECT_EQ(qEnvironmentVariableIsSet("TMPDIR"), tmpdir.has_value());
+    if (tmpdir) {
+        EXPECT_EQ(QFile::decodeName(qgetenv("TMPDIR")), first.path);
     }
     // Writable again, for the folder's removal.
     QFile::setPermissions(dir.path() + QStringLiteral("/read-only"),
