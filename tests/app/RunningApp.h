@@ -52,6 +52,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -132,14 +133,21 @@ public:
         if (!asan.contains(QStringLiteral("detect_leaks")))
             env.insert(QStringLiteral("ASAN_OPTIONS"),
                        asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
-        for (const auto& [name, value] : m_environment)
-            env.insert(name, value);
+        for (const auto& [name, value] : m_environment) {
+            if (value)
+                env.insert(name, *value);
+            else
+                env.remove(name);
+        }
         return env;
     }
 
     // A variable of the next runs' environment, over what environment()
     // sets (a session bus of the test's own, say).
     void setEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
+    // A variable the next runs go without (XDG_RUNTIME_DIR, as in a session
+    // started by su), whatever environment() sets.
+    void removeEnvironment(const QString& name) { m_environment[name] = std::nullopt; }
 
     // Starts a run of the application; its output is kept for output().
     QProcess& launch(const QStringList& arguments = {}) {
@@ -373,7 +381,7 @@ private:
     XTestDisplay m_display;
     std::list<QProcess> m_runs;  // stable addresses
     std::map<QProcess*, QByteArray> m_output;
-    std::map<QString, QString> m_environment;
+    std::map<QString, std::optional<QString>> m_environment;  // nullopt: removed
 };
 
 }  // namespace rendivo::test
