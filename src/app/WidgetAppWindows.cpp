@@ -70,7 +70,8 @@ void WidgetAppWindows::hide(WindowID id) {
         .widget = widget,
         .normalGeometry = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry(),
         .frame = handle ? handle->frameMargins() : QMargins(),
-        .states = widget->windowState(),
+        // Activation is the raise's to give.
+        .states = widget->windowState() & ~Qt::WindowActive,
     };
     widget->hide();
 }
