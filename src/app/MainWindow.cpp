@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ContentView.h"
 #include "app/SheetBlock.h"
+#include "app/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,7 +13,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
+#include <utility>
 
 namespace rendivo {
 
@@ -189,14 +190,11 @@ void MainWindow::fitToScreen() {
     QMargins frame = handle ? handle->frameMargins() : QMargins();
     if (frame.isNull())
         frame = QMargins(0, kAssumedTitleBarHeight, 0, 0);
-    const QSize fitted = size().boundedTo(available.size().shrunkBy(frame)).expandedTo(minimumSize());
-    if (fitted != size())
-        resize(fitted);
-    const QRect framed(pos(), fitted.grownBy(frame));
-    const int x = std::max(available.left(), std::min(framed.left(), available.right() + 1 - framed.width()));
-    const int y = std::max(available.top(), std::min(framed.top(), available.bottom() + 1 - framed.height()));
-    if (QPoint(x, y) != framed.topLeft())
-        move(x, y);
+    const WindowFit fit = WindowFit::within(available, pos(), size(), frame, minimumSize());
+    if (fit.contentSize != size())
+        resize(fit.contentSize);
+    if (fit.framePosition != pos())
+        move(fit.framePosition);
 }
 
 void MainWindow::lendQuitToSheet() {

@@ -1,7 +1,13 @@
 #include "app/WidgetAppWindows.h"
 
+#include "app/WindowFit.h"
+
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace rendivo {
 
@@ -18,6 +24,24 @@ QWidget* findWindow(AppWindows::WindowID id) {
             return widget;
     }
     return nullptr;
+}
+
+bool isOnAScreen(const QRect& frame) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&frame](const QScreen* screen) { return screen->geometry().intersects(frame); });
+}
+
+// Where content last at `geometry` inside `frame` comes back: there, or
+// within the primary screen when that place lies on no screen.
+QRect reachableGeometry(const QRect& geometry, const QMargins& frame, QSize minimumSize) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary || isOnAScreen(geometry.marginsAdded(frame)))
+        return geometry;
+    const QPoint contentOffset(frame.left(), frame.top());
+    const WindowFit fit = WindowFit::within(primary->availableGeometry(), geometry.topLeft() - contentOffset,
+                                            geometry.size(), frame, minimumSize);
+    return QRect(fit.framePosition + contentOffset, fit.contentSize);
 }
 
 }  // namespace
@@ -38,12 +62,39 @@ std::vector<AppWindows::Window> WidgetAppWindows::windows() {
 }
 
 void WidgetAppWindows::hide(WindowID id) {
-    if (QWidget* widget = findWindow(id))
-        widget->hide();
+    QWidget* widget = findWindow(id);
+    if (!widget)
+        return;
+    const QWindow* handle = widget->windowHandle();
+    m_placements[id] = Placement{
+        .widget = widget,
+        .normalGeometry = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry(),
+        .frame = handle ? handle->frameMargins() : QMargins(),
+        // Activation is the raise's to give.
+        .states = widget->windowState() & ~Qt::WindowActive,
+    };
+    widget->hide();
 }
 
 void WidgetAppWindows::raise(WindowID id) {
-    if (QWidget* widget = findWindow(id)) {
+    QWidget* widget = findWindow(id);
+    const auto remembered = m_placements.find(id);
+    if (remembered != m_placements.end()) {
+        const Placement placement = remembered->second;
+        m_placements.erase(remembered);
+        if (widget && placement.widget == widget && !widget->isVisible()) {
+            const QRect geometry = reachableGeometry(placement.normalGeometry, placement.frame, widget->minimumSize());
+            widget->setGeometry(geometry);
+            // A place the program sets itself, even one the widget already
+            // has: only then does the window manager keep it.
+            if (QWindow* handle = widget->windowHandle())
+                handle->setGeometry(geometry);
+            // Setting the geometry left the maximized or full-screen state;
+            // the geometry set stays the normal one to return to.
+            widget->setWindowState(placement.states);
+        }
+    }
+    if (widget) {
         widget->show();
         widget->raise();
         widget->activateWindow();

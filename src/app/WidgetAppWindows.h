@@ -2,13 +2,29 @@
 
 #include "recording/AppWindows.h"
 
+#include <QMargins>
+#include <QPointer>
+#include <QRect>
+
 #include <functional>
+#include <map>
+
+class QWidget;
 
 namespace rendivo {
 
 // The application's top-level widgets as a take hides and restores them:
 // every top-level widget except Qt::Tool windows and popups. A window that
 // was deleted meanwhile is skipped. GUI thread.
+//
+// A hidden window comes back where it was hidden, at its size and in its
+// state (maximized, full screen), even when the user placed it through the
+// window manager: Qt asks the window manager to keep a window's place on
+// mapping only when the program set that place, so without one the window
+// manager would place the re-shown window anew. Its place is remembered
+// from its hide to its next raise only, so a window the take did not hide
+// is never moved. One whose place lies on no screen any more (its monitor
+// went away meanwhile) comes back on the primary screen, fitted within it.
 class WidgetAppWindows : public AppWindows {
 public:
     // `activate` brings the application to the front (the main window shown,
@@ -23,7 +39,17 @@ public:
     void activateApplication() override;
 
 private:
+    struct Placement {
+        // Null once the widget is gone: another one may come at its address.
+        QPointer<QWidget> widget;
+        // The content's place and size in the normal state.
+        QRect normalGeometry;
+        QMargins frame;
+        Qt::WindowStates states;
+    };
+
     std::function<void()> m_activate;
+    std::map<WindowID, Placement> m_placements;
 };
 
 }  // namespace rendivo

@@ -16,7 +16,9 @@
 //     EXPECT_TRUE(app.waitForExit(run));
 //
 // The server is a private Xvfb (tests/platform/XTestDisplay.h) with no
-// window manager: windows are found by their _NET_WM_PID and title, focus
+// window manager unless the test starts one on it
+// (tests/platform/PrivateWindowManager.h): windows are found by their
+// _NET_WM_PID and title, also inside a window manager's frames, focus
 // is given with SetInputFocus and keys and clicks are injected with XTest.
 // HOME, the XDG folders and XDG_RUNTIME_DIR lie in a temporary folder, so
 // the library, the settings and the single-instance socket are the test's
@@ -357,22 +359,32 @@ private:
                           xcb_get_property_value_length(reply.get()));
     }
 
-    xcb_window_t findWindow(qint64 pid, const QString& title) {
+    std::vector<xcb_window_t> children(xcb_window_t parent) {
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-            xcb_query_tree_reply(connection(), xcb_query_tree(connection(), m_display.root()), nullptr), &free);
+            xcb_query_tree_reply(connection(), xcb_query_tree(connection(), parent), nullptr), &free);
         if (!tree)
-            return 0;
+            return {};
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        return std::vector<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
+    }
+
+    // Among the top-level windows, and inside them: a window manager, when
+    // a test starts one, puts each window into a frame of its own.
+    xcb_window_t findWindow(qint64 pid, const QString& title) {
         const xcb_atom_t pidAtom = atom("_NET_WM_PID");
         const xcb_atom_t nameAtom = atom("_NET_WM_NAME");
         const xcb_atom_t utf8 = atom("UTF8_STRING");
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const xcb_window_t window = children[i];
+        const auto matches = [&](xcb_window_t window) {
             const QByteArray windowPid = property(window, pidAtom, XCB_ATOM_CARDINAL);
-            if (windowPid.size() != 4 || *reinterpret_cast<const std::uint32_t*>(windowPid.constData()) != pid)
-                continue;
-            if (QString::fromUtf8(property(window, nameAtom, utf8)) == title && isViewable(window))
+            return windowPid.size() == 4 && *reinterpret_cast<const std::uint32_t*>(windowPid.constData()) == pid &&
+                   QString::fromUtf8(property(window, nameAtom, utf8)) == title && isViewable(window);
+        };
+        for (const xcb_window_t window : children(m_display.root())) {
+            if (matches(window))
                 return window;
+            for (const xcb_window_t framed : children(window))
+                if (matches(framed))
+                    return framed;
         }
         return 0;
     }
