@@ -17,9 +17,13 @@
 # the pools still busy. Each run has a temporary folder of its own, to see
 # whether a measurement's scratch folder was left there. With LOGS naming a folder, each run's log is kept
 # there (with timestamps); with BACKTRACES naming one, a quit still running
-# after 2 s has every thread's stack written there (gdb).
+# after 2 s has every thread's stack written there (gdb). With PROC_READER=1,
+# a process on the same cores reads the /proc entries (status, stat, maps,
+# the fd listing) of the run's measuring processes every 5 ms, zombies
+# included, as a system monitor does less often: the kernel's collection of
+# a killed measuring process can then take seconds.
 #
-# Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [LOGS=dir] [BACKTRACES=dir]
+# Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [PROC_READER=1] [LOGS=dir] [BACKTRACES=dir]
 #        bench/quit_after_take.sh <take_start_probe> <rounds> <cores> <program>...
 set -euo pipefail
 
@@ -49,10 +53,53 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true;com.marrowfield.rendivo.capture.info=true"
 export QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}"
 
+# Reads the /proc entries of the measuring processes started below this
+# script (another run's are left alone) every 5 ms, looking for new ones
+# every 50 ms; only builtins between two looks, so that the 5 ms hold.
+read_measuring_processes() {
+  local pids=() next=0 now pid up nap line
+  exec {nap}<> <(:)
+  while :; do
+    now=${EPOCHREALTIME/./}
+    now=${now:0:-3}
+    if ((now >= next)); then
+      pids=()
+      for pid in $(pgrep -x rendivo-encoder); do  # the name the kernel keeps, 15 bytes
+        up=$pid
+        while [ "$up" -gt 1 ] && [ "$up" != $$ ]; do
+          read -r line 2>/dev/null <"/proc/$up/stat" || break
+          line=${line##*) }
+          line=${line#* }
+          up=${line%% *}
+        done
+        [ "$up" = $$ ] && pids+=("$pid")
+      done
+      next=$((now + 50))
+    fi
+    for pid in "${pids[@]}"; do
+      { read -r -d '' line <"/proc/$pid/status"; read -r -d '' line <"/proc/$pid/stat"
+        read -r -d '' line <"/proc/$pid/maps"; } 2>/dev/null
+      line=(/proc/"$pid"/fd/*)
+    done
+    read -r -t 0.005 -u "$nap" line || true
+  done
+}
+reader_pid=""
+stop_reader() {
+  [ -n "$reader_pid" ] || return 0
+  kill "$reader_pid" 2>/dev/null || true
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=""
+}
+# Before the shared exit's wait for every process started here.
+eval "set -- $(trap -p EXIT)"
+trap "stop_reader; $3" EXIT
+
 : >"$work/results"
 take_seconds=${TAKE_SECONDS:-3}
 echo "== Ctrl+Q to the program's end, a take of $take_seconds s stopped ${AFTER_MS:-5000-9000} ms before," \
-  "fresh home, $rounds rounds, cores $measured_cores, busy ${BUSY:-1} (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  "fresh home, $rounds rounds, cores $measured_cores, busy ${BUSY:-1}, /proc reader ${PROC_READER:-0}" \
+  "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 count=${#programs[@]}
 for round in $(seq "$rounds"); do
   after=${AFTER_MS:-$((5000 + (round - 1) % 5 * 1000))}
@@ -66,11 +113,16 @@ for round in $(seq "$rounds"); do
     backtrace=""
     [ -n "${BACKTRACES:-}" ] && backtrace="$BACKTRACES/round$round-program$((index + 1)).txt"
     [ "${BUSY:-1}" = 1 ] && start_load
+    if [ "${PROC_READER:-0}" = 1 ]; then
+      read_measuring_processes &
+      reader_pid=$!
+    fi
     status=0
     ms=$(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
       XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/tmp" TAKE_START_LOG="$log" TAKE_START_BACKTRACE="$backtrace" \
       TAKE_QUIT_AFTER_MS="$after" taskset -c "$measured_cores" "$probe" --take "$take_seconds" 300 "$program" \
       2>"$work/probe.err") || status=$?
+    stop_reader
     stop_load
     if [ "$status" != 0 ]; then
       echo "  round $round program $((index + 1)): no quit (status $status: $(head -1 "$work/probe.err"))"

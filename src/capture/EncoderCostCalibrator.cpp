@@ -39,6 +39,7 @@ struct Request {
     std::vector<Need> needs;  // the first is next
     std::shared_ptr<EncoderCostCache> cache;
     MovieWriterFactory writerFactory;
+    std::shared_ptr<ProcessReaper> reaper;  // collects the measuring processes
     // Finished with the last of `needs`, measured or dropped.
     std::shared_ptr<QPromise<void>> done;
 };
@@ -66,10 +67,8 @@ struct Calibrations {
     int quitPauses = 0;
     // The measurement running, or the last one (given up or ended).
     std::shared_ptr<Measurement> latest;
-    // Measuring processes killed for a take, not collected yet, and how many
-    // of them are being collected.
+    // Measuring processes killed for a take, dead, not collected yet.
     std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
-    int collecting = 0;
 
     // A take holds the measurements back, and no quit has come since: a
     // process killed now is collected only once the take has ended.
@@ -101,7 +100,7 @@ void drop(Calibrations& all, Request& request) {
 // Measures in a process of its own, which a stop ends at once: from then on
 // the measurement uses no CPU, however far its encoder had got.
 double measureApart(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
-                    const QString& scratchFolder) {
+                    const QString& scratchFolder, const std::shared_ptr<ProcessReaper>& reaper) {
     Calibrations& all = calibrations();
     {
         std::lock_guard lock(all.mutex);
@@ -112,7 +111,7 @@ double measureApart(const std::shared_ptr<Measurement>& measurement, const Movie
     // and a take's pause must not wait for it. One that came meanwhile
     // found no process to kill: it is killed here, before anything else.
     auto process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
-                                                               kCalibrationNice);
+                                                               kCalibrationNice, reaper);
     {
         std::lock_guard lock(all.mutex);
         measurement->process = process;
@@ -126,12 +125,14 @@ double measureApart(const std::shared_ptr<Measurement>& measurement, const Movie
 // (a test double), which measures on this thread, it runs on a thread of its
 // own that nobody waits for once the measurement is given up: it ends when
 // that encoder has stopped. Otherwise it runs on the pool's thread, which
-// waits for the measuring process: a kill ends that wait at once. A process
-// killed for a take is left uncollected, with its scratch folder, until the
-// take has ended (collectKilled): collecting it can cost much CPU in the
-// kernel, and a zombie costs none.
+// waits for the measuring process's death (a kill brings it at once) and
+// removes its scratch folder; the collection that follows runs on a thread
+// of its own, which nothing waits for. A process killed for a take is left
+// uncollected until the take has ended (collectKilled): collecting it can
+// cost much CPU in the kernel, and a zombie costs none.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
-                    const TemporaryFolder& temporary, MovieWriterFactory writerFactory) {
+                    const TemporaryFolder& temporary, MovieWriterFactory writerFactory,
+                    const std::shared_ptr<ProcessReaper>& reaper) {
     Calibrations& all = calibrations();
     std::optional<double> cost;
     QString failure;
@@ -148,7 +149,7 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
                                                               return measurement->stopRequested;
                                                           });
         } else {
-            cost = measureApart(measurement, track, scratchFolder);
+            cost = measureApart(measurement, track, scratchFolder, reaper);
         }
     } catch (const EncoderCalibration::Stopped&) {
     } catch (const Error& error) {
@@ -157,7 +158,7 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
         failure = QString::fromLocal8Bit(error.what());
     }
     writerFactory = {};
-    std::shared_ptr<EncoderCalibrationProcess> collected;  // let go of outside the lock
+    std::shared_ptr<EncoderCalibrationProcess> collected;  // handed to its collection outside the lock
     {
         std::lock_guard lock(all.mutex);
         measurement->cpuSecondsPerPixel = cost;
@@ -201,10 +202,10 @@ Outcome measure(const Request& request, const Need& need) {
     if (request.writerFactory) {
         std::thread([measurement, track, temporary = std::move(temporary), writerFactory = request.writerFactory] {
             pthread_setname_np(pthread_self(), kMeasurementThreadName);
-            runMeasurement(measurement, track, temporary, writerFactory);
+            runMeasurement(measurement, track, temporary, writerFactory, {});
         }).detach();
     } else {
-        runMeasurement(measurement, track, temporary, {});
+        runMeasurement(measurement, track, temporary, {}, request.reaper);
     }
 
     std::optional<double> cost;
@@ -290,9 +291,10 @@ void work(Request request) {
     request.done->finish();
 }
 
-// Collects the measuring processes killed for a take, and removes their
-// scratch folders, unless a take holds the calibrations back again: the end
-// of the last take, or the quit, asks for this again.
+// Hands the measuring processes killed for a take to their collection, each
+// on a thread of its own, unless a take holds the calibrations back again:
+// the end of the last take, or the quit, asks for this again. Returns at
+// once.
 void collectKilled() {
     Calibrations& all = calibrations();
     std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
@@ -301,17 +303,8 @@ void collectKilled() {
         if (all.heldForTake())
             return;
         killed = std::exchange(all.killed, {});
-        ++all.collecting;
     }
-    killed.clear();
-    std::lock_guard lock(all.mutex);
-    --all.collecting;
-}
-
-// On the pool, ahead of the requests that resume: not on the thread that
-// ends a take.
-void asyncCollectKilled() {
-    startOnPool(workPool(WorkPool::encoderCalibration), "killed encoder measurements' collection", &collectKilled);
+    // Let go of here, outside the lock: each starts its own collection.
 }
 
 std::vector<Key> keysOf(const std::vector<Need>& needs) {
@@ -368,19 +361,15 @@ void EncoderCostCalibrator::Pause::end() {
         return;
     Calibrations& all = calibrations();
     std::vector<Request> resumed;
-    bool collect = false;
     {
         std::lock_guard lock(all.mutex);
         --(*m_reason == PauseReason::take ? all.takePauses : all.quitPauses);
-        if (all.takePauses == 0 && all.quitPauses == 0) {
+        if (all.takePauses == 0 && all.quitPauses == 0)
             resumed = std::exchange(all.parked, {});
-            collect = !all.killed.empty();
-        }
     }
     m_reason.reset();
     all.changed.notify_all();
-    if (collect)
-        asyncCollectKilled();
+    collectKilled();
     for (Request& request : resumed)
         asyncWork(std::move(request));
 }
@@ -416,7 +405,8 @@ std::vector<EncoderCostCalibrator::Need> EncoderCostCalibrator::missing(const En
 }
 
 QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<EncoderCostCache> cache,
-                                                           std::vector<Need> needs, MovieWriterFactory writerFactory) {
+                                                           std::vector<Need> needs, MovieWriterFactory writerFactory,
+                                                           std::shared_ptr<ProcessReaper> reaper) {
     Request request;
     if (cache) {
         Calibrations& all = calibrations();
@@ -434,6 +424,7 @@ QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<Encod
         return QtFuture::makeReadyFuture();
     request.cache = std::move(cache);
     request.writerFactory = std::move(writerFactory);
+    request.reaper = std::move(reaper);
     request.done = std::make_shared<QPromise<void>>();
     request.done->start();
     QFuture<void> done = request.done->future();
@@ -449,25 +440,22 @@ EncoderCostCalibrator::Pause EncoderCostCalibrator::stopForQuit() {
     // collected now, whether a take still holds the calibrations or not.
     Calibrations& all = calibrations();
     std::vector<Request> dropped;
-    bool collect = false;
     {
         std::lock_guard lock(all.mutex);
         dropped = std::exchange(all.parked, {});
         for (Request& request : dropped)
             drop(all, request);
-        collect = !all.killed.empty();
     }
     for (Request& request : dropped)
         request.done->finish();
-    if (collect)
-        asyncCollectKilled();
+    collectKilled();
     return pause;
 }
 
 bool EncoderCostCalibrator::measurementEnding() {
     Calibrations& all = calibrations();
     std::lock_guard lock(all.mutex);
-    return (all.latest && !all.latest->ended) || !all.killed.empty() || all.collecting > 0;
+    return all.latest && !all.latest->ended;
 }
 
 }  // namespace rendivo

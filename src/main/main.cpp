@@ -350,9 +350,11 @@ int main(int argc, char* argv[]) {
     rendivo::TemporaryFolder::settle();
     const int code = runApplication(argc, argv);
     // A measurement given up at the quit may not have ended yet (its
-    // process killed but not collected): the exit's destructors would take
-    // what its thread uses from under it, so the program ends without them
-    // (every file is closed and every setting written by now).
+    // encoder still stopping on a thread of its own): the exit's destructors
+    // would take what that thread uses from under it, so the program ends
+    // without them (every file is closed and every setting written by now).
+    // A measuring process still being collected is left to the system: its
+    // collection touches nothing the exit destroys.
     if (rendivo::EncoderCostCalibrator::measurementEnding()) {
         std::fflush(nullptr);
         std::_Exit(code);

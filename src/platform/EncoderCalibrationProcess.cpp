@@ -3,6 +3,7 @@
 #include "model/Error.h"
 #include "platform/EncoderCalibration.h"
 #include "platform/EncoderThreads.h"
+#include "platform/LinuxProcessReaper.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QList>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -22,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,11 +70,35 @@ QByteArray calibrationHelperPath() {
     return QFile::encodeName(QFileInfo(self).absolutePath() + u'/' + QLatin1StringView(EncoderCalibrationProcess::kProgram));
 }
 
+// Waits until `child` has died, without collecting it: how it ended.
+siginfo_t deathOf(pid_t child) {
+    siginfo_t death{};
+    while (waitid(P_PID, id_t(child), &death, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    return death;
+}
+
+// Collects `child` on a thread of its own, which nobody waits for; here
+// when no thread can be had.
+void collectApart(const std::shared_ptr<ProcessReaper>& reaper, pid_t child) {
+    try {
+        std::thread([reaper, child] {
+            // Not the name of the thread that made it (a measurement's).
+            pthread_setname_np(pthread_self(), "rendivo.reap");
+            reaper->reap(child);
+        }).detach();
+    } catch (const std::system_error&) {
+        reaper->reap(child);
+    }
+}
+
 }  // namespace
 
 EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTrack& track,
-                                                     const QString& scratchFolder, int frames, int niceIncrement)
-    : m_scratch(scratchFolder) {
+                                                     const QString& scratchFolder, int frames, int niceIncrement,
+                                                     std::shared_ptr<ProcessReaper> reaper)
+    : m_scratch(scratchFolder),
+      m_reaper(reaper ? std::move(reaper) : std::make_shared<LinuxProcessReaper>()) {
     const QByteArray program = calibrationHelperPath();
     QList<QByteArray> arguments(int(HelperArgument::count));
     const auto set = [&arguments](HelperArgument which, QByteArray value) { arguments[int(which)] = std::move(value); };
@@ -123,10 +151,13 @@ EncoderCalibrationProcess::~EncoderCalibrationProcess() {
     kill();
     if (m_output >= 0)
         close(m_output);
-    if (m_pid > 0)
-        waitpid(m_pid, nullptr, 0);
-    // The helper is gone: its folder can go, and then the claim on it.
+    if (m_pid <= 0)
+        return;
+    if (!m_dead)
+        deathOf(m_pid);
+    // Nothing writes into the folder any more.
     m_scratch.remove();
+    collectApart(m_reaper, m_pid);
 }
 
 void EncoderCalibrationProcess::kill() {
@@ -148,30 +179,14 @@ double EncoderCalibrationProcess::result() {
     }
     close(m_output);
     m_output = -1;
+    const siginfo_t death = deathOf(m_pid);
+    m_dead = true;
+    m_scratch.remove();
     {
-        // Collecting a killed helper can cost its collector much CPU in the
-        // kernel (dropping its /proc entries spins on a lock that every
-        // process shares): that is left to whoever destroys this.
         std::lock_guard lock(m_mutex);
         if (m_killed)
             throw EncoderCalibration::Stopped{};
     }
-    // Waits for the end without collecting it: until collected, the helper's
-    // id is not reused, so kill() never reaches another process.
-    siginfo_t ended{};
-    while (waitid(P_PID, id_t(m_pid), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-    int status = 0;
-    bool killed = false;
-    {
-        std::lock_guard lock(m_mutex);
-        waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        killed = m_killed;
-    }
-    m_scratch.remove();
-    if (killed)
-        throw EncoderCalibration::Stopped{};
     const QByteArray line = QByteArray::fromStdString(text).trimmed();
     if (line.startsWith(kFigureLine)) {
         bool valid = false;
@@ -181,11 +196,11 @@ double EncoderCalibrationProcess::result() {
     }
     if (line.startsWith(kFailureLine))
         throw EncodingError(QString::fromUtf8(line.mid(int(std::strlen(kFailureLine)))));
-    if (WIFSIGNALED(status))
-        throw calibrationFailed(QStringLiteral("%1 ended by signal %2").arg(QLatin1StringView(kProgram)).arg(WTERMSIG(status)));
+    if (death.si_code == CLD_KILLED || death.si_code == CLD_DUMPED)
+        throw calibrationFailed(QStringLiteral("%1 ended by signal %2").arg(QLatin1StringView(kProgram)).arg(death.si_status));
     throw calibrationFailed(QStringLiteral("%1 ended (status %2) without a figure")
                      .arg(QLatin1StringView(kProgram))
-                     .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+                     .arg(death.si_code == CLD_EXITED ? death.si_status : -1));
 }
 
 void EncoderCalibrationProcess::serve(int argc, char** argv) {

@@ -1,7 +1,9 @@
 #include "capture/EncoderCostCalibrator.h"
 
 #include "platform/CalibrationScratch.h"
+#include "platform/EncoderCalibrationProcess.h"
 #include "platform/FakeMovieWriter.h"
+#include "platform/FakeProcessReaper.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -102,6 +105,22 @@ bool endSent(pid_t child) {
     constexpr qulonglong kExiting = 0x4;  // PF_EXITING
     return fields.size() > 6 &&
            (fields[0] == "Z" || fields[0] == "X" || (fields[6].toULongLong() & kExiting) != 0);
+}
+
+// Whether a measurement's scratch file (its movie) is in a folder under
+// `parent`.
+bool encoderFileUnder(const QString& parent) {
+    return QDirIterator(parent, {QStringLiteral("calibration-*")}, QDir::Files, QDirIterator::Subdirectories).hasNext();
+}
+
+// The measurement's scratch folders under `parent`.
+QStringList scratchFoldersUnder(const QString& parent) {
+    QStringList folders;
+    QDirIterator it(parent, {QString::fromLatin1(CalibrationScratch::kPrefix) + u'*'}, QDir::Dirs,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << it.next();
+    return folders;
 }
 
 // The name of the threads here that run or wait for a measurement.
@@ -445,11 +464,7 @@ TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
     // goes to the temporary folder: here one of the test's own.
     const QTemporaryDir scratch;
     const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
-    const auto encoderMade = [&] {
-        return QDirIterator(scratch.path(), {QStringLiteral("calibration-*")}, QDir::Files,
-                            QDirIterator::Subdirectories)
-            .hasNext();
-    };
+    const auto encoderMade = [&] { return encoderFileUnder(scratch.path()); };
     const FigureLines figures;
     const std::set<pid_t> childrenBefore = test::childProcesses();
     // A measurement's thread of an earlier test (one with an encoder here)
@@ -564,6 +579,149 @@ TEST_F(EncoderCostCalibratorTest, TheQuitKeepsFiguresMeasuredAndStartsNoMore) {
     ASSERT_TRUE(poolReaches());
     EXPECT_TRUE(calibratedKeys(*record).empty());
     EXPECT_DOUBLE_EQ(cache->cpuSecondsPerPixel(VideoCodec::HEVC, 96, 64).value_or(0), 40e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Seconds of CPU on any machine: it is still measuring when stopped.
+const Need kLongNeed{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000};
+
+// Starts measuring `need` with the measuring process collected by `reaper`,
+// and waits until its encoder writes its file under `scratch`: the
+// measuring process, or 0 when it did not get going.
+pid_t startMeasuring(const std::shared_ptr<EncoderCostCache>& cache, const Need& need,
+                     const std::shared_ptr<ProcessReaper>& reaper, const QString& scratch, QFuture<void>& request) {
+    const std::set<pid_t> childrenBefore = test::childProcesses();
+    request = EncoderCostCalibrator::calibrateInBackground(cache, {need}, {}, reaper);
+    if (!test::waitUntil([&] { return encoderFileUnder(scratch); }, 120'000))
+        return 0;
+    std::set<pid_t> measuring;
+    std::ranges::set_difference(test::childProcesses(), childrenBefore, std::inserter(measuring, measuring.end()));
+    return measuring.size() == 1 ? *measuring.begin() : 0;
+}
+
+// A measuring process killed in the middle of a measurement whose
+// collection takes seconds (held here until the test lets it go): nothing
+// waits for that collection. Its scratch folder is gone as soon as it has
+// died. At the quit, the wait for the work pools ends in time, with nothing
+// of the measurement still ending. After a take, which leaves the killed
+// process uncollected while it lasts, a measurement asked for once the take
+// has ended starts and ends while the killed process is still uncollected.
+struct HeldCollectionCase {
+    std::string_view name;
+    enum class Stop { theQuit, aTake } stop;
+};
+
+const HeldCollectionCase kHeldCollectionCases[] = {
+    {"AtTheQuit", HeldCollectionCase::Stop::theQuit},
+    {"AfterATake", HeldCollectionCase::Stop::aTake},
+};
+
+class HeldCollections : public EncoderCostCalibratorTest, public ::testing::WithParamInterface<HeldCollectionCase> {};
+
+TEST_P(HeldCollections, NeitherTheQuitNorTheNextMeasurementWaitsForOne) {
+    const HeldCollectionCase& c = GetParam();
+    const std::shared_ptr<EncoderCostCache> cache = makeCache();
+    const QTemporaryDir scratch;
+    const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
+    const auto reaper = std::make_shared<FakeProcessReaper>();
+    const std::set<pid_t> childrenBefore = test::childProcesses();
+    QFuture<void> request;
+    const pid_t killed = startMeasuring(cache, kLongNeed, reaper, scratch.path(), request);
+    ASSERT_NE(killed, 0) << "the measurement does not get going in a process of its own";
+
+    std::optional<EncoderCostCalibrator::Pause> pause;
+    if (c.stop == HeldCollectionCase::Stop::theQuit) {
+        pause = EncoderCostCalibrator::stopForQuit();
+        EXPECT_TRUE(waitForWorkPools(std::chrono::seconds(5)) == PoolsWait::done)
+            << "the quit waits for the collection";
+        EXPECT_FALSE(EncoderCostCalibrator::measurementEnding());
+        EXPECT_TRUE(request.isFinished());
+    } else {
+        pause = EncoderCostCalibrator::yieldToTake();
+        ASSERT_TRUE(poolReaches());
+        EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "the scratch folder is left in the take";
+        EXPECT_EQ(reaper->begun(), 0) << "collected in the take";
+        // Stored meanwhile, as by another request: the one held back measures nothing.
+        ASSERT_TRUE(cache->store(kLongNeed.codec, kLongNeed.width, kLongNeed.height, 20e-9));
+        pause.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return reaper->begun() == 1; }, 20'000))
+            << "the take's end does not hand the killed process to its collection";
+        const Need next{VideoCodec::H264, 96, 64, 30, 1'000'000};
+        QFuture<void> nextRequest = EncoderCostCalibrator::calibrateInBackground(cache, {next}, {}, reaper);
+        EXPECT_TRUE(test::waitUntil([&] { return request.isFinished() && nextRequest.isFinished(); }, 120'000))
+            << "a measurement waits for the collection";
+        EXPECT_TRUE(cache->cpuSecondsPerPixel(next.codec, next.width, next.height)) << "nothing measured";
+    }
+    EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
+    EXPECT_TRUE(test::waitUntil([&] { return reaper->begun() >= 1; }, 20'000));
+    EXPECT_EQ(reaper->ended(), 0);
+    EXPECT_TRUE(test::childProcesses().contains(killed)) << "collected while its collection is held";
+
+    reaper->release();
+    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == childrenBefore; }, 60'000))
+        << "a measuring process is not collected";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeldCollections, ::testing::ValuesIn(kHeldCollectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The measuring process named in a file kHelperFile under `folder` (its
+// id); 0 when there is none.
+constexpr char kHelperFile[] = "helper.pid";
+
+pid_t helperNamedUnder(const QString& folder) {
+    QDirIterator it(folder, {QLatin1StringView(kHelperFile)}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return 0;
+    QFile file(it.next());
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+// Whether `process` runs as a measuring process: not ended (a zombie left
+// to the system has), nor another program that got its id since.
+bool measuringProcessRuns(pid_t process) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const QByteArray name = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    return QByteArray(EncoderCalibrationProcess::kProgram).startsWith(name) && state != "Z" && state != "X";
+}
+
+// The program ends (its exit's destructors run) while the collection of a
+// measuring process killed at the quit is held for good: it ends all the
+// same, its scratch folder removed, the dead process left to the system.
+TEST_F(EncoderCostCalibratorTest, TheProgramEndsWhileACollectionIsHeld) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program that ends runs this test again from its start: its own
+    // folders are made in this one, which TMPDIR names then.
+    const QTemporaryDir scratch;
+    const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
+    const auto endWithAHeldCollection = [&] {
+        // Never let go of.
+        const auto reaper = std::make_shared<FakeProcessReaper>();
+        QFuture<void> request;
+        const pid_t killed = startMeasuring(makeCache(), kLongNeed, reaper, scratch.path(), request);
+        QFile helper(QDir(scratch.path()).filePath(QLatin1StringView(kHelperFile)));
+        if (killed == 0 || !helper.open(QIODevice::WriteOnly) || helper.write(QByteArray::number(killed)) <= 0)
+            std::_Exit(2);
+        helper.close();
+        const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
+        if (waitForWorkPools(std::chrono::seconds(5)) != PoolsWait::done || EncoderCostCalibrator::measurementEnding())
+            std::_Exit(3);
+        if (!test::waitUntil([&] { return reaper->begun() == 1; }, 20'000))
+            std::_Exit(4);
+        std::exit(0);
+    };
+    EXPECT_EXIT(endWithAHeldCollection(), ::testing::ExitedWithCode(0), "");
+    const pid_t killed = helperNamedUnder(scratch.path());
+    ASSERT_NE(killed, 0) << "the ended program named no measuring process";
+    EXPECT_FALSE(measuringProcessRuns(killed)) << "the measuring process outlives the program";
+    EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "model/Error.h"
 #include "platform/CalibrationScratch.h"
 #include "platform/EncoderCalibration.h"
+#include "platform/FakeProcessReaper.h"
 #include "support/AsyncTestSupport.h"
 #include "support/ClaimingProcess.h"
 #include "support/HeldOwnThread.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -39,34 +41,41 @@ MovieWriter::VideoTrack processTrack(int width, int height) {
 }
 
 // The measuring process ends in each of the ways it can: with a figure, with
-// the encoder's refusal, or killed at once in the middle of a measurement
-// of many frames. Each time it is collected, and the scratch folder it was
-// given is empty again, its file removed even when it was killed: then by
-// the process's owner, which chooses when (its destruction), not by result().
+// the encoder's refusal, killed at once in the middle of a measurement of
+// many frames, or destroyed while it measures. Each time the scratch folder
+// it was given is empty again as soon as it has died, its file removed even
+// when it was killed, while its collection, held here as one that takes
+// seconds, has not begun (result() leaves it to the destruction) or has not
+// ended: nothing waits for it, the destruction neither. Once the collection
+// is let go, the process is collected.
 struct ProcessCase {
     std::string_view name;
     int width;
     int height;
     int frames;
-    bool killed;
-    enum class Expect { figure, error, stopped } expected;
+    enum class End { result, killedThenResult, destroyed } end;
+    enum class Expect { figure, error, stopped, nothing } expected;
 };
 
 const ProcessCase kProcessCases[] = {
-    {"Measures", 96, 64, 8, false, ProcessCase::Expect::figure},
-    {"SettingsNoEncoderTakes", 8, 8, 4, false, ProcessCase::Expect::error},
-    {"KilledWhileEncoding", 640, 360, 100'000, true, ProcessCase::Expect::stopped},
+    {"Measures", 96, 64, 8, ProcessCase::End::result, ProcessCase::Expect::figure},
+    {"SettingsNoEncoderTakes", 8, 8, 4, ProcessCase::End::result, ProcessCase::Expect::error},
+    {"KilledWhileEncoding", 640, 360, 100'000, ProcessCase::End::killedThenResult, ProcessCase::Expect::stopped},
+    {"DestroyedWhileEncoding", 640, 360, 100'000, ProcessCase::End::destroyed, ProcessCase::Expect::nothing},
 };
 
 class MeasuringProcess : public ::testing::TestWithParam<ProcessCase> {};
 
-TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
+TEST_P(MeasuringProcess, LeavesNoFileWithoutWaitingForItsCollection) {
     const ProcessCase& c = GetParam();
     QTemporaryDir dir;
+    const auto folderEmpty = [&] { return QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries); };
     const std::set<pid_t> before = test::childProcesses();
+    const auto reaper = std::make_shared<FakeProcessReaper>();
     std::optional<EncoderCalibrationProcess> process(std::in_place, processTrack(c.width, c.height), dir.path(),
-                                                     c.frames, 0);
-    if (c.killed) {
+                                                     c.frames, 0, reaper);
+    const std::set<pid_t> started = test::childProcesses();
+    if (c.end != ProcessCase::End::result) {
         // Its scratch file is being written (the folder's lock file is
         // there from the start).
         ASSERT_TRUE(test::waitUntil(
@@ -78,8 +87,9 @@ TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
                 return false;
             },
             60'000));
-        process->kill();
     }
+    if (c.end == ProcessCase::End::killedThenResult)
+        process->kill();
     switch (c.expected) {
     case ProcessCase::Expect::figure: {
         const double cost = process->result();
@@ -88,14 +98,23 @@ TEST_P(MeasuringProcess, EndsCollectedAndLeavesNoFile) {
         break;
     }
     case ProcessCase::Expect::error: EXPECT_THROW(process->result(), Error); break;
-    case ProcessCase::Expect::stopped:
-        EXPECT_THROW(process->result(), EncoderCalibration::Stopped);
-        EXPECT_NE(test::childProcesses(), before) << "result() collects the killed process";
-        process.reset();
-        break;
+    case ProcessCase::Expect::stopped: EXPECT_THROW(process->result(), EncoderCalibration::Stopped); break;
+    case ProcessCase::Expect::nothing: break;
     }
-    EXPECT_EQ(test::childProcesses(), before);
-    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+    if (c.end != ProcessCase::End::destroyed) {
+        EXPECT_TRUE(folderEmpty()) << "result() leaves the scratch folder";
+        EXPECT_EQ(test::childProcesses(), started) << "result() collects the process";
+    }
+    process.reset();
+    EXPECT_TRUE(folderEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return reaper->begun() == 1; }, 20'000))
+        << "the destruction does not hand the process to its collection";
+    EXPECT_EQ(test::childProcesses(), started) << "collected while its collection is held";
+
+    reaper->release();
+    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == before; }, 60'000))
+        << "the process is not collected";
+    EXPECT_EQ(reaper->ended(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MeasuringProcess, ::testing::ValuesIn(kProcessCases),
