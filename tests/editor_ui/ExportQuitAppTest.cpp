@@ -9,6 +9,7 @@
 #include "EditorAppSupport.h"
 
 #include "model/RecordingProject.h"
+#include "platform/FfmpegTrackTimingReader.h"
 #include "projectfixture/ProjectFixture.h"
 
 #include <QDir>
@@ -22,17 +23,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+
 namespace rendivo::test {
 namespace {
 
-// Long enough that the export is still writing when the test asks a second
-// time: the release build exports a 45-second take within the seconds that
-// a busy machine takes to show and answer the first question.
+// The tests stop the export themselves, so the take is long enough that its
+// export outlasts every wait of a test here (about 170 s from the export's
+// start) on free cores: the sanitized build exports some 26 frames a second
+// on a loaded machine and the release build some 105, a few times less than
+// the 14,400 and 90,000 frames here ask for that long. Its movie holds one
+// frame a second, a thirtieth of what the export makes of it: the export's
+// work is set by its own 30 frames a second at the take's size, the writing
+// of the take by the take's rate, and the long take costs the suite little.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kTakeSeconds = 45;
+constexpr double kTakeSeconds = 480;
 #else
-constexpr double kTakeSeconds = 240;
+constexpr double kTakeSeconds = 3000;
 #endif
+constexpr int kTakeFrameRate = 1;
 // The editor's toolbar with Export last, in the default window.
 constexpr int kToolbarY = 38;
 constexpr int kExportFromRight = 56;
@@ -52,10 +63,7 @@ protected:
 
     // The take of that length, written once for the program's tests and
     // copied into each test's library: writing it takes longer than a test's
-    // own steps. Its movie holds 5 frames a second, a sixth of what the
-    // export makes of it: the export's work, what the tests time their steps
-    // against, is all but the same, and the take is written in a sixth of
-    // the time.
+    // own steps.
     static QString writtenTake(double seconds) {
         static TempDir folder;
         static const bool removedAtEnd = (removeAtProgramEnd(folder.path()), true);
@@ -66,7 +74,7 @@ protected:
             layout.size = QSize(1280, 720);
             layout.duration = seconds;
             layout.codec = VideoCodec::H264;
-            layout.frameRate = 5;
+            layout.frameRate = kTakeFrameRate;
             RecordingProject project = writeProject(take, layout);
             project.name = QStringLiteral("Lesson");
             project.edit.exportSettings.frameRate = ExportFrameRate::fps30;
@@ -124,14 +132,39 @@ protected:
     xcb_window_t quitOver(QProcess& run, xcb_window_t sheet) {
         app.pressKeys(sheet, {XKB_KEY_Control_L, XKB_KEY_q});
         const xcb_window_t alert = app.waitForWindow(run, QStringLiteral("Quit Rendivo"), 20000);
-        EXPECT_NE(alert, 0u) << "Ctrl+Q over the export did not ask: " << app.output(run).toStdString();
+        if (alert == 0 && exportFinished(run))
+            ADD_FAILURE() << "Ctrl+Q did not ask: " << tooShort();
+        else
+            EXPECT_NE(alert, 0u) << "Ctrl+Q over the export did not ask: " << app.output(run).toStdString();
         return alert;
     }
 
-    // After the run ended: nothing of the export is left and the project
-    // reads as it did while the export ran.
-    void expectNothingLeftBehind(const std::pair<QStringList, QByteArray>& projectBefore) {
-        EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(u' ').toStdString();
+    // Whether the program says that its export finished. Before the test's
+    // steps were done, the take was too short for this machine: the export
+    // the steps are about was over.
+    bool exportFinished(QProcess& run) { return app.output(run).contains("Export finished"); }
+    std::string tooShort() const {
+        return "the export finished before the test's steps were done: the " + std::to_string(int(takeSeconds)) +
+               "-second take is too short for this machine";
+    }
+
+    // After the run ended on a stop of its export: nothing of the export is
+    // left and the project reads as it did while the export ran. An export
+    // that finished first keeps its movie, as designed; that movie, whole
+    // and the only file there, is told apart from a stopped export's by the
+    // program's word and its length, and the test then fails for the take.
+    void expectNothingLeftBehind(QProcess& run, const std::pair<QStringList, QByteArray>& projectBefore) {
+        QStringList left = exportFiles();
+        const QString movie = exportsFolder() + QStringLiteral("/Lesson.mp4");
+        if (app.output(run).contains("Export finished → Lesson.mp4") && left == QStringList{QStringLiteral("Lesson.mp4")}) {
+            const std::optional<double> end =
+                FfmpegTrackTimingReader().trackEndTime(movie, TrackTimingReader::MediaType::video);
+            if (end && std::abs(*end - takeSeconds) < 0.5) {
+                ADD_FAILURE() << tooShort();
+                left.clear();
+            }
+        }
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString() << app.output(run).toStdString();
         const QStringList beside =
             QDir(app.libraryPath()).entryList({QStringLiteral("*.mp4"), QStringLiteral(".*partial*")},
                                               QDir::Files | QDir::Hidden);
@@ -204,7 +237,7 @@ TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeaving
         60000))
         << "the export's progress did not move on after Continue Exporting: " << app.output(run).toStdString();
     EXPECT_EQ(run.state(), QProcess::Running);
-    EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
+    ASSERT_FALSE(exportFinished(run)) << tooShort();
 
     // Stop Export and Quit, one Tab away from the default. Tab goes from the
     // button that has the focus, which the alert gives its default button
@@ -216,7 +249,7 @@ TEST_F(ExportQuitAppTest, CtrlQAsksThenContinueKeepsExportingAndStopQuitsLeaving
     app.pressKeys(again, {XKB_KEY_space});
     ASSERT_TRUE(app.waitForExit(run, 30000)) << app.output(run).toStdString();
     expectCleanExit(run);
-    expectNothingLeftBehind(projectBefore);
+    expectNothingLeftBehind(run, projectBefore);
 }
 
 TEST_F(ExportQuitAppTest, TerminationSignalStopsTheExportAndEndsWithinSeconds) {
@@ -230,8 +263,7 @@ TEST_F(ExportQuitAppTest, TerminationSignalStopsTheExportAndEndsWithinSeconds) {
     app.terminate(run);
     ASSERT_TRUE(app.waitForExit(run, 15000)) << "still running after SIGTERM: " << app.output(run).toStdString();
     expectCleanExit(run);
-    EXPECT_FALSE(app.output(run).contains("Export finished")) << "the take is too short for this test";
-    expectNothingLeftBehind(projectBefore);
+    expectNothingLeftBehind(run, projectBefore);
 }
 
 TEST_F(ExportEndingQuitAppTest, ExportEndingWhileAskingLetsTheQuitGoAheadAndKeepsTheMovie) {
@@ -244,7 +276,7 @@ TEST_F(ExportEndingQuitAppTest, ExportEndingWhileAskingLetsTheQuitGoAheadAndKeep
     // nothing left to ask about, and the quit asked for goes ahead.
     const xcb_window_t asked = quitOver(run, sheet);
     ASSERT_NE(asked, 0u);
-    ASSERT_FALSE(app.output(run).contains("Export finished")) << "the take is too long for this test to ask in time";
+    ASSERT_FALSE(exportFinished(run)) << tooShort();
     ASSERT_TRUE(app.waitForOutput(run, "Export finished", 120000))
         << app.output(run).toStdString();
     EXPECT_TRUE(app.waitForExit(run, 15000)) << "still running after its export ended: " << app.output(run).toStdString();
