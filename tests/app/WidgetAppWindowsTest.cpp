@@ -113,7 +113,8 @@ public:
             m_window.setGeometry(kPlacedByProgram);
         m_window.show();
         m_id = xcb_window_t(m_window.winId());
-        ASSERT_TRUE(RunningApp::waitFor([&] { return isOnShow() && qtAgrees(); })) << "the window did not come up";
+        ASSERT_TRUE(RunningApp::waitFor([&] { return isOnShow() && qtAgrees(); }))
+            << "the window did not come up: " << whereItIs();
         ASSERT_NO_FATAL_FAILURE(arrange());
         const QRect frameBefore = m_x.frameGeometry(m_id);
         const std::vector<xcb_atom_t> statesBefore = m_x.states(m_id);
@@ -129,7 +130,7 @@ public:
         // A take lasts longer than the window manager takes to let the
         // window go (and the toolkit to hear where it left it).
         ASSERT_TRUE(RunningApp::waitFor([&] { return !m_x.isViewable(m_id) && !m_x.isFramed(m_id) && qtAgrees(); }))
-            << "the window was not hidden";
+            << "the window was not hidden: " << whereItIs();
         if (m_case.otherWindowDuringTake) {
             const xcb_window_t other = m_x.createWindow(QSize(900, 600), "Other");
             ASSERT_TRUE(RunningApp::waitFor(
@@ -187,6 +188,13 @@ private:
     bool isOnShow() { return m_x.isViewable(m_id) && m_x.isFramed(m_id) == m_case.windowManager; }
     // The toolkit knows the window's place as the server has it.
     bool qtAgrees() { return m_window.geometry() == m_x.geometry(m_id); }
+    // What each side says of the window, for a failure's message.
+    std::string whereItIs() {
+        return std::string(m_x.isViewable(m_id) ? "viewable" : "not viewable") +
+               (m_x.isFramed(m_id) ? ", framed" : ", not framed") + ", at " + describe(m_x.geometry(m_id)) +
+               " (frame " + describe(m_x.frameGeometry(m_id)) + "); the toolkit has it at " +
+               describe(m_window.geometry());
+    }
 
     void arrange() {
         switch (m_case.arrangement) {
