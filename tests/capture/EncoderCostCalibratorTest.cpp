@@ -674,31 +674,16 @@ pid_t helperNamedUnder(const QString& folder) {
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
-// The program that measures ends, its exit's destructors run right after
-// the quit, or it is killed (SIGKILL) in the middle of a measurement: its
-// measuring process ends with it either way, never having been its child.
-// After the quit its scratch folder is gone; a killed program's is left
-// for the next start to remove.
-struct ProgramEndCase {
-    std::string_view name;
-    enum class End { exitsAfterTheQuit, killedWhileMeasuring } end;
-};
-
-const ProgramEndCase kProgramEndCases[] = {
-    {"ExitsAfterTheQuit", ProgramEndCase::End::exitsAfterTheQuit},
-    {"KilledWhileMeasuring", ProgramEndCase::End::killedWhileMeasuring},
-};
-
-class ProgramEnds : public EncoderCostCalibratorTest, public ::testing::WithParamInterface<ProgramEndCase> {};
-
-TEST_P(ProgramEnds, ItsMeasuringProcessEndsWithIt) {
-    const ProgramEndCase& c = GetParam();
+// The program ends, its exit's destructors run, right after the quit: its
+// measuring process, never its child, ends with it, and its scratch folder
+// is gone.
+TEST_F(EncoderCostCalibratorTest, TheProgramEndsRightAfterTheQuit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The program that ends runs this test again from its start: its own
     // folders are made in this one, which TMPDIR names then.
     const QTemporaryDir scratch;
     const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
-    const auto measureThenEnd = [&] {
+    const auto measureThenQuit = [&] {
         QFuture<void> request;
         const pid_t measuring = startMeasuring(makeCache(), kLongNeed, scratch.path(), request);
         QFile helper(QDir(scratch.path()).filePath(QLatin1StringView(kHelperFile)));
@@ -706,32 +691,18 @@ TEST_P(ProgramEnds, ItsMeasuringProcessEndsWithIt) {
             helper.write(QByteArray::number(measuring)) <= 0)
             std::_Exit(2);
         helper.close();
-        if (c.end == ProgramEndCase::End::killedWhileMeasuring) {
-            ::kill(getpid(), SIGKILL);
-            for (;;)
-                pause();
-        }
         const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
         if (waitForWorkPools(std::chrono::seconds(5)) != PoolsWait::done || EncoderCostCalibrator::measurementEnding())
             std::_Exit(3);
         std::exit(0);
     };
-    if (c.end == ProgramEndCase::End::killedWhileMeasuring) {
-        EXPECT_EXIT(measureThenEnd(), ::testing::KilledBySignal(SIGKILL), "");
-    } else {
-        EXPECT_EXIT(measureThenEnd(), ::testing::ExitedWithCode(0), "");
-    }
+    EXPECT_EXIT(measureThenQuit(), ::testing::ExitedWithCode(0), "");
     const pid_t measuring = helperNamedUnder(scratch.path());
     ASSERT_NE(measuring, 0) << "the ended program named no measuring process";
     const test::ProcessWatch helper(measuring);
     EXPECT_TRUE(helper.ended(60'000) || !test::runsMeasuringProgram(measuring))
         << "the measuring process outlives the program";
-    if (c.end == ProgramEndCase::End::exitsAfterTheQuit) {
-        EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
-    }
+    EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, ProgramEnds, ::testing::ValuesIn(kProgramEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

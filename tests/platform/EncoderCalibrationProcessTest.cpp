@@ -7,6 +7,7 @@
 #include "support/ClaimingProcess.h"
 #include "support/HeldOwnThread.h"
 #include "support/MeasuringProcesses.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +122,46 @@ TEST_P(MeasuringProcess, EndsLeavingNoFileAndNoChild) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MeasuringProcess, ::testing::ValuesIn(kProcessCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A program killed (SIGKILL) while its measuring process measures, here for
+// far longer than the test waits: the measuring process, not its child,
+// ends all the same, since its lifeline has closed with the program.
+TEST(MeasuringProcessLifeline, EndsWithTheProgramThatStartedIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program killed runs this test again from its start: its own
+    // folder is made in this one, which TMPDIR names then.
+    QTemporaryDir dir;
+    const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(dir.path()));
+    const QString pidFile = QStringLiteral("helper.pid");
+    const auto measureThenDie = [&] {
+        EncoderCalibrationProcess process(processTrack(640, 360), dir.path(), 100'000, 0);
+        const bool encoding = test::waitUntil(
+            [&] {
+                return QDirIterator(dir.path(), {QStringLiteral("*.mov")}, QDir::Files, QDirIterator::Subdirectories)
+                    .hasNext();
+            },
+            60'000);
+        const std::set<pid_t> measuring = test::ownMeasuringProcesses();
+        QFile helper(QDir(dir.path()).filePath(pidFile));
+        if (!encoding || measuring.size() != 1 || test::isOwnChild(*measuring.begin()) ||
+            !helper.open(QIODevice::WriteOnly) || helper.write(QByteArray::number(*measuring.begin())) <= 0)
+            std::_Exit(2);
+        helper.close();
+        ::kill(getpid(), SIGKILL);
+        for (;;)
+            pause();
+    };
+    EXPECT_EXIT(measureThenDie(), ::testing::KilledBySignal(SIGKILL), "");
+    QDirIterator found(dir.path(), {pidFile}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext()) << "the killed program named no measuring process";
+    QFile named(found.next());
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    const pid_t measuring = pid_t(named.readAll().trimmed().toInt());
+    ASSERT_GT(measuring, 0);
+    const test::ProcessWatch helper(measuring);
+    EXPECT_TRUE(helper.ended(60'000) || !test::runsMeasuringProgram(measuring))
+        << "the measuring process outlives the program that started it";
+}
 
 // The helper started by hand, not by EncoderCalibrationProcess, has no
 // lifeline (or something else in its place) and would outlive whatever
