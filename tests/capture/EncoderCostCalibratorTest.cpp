@@ -474,7 +474,7 @@ TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
     QFuture<void> request =
         EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
     ASSERT_TRUE(test::waitUntil(encoderMade, 120'000)) << "the measurement does not get going";
-    const std::set<pid_t> measuring = test::ownMeasuringProcesses();
+    const std::set<pid_t> measuring = test::measuringProcessesOf();
     ASSERT_EQ(measuring.size(), 1u) << "the measurement runs in a process of its own";
     const pid_t child = *measuring.begin();
     const test::ProcessWatch helper(child);
@@ -543,7 +543,7 @@ TEST_F(EncoderCostCalibratorTest, WithTmpdirMissingTheScratchGoesToTheSystemsFol
     std::optional<test::ProcessWatch> helper;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            for (const pid_t measuring : test::ownMeasuringProcesses()) {
+            for (const pid_t measuring : test::measuringProcessesOf()) {
                 QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(measuring));
                 if (!arguments.open(QIODevice::ReadOnly))
                     continue;
@@ -598,7 +598,7 @@ pid_t startMeasuring(const std::shared_ptr<EncoderCostCache>& cache, const Need&
     request = EncoderCostCalibrator::calibrateInBackground(cache, {need});
     if (!test::waitUntil([&] { return encoderFileUnder(scratch); }, 120'000))
         return 0;
-    const std::set<pid_t> measuring = test::ownMeasuringProcesses();
+    const std::set<pid_t> measuring = test::measuringProcessesOf();
     return measuring.size() == 1 ? *measuring.begin() : 0;
 }
 

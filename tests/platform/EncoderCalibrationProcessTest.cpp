@@ -90,7 +90,7 @@ TEST_P(MeasuringProcess, EndsLeavingNoFileAndNoChild) {
                 return false;
             },
             60'000));
-        const std::set<pid_t> measuring = test::ownMeasuringProcesses();
+        const std::set<pid_t> measuring = test::measuringProcessesOf();
         ASSERT_EQ(measuring.size(), 1u) << "the measuring process is not found";
         EXPECT_FALSE(test::isOwnChild(*measuring.begin())) << "the measuring process is a child of this one";
         helper.emplace(*measuring.begin());
@@ -116,7 +116,7 @@ TEST_P(MeasuringProcess, EndsLeavingNoFileAndNoChild) {
     if (helper) {
         EXPECT_TRUE(helper->ended(60'000)) << "the measuring process outlives its end";
     }
-    EXPECT_TRUE(test::ownMeasuringProcesses().empty());
+    EXPECT_TRUE(test::measuringProcessesOf().empty());
     EXPECT_EQ(test::childProcesses(), before) << "a child of this process is left";
 }
 
@@ -141,7 +141,7 @@ TEST(MeasuringProcessLifeline, EndsWithTheProgramThatStartedIt) {
                     .hasNext();
             },
             60'000);
-        const std::set<pid_t> measuring = test::ownMeasuringProcesses();
+        const std::set<pid_t> measuring = test::measuringProcessesOf();
         QFile helper(QDir(dir.path()).filePath(pidFile));
         if (!encoding || measuring.size() != 1 || test::isOwnChild(*measuring.begin()) ||
             !helper.open(QIODevice::WriteOnly) || helper.write(QByteArray::number(*measuring.begin())) <= 0)

@@ -37,14 +37,15 @@ inline bool runsMeasuringProgram(pid_t id) {
     return !name.isEmpty() && QByteArray(EncoderCalibrationProcess::kProgram).startsWith(name);
 }
 
-// The measuring processes this process started and still holds a lifeline
-// of: a helper is this process's when the pipe on its lifeline descriptor
-// is one this process holds too. Another program's helpers, and the
-// short-lived program that starts each (this process's child), are not
-// among them.
-inline std::set<pid_t> ownMeasuringProcesses() {
+// The measuring processes that process `starter` (0: this one) started and
+// still holds a lifeline of: a helper is its when the pipe on the helper's
+// lifeline descriptor is one `starter` holds too. Another program's
+// helpers, and the short-lived program that starts each (`starter`'s
+// child), are not among them.
+inline std::set<pid_t> measuringProcessesOf(qint64 starter = 0) {
+    const qint64 owner = starter == 0 ? qint64(getpid()) : starter;
     std::set<QString> ownPipes;
-    const QDir ownDescriptors(QStringLiteral("/proc/self/fd"));
+    const QDir ownDescriptors(QStringLiteral("/proc/%1/fd").arg(owner));
     for (const QString& fd : ownDescriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(ownDescriptors.filePath(fd));
         if (target.contains(QStringLiteral("pipe:[")))
@@ -62,7 +63,7 @@ inline std::set<pid_t> ownMeasuringProcesses() {
             continue;
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields[1].toLongLong() == qint64(getpid()))
+        if (fields.size() < 2 || fields[1].toLongLong() == owner)
             continue;
         const QString lifeline = QFile::symLinkTarget(processes.filePath(entry + QStringLiteral("/fd/3")));
         if (!lifeline.isEmpty() && ownPipes.contains(QFileInfo(lifeline).fileName()))
