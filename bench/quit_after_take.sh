@@ -21,7 +21,8 @@
 # a process on the same cores reads the /proc entries (status, stat, maps,
 # the fd listing) of the run's measuring processes every 5 ms, zombies
 # included, as a system monitor does less often: the kernel's collection of
-# a killed measuring process can then take seconds.
+# a killed measuring process can then take seconds (the system's, since the
+# measuring process is not the program's child).
 #
 # Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [PROC_READER=1] [LOGS=dir] [BACKTRACES=dir]
 #        bench/quit_after_take.sh <take_start_probe> <rounds> <cores> <program>...
@@ -53,11 +54,16 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true;com.marrowfield.rendivo.capture.info=true"
 export QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}"
 
-# Reads the /proc entries of the measuring processes started below this
-# script (another run's are left alone) every 5 ms, looking for new ones
-# every 50 ms; only builtins between two looks, so that the 5 ms hold.
+# Reads the /proc entries of this run's measuring processes (another run's
+# are left alone) every 5 ms, looking for new ones every 50 ms; only
+# builtins between two looks, so that the 5 ms hold. A measuring process is
+# not the program's child (the system collects it): it is told by its
+# scratch folder, its last argument, in this run's temporary folder; once
+# seen, it is read until its id is gone, as a zombie too (whose arguments
+# can no longer be read).
 read_measuring_processes() {
-  local pids=() next=0 now pid up nap line
+  local pids=() next=0 now pid nap line arguments
+  local -A seen=()
   exec {nap}<> <(:)
   while :; do
     now=${EPOCHREALTIME/./}
@@ -65,14 +71,13 @@ read_measuring_processes() {
     if ((now >= next)); then
       pids=()
       for pid in $(pgrep -x rendivo-encoder); do  # the name the kernel keeps, 15 bytes
-        up=$pid
-        while [ "$up" -gt 1 ] && [ "$up" != $$ ]; do
-          read -r line 2>/dev/null <"/proc/$up/stat" || break
-          line=${line##*) }
-          line=${line#* }
-          up=${line%% *}
-        done
-        [ "$up" = $$ ] && pids+=("$pid")
+        if [ -z "${seen[$pid]:-}" ]; then
+          arguments=()
+          mapfile -d '' -t arguments 2>/dev/null <"/proc/$pid/cmdline" || continue
+          [ ${#arguments[@]} -gt 0 ] && [[ ${arguments[-1]} == "$work/tmp/"* ]] || continue
+          seen[$pid]=1
+        fi
+        pids+=("$pid")
       done
       next=$((now + 50))
     fi

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -39,7 +40,6 @@ struct Request {
     std::vector<Need> needs;  // the first is next
     std::shared_ptr<EncoderCostCache> cache;
     MovieWriterFactory writerFactory;
-    std::shared_ptr<ProcessReaper> reaper;  // collects the measuring processes
     // Finished with the last of `needs`, measured or dropped.
     std::shared_ptr<QPromise<void>> done;
 };
@@ -47,7 +47,9 @@ struct Request {
 // One encoder measured from a thread of its own. Guarded by
 // Calibrations::mutex.
 struct Measurement {
-    bool stopRequested = false;
+    // Asked for by a pause; it also wakes a wait for the last measuring
+    // process's death.
+    std::stop_source stop;
     bool ended = false;
     std::optional<double> cpuSecondsPerPixel;
     QString failure;  // when it ended without a figure and was not stopped
@@ -67,12 +69,9 @@ struct Calibrations {
     int quitPauses = 0;
     // The measurement running, or the last one (given up or ended).
     std::shared_ptr<Measurement> latest;
-    // Measuring processes killed for a take, dead, not collected yet.
-    std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
-
-    // A take holds the measurements back, and no quit has come since: a
-    // process killed now is collected only once the take has ended.
-    bool heldForTake() const { return takePauses > 0 && quitPauses == 0; }
+    // The last measuring process, killed, its death not seen yet: the next
+    // measurement starts once it has died.
+    std::shared_ptr<EncoderCalibrationProcess> dying;
 };
 
 Calibrations& calibrations() {
@@ -98,24 +97,34 @@ void drop(Calibrations& all, Request& request) {
 }
 
 // Measures in a process of its own, which a stop ends at once: from then on
-// the measurement uses no CPU, however far its encoder had got.
+// the measurement uses no CPU, however far its encoder had got. Starts once
+// the last one killed has died, or a stop comes first.
 double measureApart(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
-                    const QString& scratchFolder, const std::shared_ptr<ProcessReaper>& reaper) {
+                    const QString& scratchFolder) {
     Calibrations& all = calibrations();
+    std::shared_ptr<EncoderCalibrationProcess> dying;
     {
         std::lock_guard lock(all.mutex);
-        if (measurement->stopRequested)
+        if (measurement->stop.stop_requested())
             throw EncoderCalibration::Stopped{};
+        dying = all.dying;
+    }
+    if (dying) {
+        if (!dying->waitForDeath(measurement->stop.get_token()))
+            throw EncoderCalibration::Stopped{};
+        std::lock_guard lock(all.mutex);
+        if (all.dying == dying)
+            all.dying.reset();
     }
     // Started outside the lock: a spawn on a busy machine can take a while,
     // and a take's pause must not wait for it. One that came meanwhile
     // found no process to kill: it is killed here, before anything else.
     auto process = std::make_shared<EncoderCalibrationProcess>(track, scratchFolder, EncoderCalibration::kFrames,
-                                                               kCalibrationNice, reaper);
+                                                               kCalibrationNice);
     {
         std::lock_guard lock(all.mutex);
         measurement->process = process;
-        if (measurement->stopRequested)
+        if (measurement->stop.stop_requested())
             process->kill();
     }
     return process->result();
@@ -125,14 +134,11 @@ double measureApart(const std::shared_ptr<Measurement>& measurement, const Movie
 // (a test double), which measures on this thread, it runs on a thread of its
 // own that nobody waits for once the measurement is given up: it ends when
 // that encoder has stopped. Otherwise it runs on the pool's thread, which
-// waits for the measuring process's death (a kill brings it at once) and
-// removes its scratch folder; the collection that follows runs on a thread
-// of its own, which nothing waits for. A process killed for a take is left
-// uncollected until the take has ended (collectKilled): collecting it can
-// cost much CPU in the kernel, and a zombie costs none.
+// waits for the measuring process's death, or after a kill only for the end
+// of its output, and removes its scratch folder. A killed process is kept
+// until the next measurement has seen its death; nothing here collects it.
 void runMeasurement(const std::shared_ptr<Measurement>& measurement, const MovieWriter::VideoTrack& track,
-                    const TemporaryFolder& temporary, MovieWriterFactory writerFactory,
-                    const std::shared_ptr<ProcessReaper>& reaper) {
+                    const TemporaryFolder& temporary, MovieWriterFactory writerFactory) {
     Calibrations& all = calibrations();
     std::optional<double> cost;
     QString failure;
@@ -146,10 +152,10 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
             cost = EncoderCalibration::cpuSecondsPerPixel(track, scratchFolder, EncoderCalibration::kFrames,
                                                           writerFactory, [measurement, &all] {
                                                               std::lock_guard lock(all.mutex);
-                                                              return measurement->stopRequested;
+                                                              return measurement->stop.stop_requested();
                                                           });
         } else {
-            cost = measureApart(measurement, track, scratchFolder, reaper);
+            cost = measureApart(measurement, track, scratchFolder);
         }
     } catch (const EncoderCalibration::Stopped&) {
     } catch (const Error& error) {
@@ -158,14 +164,14 @@ void runMeasurement(const std::shared_ptr<Measurement>& measurement, const Movie
         failure = QString::fromLocal8Bit(error.what());
     }
     writerFactory = {};
-    std::shared_ptr<EncoderCalibrationProcess> collected;  // handed to its collection outside the lock
+    std::shared_ptr<EncoderCalibrationProcess> done;  // destroyed outside the lock
     {
         std::lock_guard lock(all.mutex);
         measurement->cpuSecondsPerPixel = cost;
         measurement->failure = failure;
-        collected = std::move(measurement->process);
-        if (collected && measurement->stopRequested && all.heldForTake())
-            all.killed.push_back(std::move(collected));
+        done = std::move(measurement->process);
+        if (done && measurement->stop.stop_requested())
+            all.dying = std::move(done);
         measurement->ended = true;
     }
     all.changed.notify_all();
@@ -202,19 +208,19 @@ Outcome measure(const Request& request, const Need& need) {
     if (request.writerFactory) {
         std::thread([measurement, track, temporary = std::move(temporary), writerFactory = request.writerFactory] {
             pthread_setname_np(pthread_self(), kMeasurementThreadName);
-            runMeasurement(measurement, track, temporary, writerFactory, {});
+            runMeasurement(measurement, track, temporary, writerFactory);
         }).detach();
     } else {
-        runMeasurement(measurement, track, temporary, {}, request.reaper);
+        runMeasurement(measurement, track, temporary, {});
     }
 
     std::optional<double> cost;
     QString failure;
     {
         std::unique_lock lock(all.mutex);
-        all.changed.wait(lock, [&] { return measurement->ended || measurement->stopRequested; });
+        all.changed.wait(lock, [&] { return measurement->ended || measurement->stop.stop_requested(); });
         // A killed process has ended with nothing to tell.
-        const bool killed = measurement->stopRequested && !measurement->cpuSecondsPerPixel &&
+        const bool killed = measurement->stop.stop_requested() && !measurement->cpuSecondsPerPixel &&
                             measurement->failure.isEmpty();
         if (!measurement->ended || killed) {
             const bool quit = all.quitPauses > 0;
@@ -291,22 +297,6 @@ void work(Request request) {
     request.done->finish();
 }
 
-// Hands the measuring processes killed for a take to their collection, each
-// on a thread of its own, unless a take holds the calibrations back again:
-// the end of the last take, or the quit, asks for this again. Returns at
-// once.
-void collectKilled() {
-    Calibrations& all = calibrations();
-    std::vector<std::shared_ptr<EncoderCalibrationProcess>> killed;
-    {
-        std::lock_guard lock(all.mutex);
-        if (all.heldForTake())
-            return;
-        killed = std::exchange(all.killed, {});
-    }
-    // Let go of here, outside the lock: each starts its own collection.
-}
-
 std::vector<Key> keysOf(const std::vector<Need>& needs) {
     std::vector<Key> keys;
     keys.reserve(needs.size());
@@ -336,7 +326,7 @@ EncoderCostCalibrator::Pause::Pause(PauseReason reason) : m_reason(reason) {
         std::lock_guard lock(all.mutex);
         ++(reason == PauseReason::take ? all.takePauses : all.quitPauses);
         if (all.latest && !all.latest->ended) {
-            all.latest->stopRequested = true;
+            all.latest->stop.request_stop();
             if (all.latest->process)
                 all.latest->process->kill();
         }
@@ -369,7 +359,6 @@ void EncoderCostCalibrator::Pause::end() {
     }
     m_reason.reset();
     all.changed.notify_all();
-    collectKilled();
     for (Request& request : resumed)
         asyncWork(std::move(request));
 }
@@ -405,8 +394,7 @@ std::vector<EncoderCostCalibrator::Need> EncoderCostCalibrator::missing(const En
 }
 
 QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<EncoderCostCache> cache,
-                                                           std::vector<Need> needs, MovieWriterFactory writerFactory,
-                                                           std::shared_ptr<ProcessReaper> reaper) {
+                                                           std::vector<Need> needs, MovieWriterFactory writerFactory) {
     Request request;
     if (cache) {
         Calibrations& all = calibrations();
@@ -424,7 +412,6 @@ QFuture<void> EncoderCostCalibrator::calibrateInBackground(std::shared_ptr<Encod
         return QtFuture::makeReadyFuture();
     request.cache = std::move(cache);
     request.writerFactory = std::move(writerFactory);
-    request.reaper = std::move(reaper);
     request.done = std::make_shared<QPromise<void>>();
     request.done->start();
     QFuture<void> done = request.done->future();
@@ -436,8 +423,8 @@ EncoderCostCalibrator::Pause EncoderCostCalibrator::yieldToTake() { return Pause
 
 EncoderCostCalibrator::Pause EncoderCostCalibrator::stopForQuit() {
     Pause pause(PauseReason::quit);
-    // What waits for a take's end will not run, and what a take killed is
-    // collected now, whether a take still holds the calibrations or not.
+    // What waits for a take's end will not run, whether a take still holds
+    // the calibrations or not.
     Calibrations& all = calibrations();
     std::vector<Request> dropped;
     {
@@ -448,7 +435,6 @@ EncoderCostCalibrator::Pause EncoderCostCalibrator::stopForQuit() {
     }
     for (Request& request : dropped)
         request.done->finish();
-    collectKilled();
     return pause;
 }
 

@@ -14,7 +14,6 @@
 namespace rendivo {
 
 class EncoderCostCache;
-class ProcessReaper;
 
 // Fills the encoder cost cache from the machine itself: the calibrations the
 // cache lacks run one after another in the background at a low priority,
@@ -27,17 +26,16 @@ class ProcessReaper;
 // one under way is given up. A stop never waits for the encoder: each
 // encoder is measured in a process of its own (EncoderCalibrationProcess),
 // which the stop kills, so that from then on the measurement uses no CPU
-// and holds nothing the program waits for; the pool's job, which waited for
-// that process's death, removes its scratch folder and goes on or drops the
-// request. The dead process is collected on a thread of its own that
-// nothing waits for (collecting can take seconds): one killed for a take
-// once every take has ended (or at the quit), any other at once; a program
-// that ends first leaves it to the system. With a writer factory given (a
-// test double), it is measured on a thread of this process instead, which
-// the stop leaves to end at its next check, its figure unstored. The next
-// measurement waits for the last one's end (its process's death, not its
-// collection), so that two never share the machine. A measurement given up
-// starts over: a part of one would count the encoder's start twice.
+// and holds nothing the program waits for; the pool's job, which waits only
+// for the end of that process's output, removes its scratch folder and goes
+// on or drops the request. Nothing here collects (reaps) a measuring
+// process, which can take seconds: it is not this program's child, and the
+// system collects it. With a writer factory given (a test double), it is
+// measured on a thread of this process instead, which the stop leaves to
+// end at its next check, its figure unstored. The next measurement waits
+// for the last one's end (its process's death), so that two never share
+// the machine; a pause wakes that wait. A measurement given up starts over:
+// a part of one would count the encoder's start twice.
 //
 // Requests go through a pool job (WorkPool::encoderCalibration, one thread)
 // that only waits and stores; the process-wide state behind these static
@@ -96,27 +94,23 @@ struct EncoderCostCalibrator {
     // stays). Returns at once, without reading the cache: that is read on
     // the pool. The future ends when these calibrations have ended or been
     // dropped (a take's pause keeps it waiting). `writerFactory` empty: the
-    // FFmpeg writer, in the measuring process, which `reaper` collects
-    // (empty: waitpid).
+    // FFmpeg writer, in the measuring process.
     static QFuture<void> calibrateInBackground(std::shared_ptr<EncoderCostCache> cache, std::vector<Need> needs,
-                                               MovieWriterFactory writerFactory = {},
-                                               std::shared_ptr<ProcessReaper> reaper = {});
+                                               MovieWriterFactory writerFactory = {});
     // A take starts: the measurement under way is given up at once, storing
     // nothing, and it and every request wait until the returned pause (and
     // any other take's) has ended. Returns at once.
     [[nodiscard]] static Pause yieldToTake();
     // The program ends: the measurement under way is given up at once (the
     // figures measured before stay stored) and nothing more is measured
-    // while the pause lasts; the processes a take killed go to their
-    // collection. Returns at once.
+    // while the pause lasts. Returns at once.
     [[nodiscard]] static Pause stopForQuit();
-    // A measurement given up is still ending: the pool's job still waits
-    // for its process's death, or its encoder still stops on a thread of
-    // its own. Such a thread must not run while the program's exit destroys
-    // what it uses: the program ends without the exit's destructors then. A
-    // dead process still being collected does not count: its collection
-    // touches nothing the exit destroys, and the program's end leaves it to
-    // the system.
+    // A measurement given up is still ending: its pool job still runs, or
+    // its encoder still stops on a thread of its own. Such a thread must not
+    // run while the program's exit destroys what it uses: the program ends
+    // without the exit's destructors then. A killed measuring process that
+    // has not died yet does not count: it is not this program's child, and
+    // it ends by itself.
     static bool measurementEnding();
 };
 

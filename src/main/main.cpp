@@ -349,12 +349,12 @@ int main(int argc, char* argv[]) {
     // which folder is used, and why).
     rendivo::TemporaryFolder::settle();
     const int code = runApplication(argc, argv);
-    // A measurement given up at the quit may not have ended yet (its
-    // encoder still stopping on a thread of its own): the exit's destructors
-    // would take what that thread uses from under it, so the program ends
-    // without them (every file is closed and every setting written by now).
-    // A measuring process still being collected is left to the system: its
-    // collection touches nothing the exit destroys.
+    // A measurement given up at the quit may not have ended yet (its pool
+    // job still running, or its encoder still stopping on a thread of its
+    // own): the exit's destructors would take what that thread uses from
+    // under it, so the program ends without them (every file is closed and
+    // every setting written by now). A measuring process is never this
+    // program's child: nothing here waits for its collection.
     if (rendivo::EncoderCostCalibrator::measurementEnding()) {
         std::fflush(nullptr);
         std::_Exit(code);

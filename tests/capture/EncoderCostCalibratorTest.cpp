@@ -3,7 +3,6 @@
 #include "platform/CalibrationScratch.h"
 #include "platform/EncoderCalibrationProcess.h"
 #include "platform/FakeMovieWriter.h"
-#include "platform/FakeProcessReaper.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/WorkPools.h"
 #include "storage/EncoderCostCache.h"
@@ -11,6 +10,7 @@
 #include "support/ClaimingProcess.h"
 #include "support/HeldOwnThread.h"
 #include "support/HeldPool.h"
+#include "support/MeasuringProcesses.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -443,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StoppedCalibrations, ::testing::ValuesIn(kStopCa
 // measurement until the request is held back, counted thread by thread (a
 // thread of another's that ends meanwhile is not the measurement's).
 // Nothing of it stays behind once the take has ended, or once the program
-// quits during the take: the measuring process, killed, is collected and
-// its scratch file removed then.
+// quits during the take: the measuring process, killed, ends, its scratch
+// file removed, and no child of this process is left.
 struct TakeCase {
     std::string_view name;
     enum class Then { theTakeEnds, theProgramQuits } then;
@@ -474,10 +474,10 @@ TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
     QFuture<void> request =
         EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
     ASSERT_TRUE(test::waitUntil(encoderMade, 120'000)) << "the measurement does not get going";
-    std::set<pid_t> measuring;
-    std::ranges::set_difference(test::childProcesses(), childrenBefore, std::inserter(measuring, measuring.end()));
+    const std::set<pid_t> measuring = test::measuringProcessesOf();
     ASSERT_EQ(measuring.size(), 1u) << "the measurement runs in a process of its own";
     const pid_t child = *measuring.begin();
+    const test::ProcessWatch helper(child);
     const double made = processCpuSeconds(child);
     ASSERT_TRUE(test::waitUntil([&] { return processCpuSeconds(child) - made > 0.1; }, 120'000));
 
@@ -511,8 +511,8 @@ TEST_P(TakesThatStart, ATakeLeavesTheMeasurementNoCpuTime) {
         ASSERT_TRUE(cache->store(VideoCodec::HEVC, 2560, 1440, 20e-9));
     take.reset();
     request.waitForFinished();
-    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == childrenBefore; }, 60'000))
-        << "a process of the measurement is left, or not collected";
+    EXPECT_TRUE(helper.ended(60'000)) << "the measuring process outlives the take";
+    EXPECT_EQ(test::childProcesses(), childrenBefore) << "a child of this process is left";
     EXPECT_TRUE(test::waitUntil([&] { return !encoderMade(); })) << "the scratch file is left";
     EXPECT_TRUE(test::waitUntil([] { return !EncoderCostCalibrator::measurementEnding(); }));
     EXPECT_EQ(figures.count(), 0);
@@ -540,12 +540,14 @@ TEST_F(EncoderCostCalibratorTest, WithTmpdirMissingTheScratchGoesToTheSystemsFol
         EncoderCostCalibrator::calibrateInBackground(cache, {{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000}});
     // The measuring process is given its scratch folder by name.
     QString scratch;
+    std::optional<test::ProcessWatch> helper;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            for (const pid_t child : test::childProcesses()) {
-                QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(child));
-                if (childrenBefore.contains(child) || !arguments.open(QIODevice::ReadOnly))
+            for (const pid_t measuring : test::measuringProcessesOf()) {
+                QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(measuring));
+                if (!arguments.open(QIODevice::ReadOnly))
                     continue;
+                helper.emplace(measuring);
                 for (const QByteArray& argument : arguments.readAll().split('\0'))
                     if (argument.contains(CalibrationScratch::kPrefix))
                         scratch = QFile::decodeName(argument);
@@ -561,8 +563,8 @@ TEST_F(EncoderCostCalibratorTest, WithTmpdirMissingTheScratchGoesToTheSystemsFol
 
     const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
     request.waitForFinished();
-    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == childrenBefore; }, 60'000))
-        << "the measuring process is left, or not collected";
+    EXPECT_TRUE(helper->ended(60'000)) << "the measuring process is left";
+    EXPECT_EQ(test::childProcesses(), childrenBefore) << "a child of this process is left";
     EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(scratch); })) << "the scratch folder is left";
 }
 
@@ -588,84 +590,76 @@ namespace {
 // Seconds of CPU on any machine: it is still measuring when stopped.
 const Need kLongNeed{VideoCodec::HEVC, 2560, 1440, 30, 20'000'000};
 
-// Starts measuring `need` with the measuring process collected by `reaper`,
-// and waits until its encoder writes its file under `scratch`: the
-// measuring process, or 0 when it did not get going.
-pid_t startMeasuring(const std::shared_ptr<EncoderCostCache>& cache, const Need& need,
-                     const std::shared_ptr<ProcessReaper>& reaper, const QString& scratch, QFuture<void>& request) {
-    const std::set<pid_t> childrenBefore = test::childProcesses();
-    request = EncoderCostCalibrator::calibrateInBackground(cache, {need}, {}, reaper);
+// Starts measuring `need` and waits until its encoder writes its file under
+// `scratch`: the measuring process, or 0 when it did not get going in a
+// process of its own.
+pid_t startMeasuring(const std::shared_ptr<EncoderCostCache>& cache, const Need& need, const QString& scratch,
+                     QFuture<void>& request) {
+    request = EncoderCostCalibrator::calibrateInBackground(cache, {need});
     if (!test::waitUntil([&] { return encoderFileUnder(scratch); }, 120'000))
         return 0;
-    std::set<pid_t> measuring;
-    std::ranges::set_difference(test::childProcesses(), childrenBefore, std::inserter(measuring, measuring.end()));
+    const std::set<pid_t> measuring = test::measuringProcessesOf();
     return measuring.size() == 1 ? *measuring.begin() : 0;
 }
 
-// A measuring process killed in the middle of a measurement whose
-// collection takes seconds (held here until the test lets it go): nothing
-// waits for that collection. Its scratch folder is gone as soon as it has
-// died. At the quit, the wait for the work pools ends in time, with nothing
-// of the measurement still ending. After a take, which leaves the killed
-// process uncollected while it lasts, a measurement asked for once the take
-// has ended starts and ends while the killed process is still uncollected.
-struct HeldCollectionCase {
+// A measuring process killed in the middle of a measurement is not this
+// program's child, and nothing waits for its collection nor, once its
+// output has closed, for its death. Its scratch folder is gone by the time
+// its pool job has ended. At the quit, the wait for the work pools ends in
+// time, with nothing of the measurement still ending. After a take, a
+// measurement asked for once the take has ended starts and stores its
+// figure. Either way the killed process ends, and no child of this program
+// is left.
+struct KilledCase {
     std::string_view name;
     enum class Stop { theQuit, aTake } stop;
 };
 
-const HeldCollectionCase kHeldCollectionCases[] = {
-    {"AtTheQuit", HeldCollectionCase::Stop::theQuit},
-    {"AfterATake", HeldCollectionCase::Stop::aTake},
+const KilledCase kKilledCases[] = {
+    {"AtTheQuit", KilledCase::Stop::theQuit},
+    {"ForATake", KilledCase::Stop::aTake},
 };
 
-class HeldCollections : public EncoderCostCalibratorTest, public ::testing::WithParamInterface<HeldCollectionCase> {};
+class KilledMeasurements : public EncoderCostCalibratorTest, public ::testing::WithParamInterface<KilledCase> {};
 
-TEST_P(HeldCollections, NeitherTheQuitNorTheNextMeasurementWaitsForOne) {
-    const HeldCollectionCase& c = GetParam();
+TEST_P(KilledMeasurements, NeitherTheQuitNorTheNextMeasurementWaitsForACollection) {
+    const KilledCase& c = GetParam();
     const std::shared_ptr<EncoderCostCache> cache = makeCache();
     const QTemporaryDir scratch;
     const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
-    const auto reaper = std::make_shared<FakeProcessReaper>();
     const std::set<pid_t> childrenBefore = test::childProcesses();
     QFuture<void> request;
-    const pid_t killed = startMeasuring(cache, kLongNeed, reaper, scratch.path(), request);
+    const pid_t killed = startMeasuring(cache, kLongNeed, scratch.path(), request);
     ASSERT_NE(killed, 0) << "the measurement does not get going in a process of its own";
+    const test::ProcessWatch helper(killed);
+    EXPECT_FALSE(test::isOwnChild(killed)) << "the measuring process is a child of this program";
 
     std::optional<EncoderCostCalibrator::Pause> pause;
-    if (c.stop == HeldCollectionCase::Stop::theQuit) {
+    if (c.stop == KilledCase::Stop::theQuit) {
         pause = EncoderCostCalibrator::stopForQuit();
         EXPECT_TRUE(waitForWorkPools(std::chrono::seconds(5)) == PoolsWait::done)
-            << "the quit waits for the collection";
+            << "the quit waits for the measuring process";
         EXPECT_FALSE(EncoderCostCalibrator::measurementEnding());
         EXPECT_TRUE(request.isFinished());
     } else {
         pause = EncoderCostCalibrator::yieldToTake();
         ASSERT_TRUE(poolReaches());
         EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "the scratch folder is left in the take";
-        EXPECT_EQ(reaper->begun(), 0) << "collected in the take";
         // Stored meanwhile, as by another request: the one held back measures nothing.
         ASSERT_TRUE(cache->store(kLongNeed.codec, kLongNeed.width, kLongNeed.height, 20e-9));
         pause.reset();
-        ASSERT_TRUE(test::waitUntil([&] { return reaper->begun() == 1; }, 20'000))
-            << "the take's end does not hand the killed process to its collection";
         const Need next{VideoCodec::H264, 96, 64, 30, 1'000'000};
-        QFuture<void> nextRequest = EncoderCostCalibrator::calibrateInBackground(cache, {next}, {}, reaper);
+        QFuture<void> nextRequest = EncoderCostCalibrator::calibrateInBackground(cache, {next});
         EXPECT_TRUE(test::waitUntil([&] { return request.isFinished() && nextRequest.isFinished(); }, 120'000))
-            << "a measurement waits for the collection";
+            << "the next measurement does not end";
         EXPECT_TRUE(cache->cpuSecondsPerPixel(next.codec, next.width, next.height)) << "nothing measured";
     }
     EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
-    EXPECT_TRUE(test::waitUntil([&] { return reaper->begun() >= 1; }, 20'000));
-    EXPECT_EQ(reaper->ended(), 0);
-    EXPECT_TRUE(test::childProcesses().contains(killed)) << "collected while its collection is held";
-
-    reaper->release();
-    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == childrenBefore; }, 60'000))
-        << "a measuring process is not collected";
+    EXPECT_TRUE(helper.ended(60'000)) << "the killed measuring process goes on";
+    EXPECT_EQ(test::childProcesses(), childrenBefore) << "a child of this program is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeldCollections, ::testing::ValuesIn(kHeldCollectionCases),
+INSTANTIATE_TEST_SUITE_P(Table, KilledMeasurements, ::testing::ValuesIn(kKilledCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The measuring process named in a file kHelperFile under `folder` (its
@@ -680,47 +674,34 @@ pid_t helperNamedUnder(const QString& folder) {
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
-// Whether `process` runs as a measuring process: not ended (a zombie left
-// to the system has), nor another program that got its id since.
-bool measuringProcessRuns(pid_t process) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const QByteArray name = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
-    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
-    return QByteArray(EncoderCalibrationProcess::kProgram).startsWith(name) && state != "Z" && state != "X";
-}
-
-// The program ends (its exit's destructors run) while the collection of a
-// measuring process killed at the quit is held for good: it ends all the
-// same, its scratch folder removed, the dead process left to the system.
-TEST_F(EncoderCostCalibratorTest, TheProgramEndsWhileACollectionIsHeld) {
+// The program ends, its exit's destructors run, right after the quit: its
+// measuring process, never its child, ends with it, and its scratch folder
+// is gone.
+TEST_F(EncoderCostCalibratorTest, TheProgramEndsRightAfterTheQuit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The program that ends runs this test again from its start: its own
     // folders are made in this one, which TMPDIR names then.
     const QTemporaryDir scratch;
     const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
-    const auto endWithAHeldCollection = [&] {
-        // Never let go of.
-        const auto reaper = std::make_shared<FakeProcessReaper>();
+    const auto measureThenQuit = [&] {
         QFuture<void> request;
-        const pid_t killed = startMeasuring(makeCache(), kLongNeed, reaper, scratch.path(), request);
+        const pid_t measuring = startMeasuring(makeCache(), kLongNeed, scratch.path(), request);
         QFile helper(QDir(scratch.path()).filePath(QLatin1StringView(kHelperFile)));
-        if (killed == 0 || !helper.open(QIODevice::WriteOnly) || helper.write(QByteArray::number(killed)) <= 0)
+        if (measuring == 0 || test::isOwnChild(measuring) || !helper.open(QIODevice::WriteOnly) ||
+            helper.write(QByteArray::number(measuring)) <= 0)
             std::_Exit(2);
         helper.close();
         const EncoderCostCalibrator::Pause quit = EncoderCostCalibrator::stopForQuit();
         if (waitForWorkPools(std::chrono::seconds(5)) != PoolsWait::done || EncoderCostCalibrator::measurementEnding())
             std::_Exit(3);
-        if (!test::waitUntil([&] { return reaper->begun() == 1; }, 20'000))
-            std::_Exit(4);
         std::exit(0);
     };
-    EXPECT_EXIT(endWithAHeldCollection(), ::testing::ExitedWithCode(0), "");
-    const pid_t killed = helperNamedUnder(scratch.path());
-    ASSERT_NE(killed, 0) << "the ended program named no measuring process";
-    EXPECT_FALSE(measuringProcessRuns(killed)) << "the measuring process outlives the program";
+    EXPECT_EXIT(measureThenQuit(), ::testing::ExitedWithCode(0), "");
+    const pid_t measuring = helperNamedUnder(scratch.path());
+    ASSERT_NE(measuring, 0) << "the ended program named no measuring process";
+    const test::ProcessWatch helper(measuring);
+    EXPECT_TRUE(helper.ended(60'000) || !test::runsMeasuringProgram(measuring))
+        << "the measuring process outlives the program";
     EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
 }
 

@@ -3,19 +3,23 @@
 #include "model/Error.h"
 #include "platform/CalibrationScratch.h"
 #include "platform/EncoderCalibration.h"
-#include "platform/FakeProcessReaper.h"
 #include "support/AsyncTestSupport.h"
 #include "support/ClaimingProcess.h"
 #include "support/HeldOwnThread.h"
+#include "support/MeasuringProcesses.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +46,11 @@ MovieWriter::VideoTrack processTrack(int width, int height) {
 
 // The measuring process ends in each of the ways it can: with a figure, with
 // the encoder's refusal, killed at once in the middle of a measurement of
-// many frames, or destroyed while it measures. Each time the scratch folder
-// it was given is empty again as soon as it has died, its file removed even
-// when it was killed, while its collection, held here as one that takes
-// seconds, has not begun (result() leaves it to the destruction) or has not
-// ended: nothing waits for it, the destruction neither. Once the collection
-// is let go, the process is collected.
+// many frames, or destroyed while it measures. It is never a child of this
+// process, nor is anything it leaves behind (the program that starts it is
+// collected as it starts); each time it ends, and the scratch folder it was
+// given is empty again by the time result() or the destruction returns,
+// its file removed even when it was killed.
 struct ProcessCase {
     std::string_view name;
     int width;
@@ -66,15 +69,15 @@ const ProcessCase kProcessCases[] = {
 
 class MeasuringProcess : public ::testing::TestWithParam<ProcessCase> {};
 
-TEST_P(MeasuringProcess, LeavesNoFileWithoutWaitingForItsCollection) {
+TEST_P(MeasuringProcess, EndsLeavingNoFileAndNoChild) {
     const ProcessCase& c = GetParam();
     QTemporaryDir dir;
     const auto folderEmpty = [&] { return QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries); };
     const std::set<pid_t> before = test::childProcesses();
-    const auto reaper = std::make_shared<FakeProcessReaper>();
     std::optional<EncoderCalibrationProcess> process(std::in_place, processTrack(c.width, c.height), dir.path(),
-                                                     c.frames, 0, reaper);
-    const std::set<pid_t> started = test::childProcesses();
+                                                     c.frames, 0);
+    EXPECT_EQ(test::childProcesses(), before) << "a child of this process is left from the start";
+    std::optional<test::ProcessWatch> helper;
     if (c.end != ProcessCase::End::result) {
         // Its scratch file is being written (the folder's lock file is
         // there from the start).
@@ -87,6 +90,10 @@ TEST_P(MeasuringProcess, LeavesNoFileWithoutWaitingForItsCollection) {
                 return false;
             },
             60'000));
+        const std::set<pid_t> measuring = test::measuringProcessesOf();
+        ASSERT_EQ(measuring.size(), 1u) << "the measuring process is not found";
+        EXPECT_FALSE(test::isOwnChild(*measuring.begin())) << "the measuring process is a child of this one";
+        helper.emplace(*measuring.begin());
     }
     if (c.end == ProcessCase::End::killedThenResult)
         process->kill();
@@ -103,21 +110,106 @@ TEST_P(MeasuringProcess, LeavesNoFileWithoutWaitingForItsCollection) {
     }
     if (c.end != ProcessCase::End::destroyed) {
         EXPECT_TRUE(folderEmpty()) << "result() leaves the scratch folder";
-        EXPECT_EQ(test::childProcesses(), started) << "result() collects the process";
     }
     process.reset();
     EXPECT_TRUE(folderEmpty());
-    ASSERT_TRUE(test::waitUntil([&] { return reaper->begun() == 1; }, 20'000))
-        << "the destruction does not hand the process to its collection";
-    EXPECT_EQ(test::childProcesses(), started) << "collected while its collection is held";
-
-    reaper->release();
-    EXPECT_TRUE(test::waitUntil([&] { return test::childProcesses() == before; }, 60'000))
-        << "the process is not collected";
-    EXPECT_EQ(reaper->ended(), 1);
+    if (helper) {
+        EXPECT_TRUE(helper->ended(60'000)) << "the measuring process outlives its end";
+    }
+    EXPECT_TRUE(test::measuringProcessesOf().empty());
+    EXPECT_EQ(test::childProcesses(), before) << "a child of this process is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MeasuringProcess, ::testing::ValuesIn(kProcessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program killed (SIGKILL) while its measuring process measures, here for
+// far longer than the test waits: the measuring process, not its child,
+// ends all the same, since its lifeline has closed with the program.
+TEST(MeasuringProcessLifeline, EndsWithTheProgramThatStartedIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program killed runs this test again from its start: its own
+    // folder is made in this one, which TMPDIR names then.
+    QTemporaryDir dir;
+    const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(dir.path()));
+    const QString pidFile = QStringLiteral("helper.pid");
+    const auto measureThenDie = [&] {
+        EncoderCalibrationProcess process(processTrack(640, 360), dir.path(), 100'000, 0);
+        const bool encoding = test::waitUntil(
+            [&] {
+                return QDirIterator(dir.path(), {QStringLiteral("*.mov")}, QDir::Files, QDirIterator::Subdirectories)
+                    .hasNext();
+            },
+            60'000);
+        const std::set<pid_t> measuring = test::measuringProcessesOf();
+        QFile helper(QDir(dir.path()).filePath(pidFile));
+        if (!encoding || measuring.size() != 1 || test::isOwnChild(*measuring.begin()) ||
+            !helper.open(QIODevice::WriteOnly) || helper.write(QByteArray::number(*measuring.begin())) <= 0)
+            std::_Exit(2);
+        helper.close();
+        ::kill(getpid(), SIGKILL);
+        for (;;)
+            pause();
+    };
+    EXPECT_EXIT(measureThenDie(), ::testing::KilledBySignal(SIGKILL), "");
+    QDirIterator found(dir.path(), {pidFile}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext()) << "the killed program named no measuring process";
+    QFile named(found.next());
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    const pid_t measuring = pid_t(named.readAll().trimmed().toInt());
+    ASSERT_GT(measuring, 0);
+    const test::ProcessWatch helper(measuring);
+    EXPECT_TRUE(helper.ended(60'000) || !test::runsMeasuringProgram(measuring))
+        << "the measuring process outlives the program that started it";
+}
+
+// The helper started by hand, not by EncoderCalibrationProcess, has no
+// lifeline (or something else in its place) and would outlive whatever
+// started it: it ends at once, saying why, and measures nothing.
+struct ByHandCase {
+    std::string_view name;
+    bool fileForLifeline;  // otherwise nothing there
+};
+
+const ByHandCase kByHandCases[] = {
+    {"NothingForLifeline", false},
+    {"FileForLifeline", true},
+};
+
+class MeasuringProcessByHand : public ::testing::TestWithParam<ByHandCase> {};
+
+TEST_P(MeasuringProcessByHand, EndsAtOnceSayingWhy) {
+    const ByHandCase& c = GetParam();
+    QTemporaryDir dir;
+    QProcess helper;
+    helper.setProgram(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/' +
+                      QLatin1StringView(EncoderCalibrationProcess::kProgram));
+    helper.setArguments({QStringLiteral("0"), QStringLiteral("h264"), QStringLiteral("96"), QStringLiteral("64"),
+                         QStringLiteral("30"), QStringLiteral("1000000"), QStringLiteral("60"), QStringLiteral("8"),
+                         dir.path()});
+    const bool file = c.fileForLifeline;
+    helper.setChildProcessModifier([file] {
+        const int lifeline = 3;
+        if (!file) {
+            close(lifeline);
+            return;
+        }
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != lifeline) {
+            dup2(null, lifeline);
+            close(null);
+        }
+    });
+    helper.start();
+    ASSERT_TRUE(helper.waitForFinished(60'000)) << "the helper started by hand goes on";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 2);
+    EXPECT_TRUE(helper.readAllStandardError().contains("started by another program than Rendivo"));
+    EXPECT_TRUE(helper.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MeasuringProcessByHand, ::testing::ValuesIn(kByHandCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A start in a folder that is not there fails with an Error, and starts

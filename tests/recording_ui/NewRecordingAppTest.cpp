@@ -6,6 +6,7 @@
 
 #include "app/AppTakeSupport.h"
 #include "support/HeldOwnThread.h"
+#include "support/MeasuringProcesses.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -184,11 +185,11 @@ TEST_F(NewRecordingAppTest, QuitWhileTheEncodersAreMeasuredDoesNotWaitForThem) {
     app.waitForStill();
     app.pressKeys(window, {XKB_KEY_Control_L, XKB_KEY_n});
     // The measurement's encoder, in the measuring process the program
-    // started (no other movie is written now).
+    // started, which is not its child (no other movie is written now).
     HeldThread encoder;
     ASSERT_TRUE(RunningApp::waitFor(
         [&] {
-            for (const pid_t measuring : test::childProcesses(run.processId()))
+            for (const pid_t measuring : test::measuringProcessesOf(run.processId()))
                 if (encoder.hold(measuring, "rendivo.encode"))
                     return true;
             return false;
