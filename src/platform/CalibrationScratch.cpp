@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "model/LogCategories.h"
+#include "platform/OwnedDescriptor.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -33,23 +34,6 @@ constexpr int kMaxDepth = 8;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 // The names in the folder `folder` (without "." and "..") that are longer
 // than `prefix` and start with it; empty when it cannot be read. Read in
 // full before anything in it is removed.
@@ -80,7 +64,7 @@ void emptyFolder(int folder, int depth) {
     for (const std::string& name : namesIn(folder)) {
         if (unlinkat(folder, name.c_str(), 0) == 0 || errno != EISDIR || depth >= kMaxDepth)
             continue;
-        const Descriptor inner(openat(folder, name.c_str(), kFolderFlags));
+        const OwnedDescriptor inner(openat(folder, name.c_str(), kFolderFlags));
         if (!inner.valid())
             continue;
         emptyFolder(inner.get(), depth + 1);
@@ -99,14 +83,14 @@ bool removeFolder(int at, const char* name, int folder) {
 // Removes the folder `name` in `parent` when it belongs to this user and
 // has lost its owner; leaves it otherwise, and on any failure.
 void removeIfAbandoned(int parent, const char* name) {
-    const Descriptor folder(openat(parent, name, kFolderFlags));
+    const OwnedDescriptor folder(openat(parent, name, kFolderFlags));
     struct stat info {};
     // Files are made with the effective user's id.
     if (!folder.valid() || fstat(folder.get(), &info) != 0 || info.st_uid != geteuid())
         return;
     // Open for writing: NFS emulates flock with a byte-range lock, whose
     // exclusive kind needs it.
-    const Descriptor lock(
+    const OwnedDescriptor lock(
         openat(folder.get(), CalibrationScratch::kLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     const int openError = errno;
     struct stat lockInfo {};
@@ -152,7 +136,7 @@ void CalibrationScratch::remove() {
         return;
     // Removed while still claimed: a start in between sees a live owner.
     const QByteArray path = QFile::encodeName(m_path);
-    const Descriptor folder(open(path.constData(), kFolderFlags));
+    const OwnedDescriptor folder(open(path.constData(), kFolderFlags));
     if (folder.valid())
         removeFolder(AT_FDCWD, path.constData(), folder.get());
     close(m_claim);
@@ -194,7 +178,7 @@ int CalibrationScratch::makeClaimed(char* pattern) noexcept {
 
 void CalibrationScratch::removeAbandoned(const QString& parent) {
     const QByteArray parentPath = QFile::encodeName(parent);
-    const Descriptor folder(open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedDescriptor folder(open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return;
     for (const std::string& name : namesIn(folder.get(), kPrefix))

@@ -3,6 +3,7 @@
 #include "model/Error.h"
 #include "platform/EncoderCalibration.h"
 #include "platform/EncoderThreads.h"
+#include "platform/OwnedDescriptor.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -79,27 +80,6 @@ QByteArray calibrationHelperPath() {
     const QString self = QString::fromLocal8Bit(path, length);
     return QFile::encodeName(QFileInfo(self).absolutePath() + u'/' + QLatin1StringView(EncoderCalibrationProcess::kProgram));
 }
-
-// A descriptor closed when it goes out of scope, unless released.
-class OwnedDescriptor {
-public:
-    OwnedDescriptor() = default;
-    explicit OwnedDescriptor(int fd) : m_fd(fd) {}
-    ~OwnedDescriptor() { reset(); }
-    OwnedDescriptor(OwnedDescriptor&& other) noexcept : m_fd(other.release()) {}
-    OwnedDescriptor& operator=(OwnedDescriptor&&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1) {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // A pipe, both ends close-on-exec, both above the descriptors the helper is
 // given (its standard ones and kLifeline), so that moving one end into

@@ -1,6 +1,7 @@
 #include "platform/LocalLineServer.h"
 
 #include "model/LogCategories.h"
+#include "platform/OwnedDescriptor.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,23 +26,6 @@ namespace {
 constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
 // The longest answer the client reads: ours are a few bytes.
 constexpr qsizetype kMaxAnswerBytes = 4096;
-
-// Closes its descriptor on every path.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // False when the path does not fit the socket address.
 bool addressOf(const QString& path, sockaddr_un& address) {
@@ -155,7 +139,7 @@ bool LocalLineServer::listen(const QString& path) {
         m_error = QStringLiteral("the path is too long for a socket");
         return false;
     }
-    UniqueFd fd(newSocket());
+    OwnedDescriptor fd(newSocket());
     // Linux gives the socket file the mode of the socket itself, less the
     // umask: made user-only before bind, it is never open to others, even for
     // a moment.
@@ -259,7 +243,7 @@ std::unique_ptr<LocalLineServer::Request> LocalLineServer::Request::send(const Q
     sockaddr_un address;
     if (!addressOf(path, address))
         return nullptr;
-    UniqueFd fd(newSocket());
+    OwnedDescriptor fd(newSocket());
     const QDeadlineTimer deadline(connectTimeoutMs);
     if (fd.get() < 0 || !connectWithin(fd.get(), address, deadline))
         return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/RuntimeFolder.h"
 
 #include "model/LogCategories.h"
+#include "platform/OwnedDescriptor.h"
 #include "platform/TemporaryFolder.h"
 
 #include <QByteArray>
@@ -27,14 +28,14 @@ QString octal(mode_t mode) { return QStringLiteral("%1").arg(mode & 07777, 4, 8,
 // A folder opened without following a symbolic link at its own name (the
 // folders above it are the system's, and may be links), with its status.
 struct OpenFolder {
-    int fd = -1;
+    OwnedDescriptor fd;
     struct stat info {};
     QString why;  // why it is not a folder of this user's; empty when it is
 
     explicit OpenFolder(const QByteArray& path) {
         // O_NONBLOCK: a named pipe at the name must not hold the launch.
-        fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
+        fd.reset(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid()) {
             const int error = errno;
             struct stat entry {};
             if (::lstat(path.constData(), &entry) != 0)
@@ -49,17 +50,11 @@ struct OpenFolder {
                 why = QString::fromLocal8Bit(std::strerror(error));
             return;
         }
-        if (::fstat(fd, &info) != 0)
+        if (::fstat(fd.get(), &info) != 0)
             why = QString::fromLocal8Bit(std::strerror(errno));
         else if (info.st_uid != ::geteuid())
             why = QStringLiteral("owned by user %1").arg(info.st_uid);
     }
-    ~OpenFolder() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
 };
 
 // Why XDG_RUNTIME_DIR's `path` is not for this user's sockets; empty when it is.
@@ -93,7 +88,7 @@ std::optional<Refusal> makePrivate(const QByteArray& path) {
     // come to mean since. A umask may also have taken the user's own rights.
     const mode_t mode = folder.info.st_mode & 0777;
     if (mode != kUserOnly) {
-        if (::fchmod(folder.fd, kUserOnly) != 0)
+        if (::fchmod(folder.fd.get(), kUserOnly) != 0)
             return Refusal{QStringLiteral("mode %1, which cannot be changed (%2)")
                                .arg(octal(mode), QString::fromLocal8Bit(std::strerror(errno))),
                            true};
