@@ -4,7 +4,10 @@
 # fresh home (no encoder costs stored), New Recording opened for 300 ms, a
 # take of TAKE_SECONDS (default 3) stopped with the stop shortcut, then,
 # AFTER_MS after the screen capture stopped, Ctrl+Q; the time from that key
-# to the program's end. AFTER_MS unset: 5000 to 9000 ms, a second more each
+# to the program's end. Ctrl+Q goes where the focus is when a window of the
+# program has it, as a person's keys do: the take leaves an alert up (the
+# bench's machine has no camera, which the recording's note says), and the
+# toolkit drops keys sent to the main window it blocks. AFTER_MS unset: 5000 to 9000 ms, a second more each
 # round (the measurement is then starting, running or between two
 # encoders). Rendivo runs on a private X server (1920x1080) and a private
 # PulseAudio server, all held on the given cores; with BUSY=1 (the default)
@@ -16,7 +19,8 @@
 # program's min/median/max (goal: under a second) and how many quits found
 # the pools still busy. Each run has a temporary folder of its own, to see
 # whether a measurement's scratch folder was left there. With LOGS naming a folder, each run's log is kept
-# there (with timestamps); with BACKTRACES naming one, a quit still running
+# there (with timestamps; EXTRA_LOGGING_RULES adds logging rules, say
+# qt.qpa.events=true); with BACKTRACES naming one, a quit still running
 # after 2 s has every thread's stack written there (gdb). With PROC_READER=1,
 # a process on the same cores reads the /proc entries (status, stat, maps,
 # the fd listing) of the run's measuring processes every 5 ms, zombies
@@ -24,7 +28,7 @@
 # a killed measuring process can then take seconds (the system's, since the
 # measuring process is not the program's child).
 #
-# Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [PROC_READER=1] [LOGS=dir] [BACKTRACES=dir]
+# Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [PROC_READER=1] [LOGS=dir] [EXTRA_LOGGING_RULES=rules] [BACKTRACES=dir]
 #        bench/quit_after_take.sh <take_start_probe> <rounds> <cores> <program>...
 set -euo pipefail
 
@@ -51,7 +55,7 @@ start_private_display quit-after-take +extension Composite +extension RANDR +ext
 . "$here/busy_cores.sh"
 start_private_sound
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
-export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true;com.marrowfield.rendivo.capture.info=true"
+export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true;com.marrowfield.rendivo.capture.info=true${EXTRA_LOGGING_RULES:+;$EXTRA_LOGGING_RULES}"
 export QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}"
 
 # Reads the /proc entries of this run's measuring processes (another run's
@@ -139,6 +143,8 @@ for round in $(seq "$rounds"); do
     [ "$busy" = 1 ] && notes=" pools still busy: $(grep -o 'after the quit (.*);' "$log" | head -1)"
     grep -q "given up for the quit" "$log" && notes="$notes measurement given up"
     compgen -G "$work/tmp/rendivo-calibration-*" >/dev/null && notes="$notes scratch folder left"
+    over=$(grep -o 'Ctrl+Q pressed over 0x[0-9a-f]* "[^"]*"' "$log" | head -1 | sed 's/^[^"]*"\(.*\)"$/\1/' || true)
+    [ -n "$over" ] && notes="$notes, pressed over \"$over\""
     seconds=$(echo "scale=3; $ms / 1000" | bc)
     echo "  round $round program $((index + 1)) (${after} ms after the stop): $seconds s$notes"
     echo "$index $seconds $busy" >>"$work/results"

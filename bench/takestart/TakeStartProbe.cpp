@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,14 +104,70 @@ struct Display {
                             0, 0, 0);
         free(codes);
     }
-    // Focuses `window` and presses the keys together.
-    void chord(xcb_window_t window, std::initializer_list<xcb_keysym_t> keys) {
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    // Where keys go: `set` focuses the given window first; `keep` presses
+    // them where the focus already is when a shown window has it, as a
+    // person does (keys sent to a window that a modal alert blocks are
+    // dropped by the toolkit), and focuses the given window otherwise.
+    enum class Focus { set, keep };
+
+    // Presses the keys together at `window` (see Focus). Returns the window
+    // they went to and whether it took the focus, for a report.
+    std::string chord(xcb_window_t window, std::initializer_list<xcb_keysym_t> keys, Focus focus = Focus::set) {
+        xcb_window_t target = window;
+        if (focus == Focus::keep) {
+            Reply<xcb_get_input_focus_reply_t> current(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+            if (current && current->focus != XCB_NONE && current->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
+                current->focus != root && isViewable(current->focus))
+                target = current->focus;
+        }
+        Reply<xcb_generic_error_t> refused(nullptr, &free);
+        if (target == window)
+            refused.reset(xcb_request_check(connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                                                                     window, XCB_CURRENT_TIME)));
         for (xcb_keysym_t k : keys)
             key(k, true);
         for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
             key(*k, false);
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return "0x" + hex(target) + describe(target) +
+               (refused ? " (refused the focus: error " + std::to_string(refused->error_code) + ")" : std::string());
+    }
+    bool isViewable(xcb_window_t window) const {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+            &free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    // A window's title, size and state, for a report.
+    std::string describe(xcb_window_t window) const {
+        Reply<xcb_get_property_reply_t> name(
+            xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                nullptr),
+            &free);
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+            &free);
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &free);
+        std::string text = " \"";
+        if (name)
+            text.append(static_cast<const char*>(xcb_get_property_value(name.get())),
+                        std::size_t(xcb_get_property_value_length(name.get())));
+        text += "\"";
+        if (attributes)
+            text += " map state " + std::to_string(attributes->map_state) +
+                    (attributes->override_redirect ? " override-redirect" : "");
+        if (geometry)
+            text += " " + std::to_string(geometry->width) + "x" + std::to_string(geometry->height) + "+" +
+                    std::to_string(geometry->x) + "+" + std::to_string(geometry->y);
+        return text;
+    }
+    static std::string hex(std::uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", value);
+        return text;
     }
 };
 
@@ -252,7 +309,11 @@ int main(int argc, char** argv) {
     // program's end, or fails when it still runs a minute later.
     const auto quitAndTime = [&]() -> int {
         const auto pressed = Clock::now();
-        display.chord(window, {kControl, kLetterQ});
+        // Over an alert that the take left (a note on the recording), the
+        // keys go to the alert, which has the focus, as a person's would.
+        const std::string keyed = display.chord(window, {kControl, kLetterQ}, Display::Focus::keep);
+        if (keyed.rfind("0x" + Display::hex(window), 0) != 0)
+            output.text += "Ctrl+Q pressed over " + keyed + "\n";
         const auto ended = [&] { return waitpid(child, nullptr, WNOHANG) == child; };
         bool done = waitFor(output, std::chrono::seconds(2), ended, std::chrono::milliseconds(5));
         if (!done && backtraceFile && *backtraceFile)
@@ -263,7 +324,7 @@ int main(int argc, char** argv) {
             end(child);
             output.drain();
             writeLog(output);
-            std::fprintf(stderr, "still running 60 s after Ctrl+Q\n");
+            std::fprintf(stderr, "still running 60 s after Ctrl+Q (pressed at %s)\n", keyed.c_str());
             return 1;
         }
         kill(-child, SIGKILL);  // anything the program left in its group
