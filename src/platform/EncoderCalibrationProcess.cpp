@@ -237,21 +237,19 @@ EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTra
         throw calibrationFailed(QStringLiteral("%1 cannot be watched: %2").arg(QLatin1StringView(kProgram), errnoDescription(openError)));
     }
     m_received = firstLine.substr(lineEnd + 1);
-    m_process = process.release();
-    m_lifeline = lifeline.write.release();
-    m_output = output.read.release();
+    m_process = std::move(process);
+    m_lifeline = std::move(lifeline.write);
+    m_output = std::move(output.read);
 }
 
 EncoderCalibrationProcess::~EncoderCalibrationProcess() {
     if (!m_dead)
         kill();
-    if (m_output >= 0)
-        close(m_output);
-    close(m_lifeline);
+    m_output.reset();
+    m_lifeline.reset();
     // At once after the kill: the helper runs no code of its own any more.
     // What cannot be removed yet is left unclaimed, for the next start.
     m_scratch.remove();
-    close(m_process);
 }
 
 void EncoderCalibrationProcess::kill() {
@@ -261,13 +259,13 @@ void EncoderCalibrationProcess::kill() {
             return;
         m_killed = true;
         // Through the descriptor: a dead process's id may be another's now.
-        pidfd_send_signal(m_process, SIGKILL, nullptr, 0);
+        pidfd_send_signal(m_process.get(), SIGKILL, nullptr, 0);
     }
     m_killRequested.request_stop();
 }
 
 bool EncoderCalibrationProcess::waitForDeath(std::stop_token givenUp) const {
-    pollfd watched[2] = {{m_process, POLLIN, 0}, {-1, POLLIN, 0}};
+    pollfd watched[2] = {{m_process.get(), POLLIN, 0}, {-1, POLLIN, 0}};
     if (poll(watched, 1, 0) > 0)
         return true;
     const OwnedDescriptor wake(eventfd(0, EFD_CLOEXEC));
@@ -290,9 +288,8 @@ bool EncoderCalibrationProcess::waitForDeath(std::stop_token givenUp) const {
 }
 
 double EncoderCalibrationProcess::result() {
-    readInto(m_output, m_received, false);
-    close(m_output);
-    m_output = -1;
+    readInto(m_output.get(), m_received, false);
+    m_output.reset();
     {
         std::lock_guard lock(m_mutex);
         if (m_killed) {

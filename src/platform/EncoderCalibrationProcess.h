@@ -2,6 +2,7 @@
 
 #include "platform/CalibrationScratch.h"
 #include "platform/MovieWriter.h"
+#include "platform/OwnedDescriptor.h"
 
 #include <QString>
 
@@ -82,9 +83,9 @@ public:
 
 private:
     CalibrationScratch m_scratch;  // the helper's own folder, claimed while it lives
-    int m_process = -1;  // the helper's pidfd
-    int m_lifeline = -1;  // the write end of the helper's lifeline
-    int m_output = -1;  // the read end of the helper's standard output
+    OwnedDescriptor m_process;  // the helper's pidfd
+    OwnedDescriptor m_lifeline;  // the write end of the helper's lifeline
+    OwnedDescriptor m_output;  // the read end of the helper's standard output
     std::string m_received;  // what the helper wrote after its id
     bool m_dead = false;  // its death seen, and its folder removed
     std::mutex m_mutex;  // guards m_killed

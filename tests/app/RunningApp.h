@@ -288,11 +288,7 @@ public:
     // Saves the whole screen as "<name>.png"; answers the file's path, or an
     // empty text when it could not be saved.
     QString saveScreenshot(const QString& name) {
-        QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOTS");
-        if (folder.isEmpty())
-            folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        const QString path = screenshotPath(name + QStringLiteral(".png"));
         return screenshot().save(path, "PNG") ? path : QString();
     }
 

@@ -2,8 +2,10 @@
 
 // The whole screen of an X display as a picture: the root window read with
 // GetImage (24-bit TrueColor, as Xvfb serves it), for screenshots of the
-// running application.
+// running application, and where the tests keep their screenshots.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QString>
 
@@ -41,6 +43,16 @@ inline QImage grabScreen(xcb_connection_t* connection, xcb_window_t root) {
     for (int y = 0; y < height; ++y)
         std::memcpy(picture.scanLine(y), data + std::ptrdiff_t(y) * stride, std::size_t(width) * 4);
     return picture;
+}
+
+// Where a test's screenshot `fileName` goes: in $RENDIVO_SCREENSHOTS when
+// set, else in "screenshots" beside the test program. Makes the folder.
+inline QString screenshotPath(const QString& fileName) {
+    QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOTS");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(fileName);
 }
 
 }  // namespace rendivo::test

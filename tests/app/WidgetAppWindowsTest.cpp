@@ -13,7 +13,6 @@
 #include "platform/ScreenTestDisplay.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMainWindow>
 #include <QProcess>
 #include <QWindow>
@@ -87,11 +86,7 @@ std::string currentTestName() {
 }
 
 void saveScreenshot(WindowManagerClient& x, const QString& name) {
-    QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOTS");
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    grabScreen(x.connection(), x.root()).save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG");
+    grabScreen(x.connection(), x.root()).save(screenshotPath(name + QStringLiteral(".png")), "PNG");
 }
 
 // The child's part: one window as the application's main window, and a

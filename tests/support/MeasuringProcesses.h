@@ -6,6 +6,7 @@
 // descriptor.
 
 #include "platform/EncoderCalibrationProcess.h"
+#include "platform/OwnedDescriptor.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -85,19 +86,13 @@ inline bool isOwnChild(pid_t id) {
 class ProcessWatch {
 public:
     explicit ProcessWatch(pid_t id) : m_fd(pidfd_open(id, 0)) {}
-    ~ProcessWatch() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    ProcessWatch(const ProcessWatch&) = delete;
-    ProcessWatch& operator=(const ProcessWatch&) = delete;
 
     // Whether the process has ended within `timeoutMs`; at once when it had
     // ended before the watch began.
     bool ended(int timeoutMs) const {
-        if (m_fd < 0)
+        if (!m_fd.valid())
             return true;
-        pollfd watched{m_fd, POLLIN, 0};
+        pollfd watched{m_fd.get(), POLLIN, 0};
         int ready = 0;
         while ((ready = poll(&watched, 1, timeoutMs)) < 0 && errno == EINTR) {
         }
@@ -105,7 +100,7 @@ public:
     }
 
 private:
-    int m_fd;
+    OwnedDescriptor m_fd;
 };
 
 }  // namespace rendivo::test

@@ -16,8 +16,6 @@
 #include "teleprompter/TeleprompterPanelWindow.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -262,12 +260,8 @@ TEST_F(TeleprompterPanelOnX11, ADisplayCaptureShowsTheWindowBehindItAndNoPixelOf
     // What the presenter sees instead: the card over the other window.
     const QImage screen = test::grabScreen(other->connection(), other->root());
     ASSERT_FALSE(screen.isNull());
-    QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOTS");
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
     EXPECT_TRUE(screen.copy(around.adjusted(-40, 0, 40, 40))
-                    .save(QDir(folder).filePath(QStringLiteral("prompter-panel.png"))));
+                    .save(test::screenshotPath(QStringLiteral("prompter-panel.png"))));
 }
 
 }  // namespace

@@ -23,8 +23,6 @@
 #include "whiteboard/WhiteboardView.h"
 #include "whiteboard/WhiteboardWindowController.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -144,12 +142,8 @@ TEST_F(WhiteboardWindowOnX11, ADisplayCaptureHoldsNoPixelOfTheBoard) {
             redShown += isBoardRed(bgra) ? 1 : 0;
         }
     EXPECT_GT(redShown, 100);
-    QString folder = qEnvironmentVariable("RENDIVO_SCREENSHOTS");
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
     EXPECT_TRUE(screen.copy(board->window()->frameGeometry().adjusted(-20, -20, 20, 20))
-                    .save(QDir(folder).filePath(QStringLiteral("whiteboard-window.png"))));
+                    .save(test::screenshotPath(QStringLiteral("whiteboard-window.png"))));
 
     XcbShareableContent content(qEnvironmentVariable("DISPLAY"));
     const auto snapshot = content.current();
