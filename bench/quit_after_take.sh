@@ -7,26 +7,27 @@
 # to the program's end. Ctrl+Q goes where the focus is when a window of the
 # program has it, as a person's keys do: the take leaves an alert up (the
 # bench's machine has no camera, which the recording's note says), and the
-# toolkit drops keys sent to the main window it blocks. AFTER_MS unset: 5000 to 9000 ms, a second more each
-# round (the measurement is then starting, running or between two
-# encoders). Rendivo runs on a private X server (1920x1080) and a private
-# PulseAudio server, all held on the given cores; with BUSY=1 (the default)
-# one process that only spins is held on each of those cores from before
-# the program starts until it has ended. Given several programs (say a
-# build before and after a change), they take turns round by round, the
-# order rotating. Prints each quit's time and what its log says of the
-# quit (the pools' wait given up, the measurement given up), then each
-# program's min/median/max (goal: under a second) and how many quits found
-# the pools still busy. Each run has a temporary folder of its own, to see
-# whether a measurement's scratch folder was left there. With LOGS naming a folder, each run's log is kept
-# there (with timestamps; EXTRA_LOGGING_RULES adds logging rules, say
-# qt.qpa.events=true); with BACKTRACES naming one, a quit still running
-# after 2 s has every thread's stack written there (gdb). With PROC_READER=1,
-# a process on the same cores reads the /proc entries (status, stat, maps,
-# the fd listing) of the run's measuring processes every 5 ms, zombies
-# included, as a system monitor does less often: the kernel's collection of
-# a killed measuring process can then take seconds (the system's, since the
-# measuring process is not the program's child).
+# toolkit drops keys sent to the main window it blocks. AFTER_MS unset: 5000
+# to 9000 ms, a second more each round (the measurement is then starting,
+# running or between two encoders). Rendivo runs on a private X server
+# (1920x1080) and a private PulseAudio server, all held on the given cores;
+# with BUSY=1 (the default) one process that only spins is held on each of
+# those cores from before the program starts until it has ended. Given
+# several programs (say a build before and after a change), they take turns
+# round by round, the order rotating. Prints each quit's time and what its
+# log says of the quit (the pools' wait given up, the measurement given up),
+# then each program's min/median/max (goal: under a second) and how many
+# quits found the pools still busy. Each run has a temporary folder of its
+# own, to see whether a measurement's scratch folder was left there. With
+# LOGS naming a folder, each run's log is kept there (with timestamps;
+# EXTRA_LOGGING_RULES adds logging rules, say qt.qpa.events=true); with
+# BACKTRACES naming one, a quit still running after 2 s has every thread's
+# stack written there (gdb). With PROC_READER=1, a process on the same cores
+# reads the /proc entries (status, stat, maps, the fd listing) of the run's
+# measuring processes every 5 ms, zombies included, as a system monitor does
+# less often: the kernel's collection of a killed measuring process can then
+# take seconds (the system's, since the measuring process is not the
+# program's child).
 #
 # Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [PROC_READER=1] [LOGS=dir] [EXTRA_LOGGING_RULES=rules] [BACKTRACES=dir]
 #        bench/quit_after_take.sh <take_start_probe> <rounds> <cores> <program>...
