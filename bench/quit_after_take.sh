@@ -27,7 +27,9 @@
 # measuring processes every 5 ms, zombies included, as a system monitor does
 # less often: the kernel's collection of a killed measuring process can then
 # take seconds (the system's, since the measuring process is not the
-# program's child).
+# program's child). The reader lives through the whole round: a round whose
+# reader has died by the quit, or saw no measuring process, stops the
+# script with an error rather than give a figure without one.
 #
 # Usage: [TAKE_SECONDS=3] [AFTER_MS=ms] [BUSY=1] [PROC_READER=1] [LOGS=dir] [EXTRA_LOGGING_RULES=rules] [BACKTRACES=dir]
 #        bench/quit_after_take.sh <take_start_probe> <rounds> <cores> <program>...
@@ -65,8 +67,12 @@ export QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}"
 # not the program's child (the system collects it): it is told by its
 # scratch folder, its last argument, in this run's temporary folder; once
 # seen, it is read until its id is gone, as a zombie too (whose arguments
-# can no longer be read).
+# can no longer be read). Each measuring process seen is written to
+# $work/reader-seen. Runs without `set -e`: a read that meets a file's end
+# (read -d '' always does) or a process gone between two looks fails, and
+# must not end the reader.
 read_measuring_processes() {
+  set +e
   local pids=() next=0 now pid nap line arguments
   local -A seen=()
   exec {nap}<> <(:)
@@ -81,6 +87,7 @@ read_measuring_processes() {
           mapfile -d '' -t arguments 2>/dev/null <"/proc/$pid/cmdline" || continue
           [ ${#arguments[@]} -gt 0 ] && [[ ${arguments[-1]} == "$work/tmp/"* ]] || continue
           seen[$pid]=1
+          echo "$pid" >>"$work/reader-seen"
         fi
         pids+=("$pid")
       done
@@ -89,9 +96,10 @@ read_measuring_processes() {
     for pid in "${pids[@]}"; do
       { read -r -d '' line <"/proc/$pid/status"; read -r -d '' line <"/proc/$pid/stat"
         read -r -d '' line <"/proc/$pid/maps"; } 2>/dev/null
+      # shellcheck disable=SC2034  # the listing is the read
       line=(/proc/"$pid"/fd/*)
     done
-    read -r -t 0.005 -u "$nap" line || true
+    read -r -t 0.005 -u "$nap" line
   done
 }
 reader_pid=""
@@ -124,6 +132,7 @@ for round in $(seq "$rounds"); do
     [ -n "${BACKTRACES:-}" ] && backtrace="$BACKTRACES/round$round-program$((index + 1)).txt"
     [ "${BUSY:-1}" = 1 ] && start_load
     if [ "${PROC_READER:-0}" = 1 ]; then
+      : >"$work/reader-seen"
       read_measuring_processes &
       reader_pid=$!
     fi
@@ -132,6 +141,19 @@ for round in $(seq "$rounds"); do
       XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/tmp" TAKE_START_LOG="$log" TAKE_START_BACKTRACE="$backtrace" \
       TAKE_QUIT_AFTER_MS="$after" taskset -c "$measured_cores" "$probe" --take "$take_seconds" 300 "$program" \
       2>"$work/probe.err") || status=$?
+    # The reader ran at the quit only if it still runs now, and it read a
+    # measuring process only if it found one.
+    if [ -n "$reader_pid" ]; then
+      if ! kill -0 "$reader_pid" 2>/dev/null; then
+        echo "round $round program $((index + 1)): the /proc reader died before the quit ended; no figure" >&2
+        exit 1
+      fi
+      if [ ! -s "$work/reader-seen" ]; then
+        echo "round $round program $((index + 1)): the /proc reader found no measuring process; no figure" >&2
+        exit 1
+      fi
+      read_count=$(wc -l <"$work/reader-seen")
+    fi
     stop_reader
     stop_load
     if [ "$status" != 0 ]; then
@@ -147,6 +169,7 @@ for round in $(seq "$rounds"); do
     over=$(grep -o 'Ctrl+Q pressed over 0x[0-9a-f]* "[^"]*"' "$log" | head -1 | sed 's/^[^"]*"\(.*\)"$/\1/' || true)
     [ -n "$over" ] && notes="$notes, pressed over \"$over\""
     seconds=$(echo "scale=3; $ms / 1000" | bc)
+    [ -n "${read_count:-}" ] && notes="$notes, the reader read $read_count processes of the measuring program"
     echo "  round $round program $((index + 1)) (${after} ms after the stop): $seconds s$notes"
     echo "$index $seconds $busy" >>"$work/results"
   done

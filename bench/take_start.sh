@@ -27,10 +27,21 @@
 # runs every case with each of them, the order rotating too. Prints each
 # take's time (and losses) and the CPU seconds the encoder measurement used
 # from Return to the stop (to the bar without TAKE_SECONDS): its measuring
-# processes' + its threads' in the program (sampled every 10 ms), then each
-# case's min/median/max beside the goal
+# processes' + its threads' in the program (bench/takestart/MeasurementCpu.h:
+# a measuring process is told by its name and its process group or scratch
+# folder, whoever its parent; each run has a temporary folder of its own),
+# then each case's min/median/max beside the goal
 # (every take starts, at most 3.3 s; fresh-busy at most 1.1 x busy at the
-# median), and with TAKE_SECONDS each case's takes and frames lost.
+# median), and with TAKE_SECONDS each case's takes and frames lost. Each
+# measurement makes a scratch folder in the run's temporary folder just
+# before it starts its process: a take whose measurement made one while no
+# measuring process was seen, or a New Recording screen that measured the
+# settings without one seen, stops the script with an error (its figure
+# would count nothing). A take whose measurement made none started no
+# process (it was held back before it came to): it says so, and counts the
+# threads alone. A measured or busy take whose New Recording screen measured
+# again stops the script too: the settings measured ahead were not complete
+# (MEASURE_MS too short), and the case would not be what it says.
 #
 # Usage: [DELAY_MS=300] [MEASURE_MS=15000] [TAKE_SECONDS=s] [BACKTRACES=dir]
 #        bench/take_start.sh <release-build-dir>[:<release-build-dir>...] [rounds, default 5] [cores, default 0,1]
@@ -67,23 +78,33 @@ start_private_sound
 
 export QT_LOGGING_RULES="com.marrowfield.rendivo.recording.info=true"
 [ -n "$take_seconds" ] && QT_LOGGING_RULES="$QT_LOGGING_RULES;com.marrowfield.rendivo.capture.info=true"
-# A home of its own for each run, its settings copied from `$1` (empty: none).
+# A home and a temporary folder of its own for each run, its settings copied
+# from `$1` (empty: none).
 run_in_home() {
   local settings=$1
   shift
-  rm -rf "$work/home"
+  rm -rf "$work/home" "$work"/tmp.*
   mkdir -p "$work/home/.config"
   [ -n "$settings" ] && cp -r "$settings/." "$work/home/.config/"
+  # A name of its own: a measuring process of an earlier run is never taken for this one's.
+  local tmp
+  tmp=$(mktemp -d "$work/tmp.XXXXXX")
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
-    XDG_CACHE_HOME="$work/home/.cache" taskset -c "$measured_cores" "$@"
+    XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$tmp" taskset -c "$measured_cores" "$@"
 }
 
 # The measured settings: the New Recording screen left open until its
 # measurements are done (MEASURE_MS, default 15000; more on a loaded machine).
-run_in_home "" "$probe" --open-only "${MEASURE_MS:-15000}" "$app"
+TAKE_START_CPU="$work/cpu" run_in_home "" "$probe" --open-only "${MEASURE_MS:-15000}" "$app"
 mkdir -p "$work/measured"
 cp -r "$work/home/.config/." "$work/measured/"
 grep -rqi "encoder" "$work/measured" || { echo "the New Recording screen measured nothing" >&2; exit 1; }
+read -r _ _ found _ _ folders <"$work/cpu"
+if ((found == 0 || folders <= 0)); then
+  echo "the New Recording screen measured, but the probe saw $found measuring processes and $folders scratch" \
+    "folders: it cannot count the measurement's processes" >&2
+  exit 1
+fi
 
 : >"$work/results"
 echo "== Return to the recording bar, display 1920x1080, $rounds rounds, cores $measured_cores" \
@@ -120,13 +141,34 @@ for round in $(seq "$rounds"); do
         written=none
         lost=none
         [ -n "$take_seconds" ] && read -r written lost < <(screen_frames "$work/take.log")
-        read -r cpu_process cpu_threads <"$work/cpu" || { cpu_process=none; cpu_threads=none; }
+        folders=""
+        read -r cpu_process cpu_threads found counted collected folders <"$work/cpu" || true
+        if [ -z "$folders" ] || ((folders < 0)); then
+          echo "round $round $label: the probe wrote no measurement CPU or watched no scratch folders; no figure" >&2
+          exit 1
+        fi
+        if ((found < folders)); then
+          echo "round $round $label: the measurement made $folders scratch folders but only $found measuring" \
+            "processes were seen; its CPU would be counted short" >&2
+          exit 1
+        fi
+        case $side in
+          measured | busy)
+            if ((folders > 0)); then
+              echo "round $round $label: the settings measured ahead lack a figure (the New Recording screen" \
+                "measured again); MEASURE_MS=${MEASURE_MS:-15000} was too short for this machine" >&2
+              exit 1
+            fi ;;
+        esac
+        processes="processes of the measuring program: $found seen, $counted counted, $collected of them with their exit;"
+        processes="$processes $folders measurement(s) started"
+        ((folders > 0)) || processes="no measuring process started"
         echo "  round $round $label: $seconds s${take_seconds:+, screen frames written $written, lost $lost}," \
-          "measurement CPU $cpu_process + $cpu_threads s"
-        echo "$index $side $seconds $lost $cpu_process $cpu_threads $written" >>"$work/results"
+          "measurement CPU $cpu_process + $cpu_threads s ($processes)"
+        echo "$index $side $seconds $lost $cpu_process $cpu_threads $written $folders" >>"$work/results"
       else
         echo "  round $round $label: no take ($(head -1 "$work/probe.err"))"
-        echo "$index $side none none none none none" >>"$work/results"
+        echo "$index $side none none none none none none" >>"$work/results"
         [ -n "${BACKTRACES:-}" ] && cp "$work/probe.err" "$BACKTRACES/round$round-$index-$side.log"
       fi
       [ -n "${TAKE_START_LOG:-}" ] && cp "$work/take.log" "$TAKE_START_LOG.round$round-$index-$side" 2>/dev/null
@@ -153,10 +195,13 @@ losses() {
       n++; total += $4; if ($4 > 0) lossy++; if ($4 > worst) worst = $4; if (fewest == "" || $7 < fewest) fewest = $7 }
     END { printf "%d takes, %d losing frames, %d frames in all, at most %d; fewest written %s", n, lossy, total, worst, fewest }' "$work/results"
 }
-# The measurement's CPU in the takes, processes + threads, min/median/max.
+# The measurement's CPU in the takes, processes + threads, min/median/max,
+# and in how many takes it started no process.
 measurement_cpu() {
   awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $5 != "none" { print $5 + $6 }' "$work/results" \
     | sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f/%.3f/%.3f", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }'
+  awk -v program="$1" -v side="$2" '$1 == program && $2 == side && $8 != "none" { n++; if ($8 == 0) none++ }
+    END { printf " (no process started in %d of %d)", none, n }' "$work/results"
 }
 for index in $(seq 0 $((count - 1))); do
   (( count == 1 )) || echo "  program $((index + 1)): ${apps[$index]}"
@@ -169,6 +214,6 @@ for index in $(seq 0 $((count - 1))); do
   if [ -n "$take_seconds" ]; then
     for side in "${cases[@]}"; do echo "  screen frames lost, $side: $(losses "$index" "$side")"; done
   fi
-  echo "  measurement CPU in the take, s, min/median/max: measuring $(measurement_cpu "$index" measuring)" \
-    " fresh-busy $(measurement_cpu "$index" fresh-busy)  (goal: at most 0.05)"
+  echo "  measurement CPU in the take, s, min/median/max (goal: at most 0.05 in every take):"
+  for side in "${cases[@]}"; do echo "    $side $(measurement_cpu "$index" "$side")"; done
 done

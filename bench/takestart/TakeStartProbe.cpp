@@ -23,7 +23,17 @@
 // With TAKE_START_LOG naming a file, the program's log is written there.
 // With TAKE_START_CPU naming a file, the CPU seconds the encoder measurement
 // used from Return to the stop shortcut (to the bar without --take) are
-// written there: its processes' and its threads' (MeasurementCpu.h).
+// written there: its processes' and its threads' (MeasurementCpu.h), then
+// how many measuring processes were seen from Ctrl+N on, how many of them
+// were counted from Return on, how many of those were collected here
+// (their exit's CPU included: the probe is then the reaper of the
+// program's orphans), and how many scratch folders the measurement made
+// from Ctrl+N on (-1 without TMPDIR). With TMPDIR set (a folder of the
+// run's own), a process whose scratch folder lies there counts as measuring
+// whatever its process group, and the folders made there are counted. With
+// --open-only and TAKE_START_CPU, the measuring processes and scratch
+// folders seen while the screen was open are written there ("0 0 found 0 0
+// folders").
 // A take that does not start within 30 s fails the
 // probe; with TAKE_START_BACKTRACE naming a file, every thread's stack of
 // the waiting program is written there first (gdb), to show where it waits.
@@ -273,14 +283,18 @@ int main(int argc, char** argv) {
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    const char* cpuFile = std::getenv("TAKE_START_CPU");
+    const bool countCpu = cpuFile && *cpuFile;
+    if (countCpu)
+        MeasurementCpu::collectOrphans();
     pid_t child = 0;
     if (posix_spawnp(&child, argv[first + 1], &actions, &attributes, argv + first + 1, environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[first + 1]);
         return 2;
     }
     close(pipeFds[1]);
-    const char* cpuFile = std::getenv("TAKE_START_CPU");
-    MeasurementCpu measurement(child);
+    const char* temporary = std::getenv("TMPDIR");
+    MeasurementCpu measurement(child, temporary ? temporary : "");
 
     // The window is looked for every 50 ms, not as often as the output is
     // read: each look is a handful of round trips to the X server. At every
@@ -298,10 +312,22 @@ int main(int argc, char** argv) {
     }
     // The home screen settles (its library scan, its first paints).
     waitFor(output, std::chrono::milliseconds(1500), [] { return false; });
+    // The measurement starts as the New Recording screen opens.
+    if (countCpu && !quit) {
+        measurement.watch();
+        g_measurement = &measurement;
+    }
     display.chord(window, {kControl, kLetterN});
     waitFor(output, delay, [] { return false; });
     if (openOnly) {
+        g_measurement = nullptr;
         end(child);
+        if (countCpu) {
+            if (FILE* file = std::fopen(cpuFile, "w")) {
+                std::fprintf(file, "0 0 %d 0 0 %d\n", measurement.found(), measurement.scratchFolders());
+                std::fclose(file);
+            }
+        }
         return 0;
     }
     const char* backtraceFile = std::getenv("TAKE_START_BACKTRACE");
@@ -336,10 +362,8 @@ int main(int argc, char** argv) {
     if (quit)
         return quitAndTime();
     const std::size_t before = output.text.size();
-    if (cpuFile && *cpuFile) {
+    if (countCpu)
         measurement.start();
-        g_measurement = &measurement;
-    }
     const auto pressed = Clock::now();
     display.chord(window, {kReturn});
     const bool started = waitFor(output, std::chrono::seconds(30), [&] {
@@ -374,9 +398,11 @@ int main(int argc, char** argv) {
     end(child);
     output.drain();
     writeLog(output);
-    if (cpuFile && *cpuFile && started) {
+    if (countCpu && started) {
         if (FILE* file = std::fopen(cpuFile, "w")) {
-            std::fprintf(file, "%.4f %.4f\n", measurement.processSeconds(), measurement.threadSeconds());
+            std::fprintf(file, "%.4f %.4f %d %d %d %d\n", measurement.processSeconds(), measurement.threadSeconds(),
+                         measurement.found(), measurement.counted(), measurement.collected(),
+                         measurement.scratchFolders());
             std::fclose(file);
         }
     }
