@@ -38,10 +38,10 @@ class TrackTimingReader;
 // Everyday failures are reported through lastError, the error log and the
 // "projects" log category; only the two that create a project throw.
 //
-// The take being recorded is also this process's to the other processes of
-// the user that share the library: its folder stays locked while it is the
-// active recording, and a scan leaves alone a take whose folder another
-// process holds (recoverUnlessRecorded).
+// Other processes of the user may share the library: the folder of the take
+// this process records stays locked while it is the active recording, and a
+// scan leaves alone a take whose folder another process holds
+// (recoverUnlessRecorded).
 //
 // A "library.json" that is there but could not be read (memory ran out, or
 // it could not be opened) leaves the index empty and is never written over
