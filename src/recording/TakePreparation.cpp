@@ -69,9 +69,9 @@ QCoro::Task<> TakePreparation::prepare(const RecordingConfiguration& configurati
     const ResolvedSource resolved = c.resolveCaptureSource(configuration.source, content, configuration);
 
     RecordingProject project = firstRecord(configuration, resolved);
-    const ProjectPackage package = c.projectStore().createProject(project);
+    // The folder stays locked while the take is the store's active recording.
+    const ProjectPackage package = c.projectStore().createRecordingProject(project);
     c.setPackage(package);
-    c.projectStore().setActiveRecordingProjectID(project.id);
     // Until `project` is set below, an abandon still finds the folder to remove.
     m_createdProjectID = project.id;
 

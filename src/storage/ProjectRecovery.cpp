@@ -3,6 +3,7 @@
 #include "model/AtomicFile.h"
 #include "model/Json.h"
 #include "model/LogCategories.h"
+#include "platform/FolderLock.h"
 #include "platform/TrackTimingReader.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace rendivo {
 
@@ -179,6 +181,41 @@ RecoveryResult recoverInterruptedProject(const RecordingProject& project, const 
     qCCritical(log::projects, "Recovered interrupted project → %s (%fs, dropped %lld)", qUtf8Printable(status),
                measuredEnd, qlonglong(dropped.size()));
     return RecoveryResult{working, RecoveryReport{working.id, working.name, working.status, measuredEnd, dropped}};
+}
+
+ScannedTake recoverUnlessRecorded(const RecordingProject& project, const ProjectPackage& package,
+                                  const TrackTimingReader& timing, const ProjectFileWriter& writer) {
+    const auto recover = [&](const RecordingProject& record) {
+        RecoveryResult recovered = recoverInterruptedProject(record, package, timing, writer);
+        return ScannedTake{std::move(recovered.project), std::move(recovered.report)};
+    };
+    FolderLock lock;
+    switch (lock.tryLock(package.directory())) {
+    case FolderLock::Outcome::busy:
+        qCInfo(log::projects, "Leaving %s alone: another process is recording it",
+               qUtf8Printable(package.directory()));
+        return ScannedTake{project, std::nullopt};
+    case FolderLock::Outcome::unavailable:
+        // No way to tell a live take from a killed one here; a killed one
+        // must not stay unrecovered for good.
+        qCWarning(log::projects, "Could not lock %s to see whether a process still records it (%s); recovering it",
+                  qUtf8Printable(package.directory()), qUtf8Printable(lock.error()));
+        return recover(project);
+    case FolderLock::Outcome::held:
+        break;
+    }
+    // The record read before the lock may be older than the take's end.
+    RecordingProject current;
+    try {
+        current = package.loadProject();
+    } catch (const std::exception& error) {
+        qCCritical(log::projects, "Could not read %s again before recovering it, left for a later scan: %s",
+                   qUtf8Printable(package.projectFilePath()), error.what());
+        return ScannedTake{project, std::nullopt};
+    }
+    if (current.status != RecordingProject::Status::recording || current.id != project.id)
+        return ScannedTake{std::move(current), std::nullopt};
+    return recover(current);
 }
 
 }  // namespace rendivo

@@ -37,6 +37,26 @@ struct RecoveryResult {
 RecoveryResult recoverInterruptedProject(const RecordingProject& project, const ProjectPackage& package,
                                          const TrackTimingReader& timing, const ProjectFileWriter& writer);
 
+// What a library scan makes of a project whose record says "recording" and
+// that this process does not record: the record as it now stands, and the
+// report when it was recovered.
+struct ScannedTake {
+    RecordingProject project;
+    std::optional<RecoveryReport> report;
+};
+// Recovers the take only when no live process records it: the recording
+// process holds a lock on the take's folder (FolderLock) from before its
+// record first says "recording" until its final save, and the system lets
+// go of it when that process dies. A folder locked by someone else is left
+// exactly as it is and not reported. A free one is locked here for the
+// repair, so that two scans never repair one take at once, and its record
+// is read again under the lock: a take whose final save came in between is
+// not recording any more. A folder that cannot be locked at all (a file
+// system without locks) is repaired as before locks, with a log line.
+// Never throws.
+ScannedTake recoverUnlessRecorded(const RecordingProject& project, const ProjectPackage& package,
+                                  const TrackTimingReader& timing, const ProjectFileWriter& writer);
+
 // "screen.mov" and "screen-N.mov" of a folder, in recording order ("screen.mov"
 // first, then by segment number, so screen-100.mov follows screen-11.mov).
 QStringList listScreenSegmentFiles(const QString& projectFolder);

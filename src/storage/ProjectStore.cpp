@@ -7,6 +7,7 @@
 #include "model/RendivoError.h"
 #include "model/TimeText.h"
 #include "platform/FfmpegTrackTimingReader.h"
+#include "platform/FolderLock.h"
 #include "platform/PoolTask.h"
 #include "platform/Trash.h"
 #include "platform/WorkPools.h"
@@ -58,6 +59,8 @@ LibraryIndex& ProjectStore::mutableIndex() {
 void ProjectStore::setActiveRecordingProjectID(const std::optional<QUuid>& id) {
     if (m_activeRecordingProjectID == id)
         return;
+    // The lock belongs to the take that stops being the active one.
+    m_activeRecordingLock.reset();
     m_activeRecordingProjectID = id;
     {
         std::lock_guard lock(m_sharedActiveID->mutex);
@@ -179,9 +182,10 @@ ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirec
                 continue;
             }
             if (project.status == RecordingProject::Status::recording && !isActiveRecording(project.id)) {
-                RecoveryResult recovered = recoverInterruptedProject(project, package, timing, writer);
-                out.recoveries.push_back(recovered.report);
-                project = std::move(recovered.project);
+                ScannedTake scanned = recoverUnlessRecorded(project, package, timing, writer);
+                if (scanned.report)
+                    out.recoveries.push_back(std::move(*scanned.report));
+                project = std::move(scanned.project);
             }
             out.entries.push_back(Entry{std::move(project), package});
         }
@@ -352,17 +356,37 @@ QString ProjectStore::baseFolderName(const QString& projectName) {
     return base;
 }
 
-ProjectPackage ProjectStore::createProject(const RecordingProject& project) {
+ProjectPackage ProjectStore::createProject(const RecordingProject& project) { return makeProject(project, nullptr); }
+
+ProjectPackage ProjectStore::createRecordingProject(const RecordingProject& project) {
+    auto lock = std::make_unique<FolderLock>();
+    const ProjectPackage package = makeProject(project, lock.get());
+    setActiveRecordingProjectID(project.id);
+    m_activeRecordingLock = std::move(lock);
+    return package;
+}
+
+ProjectPackage ProjectStore::makeProject(const RecordingProject& project, FolderLock* lock) {
     if (!QDir().mkpath(m_projectsDirectory))
         throw RendivoError::projectDirectoryUnavailable(m_projectsDirectory);
     const QString base = baseFolderName(project.name);
     QDir projects(m_projectsDirectory);
     QString candidate = projects.filePath(base);
-    for (int counter = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++counter)
+    // Made only when it was not there: another process of the user may
+    // make a folder of the same name at the same moment, and each must have
+    // its own.
+    for (int counter = 2; !projects.mkdir(QFileInfo(candidate).fileName()); ++counter) {
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            throw FileError(0,
+                            QStringLiteral("The folder “%1” couldn’t be created.").arg(QFileInfo(candidate).fileName()));
         candidate = projects.filePath(base + QLatin1Char(' ') + QString::number(counter));
-    if (!QDir().mkpath(candidate))
-        throw FileError(0, QStringLiteral("The folder “%1” couldn’t be created.").arg(QFileInfo(candidate).fileName()));
+    }
     const ProjectPackage package(candidate);
+    // Locked before its record first says "recording": a scan by another
+    // process never takes the live take for one that was interrupted.
+    if (lock && lock->tryLock(candidate) != FolderLock::Outcome::held)
+        qCWarning(log::projects, "Could not lock the take's folder %s (%s); another process's scan may take it for an "
+                  "interrupted take", qUtf8Printable(candidate), qUtf8Printable(lock->error()));
     try {
         m_writer(package.projectFilePath(), json::encodeDocument(project));
     } catch (...) {
@@ -398,7 +422,14 @@ bool ProjectStore::save(const RecordingProject& project, const ProjectPackage& p
 }
 
 bool ProjectStore::refuseWhileRecorded(const Entry& entry, const QString& context) {
-    if (!isBeingRecorded(entry.project.id))
+    // Another process's live take holds its folder's lock (see
+    // createRecordingProject); its record would be rewritten under it.
+    const auto recordedElsewhere = [&entry] {
+        FolderLock probe;
+        return entry.project.status == RecordingProject::Status::recording &&
+               probe.tryLock(entry.package.directory()) == FolderLock::Outcome::busy;
+    };
+    if (!isBeingRecorded(entry.project.id) && !recordedElsewhere())
         return false;
     const FileError error(0, QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(entry.project.name));
     reportFailure(error, context);

@@ -19,6 +19,7 @@
 namespace rendivo {
 
 class AnnotationSaveQueue;
+class FolderLock;
 class TrackTimingReader;
 
 // The one observable model of the projects in the library: lists the
@@ -35,7 +36,12 @@ class TrackTimingReader;
 // library's listing (isListed is false): whoever shows it must not read an
 // empty list as an empty library.
 // Everyday failures are reported through lastError, the error log and the
-// "projects" log category; only createProject throws.
+// "projects" log category; only the two that create a project throw.
+//
+// Other processes of the user may share the library: the folder of the take
+// this process records stays locked while it is the active recording, and a
+// scan leaves alone a take whose folder another process holds
+// (recoverUnlessRecorded).
 //
 // A "library.json" that is there but could not be read (memory ran out, or
 // it could not be opened) leaves the index empty and is never written over
@@ -90,6 +96,7 @@ public:
     // indexChanged follows from the event loop, after the change.
     LibraryIndex& mutableIndex();
     const std::optional<QUuid>& activeRecordingProjectID() const { return m_activeRecordingProjectID; }
+    // A change lets go of the folder lock createRecordingProject took.
     void setActiveRecordingProjectID(const std::optional<QUuid>& id);
     const QString& projectsDirectory() const { return m_projectsDirectory; }
     QString libraryIndexPath() const;
@@ -106,14 +113,22 @@ public:
     // projectDirectoryUnavailable when "Projects" cannot be created, the
     // platform's error otherwise.
     ProjectPackage createProject(const RecordingProject& project);
+    // The same for the record of a take that starts, which becomes the active
+    // recording: its folder is locked (FolderLock) before the record is
+    // written, and stays locked until the active recording changes (the take's
+    // final save, or the removal of a take that never started, is done by
+    // then), so that another process's scan leaves the take alone. A folder
+    // that cannot be locked is logged and the take goes on without the lock.
+    ProjectPackage createRecordingProject(const RecordingProject& project);
     // Stamps modifiedAt and writes "project.json"; the entry is updated even
     // when writing fails. Returns whether the file was written.
     bool save(const RecordingProject& project, const ProjectPackage& package);
     // The writes of every project's "annotations.json"; the store's
     // destruction waits for them.
     AnnotationSaveQueue& annotationSaves() const { return *m_annotationSaves; }
-    // Neither renames nor deletes the project being recorded (its take still
-    // writes there): the refusal is reported like a failure.
+    // Neither renames nor deletes the project being recorded, here or by
+    // another process (its take still writes there): the refusal is reported
+    // like a failure.
     void rename(const Entry& entry, const QString& name);
     // Moves the folder to the Trash. When the Trash refuses, the folder stays
     // and the failure is reported: a project is never deleted for good here.
@@ -164,6 +179,8 @@ private:
     void reportFailure(const std::exception& error, const QString& context);
     // Reports the refusal when `entry` is the project being recorded.
     bool refuseWhileRecorded(const Entry& entry, const QString& context);
+    // createProject, locking the new folder in `lock` when given.
+    ProjectPackage makeProject(const RecordingProject& project, FolderLock* lock);
 
     QString m_projectsDirectory;
     std::shared_ptr<const TrackTimingReader> m_timing;
@@ -177,6 +194,8 @@ private:
     LibraryIndex m_index;
     IndexProblem m_indexProblem = IndexProblem::none;
     std::optional<QUuid> m_activeRecordingProjectID;
+    // Held on the active recording's folder from its creation on.
+    std::unique_ptr<FolderLock> m_activeRecordingLock;
     // The same id for the scans on worker threads, which read it when they
     // decide, not when they start.
     struct SharedActiveID {

@@ -4,8 +4,10 @@
 #include "model/Json.h"
 #include "model/RendivoError.h"
 #include "platform/FakeTrackTimingReader.h"
+#include "platform/FolderLock.h"
 #include "platform/Trash.h"
 #include "storage/ProjectStore.h"
+#include "support/FolderLockHolder.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -225,36 +227,51 @@ TEST_F(StoreFixture, DeleteThatCannotReachTheTrashKeepsTheFolder) {
 }
 
 // The take still writes into its folder: neither a rename nor a delete
-// reaches the project being recorded, whatever asks.
+// reaches the project being recorded, whatever asks, and whichever process
+// of the user records it.
 TEST_F(StoreFixture, TheProjectBeingRecordedIsNeitherRenamedNorTrashed) {
     std::vector<QString> trashed;
     trash = [&trashed](const QString& path) {
         trashed.push_back(path);
         return true;
     };
-    store = std::make_unique<ProjectStore>(projects, services());
-    store->createProject(makeProject("Live"));
-    const auto entry = store->entries().front();
-    store->setActiveRecordingProjectID(entry.project.id);
-    ErrorLog::shared().clear();
+    enum class Recorder { thisProcess, anotherProcess };
+    for (const Recorder recorder : {Recorder::thisProcess, Recorder::anotherProcess}) {
+        SCOPED_TRACE(recorder == Recorder::thisProcess ? "this process records" : "another process records");
+        trashed.clear();
+        QDir(projects).removeRecursively();
+        store = std::make_unique<ProjectStore>(projects, services());
+        store->createProject(makeProject("Live", Status::recording));
+        const auto entry = store->entries().front();
+        std::optional<test::FolderLockHolder> otherProcess;
+        if (recorder == Recorder::thisProcess) {
+            store->setActiveRecordingProjectID(entry.project.id);
+        } else {
+            otherProcess.emplace(entry.package.directory());
+            ASSERT_TRUE(otherProcess->holding());
+        }
+        ErrorLog::shared().clear();
 
-    store->rename(entry, "Renamed");
-    EXPECT_EQ(store->entries().front().project.name, "Live");
-    EXPECT_EQ(entry.package.loadProject().name, "Live");
-    ASSERT_TRUE(store->lastError());
-    EXPECT_EQ(store->lastError()->description, "“Live” is being recorded, so it was kept as it is.");
+        store->rename(entry, "Renamed");
+        EXPECT_EQ(store->entries().front().project.name, "Live");
+        EXPECT_EQ(entry.package.loadProject().name, "Live");
+        ASSERT_TRUE(store->lastError());
+        EXPECT_EQ(store->lastError()->description, "“Live” is being recorded, so it was kept as it is.");
 
-    store->deleteProject(entry);
-    EXPECT_TRUE(trashed.empty());
-    EXPECT_TRUE(QFile::exists(entry.package.projectFilePath()));
-    EXPECT_EQ(store->entries().size(), 1u);
-    ASSERT_EQ(ErrorLog::shared().entries().size(), 2u);
-    EXPECT_EQ(ErrorLog::shared().entries().back().context, "delete project");
+        store->deleteProject(entry);
+        EXPECT_TRUE(trashed.empty());
+        EXPECT_TRUE(QFile::exists(entry.package.projectFilePath()));
+        EXPECT_EQ(store->entries().size(), 1u);
+        ASSERT_EQ(ErrorLog::shared().entries().size(), 2u);
+        EXPECT_EQ(ErrorLog::shared().entries().back().context, "delete project");
 
-    store->setActiveRecordingProjectID(std::nullopt);
-    store->deleteProject(entry);
-    EXPECT_EQ(trashed.size(), 1u);
-    EXPECT_TRUE(store->entries().empty());
+        store->setActiveRecordingProjectID(std::nullopt);
+        if (otherProcess)
+            otherProcess->kill();
+        store->deleteProject(entry);
+        EXPECT_EQ(trashed.size(), 1u);
+        EXPECT_TRUE(store->entries().empty());
+    }
 }
 
 TEST_F(StoreFixture, LibraryIndexAtEightMiBIsIgnored) {
@@ -589,6 +606,99 @@ TEST_F(StoreFixture, ATakeStartedWhileAScanRunsIsNotRepaired) {
     EXPECT_EQ(store->entry(started.id)->project.status, Status::recording);
     ASSERT_EQ(store->recoveryReports().size(), 1u);
     EXPECT_EQ(store->recoveryReports()[0].projectID, old.id);
+}
+
+// Another process of the user records a take in the same library: its
+// folder is locked as long as that process lives. The scan leaves the take
+// as it is (the file to the byte) and reports nothing; once the process is
+// killed, the next scan recovers it.
+TEST_F(StoreFixture, ATakeAnotherProcessRecordsIsLeftAloneUntilThatProcessDies) {
+    const RecordingProject live = makeProject("Live", Status::recording);
+    const ProjectPackage package = writeTake(live, {"screen.mov"});
+    timing->set("screen.mov", MediaType::video, {0.0, 4.1});
+    const QByteArray before = dir.read("Library/Projects/Live/project.json");
+    const RecordingProject asWritten = package.loadProject();
+    test::FolderLockHolder recorder(package.directory());
+    ASSERT_TRUE(recorder.holding());
+
+    reload();
+    const ProjectStore::ScanResult direct =
+        ProjectStore::scanProjects(projects, std::optional<QUuid>{}, *timing, writer);
+    EXPECT_EQ(dir.read("Library/Projects/Live/project.json"), before);
+    EXPECT_TRUE(store->recoveryReports().empty());
+    EXPECT_TRUE(direct.recoveries.empty());
+    ASSERT_TRUE(store->entry(live.id));
+    EXPECT_EQ(store->entry(live.id)->project, asWritten) << "listed as its record stands";
+    ASSERT_EQ(direct.entries.size(), 1u);
+    EXPECT_EQ(direct.entries[0].project, asWritten);
+
+    recorder.kill();
+    reload();
+    EXPECT_EQ(package.loadProject().status, Status::recovered);
+    ASSERT_EQ(store->recoveryReports().size(), 1u);
+    EXPECT_EQ(store->recoveryReports()[0].projectID, live.id);
+    EXPECT_EQ(store->recoveryReports()[0].duration, 4.1);
+}
+
+// The record a scan read may be older than the lock it then takes: a take
+// whose final save came in between is listed as saved, neither repaired nor
+// reported; one still "recording" under the lock is repaired from the record
+// read under it.
+TEST_F(StoreFixture, ATakeIsJudgedByItsRecordReadUnderTheLock) {
+    RecordingProject stale = makeProject("Ended", Status::recording);
+    RecordingProject saved = stale;
+    saved.status = Status::ready;
+    saved.duration = 12;
+    const ProjectPackage ended = writeTake(saved, {"screen.mov"});
+    timing->set("screen.mov", MediaType::video, {0.0, 12.0});
+    const QByteArray before = dir.read("Library/Projects/Ended/project.json");
+    const ScannedTake afterTheEnd = recoverUnlessRecorded(stale, ended, *timing, writer);
+    EXPECT_EQ(afterTheEnd.project, ended.loadProject());
+    EXPECT_EQ(afterTheEnd.project.status, Status::ready);
+    EXPECT_FALSE(afterTheEnd.report);
+    EXPECT_EQ(dir.read("Library/Projects/Ended/project.json"), before);
+
+    RecordingProject checkpoint = makeProject("Killed", Status::recording);
+    RecordingProject older = checkpoint;
+    checkpoint.chapters.push_back(Chapter{QUuid::createUuid(), 1.0, "Intro"});
+    const ProjectPackage killed = writeTake(checkpoint, {"screen.mov"});
+    const ScannedTake repaired = recoverUnlessRecorded(older, killed, *timing, writer);
+    ASSERT_TRUE(repaired.report);
+    EXPECT_EQ(repaired.project.status, Status::recovered);
+    EXPECT_EQ(repaired.project.chapters.size(), 1u) << "repaired from the record read before the lock";
+    FolderLock probe;
+    EXPECT_EQ(probe.tryLock(killed.directory()), FolderLock::Outcome::held) << "the repair let go of its lock";
+}
+
+// The folder of a take this process starts is locked before its first record
+// is written and stays locked while the take is the active recording.
+TEST_F(StoreFixture, ATakesFolderIsLockedFromItsFirstRecordWhileItIsActive) {
+    std::optional<FolderLock::Outcome> atTheFirstWrite;
+    writer = [&](const QString& path, const QByteArray& data) {
+        FolderLock probe;
+        if (!atTheFirstWrite)
+            atTheFirstWrite = probe.tryLock(QFileInfo(path).path());
+        defaultProjectFileWriter()(path, data);
+    };
+    store = std::make_unique<ProjectStore>(projects, services());
+    const RecordingProject take = makeProject("Take", Status::recording);
+    const ProjectPackage package = store->createRecordingProject(take);
+    EXPECT_EQ(atTheFirstWrite, FolderLock::Outcome::busy);
+    EXPECT_EQ(store->activeRecordingProjectID(), take.id);
+    FolderLock probe;
+    EXPECT_EQ(probe.tryLock(package.directory()), FolderLock::Outcome::busy);
+    store->setActiveRecordingProjectID(take.id);
+    EXPECT_EQ(probe.tryLock(package.directory()), FolderLock::Outcome::busy) << "the same take stays locked";
+    store->setActiveRecordingProjectID(std::nullopt);
+    EXPECT_EQ(probe.tryLock(package.directory()), FolderLock::Outcome::held);
+    probe.unlock();
+
+    const RecordingProject next = makeProject("Take", Status::recording);
+    const ProjectPackage nextPackage = store->createRecordingProject(next);
+    EXPECT_NE(nextPackage, package);
+    store->setActiveRecordingProjectID(QUuid::createUuid());
+    EXPECT_EQ(probe.tryLock(nextPackage.directory()), FolderLock::Outcome::held)
+        << "another take became the active one";
 }
 
 TEST(ScreenSegments, OrderedByNumber) {
