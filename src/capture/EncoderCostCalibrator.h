@@ -30,7 +30,9 @@ class EncoderCostCache;
 // for the end of that process's output, removes its scratch folder and goes
 // on or drops the request. Nothing here collects (reaps) a measuring
 // process, which can take seconds: it is not this program's child, and the
-// system collects it. With a writer factory given (a test double), it is
+// system collects it (or, with this program as process 1 of its PID
+// namespace, a thread of the platform's that nothing waits for). With a
+// writer factory given (a test double), it is
 // measured on a thread of this process instead, which the stop leaves to
 // end at its next check, its figure unstored. The next measurement waits
 // for the last one's end (its process's death), so that two never share

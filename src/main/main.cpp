@@ -353,8 +353,10 @@ int main(int argc, char* argv[]) {
     // job still running, or its encoder still stopping on a thread of its
     // own): the exit's destructors would take what that thread uses from
     // under it, so the program ends without them (every file is closed and
-    // every setting written by now). A measuring process is never this
-    // program's child: nothing here waits for its collection.
+    // every setting written by now). Nothing here waits for a measuring
+    // process's collection: it is not this program's child, or, where
+    // orphans come back to this program, it is collected on a thread of its
+    // own that nothing waits for.
     if (rendivo::EncoderCostCalibrator::measurementEnding()) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -3,6 +3,7 @@
 #include "model/Error.h"
 #include "platform/EncoderCalibration.h"
 #include "platform/EncoderThreads.h"
+#include "platform/OrphanCollection.h"
 #include "platform/OwnedDescriptor.h"
 
 #include <QByteArray>
@@ -236,6 +237,9 @@ EncoderCalibrationProcess::EncoderCalibrationProcess(const MovieWriter::VideoTra
             throw calibrationFailed(QStringLiteral("%1 ended without starting its measurement").arg(QLatin1StringView(kProgram)));
         throw calibrationFailed(QStringLiteral("%1 cannot be watched: %2").arg(QLatin1StringView(kProgram), errnoDescription(openError)));
     }
+    // Its parent collected, it is an orphan now: the system's, or this
+    // program's when the orphans of its descendants come back to it.
+    collectOnceDeadIfOwnChild(process);
     m_received = firstLine.substr(lineEnd + 1);
     m_process = std::move(process);
     m_lifeline = std::move(lifeline.write);

@@ -27,9 +27,12 @@ namespace rendivo {
 // process at once, tells its id, and ends once this side holds a process
 // descriptor (pidfd) for it; it is collected here at the start, short-lived
 // and single-threaded, and the measuring process, an orphan from then on,
-// is collected by the system. Signals and the watch for its death go
-// through that descriptor, never through its id, which the system may give
-// to another process once it has collected it.
+// is collected by the system. Only where orphans come back to this program
+// (process 1 of its PID namespace, or a child subreaper) is it this
+// program's child from then on: it is collected once it has died on a
+// thread that nothing waits for (OrphanCollection.h). Signals and the watch
+// for its death go through that descriptor, never through its id, which
+// may name another process once the measuring process has been collected.
 //
 // The measuring process ends with this object, or with this program however
 // it ends: it holds the read end of a pipe (its lifeline) whose only write

@@ -11,6 +11,7 @@
 #include "support/HeldOwnThread.h"
 #include "support/HeldPool.h"
 #include "support/MeasuringProcesses.h"
+#include "support/ReturningOrphans.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -703,6 +705,50 @@ TEST_F(EncoderCostCalibratorTest, TheProgramEndsRightAfterTheQuit) {
     EXPECT_TRUE(helper.ended(60'000) || !test::runsMeasuringProgram(measuring))
         << "the measuring process outlives the program";
     EXPECT_TRUE(scratchFoldersUnder(scratch.path()).isEmpty()) << "a scratch folder is left";
+}
+
+// Where orphans come back to the program (process 1 of its PID namespace,
+// or a child subreaper, as here), each measuring process is the program's
+// child once the program that started it has ended, and is collected soon
+// after it has died: one killed as a take starts, while the take lasts and
+// nothing else is measured, and one that measures to the end. Nothing else
+// is collected: a child whose status its starter has not read keeps it.
+TEST_F(EncoderCostCalibratorTest, WhereOrphansComeBackEachMeasuringProcessIsCollected) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QTemporaryDir scratch;
+    const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
+    // In a child of the test's, which alone becomes a child subreaper.
+    const auto measureWhereOrphansComeBack = [&] {
+        const auto fail = [](const std::string& why) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            std::_Exit(1);
+        };
+        test::ReturningOrphans orphans;
+        if (const std::string problem = orphans.start(); !problem.empty())
+            fail(problem);
+        const std::shared_ptr<EncoderCostCache> cache = makeCache();
+        QFuture<void> request;
+        const pid_t killed = startMeasuring(cache, kLongNeed, scratch.path(), request);
+        if (killed == 0 || !test::isOwnChild(killed))
+            fail("the measuring process has not come back to this process");
+        std::optional<EncoderCostCalibrator::Pause> take = EncoderCostCalibrator::yieldToTake();
+        if (const std::string problem = orphans.leftBehind(30'000); !problem.empty())
+            fail("in the take: " + problem);
+        // Stored meanwhile, as by another request: the one held back measures nothing.
+        if (!cache->store(kLongNeed.codec, kLongNeed.width, kLongNeed.height, 20e-9))
+            fail("no figure could be stored");
+        take.reset();
+        const Need next{VideoCodec::H264, 96, 64, 30, 1'000'000};
+        QFuture<void> nextRequest = EncoderCostCalibrator::calibrateInBackground(cache, {next});
+        if (!test::waitUntil([&] { return request.isFinished() && nextRequest.isFinished(); }, 120'000))
+            fail("the next measurement does not end");
+        if (!cache->cpuSecondsPerPixel(next.codec, next.width, next.height))
+            fail("nothing measured");
+        if (const std::string problem = orphans.leftBehind(30'000); !problem.empty())
+            fail("after a measurement: " + problem);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(measureWhereOrphansComeBack(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/ClaimingProcess.h"
 #include "support/HeldOwnThread.h"
 #include "support/MeasuringProcesses.h"
+#include "support/ReturningOrphans.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -162,6 +164,81 @@ TEST(MeasuringProcessLifeline, EndsWithTheProgramThatStartedIt) {
     EXPECT_TRUE(helper.ended(60'000) || !test::runsMeasuringProgram(measuring))
         << "the measuring process outlives the program that started it";
 }
+
+// Where orphans come back to this program (process 1 of its PID namespace,
+// or a child subreaper, as here), the measuring process is this program's
+// child once the program that started it has ended: it is collected soon
+// after it has died, whether it measured to the end, was killed (its owner
+// still there, as through a take, with no next measurement to come) or was
+// destroyed. Nothing else is collected: a child whose status its starter
+// has not read yet keeps it.
+struct ReturningCase {
+    std::string_view name;
+    int width;
+    int height;
+    int frames;
+    enum class End { result, killedThenResult, destroyed } end;
+};
+
+const ReturningCase kReturningCases[] = {
+    {"Measured", 96, 64, 8, ReturningCase::End::result},
+    {"KilledItsOwnerLeft", 640, 360, 100'000, ReturningCase::End::killedThenResult},
+    {"Destroyed", 640, 360, 100'000, ReturningCase::End::destroyed},
+};
+
+class MeasuringProcessComingBack : public ::testing::TestWithParam<ReturningCase> {};
+
+TEST_P(MeasuringProcessComingBack, IsCollectedOnceDeadAndNothingElseIs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ReturningCase& c = GetParam();
+    QTemporaryDir dir;
+    // In a child of the test's, which alone becomes a child subreaper.
+    const auto measureWhereOrphansComeBack = [&] {
+        const auto fail = [](const std::string& why) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            std::_Exit(1);
+        };
+        test::ReturningOrphans orphans;
+        if (const std::string problem = orphans.start(); !problem.empty())
+            fail(problem);
+        std::optional<EncoderCalibrationProcess> process(std::in_place, processTrack(c.width, c.height), dir.path(),
+                                                         c.frames, 0);
+        if (c.end != ReturningCase::End::result) {
+            const bool encoding = test::waitUntil(
+                [&] {
+                    return QDirIterator(dir.path(), {QStringLiteral("*.mov")}, QDir::Files,
+                                        QDirIterator::Subdirectories)
+                        .hasNext();
+                },
+                60'000);
+            const std::set<pid_t> measuring = test::measuringProcessesOf();
+            if (!encoding || measuring.size() != 1 || !test::isOwnChild(*measuring.begin()))
+                fail("the measuring process has not come back to this process");
+        }
+        switch (c.end) {
+        case ReturningCase::End::result:
+            if (!(process->result() > 0))
+                fail("no figure");
+            break;
+        case ReturningCase::End::killedThenResult:
+            process->kill();
+            try {
+                process->result();
+                fail("a figure after the kill");
+            } catch (const EncoderCalibration::Stopped&) {
+            }
+            break;
+        case ReturningCase::End::destroyed: process.reset(); break;
+        }
+        if (const std::string problem = orphans.leftBehind(30'000); !problem.empty())
+            fail(problem);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(measureWhereOrphansComeBack(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MeasuringProcessComingBack, ::testing::ValuesIn(kReturningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The helper started by hand, not by EncoderCalibrationProcess, has no
 // lifeline (or something else in its place) and would outlive whatever

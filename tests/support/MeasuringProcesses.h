@@ -24,7 +24,9 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 
 namespace rendivo::test {
@@ -41,8 +43,10 @@ inline bool runsMeasuringProgram(pid_t id) {
 // The measuring processes that process `starter` (0: this one) started and
 // still holds a lifeline of: a helper is its when the pipe on the helper's
 // lifeline descriptor is one `starter` holds too. Another program's
-// helpers, and the short-lived program that starts each (`starter`'s
-// child), are not among them.
+// helpers, and the short-lived program that starts each (the parent of a
+// measuring process while it lives), are not among them. A measuring
+// process is `starter`'s child once the program that started it has ended,
+// when orphans come back to `starter`.
 inline std::set<pid_t> measuringProcessesOf(qint64 starter = 0) {
     const qint64 owner = starter == 0 ? qint64(getpid()) : starter;
     std::set<QString> ownPipes;
@@ -52,7 +56,7 @@ inline std::set<pid_t> measuringProcessesOf(qint64 starter = 0) {
         if (target.contains(QStringLiteral("pipe:[")))
             ownPipes.insert(QFileInfo(target).fileName());
     }
-    std::set<pid_t> found;
+    std::map<pid_t, qint64> parents;  // of the helpers with such a lifeline
     const QDir processes(QStringLiteral("/proc"));
     for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
@@ -64,10 +68,17 @@ inline std::set<pid_t> measuringProcessesOf(qint64 starter = 0) {
             continue;
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields[1].toLongLong() == owner)
+        if (fields.size() < 2)
             continue;
         const QString lifeline = QFile::symLinkTarget(processes.filePath(entry + QStringLiteral("/fd/3")));
         if (!lifeline.isEmpty() && ownPipes.contains(QFileInfo(lifeline).fileName()))
+            parents[id] = fields[1].toLongLong();
+    }
+    std::set<pid_t> found;
+    for (const auto& [id, parent] : parents) {
+        const bool starts = std::any_of(parents.begin(), parents.end(),
+                                        [id](const auto& other) { return other.second == qint64(id); });
+        if (!starts)
             found.insert(id);
     }
     return found;
