@@ -4,6 +4,7 @@
 #include "model/ErrorLog.h"
 #include "model/LogCategories.h"
 #include "platform/DetachedTask.h"
+#include "recording/RecordingBar.h"
 
 #include <QDir>
 #include <QPointer>
@@ -139,12 +140,13 @@ void AppModel::handleHotKey(HotKeyAction action) {
     switch (action) {
     case HotKeyAction::toggleRecording:
         if (state.is(RecordingState::Case::idle)) {
-            if (m_route.is(AppRoute::Case::newRecording))
-                return;
-            m_permissions.refresh();
-            setRoute(AppRoute::newRecording());
-            if (m_activateApplication)
-                m_activateApplication();
+            // On New Recording already, the press still brings the window
+            // back: it may be minimized or behind another program's.
+            if (!m_route.is(AppRoute::Case::newRecording)) {
+                m_permissions.refresh();
+                setRoute(AppRoute::newRecording());
+            }
+            activateApplication();
         } else if (state.is(RecordingState::Case::countdown)) {
             m_recorder.cancelCountdown();
         } else if (state.isRunning()) {
@@ -169,6 +171,16 @@ void AppModel::handleHotKey(HotKeyAction action) {
                                                                                              : AnnotationMode::interact);
         return;
     }
+}
+
+void AppModel::activateApplication() {
+    if (!m_recorder.state().is(RecordingState::Case::idle)) {
+        if (RecordingBar* bar = m_recorder.hud())
+            bar->raise();
+        return;
+    }
+    if (m_activateApplication)
+        m_activateApplication();
 }
 
 void AppModel::handleSceneHotKey(const QUuid& sceneID) { m_recorder.activateScene(sceneID); }

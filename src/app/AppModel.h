@@ -75,9 +75,17 @@ public:
     const std::optional<LibraryMigration::Report>& libraryMigration() const { return m_libraryMigration; }
     void setLibraryMigration(const std::optional<LibraryMigration::Report>& report);
 
-    // Shows the main window again (also when it was closed), raises and
-    // activates it; the entry hands it in once the window exists.
+    // Shows the main window again (also when it was closed or minimized),
+    // raises it and gives it the focus; the entry hands it in once the
+    // window exists.
     void setActivateApplication(std::function<void()> activate) { m_activateApplication = std::move(activate); }
+    // The person asks for the application (a second launch, the start/stop
+    // shortcut while idle): the main window comes to the front with the
+    // focus. From a take's start to its end the presenter's screen and keys
+    // stay theirs instead: the windows the take hid stay hidden (they come
+    // back where they were when it ends), the focus stays where it is, and
+    // only the recording bar comes above other windows, without the focus.
+    void activateApplication();
     // Opens the settings window (on the page of requestedSettingsTab, if
     // any); the entry hands it in once the window exists. Screens that offer
     // a way to the settings call openSettings.

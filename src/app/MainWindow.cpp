@@ -4,6 +4,7 @@
 #include "app/ContentView.h"
 #include "app/SheetBlock.h"
 #include "app/WindowFit.h"
+#include "platform/WindowActivation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,9 +131,17 @@ void MainWindow::openNewRecording() {
 }
 
 void MainWindow::bringToFront() {
+    // A minimized window stays so through a show: it leaves that state
+    // first, keeping a maximized or full-screen one as it was.
+    if (windowState().testFlag(Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+    // The toolkit's own request alone may be refused or ignored: the
+    // person's last action elsewhere may be later than any time it knows.
+    if (QWindow* handle = windowHandle())
+        WindowActivation::activate(*handle);
 }
 
 QString MainWindow::aboutCredits(const QPalette& palette) {

@@ -40,8 +40,10 @@ public:
 
     ContentView* contentView() const { return m_content; }
 
-    // Shows the window again (also after it was closed), raises and
-    // activates it: what a second launch and the start/stop shortcut do.
+    // Shows the window again (also after it was closed or minimized),
+    // raises it and gives it the keyboard focus: what a second launch and
+    // the start/stop shortcut do while no take runs, and what the end of a
+    // take does.
     void bringToFront();
 
     // The About box (modeless): the application's name and its credits.

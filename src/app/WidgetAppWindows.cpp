@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -42,6 +43,23 @@ QRect reachableGeometry(const QRect& geometry, const QMargins& frame, QSize mini
     const WindowFit fit = WindowFit::within(primary->availableGeometry(), geometry.topLeft() - contentOffset,
                                             geometry.size(), frame, minimumSize);
     return QRect(fit.framePosition + contentOffset, fit.contentSize);
+}
+
+// Shows `widget`, raised, without asking for the focus: mapped as a window
+// that does not want it (a user time of 0 on X11, which the toolkit reads
+// from the platform window's property at each map), so neither the window
+// manager's focus for new windows nor the order in which the windows come
+// back decides where the keys go.
+void showWithoutFocus(QWidget& widget) {
+    QWindow* handle = widget.windowHandle();
+    const char* const property = "_q_showWithoutActivating";
+    const QVariant before = handle ? handle->property(property) : QVariant();
+    if (handle)
+        handle->setProperty(property, true);
+    widget.show();
+    widget.raise();
+    if (handle)
+        handle->setProperty(property, before);
 }
 
 }  // namespace
@@ -94,11 +112,8 @@ void WidgetAppWindows::raise(WindowID id) {
             widget->setWindowState(placement.states);
         }
     }
-    if (widget) {
-        widget->show();
-        widget->raise();
-        widget->activateWindow();
-    }
+    if (widget)
+        showWithoutFocus(*widget);
 }
 
 void WidgetAppWindows::activateApplication() {

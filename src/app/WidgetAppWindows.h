@@ -25,10 +25,14 @@ namespace rendivo {
 // from its hide to its next raise only, so a window the take did not hide
 // is never moved. One whose place lies on no screen any more (its monitor
 // went away meanwhile) comes back on the primary screen, fitted within it.
+//
+// A raised window comes back without taking the focus: the keys go where
+// the application's activation puts them, to the main window, whatever the
+// order the windows come back in and the window manager maps them.
 class WidgetAppWindows : public AppWindows {
 public:
     // `activate` brings the application to the front (the main window shown,
-    // raised and activated).
+    // raised and given the focus).
     explicit WidgetAppWindows(std::function<void()> activate = {}) : m_activate(std::move(activate)) {}
 
     void setActivate(std::function<void()> activate) { m_activate = std::move(activate); }

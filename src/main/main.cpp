@@ -256,10 +256,12 @@ int runApplication(int argc, char* argv[]) {
         return new EditorView(appModel, entry, EditorScreenServices{});
     };
     MainWindow window(model, desktop, std::move(screens));
-    const auto activate = [&window] { window.bringToFront(); };
-    model.setActivateApplication(activate);
-    presentation.widgetWindows().setActivate(activate);
-    instance.setActivate(activate);
+    const auto bringToFront = [&window] { window.bringToFront(); };
+    model.setActivateApplication(bringToFront);
+    // A take's end: the windows it hid are back, and the main window takes the focus.
+    presentation.widgetWindows().setActivate(bringToFront);
+    // A later launch: during a take it shows nothing and takes no focus.
+    instance.setActivate([&model] { model.activateApplication(); });
     // Made when first opened: its seven pages are no part of the first frame.
     std::unique_ptr<SettingsView> settingsWindow;
     model.setOpenSettings([&settingsWindow, &model, &desktop] {

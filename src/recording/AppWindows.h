@@ -25,8 +25,10 @@ public:
 
     virtual std::vector<Window> windows() = 0;
     virtual void hide(WindowID id) = 0;
-    // Shows the window, raises it and gives it the focus.
+    // Shows the window and raises it, leaving the focus where it is.
     virtual void raise(WindowID id) = 0;
+    // Gives the application's main window the focus (shown and raised), as
+    // a take's end does once every window it hid is back.
     virtual void activateApplication() = 0;
 };
 

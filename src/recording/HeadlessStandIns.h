@@ -56,12 +56,15 @@ public:
 
     void show(QScreen* screen) override { place(screen); }
     void flash(const QString& text, double seconds) override { m_flashes.push_back({text, seconds}); }
+    void raise() override { ++m_raises; }
     void close() override { markClosed(); }
 
     const std::vector<Flash>& flashes() const { return m_flashes; }
+    int raises() const { return m_raises; }
 
 private:
     std::vector<Flash> m_flashes;
+    int m_raises = 0;
 };
 
 class HeadlessCountdown : public CountdownDisplay, public HeadlessPlacement {

@@ -18,6 +18,9 @@ public:
     // Shows `text` at once in place of any message and clears it after
     // `seconds` on the continuous clock.
     virtual void flash(const QString& text, double seconds) = 0;
+    // Brings the bar on show above other windows, leaving the keyboard
+    // focus where it is.
+    virtual void raise() = 0;
     virtual void close() = 0;
 };
 

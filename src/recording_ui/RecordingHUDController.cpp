@@ -180,6 +180,11 @@ void RecordingHUDController::show(QScreen* screen) {
 
 void RecordingHUDController::flash(const QString& text, double seconds) { m_model->flash(text, seconds); }
 
+void RecordingHUDController::raise() {
+    if (m_window && m_window->isVisible() && m_window->windowHandle())
+        FloatingPanelHints::raise(*m_window->windowHandle());
+}
+
 void RecordingHUDController::close() {
     if (!m_window)
         return;

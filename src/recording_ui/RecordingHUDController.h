@@ -50,6 +50,8 @@ public:
     // keeps its position.
     void show(QScreen* screen) override;
     void flash(const QString& text, double seconds) override;
+    // Above other windows and, among ours, under none of a higher level.
+    void raise() override;
     // Hides the window and drops its content; nothing shows afterwards.
     void close() override;
 

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "recording/HeadlessStandIns.h"
 #include "support/AsyncTestSupport.h"
 
 #include <QTest>
@@ -146,22 +147,25 @@ struct HotKeyCase {
     AppRoute route;
     HotKeyAction action;
     AppRoute expectedRoute;
-    bool expectRefreshAndActivation;
+    bool expectRefresh;
+    bool expectActivation;
 };
 
 const HotKeyCase kHotKeyCases[] = {
-    {"StartFromNewRecordingDoesNothing", RecordingState::idle(), AppRoute::newRecording(),
-     HotKeyAction::toggleRecording, AppRoute::newRecording(), false},
+    // The window may be minimized or behind another program's: the press
+    // brings it back, though the screen is New Recording already.
+    {"StartFromNewRecordingBringsTheWindowBack", RecordingState::idle(), AppRoute::newRecording(),
+     HotKeyAction::toggleRecording, AppRoute::newRecording(), false, true},
     {"StartFromHomeOpensNewRecording", RecordingState::idle(), AppRoute::home(), HotKeyAction::toggleRecording,
-     AppRoute::newRecording(), true},
+     AppRoute::newRecording(), true, true},
     {"StartDuringPreparationIsIgnored", RecordingState::preparing(), AppRoute::home(), HotKeyAction::toggleRecording,
-     AppRoute::home(), false},
+     AppRoute::home(), false, false},
     {"StartWhileStoppingIsIgnored", RecordingState::stopping(), AppRoute::home(), HotKeyAction::toggleRecording,
-     AppRoute::home(), false},
+     AppRoute::home(), false, false},
     {"PauseDuringCountdownDoesNothing", RecordingState::countdown(2), AppRoute::home(), HotKeyAction::togglePause,
-     AppRoute::home(), false},
+     AppRoute::home(), false, false},
     {"ChapterDuringCountdownDoesNothing", RecordingState::countdown(2), AppRoute::home(), HotKeyAction::addChapter,
-     AppRoute::home(), false},
+     AppRoute::home(), false, false},
 };
 
 class HotKeyDispatch : public ::testing::TestWithParam<HotKeyCase> {};
@@ -177,13 +181,60 @@ TEST_P(HotKeyDispatch, ActsByRecorderStateAndRoute) {
     model.handleHotKey(c.action);
 
     EXPECT_EQ(model.route(), c.expectedRoute);
-    EXPECT_EQ(app.activations, c.expectRefreshAndActivation ? 1 : 0);
-    EXPECT_EQ(app.probe.calls().size(), c.expectRefreshAndActivation ? 4 : 0);
+    EXPECT_EQ(app.activations, c.expectActivation ? 1 : 0);
+    EXPECT_EQ(app.probe.calls().size(), c.expectRefresh ? 4 : 0);
     EXPECT_EQ(model.recorder().state(), c.state);
     EXPECT_EQ(model.recorder().chapterCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppModel, HotKeyDispatch, ::testing::ValuesIn(kHotKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second launch asks for the application: while idle the main window
+// comes to the front; from a take's start to its end the presenter's screen
+// and focus stay as they are, and only the bar, if any, comes up.
+struct ActivationCase {
+    std::string_view name;
+    RecordingState state;
+    bool withBar;
+    bool expectActivation;
+    int expectBarRaises;
+};
+
+const ActivationCase kActivationCases[] = {
+    {"IdleBringsTheMainWindow", RecordingState::idle(), false, true, 0},
+    {"PreparingLeavesTheScreen", RecordingState::preparing(), false, false, 0},
+    {"CountdownLeavesTheScreen", RecordingState::countdown(3), false, false, 0},
+    {"RecordingRaisesOnlyTheBar", RecordingState::recording(), true, false, 1},
+    {"PausedRaisesOnlyTheBar", RecordingState::paused(), true, false, 1},
+    {"StoppingLeavesTheScreen", RecordingState::stopping(), false, false, 0},
+};
+
+class ApplicationActivation : public ::testing::TestWithParam<ActivationCase> {};
+
+TEST_P(ApplicationActivation, FollowsTheTake) {
+    const ActivationCase& c = GetParam();
+    AppFixture app;
+    AppModel& model = app.build();
+    HeadlessRecordingBar* bar = nullptr;
+    if (c.withBar) {
+        auto owned = std::make_unique<HeadlessRecordingBar>();
+        bar = owned.get();
+        model.recorder().setHud(std::move(owned));
+    }
+    model.recorder().setState(c.state);
+
+    model.activateApplication();
+
+    EXPECT_EQ(app.activations, c.expectActivation ? 1 : 0);
+    if (bar) {
+        EXPECT_EQ(bar->raises(), c.expectBarRaises);
+    }
+    model.recorder().setHud(nullptr);
+    model.recorder().setState(RecordingState::idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppModel, ApplicationActivation, ::testing::ValuesIn(kActivationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppModel, PressOfTheStartShortcutReachesTheModel) {

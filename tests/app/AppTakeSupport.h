@@ -5,6 +5,7 @@
 // the toolkit may title with or without the application's name.
 
 #include "app/RunningApp.h"
+#include "platform/PrivateWindowManager.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -14,6 +15,15 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace rendivo::test {
+
+// Opens the run's private display and, with a manager given, starts it
+// there (openbox); answers why the test is skipped, empty when it runs. A
+// window manager that does not come up fails the test.
+inline QString openDisplay(RunningApp& app, PrivateWindowManager* manager = nullptr) {
+    if (QString why = app.open(); !why.isEmpty())
+        return why;
+    return manager ? manager->start(app.display().name()) : QString();
+}
 
 // The one project folder under the library, once there is one.
 inline QString onlyProjectFolder(const RunningApp& app) {

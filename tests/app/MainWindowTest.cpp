@@ -219,6 +219,37 @@ TEST_F(MainWindowTest, ClosingOnlyHidesTheWindowAndBringingToFrontShowsItAgain) 
     EXPECT_EQ(shown.count(), 1) << "the model is handed over once";
 }
 
+// A second launch or the start/stop shortcut over a minimized window: it
+// comes back in the state it was minimized from, shown and active.
+struct MinimizedCase {
+    std::string_view name;
+    Qt::WindowStates before;
+};
+
+const MinimizedCase kMinimizedCases[] = {
+    {"FromTheNormalState", Qt::WindowNoState},
+    {"FromMaximized", Qt::WindowMaximized},
+};
+
+class MainWindowMinimized : public MainWindowTest, public ::testing::WithParamInterface<MinimizedCase> {};
+
+TEST_P(MainWindowMinimized, BringToFrontUnminimizesKeepingTheState) {
+    showActive();
+    window.setWindowState(GetParam().before);
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(window.isMinimized());
+
+    window.bringToFront();
+
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(window.windowState() & ~Qt::WindowActive, GetParam().before);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindowTest, MainWindowMinimized, ::testing::ValuesIn(kMinimizedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainWindowTest, ActivationReadsThePermissionsOnlyOnceTheContentWasShown) {
     app.probe.clearCalls();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);

@@ -156,6 +156,66 @@ public:
                     std::uint32_t(contentSize.width()), std::uint32_t(contentSize.height())});
     }
 
+    // Puts the window's frame at `frame` keeping its size: through the
+    // window manager when one runs, else directly, as nothing else would.
+    void move(xcb_window_t window, QPoint frame) {
+        if (hasWindowManager()) {
+            moveResize(window, frame, geometry(window).size());
+            return;
+        }
+        const std::uint32_t values[] = {std::uint32_t(frame.x()), std::uint32_t(frame.y())};
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        sync();
+    }
+
+    // Minimizes the window as its minimize button does: the window manager
+    // is asked (ICCCM's WM_CHANGE_STATE); without one, this client does what
+    // one would, unmapping the window and marking it iconic in WM_STATE.
+    void iconify(xcb_window_t window) {
+        constexpr std::uint32_t kIconicState = 3;
+        if (hasWindowManager()) {
+            sendToRoot(window, "WM_CHANGE_STATE", {kIconicState});
+            return;
+        }
+        xcb_unmap_window(m_connection, window);
+        setWmState(window, kIconicState);
+    }
+
+    // Without a window manager, does what one does when a minimized window
+    // is mapped again: marks it normal in WM_STATE. The toolkit takes a
+    // window for minimized until told otherwise.
+    void markMappedAgain(xcb_window_t window) {
+        constexpr std::uint32_t kNormalState = 1;
+        if (!hasWindowManager())
+            setWmState(window, kNormalState);
+    }
+
+    // The window that has the keyboard focus.
+    xcb_window_t inputFocus() {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &free);
+        return reply ? reply->focus : xcb_window_t(XCB_NONE);
+    }
+
+    // Gives the window the keyboard focus, as a click into it does.
+    void focus(xcb_window_t window) {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        sync();
+    }
+
+    // Whether `upper` (with its frame) stacks above `lower` (with its frame).
+    bool isAbove(xcb_window_t upper, xcb_window_t lower) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &free);
+        if (!tree)
+            return false;
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        const std::vector<xcb_window_t> bottomUp(first, first + xcb_query_tree_children_length(tree.get()));
+        const auto upperAt = std::find(bottomUp.begin(), bottomUp.end(), topLevelOf(upper));
+        const auto lowerAt = std::find(bottomUp.begin(), bottomUp.end(), topLevelOf(lower));
+        return upperAt != bottomUp.end() && lowerAt != bottomUp.end() && upperAt > lowerAt;
+    }
+
     // Adds (or removes) window manager states of the window, as its
     // maximize button or a full-screen key does.
     void changeStates(xcb_window_t window, bool add, const char* first, const char* second = nullptr) {
@@ -181,6 +241,13 @@ public:
     }
 
 private:
+    void setWmState(xcb_window_t window, std::uint32_t state) {
+        const std::uint32_t value[] = {state, XCB_WINDOW_NONE};
+        const xcb_atom_t wmState = atom("WM_STATE");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, value);
+        sync();
+    }
+
     void sendToRoot(xcb_window_t window, const char* type, const std::vector<std::uint32_t>& data) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
