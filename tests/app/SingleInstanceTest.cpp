@@ -272,6 +272,22 @@ TEST_F(SingleInstanceOtherUserTest, AnotherUsersInstanceIsNotAskedAndTheLaunchRu
     EXPECT_EQ(activations, 1);
 }
 
+// The lock's holder names a socket that another user holds now: its "ok"
+// is not taken for the holder's, and the launch does not start beside the
+// holder either.
+TEST_F(SingleInstanceOtherUserTest, HoldersSocketHeldByAnotherUserIsNotAsked) {
+    const OtherUsersServer stranger({path}, "ok\n");
+    ASSERT_TRUE(stranger.isListening());
+    InstanceLock holder(settings);
+    ASSERT_EQ(holder.tryTake(), InstanceLock::State::taken);
+    ASSERT_TRUE(holder.publish({::getpid(), QStringLiteral("/opt/rendivo/rendivo"), true, {path}}));
+    SingleInstance launch(settings, QString(), 1s);
+    const LogCapture log("app");
+    EXPECT_EQ(launch.claim(), SingleInstance::Claim::unreachable);
+    EXPECT_GE(log.count(QStringLiteral("%1 is held by user 65534, not this user").arg(path)), 1)
+        << log.lines().join('\n').toStdString();
+}
+
 TEST_F(SingleInstanceOtherUserTest, AnotherUsersLaunchIsClosedUnansweredAndShowsNoWindow) {
     ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
