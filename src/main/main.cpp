@@ -125,15 +125,17 @@ int runApplication(int argc, char* argv[]) {
     // children by an index that went away as a scroll bar hid.
     installScrollAreaAccessibility();
 
-    // One instance per user: a second launch brings the running one's
+    // One instance per library: a second launch brings the running one's
     // window back (closed windows have no other way back) and ends. One that
     // finds the running instance busy or quitting waits for it, and says so
-    // in an alert if it neither answers nor ends.
-    SingleInstance instance(SingleInstance::defaultSocketPath());
+    // in an alert if it neither answers nor ends; one that cannot reach it
+    // says so too. Either ends before anything reads or writes the library.
+    SingleInstance instance(SingleInstance::defaultLockFolder(), SingleInstance::defaultSocketPath());
     switch (SecondLaunchAlert::claim(instance)) {
     case SingleInstance::Claim::primary: break;
     case SingleInstance::Claim::handedOver: return 0;
-    case SingleInstance::Claim::noAnswer: return 1;
+    case SingleInstance::Claim::noAnswer:
+    case SingleInstance::Claim::unreachable: return 1;
     }
     // On another core while the models are built; a second launch, which
     // ends above, reads none.

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -27,15 +29,36 @@ constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
 // The longest answer the client reads: ours are a few bytes.
 constexpr qsizetype kMaxAnswerBytes = 4096;
 
-// False when the path does not fit the socket address.
-bool addressOf(const QString& path, sockaddr_un& address) {
+// A socket address: a path in the file system, or, for a name that starts
+// with '@', a name in the abstract namespace (no file: the kernel drops it
+// with the socket).
+struct Address {
+    sockaddr_un un{};
+    socklen_t size = 0;
+    bool isAbstract = false;
+
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&un); }
+};
+
+// Nullopt when the name does not fit the socket address.
+std::optional<Address> addressOf(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (name.isEmpty() || name.size() >= qsizetype(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    return true;
+    Address address;
+    address.un.sun_family = AF_UNIX;
+    address.isAbstract = name.startsWith('@');
+    // A path needs its terminating zero; an abstract name's leading zero
+    // takes the place of its '@'.
+    if (name.size() <= (address.isAbstract ? 1 : 0) || name.size() >= qsizetype(sizeof address.un.sun_path))
+        return std::nullopt;
+    std::memcpy(address.un.sun_path, name.constData(), size_t(name.size()));
+    if (address.isAbstract) {
+        address.un.sun_path[0] = '\0';
+        // Every byte given counts as part of the name.
+        address.size = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()));
+    } else {
+        address.size = sizeof address.un;
+    }
+    return address;
 }
 
 int newSocket() {
@@ -74,9 +97,9 @@ QString userText(const std::optional<uid_t>& user) {
     return user ? QStringLiteral("user %1").arg(*user) : QStringLiteral("an unknown user");
 }
 
-bool connectWithin(int fd, const sockaddr_un& address, const QDeadlineTimer& deadline) {
+bool connectWithin(int fd, const Address& address, const QDeadlineTimer& deadline) {
     for (;;) {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (::connect(fd, address.get(), address.size) == 0)
             return true;
         if (errno == EINTR)
             continue;
@@ -129,13 +152,14 @@ LocalLineServer::~LocalLineServer() {
     if (m_listenFd >= 0) {
         delete m_listenNotifier;
         ::close(m_listenFd);
-        ::unlink(QFile::encodeName(m_path).constData());
+        if (!m_path.startsWith(QLatin1Char('@')))
+            ::unlink(QFile::encodeName(m_path).constData());
     }
 }
 
 bool LocalLineServer::listen(const QString& path) {
-    sockaddr_un address;
-    if (!addressOf(path, address)) {
+    const std::optional<Address> address = addressOf(path);
+    if (!address) {
         m_error = QStringLiteral("the path is too long for a socket");
         return false;
     }
@@ -147,11 +171,16 @@ bool LocalLineServer::listen(const QString& path) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    ::unlink(address.sun_path);
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(address.sun_path, kUserOnly) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+    // An abstract name has no file to replace, and no mode: anyone may
+    // connect, and only the peer check keeps strangers out.
+    const char* file = address->isAbstract ? nullptr : address->un.sun_path;
+    if (file)
+        ::unlink(file);
+    if (::bind(fd.get(), address->get(), address->size) != 0 || (file && ::chmod(file, kUserOnly) != 0) ||
+        ::listen(fd.get(), SOMAXCONN) != 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(address.sun_path);
+        if (file)
+            ::unlink(file);
         return false;
     }
     m_listenFd = fd.release();
@@ -240,12 +269,12 @@ std::optional<QByteArray> LocalLineServer::ask(const QString& path, const QByteA
 
 std::unique_ptr<LocalLineServer::Request> LocalLineServer::Request::send(const QString& path, const QByteArray& request,
                                                                          int connectTimeoutMs) {
-    sockaddr_un address;
-    if (!addressOf(path, address))
+    const std::optional<Address> address = addressOf(path);
+    if (!address)
         return nullptr;
     OwnedDescriptor fd(newSocket());
     const QDeadlineTimer deadline(connectTimeoutMs);
-    if (fd.get() < 0 || !connectWithin(fd.get(), address, deadline))
+    if (fd.get() < 0 || !connectWithin(fd.get(), *address, deadline))
         return nullptr;
     // Whatever another user's process would answer is not trusted.
     if (const std::optional<uid_t> user = peerUser(fd.get()); !isThisUser(user)) {

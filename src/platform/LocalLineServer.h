@@ -13,8 +13,9 @@ class QSocketNotifier;
 
 namespace rendivo {
 
-// A stream socket at a path in the file system (AF_UNIX) that only this user
-// can connect to, and that talks only to this user's processes: the server
+// A stream socket (AF_UNIX) at a path in the file system, which only this
+// user can connect to, or at a name in the abstract namespace ("@name"),
+// which needs no folder; either talks only to this user's processes: the server
 // answers a connection only when the kernel's record of its peer
 // (SO_PEERCRED) names this process's user, and closes any other unanswered;
 // the client likewise asks only a server of this user's. Each of them says
@@ -32,12 +33,13 @@ public:
 
     // `maxLineBytes`: the longest request, its newline included.
     LocalLineServer(qsizetype maxLineBytes, Answer answer, QObject* parent = nullptr);
-    // Closes every connection and removes the socket it listened on.
+    // Closes every connection and removes the socket file it listened on.
     ~LocalLineServer() override;
 
     // Removes whatever is at `path` (the socket of a run that was killed) and
-    // listens there, readable and writable by the user only. False, with
-    // errorString() saying why, when the socket cannot be made.
+    // listens there, readable and writable by the user only; a `path` that
+    // starts with '@' is an abstract name, taken only when nobody has it.
+    // False, with errorString() saying why, when the socket cannot be made.
     bool listen(const QString& path);
     const QString& errorString() const { return m_error; }
 

@@ -1,4 +1,5 @@
 #include "app/SecondLaunchAlert.h"
+#include "platform/InstanceLock.h"
 #include "platform/LocalLineServer.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +51,12 @@ private:
     bool m_listening = false;
 };
 
-// What the person does at each alert: whether the silent instance ends
+// Who holds the library: an instance of an earlier version, which holds no
+// lock and whose socket takes connections that nobody reads, or one that
+// holds the lock but whose sockets cannot be reached.
+enum class Running { silentEarlierVersion, unreachable };
+
+// What the person does at each alert: whether the running instance ends
 // before they answer, and the button they press.
 struct Answer {
     bool instanceEndsFirst;
@@ -58,29 +65,50 @@ struct Answer {
 
 struct AlertCase {
     std::string_view name;
+    Running running;
     std::vector<Answer> answers;  // one per alert expected
     SingleInstance::Claim claim;
 };
 
 const AlertCase kAlertCases[] = {
-    {"Cancel", {{false, "Cancel"}}, SingleInstance::Claim::noAnswer},
-    {"TryAgainOnceItEnded", {{true, SecondLaunchAlert::kTryAgain}}, SingleInstance::Claim::primary},
+    {"Cancel", Running::silentEarlierVersion, {{false, "Cancel"}}, SingleInstance::Claim::noAnswer},
+    {"TryAgainOnceItEnded",
+     Running::silentEarlierVersion,
+     {{true, SecondLaunchAlert::kTryAgain}},
+     SingleInstance::Claim::primary},
     {"TryAgainWhileSilentThenCancel",
+     Running::silentEarlierVersion,
      {{false, SecondLaunchAlert::kTryAgain}, {false, "Cancel"}},
      SingleInstance::Claim::noAnswer},
+    {"UnreachableCancel", Running::unreachable, {{false, "Cancel"}}, SingleInstance::Claim::unreachable},
+    {"UnreachableTryAgainOnceItEnded",
+     Running::unreachable,
+     {{true, SecondLaunchAlert::kTryAgain}},
+     SingleInstance::Claim::primary},
 };
 
 class SecondLaunchAlertTest : public ::testing::TestWithParam<AlertCase> {};
 
-// A launch that cannot start says so in a window, never only in the log.
+// A launch that cannot start says so in a window that names the running
+// process, never only in the log.
 TEST_P(SecondLaunchAlertTest, SaysSoInAWindowAndTriesAgainWhenAsked) {
     const AlertCase& row = GetParam();
     TempDir dir;
+    const QString settings = dir.filePath(QStringLiteral("config/Rendivo"));
     const QString path = dir.filePath(QStringLiteral("Rendivo-1000"));
-    SilentInstance running(path);
-    ASSERT_TRUE(running.isListening());
-    // A short wait: the instance above never answers, however long.
-    SingleInstance instance(path, std::chrono::milliseconds(200));
+    std::optional<SilentInstance> silent;
+    std::optional<InstanceLock> holder;
+    if (row.running == Running::silentEarlierVersion) {
+        silent.emplace(path);
+        ASSERT_TRUE(silent->isListening());
+    } else {
+        holder.emplace(settings);
+        ASSERT_EQ(holder->tryTake(), InstanceLock::State::taken);
+        ASSERT_TRUE(holder->publish({::getpid(), QStringLiteral("/opt/rendivo/rendivo"), true,
+                                     {QStringLiteral("@rendivo-test-nobody-listens")}}));
+    }
+    // A short wait: nothing here answers, however long.
+    SingleInstance instance(settings, path, std::chrono::milliseconds(200));
 
     std::vector<QString> texts;
     QTimer answering;
@@ -94,8 +122,12 @@ TEST_P(SecondLaunchAlertTest, SaysSoInAWindowAndTriesAgainWhenAsked) {
             return;
         }
         const Answer& answer = row.answers[texts.size() - 1];
-        if (answer.instanceEndsFirst)
-            running.end();
+        if (answer.instanceEndsFirst) {
+            if (silent)
+                silent->end();
+            if (holder)
+                holder->release();
+        }
         for (QAbstractButton* button : alert->buttons())
             if (button->text() == QLatin1String(answer.button))
                 button->click();
@@ -107,13 +139,21 @@ TEST_P(SecondLaunchAlertTest, SaysSoInAWindowAndTriesAgainWhenAsked) {
 
     EXPECT_EQ(claim, row.claim);
     ASSERT_EQ(texts.size(), row.answers.size());
+    const bool unreachable = row.running == Running::unreachable;
+    const QString heading =
+        QString::fromLatin1(unreachable ? SecondLaunchAlert::kUnreachableText : SecondLaunchAlert::kText);
+    const QString names = unreachable ? QStringLiteral("(process %1, /opt/rendivo/rendivo)").arg(::getpid())
+                                      : QStringLiteral("(answering at %1)").arg(path);
     for (const QString& text : texts) {
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Rendivo is already running but does not answer\n"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("within 1 second."))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(heading + QLatin1Char('\n'))) << text.toStdString();
+        EXPECT_TRUE(text.contains(names)) << text.toStdString();
+        if (!unreachable) {
+            EXPECT_TRUE(text.contains(QStringLiteral("within 1 second."))) << text.toStdString();
+        }
     }
-    EXPECT_EQ(log.lines().filter(QStringLiteral("already running but does not answer")).size(), qsizetype(texts.size()));
+    EXPECT_EQ(log.lines().filter(heading).size(), qsizetype(texts.size())) << log.lines().join('\n').toStdString();
     if (claim == SingleInstance::Claim::primary) {
-        // The socket left behind was taken over: someone listens there again.
+        // Someone listens at the socket again: the launch runs.
         EXPECT_TRUE(LocalLineServer::ask(path, "?\n", 2000, 0).has_value());
     }
 }

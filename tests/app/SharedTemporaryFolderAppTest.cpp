@@ -1,7 +1,8 @@
 // The built application in a session without XDG_RUNTIME_DIR (started by su,
-// ssh -X or a bare startx): its single-instance socket and lock go in a
-// folder of the user's own in the temporary folder, whatever another local
-// user made there first, and nothing is made at the root of the file system.
+// ssh -X or a bare startx): its single-instance socket goes in a folder of
+// the user's own in the temporary folder, whatever another local user made
+// there first, launches find each other whatever their folders, and nothing
+// is made at the root of the file system.
 #include "RunningApp.h"
 
 #include "support/OtherUser.h"
@@ -12,8 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace rendivo::test {
 namespace {
@@ -121,6 +125,85 @@ TEST_P(SharedFolderTest, FirstLaunchShowsItsWindowAndTheSecondHandsOver) {
 INSTANTIATE_TEST_SUITE_P(Names, SharedFolderTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "MadeFirstByAnotherUser" : "Free");
 });
+
+// Two launches of the user meet whatever each one's environment says of
+// runtime and temporary folders (the desktop's launcher beside a terminal
+// from `su -` or `ssh -X`; TMPDIRs of their own in a bare startx session),
+// and whatever another user made at every name the user's runtime folder
+// could have in the temporary folder: the library's settings folder decides.
+enum class Tmp { runtimeFolder, tmpdirA, tmpdirB, systemTmp, sharedTakenByOthers };
+
+struct MeetCase {
+    std::string_view name;
+    Tmp first;
+    Tmp second;
+};
+
+const MeetCase kMeetCases[] = {
+    {"RuntimeFolderThenNone", Tmp::runtimeFolder, Tmp::tmpdirB},
+    {"DifferentTmpdirs", Tmp::tmpdirA, Tmp::tmpdirB},
+    {"TmpdirThenNoTmpdir", Tmp::tmpdirA, Tmp::systemTmp},
+    {"OthersTookEveryName", Tmp::sharedTakenByOthers, Tmp::sharedTakenByOthers},
+};
+
+struct MeetAppTest : SharedTemporaryFolderAppTest, ::testing::WithParamInterface<MeetCase> {
+    void use(Tmp tmp) {
+        app.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
+        switch (tmp) {
+        case Tmp::runtimeFolder:
+            // The private one RunningApp makes beside the home folder.
+            app.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(app.homePath()).dir().filePath(QStringLiteral("runtime")));
+            app.setEnvironment(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("a")));
+            break;
+        case Tmp::tmpdirA: app.setEnvironment(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("a"))); break;
+        case Tmp::tmpdirB: app.setEnvironment(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("b"))); break;
+        case Tmp::systemTmp: app.removeEnvironment(QStringLiteral("TMPDIR")); break;
+        case Tmp::sharedTakenByOthers: app.setEnvironment(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("shared"))); break;
+        }
+    }
+
+    TempDir dir;
+};
+
+TEST_P(MeetAppTest, SecondLaunchBringsTheFirstsWindowBack) {
+    const MeetCase& row = GetParam();
+    const bool othersTakeEveryName = row.first == Tmp::sharedTakenByOthers;
+    if (othersTakeEveryName && !whyNoOtherUser().isEmpty())
+        GTEST_SKIP() << whyNoOtherUser().toStdString();
+    for (const char* name : {"a", "b"})
+        ASSERT_EQ(::mkdir(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), 0700), 0);
+    if (othersTakeEveryName) {
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString name = QStringLiteral("rendivo-%1").arg(::geteuid());
+        for (int index = 1; index <= 8; ++index) {
+            const QString others = QDir(shared).filePath(index == 1 ? name : name + QStringLiteral("-%1").arg(index));
+            ASSERT_EQ(::mkdir(QFile::encodeName(others).constData(), 0700), 0);
+            ASSERT_TRUE(giveToOtherUser(others));
+        }
+    }
+    use(row.first);
+    QProcess& first = app.launch();
+    const xcb_window_t window = app.waitForWindow(first);
+    ASSERT_NE(window, 0u) << app.output(first).toStdString();
+    app.closeWindow(window);
+    ASSERT_TRUE(RunningApp::waitFor([&] { return !app.isViewable(window); }));
+
+    use(row.second);
+    QProcess& second = app.launch();
+    ASSERT_TRUE(app.waitForExit(second)) << "the second launch keeps running";
+    expectCleanExit(second);
+    EXPECT_NE(app.waitForWindow(first), 0u) << app.output(first).toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    if (othersTakeEveryName) {
+        EXPECT_TRUE(app.output(first).contains("No folder for runtime files")) << app.output(first).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, MeetAppTest, ::testing::ValuesIn(kMeetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With TMPDIR naming no folder Qt's temporary folder is "", and the runtime
 // folder it makes as the application starts would be "/runtime-<user>".

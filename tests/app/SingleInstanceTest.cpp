@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "platform/InstanceLock.h"
 #include "platform/LocalLineServer.h"
 #include "support/AsyncTestSupport.h"
 #include "support/LogCapture.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -63,7 +65,7 @@ protected:
 
     // The running instance, counting the windows it was asked to show.
     SingleInstance::Claim claimFirst() {
-        first = std::make_unique<SingleInstance>(path);
+        first = std::make_unique<SingleInstance>(settings, path);
         first->setActivate([this] { ++activations; });
         return first->claim();
     }
@@ -81,6 +83,7 @@ protected:
     }
 
     TempDir dir;
+    QString settings = dir.filePath(QStringLiteral("config/Rendivo"));
     QString path;
     std::unique_ptr<SingleInstance> first;
     int activations = 0;
@@ -88,7 +91,7 @@ protected:
 
 TEST_F(SingleInstanceTest, SecondClaimHandsOverAndTheFirstShowsItsWindow) {
     ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
-    const auto second = whileServing([this] { return SingleInstance(path).claim(); });
+    const auto second = whileServing([this] { return SingleInstance(settings, path).claim(); });
     EXPECT_EQ(second, SingleInstance::Claim::handedOver);
     EXPECT_EQ(activations, 1);
 }
@@ -118,23 +121,93 @@ TEST_F(SingleInstanceTest, OnlyTheUserCanConnectWhateverTheUmask) {
     EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), S_IRUSR | S_IWUSR) << std::oct << status.st_mode;
 }
 
-// A socket that cannot be made, or no folder for it at all (an empty path),
-// leaves this launch the running instance, says so, and makes nothing in
-// the working folder.
-TEST_F(SingleInstanceTest, RunsAsPrimaryWhenTheSocketCannotBeMade) {
-    for (const QString& socketPath : {dir.filePath(QString(200, QLatin1Char('x'))),  // longer than an address holds
-                                      QString()}) {
-        SCOPED_TRACE(socketPath.toStdString());
-        path = socketPath;
-        const QStringList workingFolderBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden);
-        LogCapture log("app");
-        EXPECT_EQ(claimFirst(), SingleInstance::Claim::primary);
-        EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("a second launch will start a second instance")))
-            << log.lines().join('\n').toStdString();
-        first.reset();
-        EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden), workingFolderBefore);
+// A socket that cannot be made in the runtime folder, or no runtime folder
+// at all (an empty path), leaves this launch the running instance. With the
+// lock the next launch still finds it (at its abstract name); with no lock
+// either it runs unguarded and says so. Nothing is made in the working folder.
+struct UnusableSocketCase {
+    std::string_view name;
+    bool locked;
+    bool socketTooLong;  // else no socket path at all
+};
+
+const UnusableSocketCase kUnusableSocketCases[] = {
+    {"LockedSocketTooLong", true, true},
+    {"LockedNoSocketFolder", true, false},
+    {"UnlockedSocketTooLong", false, true},
+    {"UnlockedNoSocketFolder", false, false},
+};
+
+class UnusableSocketTest : public SingleInstanceTest, public ::testing::WithParamInterface<UnusableSocketCase> {};
+
+TEST_P(UnusableSocketTest, RunsAsPrimaryAndIsFoundWhileLocked) {
+    const UnusableSocketCase& row = GetParam();
+    path = row.socketTooLong ? dir.filePath(QString(200, QLatin1Char('x'))) : QString();  // longer than an address holds
+    if (!row.locked)
+        settings.clear();
+    const QStringList workingFolderBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden);
+    LogCapture log("app");
+    EXPECT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    EXPECT_EQ(log.lines().join('\n').contains(QStringLiteral("a second launch will start a second instance")),
+              !row.locked)
+        << log.lines().join('\n').toStdString();
+    if (row.locked) {
+        EXPECT_EQ(whileServing([this] { return SingleInstance(settings, path).claim(); }),
+                  SingleInstance::Claim::handedOver);
+        EXPECT_EQ(activations, 1);
     }
+    first.reset();
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden), workingFolderBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sockets, UnusableSocketTest, ::testing::ValuesIn(kUnusableSocketCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A process that holds the lock but cannot be reached (its sockets in
+// another namespace, or gone), or that never gets as far as listening: the
+// launch never becomes a second instance beside it, and names it.
+struct HolderCase {
+    std::string_view name;
+    bool listening;
+    // Addresses in its record; "<dir>" stands for the test's folder.
+    QStringList addresses;
+    SingleInstance::Claim claim;
+};
+
+const HolderCase kHolderCases[] = {
+    {"SocketsGone",
+     true,
+     {QStringLiteral("@rendivo-test-nobody-listens"), QStringLiteral("<dir>/Rendivo-1000")},
+     SingleInstance::Claim::unreachable},
+    {"NoSocketAtAll", true, {}, SingleInstance::Claim::unreachable},
+    {"NeverListens", false, {}, SingleInstance::Claim::noAnswer},
+};
+
+class HeldLockTest : public SingleInstanceTest, public ::testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HeldLockTest, LaunchDoesNotStartAndNamesTheHolder) {
+    const HolderCase& row = GetParam();
+    InstanceLock holder(settings);
+    ASSERT_EQ(holder.tryTake(), InstanceLock::State::taken);
+    QStringList addresses = row.addresses;
+    addresses.replaceInStrings(QStringLiteral("<dir>"), dir.path());
+    ASSERT_TRUE(holder.publish({::getpid(), QStringLiteral("/opt/rendivo/rendivo"), row.listening, addresses}));
+
+    // A short wait: nothing in this test answers, however long.
+    SingleInstance launch(settings, path, 1s);
+    const LogCapture log("app");
+    EXPECT_EQ(launch.claim(), row.claim);
+    EXPECT_EQ(launch.runningProcess().pid, ::getpid());
+    EXPECT_EQ(launch.runningProcess().program, QStringLiteral("/opt/rendivo/rendivo"));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "it listens nowhere";
+
+    // Once the holder is gone the next claim runs.
+    holder.release();
+    EXPECT_EQ(launch.claim(), SingleInstance::Claim::primary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldLockTest, ::testing::ValuesIn(kHolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without a runtime folder the socket goes in a folder of the user's in the
 // temporary folder, checked: with TMPDIR naming no folder, the system's,
@@ -195,8 +268,24 @@ TEST_F(SingleInstanceOtherUserTest, AnotherUsersInstanceIsNotAskedAndTheLaunchRu
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_uid, ::geteuid());
     // The user's next launch is handed over to it.
-    EXPECT_EQ(whileServing([this] { return SingleInstance(path).claim(); }), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(whileServing([this] { return SingleInstance(settings, path).claim(); }), SingleInstance::Claim::handedOver);
     EXPECT_EQ(activations, 1);
+}
+
+// The lock's holder names a socket that another user holds now: its "ok"
+// is not taken for the holder's, and the launch does not start beside the
+// holder either.
+TEST_F(SingleInstanceOtherUserTest, HoldersSocketHeldByAnotherUserIsNotAsked) {
+    const OtherUsersServer stranger({path}, "ok\n");
+    ASSERT_TRUE(stranger.isListening());
+    InstanceLock holder(settings);
+    ASSERT_EQ(holder.tryTake(), InstanceLock::State::taken);
+    ASSERT_TRUE(holder.publish({::getpid(), QStringLiteral("/opt/rendivo/rendivo"), true, {path}}));
+    SingleInstance launch(settings, QString(), 1s);
+    const LogCapture log("app");
+    EXPECT_EQ(launch.claim(), SingleInstance::Claim::unreachable);
+    EXPECT_GE(log.count(QStringLiteral("%1 is held by user 65534, not this user").arg(path)), 1)
+        << log.lines().join('\n').toStdString();
 }
 
 TEST_F(SingleInstanceOtherUserTest, AnotherUsersLaunchIsClosedUnansweredAndShowsNoWindow) {
@@ -270,10 +359,21 @@ INSTANTIATE_TEST_SUITE_P(Peers, SingleInstancePeerTest, ::testing::ValuesIn(kPee
 // prints its claim and what it was asked to do.
 class Launch {
 public:
-    Launch(const QString& path, std::chrono::milliseconds wait) {
+    // `socket`: a path, or "default" for the one its environment gives;
+    // `environment`: variables set (or, without a value, unset) for it.
+    Launch(const QString& settings, const QString& socket, std::chrono::milliseconds wait,
+           const std::map<QString, std::optional<QString>>& environment = {}) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment) {
+            if (value)
+                variables.insert(name, *value);
+            else
+                variables.remove(name);
+        }
+        m_process.setProcessEnvironment(variables);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/SingleInstanceProgram"),
-                        {path, QString::number(wait.count())});
+                        {settings, socket, QString::number(wait.count())});
     }
     ~Launch() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -338,6 +438,7 @@ const BusyCase kBusyCases[] = {
 class SecondLaunchTest : public ::testing::TestWithParam<BusyCase> {
 protected:
     TempDir dir;
+    QString settings = dir.filePath(QStringLiteral("config/Rendivo"));
     QString path = dir.filePath(QStringLiteral("Rendivo-1000"));
 };
 
@@ -346,12 +447,12 @@ TEST_P(SecondLaunchTest, WaitsForTheFirstAndStartsOrIsHandedOver) {
     // Longer than any run of this test takes, so that only the first
     // instance's doing decides the outcome.
     constexpr std::chrono::milliseconds kWait{300'000};
-    Launch first(path, kWait);
+    Launch first(settings, path, kWait);
     ASSERT_EQ(first.waitForLine({"claim "}), "claim primary") << first.output().toStdString();
     first.send(row.state);
     ASSERT_EQ(first.waitForLine({row.state}), row.state);
 
-    Launch second(path, kWait);
+    Launch second(settings, path, kWait);
     const QByteArray said = second.waitForLine({"waiting up to", "claim "});
     ASSERT_TRUE(said.contains("waiting up to")) << second.output().toStdString();
 
@@ -370,7 +471,7 @@ TEST_P(SecondLaunchTest, WaitsForTheFirstAndStartsOrIsHandedOver) {
 
     if (QByteArray(row.claim) == "claim primary") {
         // The second runs now, and a third launch is handed over to it.
-        Launch third(path, kWait);
+        Launch third(settings, path, kWait);
         EXPECT_EQ(third.waitForLine({"claim "}), "claim handedOver") << third.output().toStdString();
         EXPECT_EQ(second.waitForLine({"activated"}), "activated");
         second.send("end");
@@ -380,6 +481,106 @@ TEST_P(SecondLaunchTest, WaitsForTheFirstAndStartsOrIsHandedOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstInstances, SecondLaunchTest, ::testing::ValuesIn(kBusyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A killed instance leaves its lock free: the next launch runs, and the
+// one after it is handed over to that one.
+TEST(KilledInstanceTest, NextLaunchRuns) {
+    const TempDir dir;
+    const QString settings = dir.filePath(QStringLiteral("config/Rendivo"));
+    const QString path = dir.filePath(QStringLiteral("Rendivo-1000"));
+    constexpr std::chrono::milliseconds kWait{300'000};
+    Launch first(settings, path, kWait);
+    ASSERT_EQ(first.waitForLine({"claim "}), "claim primary") << first.output().toStdString();
+    first.process().kill();
+    ASSERT_TRUE(first.process().waitForFinished(30000));
+    Launch second(settings, path, kWait);
+    EXPECT_EQ(second.waitForLine({"claim "}), "claim primary") << second.output().toStdString();
+    Launch third(settings, path, kWait);
+    EXPECT_EQ(third.waitForLine({"claim "}), "claim handedOver") << third.output().toStdString();
+    EXPECT_EQ(second.waitForLine({"activated"}), "activated");
+}
+
+// Launches of one user with one settings folder meet whatever their
+// environments say of runtime and temporary folders: one started from the
+// desktop beside one from `su -` or `ssh -X`, two with TMPDIRs of their own
+// in a session without XDG_RUNTIME_DIR, and another local user holding every
+// name this user's runtime folder could take in the temporary folder.
+enum class Tmp { runtimeFolder, ownTmpdir, otherTmpdir, systemTmp, shared };
+
+struct MeetCase {
+    std::string_view name;
+    Tmp first;
+    Tmp second;
+    bool othersTakeEveryName = false;  // in the shared folder; needs the superuser
+};
+
+const MeetCase kMeetCases[] = {
+    {"RuntimeFolderThenNone", Tmp::runtimeFolder, Tmp::otherTmpdir},
+    {"NoneThenRuntimeFolder", Tmp::ownTmpdir, Tmp::runtimeFolder},
+    {"DifferentTmpdirs", Tmp::ownTmpdir, Tmp::otherTmpdir},
+    {"TmpdirThenNoTmpdir", Tmp::ownTmpdir, Tmp::systemTmp},
+    {"OthersTookEveryName", Tmp::shared, Tmp::shared, true},
+    {"OthersTookEveryNameThenRuntimeFolder", Tmp::shared, Tmp::runtimeFolder, true},
+};
+
+class MeetTest : public ::testing::TestWithParam<MeetCase> {
+protected:
+    std::map<QString, std::optional<QString>> environment(Tmp tmp) const {
+        const auto folder = [this](const char* name) { return std::optional(dir.filePath(QLatin1String(name))); };
+        switch (tmp) {
+        case Tmp::runtimeFolder: return {{"XDG_RUNTIME_DIR", folder("runtime")}, {"TMPDIR", folder("tmp-a")}};
+        case Tmp::ownTmpdir: return {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", folder("tmp-a")}};
+        case Tmp::otherTmpdir: return {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", folder("tmp-b")}};
+        case Tmp::systemTmp: return {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", std::nullopt}};
+        case Tmp::shared: return {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", folder("shared")}};
+        }
+        return {};
+    }
+
+    TempDir dir;
+    QString settings = dir.filePath(QStringLiteral("config/Rendivo"));
+};
+
+TEST_P(MeetTest, LaterLaunchIsHandedOver) {
+    const MeetCase& row = GetParam();
+    if (row.othersTakeEveryName && !whyNoOtherUser().isEmpty())
+        GTEST_SKIP() << whyNoOtherUser().toStdString();
+    for (const char* name : {"runtime", "tmp-a", "tmp-b"}) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QLatin1String(name))));
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(QLatin1String(name)),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    if (row.othersTakeEveryName) {
+        // A /tmp of the test's: sticky and open to all, the other user's
+        // folders at all the names.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString name = QStringLiteral("rendivo-%1").arg(::geteuid());
+        for (int index = 1; index <= 8; ++index) {
+            const QString others = QDir(shared).filePath(index == 1 ? name : name + QStringLiteral("-%1").arg(index));
+            ASSERT_EQ(::mkdir(QFile::encodeName(others).constData(), 0700), 0);
+            ASSERT_TRUE(giveToOtherUser(others));
+        }
+    }
+    constexpr std::chrono::milliseconds kWait{300'000};
+    Launch first(settings, QStringLiteral("default"), kWait, environment(row.first));
+    ASSERT_EQ(first.waitForLine({"claim "}), "claim primary") << first.output().toStdString();
+    Launch second(settings, QStringLiteral("default"), kWait, environment(row.second));
+    EXPECT_EQ(second.waitForLine({"claim "}), "claim handedOver") << second.output().toStdString();
+    ASSERT_TRUE(second.process().waitForFinished(60000));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(first.waitForLine({"activated"}), "activated") << first.output().toStdString();
+    if (row.othersTakeEveryName) {
+        EXPECT_TRUE(first.output().contains("No folder for runtime files")) << first.output().toStdString();
+    }
+    first.send("end");
+    EXPECT_TRUE(first.process().waitForFinished(60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, MeetTest, ::testing::ValuesIn(kMeetCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,12 @@
-// A launch of its own, for the tests of a launch that finds the running
-// instance busy or ending: claims the single-instance socket given as the
-// first argument, waiting at most the milliseconds given as the second, and
-// prints "claim primary", "claim handedOver" or "claim noAnswer". As the
-// running instance it prints "activated" whenever a later launch asks for
-// its window, and takes commands on its standard input, one a line, each
-// acknowledged by printing it back once done:
+// A launch of its own, for the tests of launches in processes of their own:
+// claims with the lock in the settings folder given as the first argument
+// (none when empty) and the socket given as the second ("default": the one
+// defaultSocketPath() finds in this process's environment), waiting at most
+// the milliseconds given as the third, and prints "claim primary", "claim
+// handedOver", "claim noAnswer" or "claim unreachable" (the last two with the
+// running process's pid). As the running instance it prints "activated"
+// whenever a later launch asks for its window, and takes commands on its
+// standard input, one a line, each acknowledged by printing it back once done:
 //   ending  it is quitting: a later launch is told so; its event loop runs on
 //   hold    its event loop stops and its GUI thread is busy until the next command
 //   serve   back to its event loop
@@ -68,14 +70,23 @@ private:
 int main(int argc, char** argv) {
     using namespace rendivo;
     QCoreApplication application(argc, argv);
-    if (argc < 3)
+    if (argc < 4)
         return 2;
-    SingleInstance instance(QString::fromLocal8Bit(argv[1]), std::chrono::milliseconds(std::stoll(argv[2])));
+    const QString socket = QString::fromLocal8Bit(argv[2]);
+    SingleInstance instance(QString::fromLocal8Bit(argv[1]),
+                            socket == QLatin1String("default") ? SingleInstance::defaultSocketPath() : socket,
+                            std::chrono::milliseconds(std::stoll(argv[3])));
     instance.setActivate([] { say("activated"); });
+    const auto sayFailed = [&instance](const char* claim) {
+        std::printf("%s %lld\n", claim, static_cast<long long>(instance.runningProcess().pid));
+        std::fflush(stdout);
+        return 1;
+    };
     switch (instance.claim()) {
     case SingleInstance::Claim::primary: say("claim primary"); break;
     case SingleInstance::Claim::handedOver: say("claim handedOver"); return 0;
-    case SingleInstance::Claim::noAnswer: say("claim noAnswer"); return 1;
+    case SingleInstance::Claim::noAnswer: return sayFailed("claim noAnswer");
+    case SingleInstance::Claim::unreachable: return sayFailed("claim unreachable");
     }
 
     Commands commands;
