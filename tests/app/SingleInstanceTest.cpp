@@ -558,12 +558,7 @@ TEST_P(MeetTest, LaterLaunchIsHandedOver) {
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
         ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-        const QString name = QStringLiteral("rendivo-%1").arg(::geteuid());
-        for (int index = 1; index <= 8; ++index) {
-            const QString others = QDir(shared).filePath(index == 1 ? name : name + QStringLiteral("-%1").arg(index));
-            ASSERT_EQ(::mkdir(QFile::encodeName(others).constData(), 0700), 0);
-            ASSERT_TRUE(giveToOtherUser(others));
-        }
+        ASSERT_TRUE(giveEveryRuntimeNameToOtherUser(shared));
     }
     constexpr std::chrono::milliseconds kWait{300'000};
     Launch first(settings, QStringLiteral("default"), kWait, environment(row.first));

@@ -719,10 +719,7 @@ TEST_F(EncoderCostCalibratorTest, WhereOrphansComeBackEachMeasuringProcessIsColl
     const test::ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(scratch.path()));
     // In a child of the test's, which alone becomes a child subreaper.
     const auto measureWhereOrphansComeBack = [&] {
-        const auto fail = [](const std::string& why) {
-            std::fprintf(stderr, "%s\n", why.c_str());
-            std::_Exit(1);
-        };
+        const auto fail = test::failReturningOrphans;
         test::ReturningOrphans orphans;
         if (const std::string problem = orphans.start(); !problem.empty())
             fail(problem);

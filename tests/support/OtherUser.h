@@ -46,6 +46,19 @@ inline bool giveToOtherUser(const QString& path) {
     return ::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser) == 0;
 }
 
+// The other user's folders at every name Rendivo tries for its runtime
+// folder in the shared temporary folder `shared` ("rendivo-<uid>", then
+// "-2" … "-8"), as one who wants to keep our launches from meeting makes them.
+inline bool giveEveryRuntimeNameToOtherUser(const QString& shared) {
+    const QString name = QStringLiteral("rendivo-%1").arg(::geteuid());
+    for (int index = 1; index <= 8; ++index) {
+        const QString others = shared + QLatin1Char('/') + (index == 1 ? name : name + QStringLiteral("-%1").arg(index));
+        if (::mkdir(QFile::encodeName(others).constData(), 0700) != 0 || !giveToOtherUser(others))
+            return false;
+    }
+    return true;
+}
+
 namespace other_user_detail {
 
 inline sockaddr_un addressOf(const QString& path) {

@@ -16,10 +16,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
 namespace rendivo::test {
+
+// Ends the death test's child with `why` on its error output, which the
+// death test's matcher reads.
+[[noreturn]] inline void failReturningOrphans(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::_Exit(1);
+}
 
 class ReturningOrphans {
 public:
