@@ -200,16 +200,26 @@ SingleInstance::Claim SingleInstance::claimWithLock() {
         m_lock->release();
         return claimed;
     }
-    // The abstract name first: it needs no folder, and no other process
-    // can have taken it over since (a socket path may have been replaced by
-    // an instance with another settings folder).
+    // The socket beside the lock first: a launch that finds the lock finds
+    // it, and its mode keeps other users out before any connection is made
+    // (an abstract name cannot: anyone may connect to one, and only the peer
+    // check turns them away, after accepting). It is replaced if left by a
+    // killed run; while this process holds the lock no launch of the user's
+    // touches it.
     const bool atPath = !m_servers.empty();
     QStringList addresses;
-    for (int tries = 0; tries < kAbstractNameTries; ++tries) {
-        const QString name = abstractName();
-        if (listen(name, true)) {
-            addresses << name;
-            break;
+    const QString beside = QDir(m_lockFolder).filePath(QLatin1StringView(kSocketFileName));
+    if (listen(beside, true)) {
+        addresses << beside;
+    } else {
+        // A settings folder that holds no socket (a file system without
+        // them): a name nobody can guess, found through the lock all the same.
+        for (int tries = 0; tries < kAbstractNameTries; ++tries) {
+            const QString name = abstractName();
+            if (listen(name, true)) {
+                addresses << name;
+                break;
+            }
         }
     }
     if (atPath)

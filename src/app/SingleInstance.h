@@ -19,10 +19,13 @@ class LocalLineServer;
 // What decides which process runs is a lock on a file in the settings folder
 // (InstanceLock): taken by the running instance for its whole life, dropped
 // by the kernel when it ends, however it ends. The running instance keeps
-// beside it where it answers: a local socket in the user's runtime folder,
-// named after the user id and the application name (where a launch of an
-// earlier version looks), and one in the abstract namespace, which needs no
-// folder. A later launch finds the lock held, reads those addresses, asks
+// beside it where it answers: a local socket next to the lock
+// (kSocketFileName), which only this user can connect to, and one in the
+// user's runtime folder, named after the user id and the application name
+// (where a launch of an earlier version looks); only where no socket can be
+// made next to the lock, one in the abstract namespace, which needs no
+// folder but is open to every local user's connections (the server turns
+// them away, cheaply). A later launch finds the lock held, reads those addresses, asks
 // the running instance to bring its main window back and ends; neither
 // XDG_RUNTIME_DIR nor TMPDIR nor what another user made in the temporary
 // folder changes which instance it finds. Only the same user's processes
@@ -62,6 +65,9 @@ public:
         QString program;
         QString socket;
     };
+
+    // The running instance's socket in the settings folder, beside the lock.
+    static constexpr char kSocketFileName[] = "instance.socket";
 
     // How long a launch waits for a running instance that is slow to answer
     // or is ending: a quit that saves a take may take most of it.

@@ -97,6 +97,14 @@ InstanceLock::InstanceLock(const QString& folder) : m_path(QDir(folder).filePath
         m_error = QStringLiteral("%1 is not a file of this user's").arg(m_path);
         return;
     }
+    // A second name of another file (a hard link) would have that file
+    // emptied by each record and its mode narrowed: it is left as it is.
+    if (info.st_nlink != 1) {
+        m_error = QStringLiteral("%1 is another file's second name (%2 links); it is left as it is")
+                      .arg(m_path)
+                      .arg(info.st_nlink);
+        return;
+    }
     if ((info.st_mode & 0777) != kUserOnly && ::fchmod(fd.get(), kUserOnly) != 0) {
         m_error = QStringLiteral("%1: %2").arg(m_path, systemError(errno));
         return;

@@ -17,8 +17,8 @@ namespace rendivo {
 // record in the same file: its process, and the sockets where it answers.
 //
 // The folder must be this user's and not writable by all, the file a
-// regular file of this user's (never followed through a symbolic link),
-// narrowed to 0600. The descriptor is not passed on to the programs this
+// regular file of this user's with no other name (never followed through a
+// symbolic link, nor a hard link's second name), narrowed to 0600. The descriptor is not passed on to the programs this
 // one starts, so the lock ends with this process. One object, one thread.
 class InstanceLock {
 public:

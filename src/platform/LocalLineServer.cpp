@@ -6,8 +6,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +30,10 @@ namespace {
 constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
 // The longest answer the client reads: ours are a few bytes.
 constexpr qsizetype kMaxAnswerBytes = 4096;
+// Connections accepted in one turn of the event loop.
+constexpr int kAcceptBatch = 16;
+// Refused connections are logged once in this time, with their count.
+constexpr std::chrono::minutes kRefusalLogInterval{1};
 
 // A socket address: a path in the file system, or, for a name that starts
 // with '@', a name in the abstract namespace (no file: the kernel drops it
@@ -36,20 +42,40 @@ struct Address {
     sockaddr_un un{};
     socklen_t size = 0;
     bool isAbstract = false;
+    // Open while the address is used, for a path longer than an address
+    // holds: its folder, named through this process's descriptors.
+    OwnedDescriptor folder;
 
     const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&un); }
 };
 
-// Nullopt when the name does not fit the socket address.
-std::optional<Address> addressOf(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+// Nullopt, with `error` saying why, when the name does not fit the socket
+// address. A path longer than an address holds (a settings folder deep in a
+// long home folder) is reached through its folder's descriptor, whose name
+// in /proc is short; only a file name that is itself too long does not fit.
+std::optional<Address> addressOf(const QString& path, QString* error = nullptr) {
+    QByteArray name = QFile::encodeName(path);
     Address address;
     address.un.sun_family = AF_UNIX;
     address.isAbstract = name.startsWith('@');
+    const qsizetype slash = name.lastIndexOf('/');
+    if (!address.isAbstract && name.size() >= qsizetype(sizeof address.un.sun_path) && slash >= 0) {
+        const QByteArray folder = slash == 0 ? QByteArray("/") : name.left(slash);
+        address.folder = OwnedDescriptor(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!address.folder.valid()) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        name = "/proc/self/fd/" + QByteArray::number(address.folder.get()) + name.mid(slash);
+    }
     // A path needs its terminating zero; an abstract name's leading zero
     // takes the place of its '@'.
-    if (name.size() <= (address.isAbstract ? 1 : 0) || name.size() >= qsizetype(sizeof address.un.sun_path))
+    if (name.size() <= (address.isAbstract ? 1 : 0) || name.size() >= qsizetype(sizeof address.un.sun_path)) {
+        if (error)
+            *error = QStringLiteral("the path is too long for a socket");
         return std::nullopt;
+    }
     std::memcpy(address.un.sun_path, name.constData(), size_t(name.size()));
     if (address.isAbstract) {
         address.un.sun_path[0] = '\0';
@@ -144,7 +170,11 @@ struct LocalLineServer::Connection {
 };
 
 LocalLineServer::LocalLineServer(qsizetype maxLineBytes, Answer answer, QObject* parent)
-    : QObject(parent), m_maxLineBytes(maxLineBytes), m_answer(std::move(answer)) {}
+    : QObject(parent), m_maxLineBytes(maxLineBytes), m_answer(std::move(answer)) {
+    m_refusalWindow.setSingleShot(true);
+    m_refusalWindow.setInterval(kRefusalLogInterval);
+    connect(&m_refusalWindow, &QTimer::timeout, this, &LocalLineServer::endRefusalWindow);
+}
 
 LocalLineServer::~LocalLineServer() {
     while (!m_connections.empty())
@@ -158,11 +188,9 @@ LocalLineServer::~LocalLineServer() {
 }
 
 bool LocalLineServer::listen(const QString& path) {
-    const std::optional<Address> address = addressOf(path);
-    if (!address) {
-        m_error = QStringLiteral("the path is too long for a socket");
+    const std::optional<Address> address = addressOf(path, &m_error);
+    if (!address)
         return false;
-    }
     OwnedDescriptor fd(newSocket());
     // Linux gives the socket file the mode of the socket itself, less the
     // umask: made user-only before bind, it is never open to others, even for
@@ -191,18 +219,21 @@ bool LocalLineServer::listen(const QString& path) {
 }
 
 void LocalLineServer::acceptConnections() {
-    for (;;) {
+    // In batches: a flood of connections (another user's, where the socket
+    // is open to them) takes turns with the rest of the event loop, whose
+    // next turn accepts the next batch.
+    for (int accepted = 0; accepted < kAcceptBatch;) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;  // EAGAIN: all accepted; anything else: the next notification tries again
         }
+        ++accepted;
         // Another user's request is neither answered nor acted on.
         if (const std::optional<uid_t> user = peerUser(fd); !isThisUser(user)) {
-            qCWarning(log::app, "Closed a connection from %s to %s unanswered: only this user's processes are answered",
-                      qUtf8Printable(userText(user)), qUtf8Printable(m_path));
             ::close(fd);
+            noteRefusal(user);
             continue;
         }
         auto connection = std::make_unique<Connection>(Connection{fd, new QSocketNotifier(fd, QSocketNotifier::Read, this), {}});
@@ -210,6 +241,27 @@ void LocalLineServer::acceptConnections() {
         connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
         m_connections.push_back(std::move(connection));
     }
+}
+
+void LocalLineServer::noteRefusal(const std::optional<uid_t>& user) {
+    // One line, then at most one a minute with the count: whoever floods
+    // the socket cannot fill the log.
+    if (m_refusalWindow.isActive()) {
+        ++m_refusalsUnlogged;
+        return;
+    }
+    qCWarning(log::app, "Closed a connection from %s to %s unanswered: only this user's processes are answered",
+              qUtf8Printable(userText(user)), qUtf8Printable(m_path));
+    m_refusalWindow.start();
+}
+
+void LocalLineServer::endRefusalWindow() {
+    if (m_refusalsUnlogged == 0)
+        return;  // the next refusal is logged at once
+    qCWarning(log::app, "Closed %lld more connections from other users to %s unanswered in the last minute",
+              static_cast<long long>(m_refusalsUnlogged), qUtf8Printable(m_path));
+    m_refusalsUnlogged = 0;
+    m_refusalWindow.start();
 }
 
 void LocalLineServer::readFrom(Connection* connection) {

@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <sys/types.h>
 
 class QSocketNotifier;
 
@@ -19,7 +22,12 @@ namespace rendivo {
 // answers a connection only when the kernel's record of its peer
 // (SO_PEERCRED) names this process's user, and closes any other unanswered;
 // the client likewise asks only a server of this user's. Each of them says
-// in the log when it turns another user away. Each connection sends one
+// in the log when it turns another user away, the server at most once a
+// minute (with a count), and it accepts in batches that take turns with
+// the rest of the event loop: a flood of strangers' connections to an
+// abstract name, which anyone may connect to, neither stalls the thread nor
+// fills the log. A path longer than a socket address holds is reached
+// through its folder (only its file name must fit). Each connection sends one
 // request line and gets one answer, after which the server closes it. Lives
 // on the GUI thread: connections are accepted and read through socket
 // notifiers and never block it; a peer that sends nothing keeps only its own
@@ -86,6 +94,8 @@ public:
 private:
     struct Connection;
     void acceptConnections();
+    void noteRefusal(const std::optional<uid_t>& user);
+    void endRefusalWindow();
     void readFrom(Connection* connection);
     void close(Connection* connection);
 
@@ -96,6 +106,10 @@ private:
     QString m_error;
     QSocketNotifier* m_listenNotifier = nullptr;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    // Running from a logged refusal for a minute; the refusals meanwhile
+    // are counted, and logged once it ends.
+    QTimer m_refusalWindow;
+    qint64 m_refusalsUnlogged = 0;
 };
 
 }  // namespace rendivo

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,55 @@ TEST_F(SingleInstanceOtherUserTest, AnotherUsersLaunchIsClosedUnansweredAndShows
     // The user's own launches are still answered.
     EXPECT_EQ(ask("activate\n"), QByteArray("ok\n"));
     EXPECT_EQ(activations, 1);
+}
+
+// Another user's processes flooding every socket the running instance
+// lists: the kernel turns each connection away by the socket's mode before
+// the instance accepts anything, so nothing is logged, and the user's own
+// launch is handed over meanwhile.
+TEST_F(SingleInstanceOtherUserTest, FloodOfEverySocketIsTurnedAwayBeforeAccepting) {
+    const LogCapture log("app");
+    ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+    const std::optional<InstanceLock::Holder> holder = InstanceLock(settings).readHolder();
+    ASSERT_TRUE(holder);
+    const QString beside = QDir(settings).filePath(QLatin1StringView(SingleInstance::kSocketFileName));
+    EXPECT_EQ(holder->addresses, (QStringList{beside, path}));
+
+    const OtherUsersFlood flood(holder->addresses, 4);
+    ASSERT_TRUE(flood.isRunning());
+    EXPECT_TRUE(processEventsUntil([&] { return flood.refused() >= 2000; }, 30s)) << flood.refused();
+    EXPECT_EQ(whileServing([this] { return SingleInstance(settings, path).claim(); }), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(flood.connected(), 0);
+    EXPECT_EQ(log.count(QStringLiteral("Closed a connection")), 0) << log.lines().join('\n').toStdString();
+}
+
+// A socket that stays open to others (an abstract name, where no socket can
+// be made beside the lock): a flood of their connections takes turns with
+// the rest of the event loop, the user's own request is answered meanwhile,
+// and the log says once that strangers were turned away.
+TEST_F(SingleInstanceOtherUserTest, FloodOfAnAbstractNameNeitherStallsNorFillsTheLog) {
+    const QString name = QStringLiteral("@rendivo-test-flood-%1").arg(::getpid());
+    int answered = 0;
+    LocalLineServer server(64, [&answered](const QByteArray&) {
+        ++answered;
+        return QByteArray("ok\n");
+    });
+    ASSERT_TRUE(server.listen(name)) << server.errorString().toStdString();
+    const LogCapture log("app");
+    const OtherUsersFlood flood({name}, 2);
+    ASSERT_TRUE(flood.isRunning());
+    EXPECT_TRUE(processEventsUntil([&] { return flood.connected() >= 2000; }, 30s)) << flood.connected();
+    bool timerFired = false;
+    QTimer::singleShot(0, [&timerFired] { timerFired = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return timerFired; }, 30s));
+    const std::optional<QByteArray> own =
+        whileServing([&name] { return LocalLineServer::ask(name, "activate\n", 20000, 20000); });
+    EXPECT_EQ(own, QByteArray("ok\n"));
+    EXPECT_EQ(answered, 1) << "strangers are never answered";
+    EXPECT_EQ(log.count(QStringLiteral("Closed a connection from user 65534 to %1 unanswered").arg(name)), 1)
+        << log.lines().mid(0, 5).join('\n').toStdString();
+    EXPECT_LE(log.lines().size(), 2) << log.lines().mid(0, 5).join('\n').toStdString();
 }
 
 // What a peer sends, and what it gets: an answer and the connection closed,

@@ -136,6 +136,32 @@ TEST_F(InstanceLockTest, OneHolderAndItsRecord) {
     EXPECT_EQ(first.tryTake(), InstanceLock::State::held);
 }
 
+// A lock file that is a second name of another file of the user's (a hard
+// link) is not used: that file keeps its text and mode, whether it was
+// linked before the first launch or in place of a lock file since.
+TEST_F(InstanceLockTest, SecondNameOfAnotherFileIsLeftAlone) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray other = QFile::encodeName(dir.filePath(QStringLiteral("notes.txt")));
+    QFile notes(QFile::decodeName(other));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("the user's own text\n");
+    notes.close();
+    ASSERT_EQ(::chmod(other.constData(), 0644), 0);
+    ASSERT_EQ(::link(other.constData(), lockFile(folder).constData()), 0);
+
+    InstanceLock lock(folder);
+    EXPECT_EQ(lock.tryTake(), InstanceLock::State::unavailable);
+    EXPECT_TRUE(lock.error().contains(QStringLiteral("second name"))) << lock.error().toStdString();
+    EXPECT_FALSE(lock.publish({::getpid(), QStringLiteral("x"), true, {}}));
+    lock.release();
+
+    struct stat status {};
+    ASSERT_EQ(::stat(other.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u) << std::oct << status.st_mode;
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "the user's own text\n");
+}
+
 // The kernel lets the lock go with its holder, however it ends; the record
 // a killed holder leaves names a process that is gone, and is not taken for
 // the next holder's.

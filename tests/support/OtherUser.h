@@ -18,6 +18,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,9 +28,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace rendivo::test {
@@ -216,5 +220,87 @@ inline OtherUsersRequest askAsOtherUser(const QString& path, const QByteArray& r
     ::close(report[0]);
     return result;
 }
+
+// Processes of the other user's that flood sockets as long as they live:
+// each connects to every one of `paths` in turn ("@name" for an abstract
+// name), sends "activate\n" and closes, again and again, with no pause.
+// Counts the connections the kernel let through and those it refused.
+// Killed and collected when destroyed.
+class OtherUsersFlood {
+public:
+    OtherUsersFlood(const QStringList& paths, int processes) {
+        using namespace other_user_detail;
+        std::vector<std::pair<sockaddr_un, socklen_t>> addresses;
+        for (const QString& path : paths) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            const size_t size = std::min(size_t(name.size()), sizeof address.sun_path - 1);
+            std::memcpy(address.sun_path, name.constData(), size);
+            const bool isAbstract = name.startsWith('@');
+            if (isAbstract)
+                address.sun_path[0] = '\0';
+            addresses.emplace_back(address, isAbstract ? socklen_t(offsetof(sockaddr_un, sun_path) + size)
+                                                       : socklen_t(sizeof address));
+        }
+        void* shared = ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            return;
+        m_counts = new (shared) Counts();
+        const pid_t self = ::getpid();
+        for (int i = 0; i < processes; ++i) {
+            const pid_t child = ::fork();
+            if (child != 0) {
+                if (child > 0)
+                    m_pids.push_back(child);
+                continue;
+            }
+            becomeOtherUser(self);
+            static const char request[] = "activate\n";
+            for (;;) {
+                for (const auto& [address, size] : addresses) {
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                    if (fd < 0)
+                        continue;
+                    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+                        m_counts->connected.fetch_add(1, std::memory_order_relaxed);
+                        (void)::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+                    } else if (errno == EAGAIN) {
+                        m_counts->queueFull.fetch_add(1, std::memory_order_relaxed);
+                    } else {
+                        m_counts->refused.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    ::close(fd);
+                }
+            }
+        }
+    }
+    ~OtherUsersFlood() {
+        for (const pid_t pid : m_pids)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            ::waitpid(pid, nullptr, 0);
+        if (m_counts)
+            ::munmap(m_counts, sizeof(Counts));
+    }
+    OtherUsersFlood(const OtherUsersFlood&) = delete;
+    OtherUsersFlood& operator=(const OtherUsersFlood&) = delete;
+
+    bool isRunning() const { return m_counts && !m_pids.empty(); }
+    // Connections the kernel let through, and those it turned away (a mode
+    // that keeps the user out, nobody listening); attempts at a full queue
+    // are neither.
+    long connected() const { return m_counts ? m_counts->connected.load() : 0; }
+    long refused() const { return m_counts ? m_counts->refused.load() : 0; }
+
+private:
+    struct Counts {
+        std::atomic<long> connected{0};
+        std::atomic<long> refused{0};
+        std::atomic<long> queueFull{0};
+    };
+    Counts* m_counts = nullptr;
+    std::vector<pid_t> m_pids;
+};
 
 }  // namespace rendivo::test
