@@ -122,6 +122,35 @@ TEST_F(SingleInstanceTest, OnlyTheUserCanConnectWhateverTheUmask) {
     EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), S_IRUSR | S_IWUSR) << std::oct << status.st_mode;
 }
 
+// The socket beside the lock is where later launches look first: only this
+// user can connect to it, and it is there even where the settings folder's
+// path is longer than a socket address holds (a deep home folder). It goes
+// with the instance.
+TEST_F(SingleInstanceTest, SocketBesideTheLockIsFoundWhateverTheFoldersLength) {
+    for (const QString& folder : {settings, dir.filePath(QString(60, QLatin1Char('d')) + QStringLiteral("/") +
+                                                         QString(60, QLatin1Char('e')) + QStringLiteral("/Rendivo"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        settings = folder;
+        activations = 0;
+        ASSERT_EQ(claimFirst(), SingleInstance::Claim::primary);
+        const QString beside = QDir(settings).filePath(QLatin1StringView(SingleInstance::kSocketFileName));
+        const std::optional<InstanceLock::Holder> holder = InstanceLock(settings).readHolder();
+        ASSERT_TRUE(holder);
+        ASSERT_FALSE(holder->addresses.isEmpty());
+        EXPECT_EQ(holder->addresses.first(), beside);
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(beside).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << std::oct << status.st_mode;
+        // Found there alone: the launch has no runtime folder.
+        EXPECT_EQ(whileServing([this] { return SingleInstance(settings, QString()).claim(); }),
+                  SingleInstance::Claim::handedOver);
+        EXPECT_EQ(activations, 1);
+        first.reset();
+        EXPECT_FALSE(QFileInfo::exists(beside));
+    }
+}
+
 // A socket that cannot be made in the runtime folder, or no runtime folder
 // at all (an empty path), leaves this launch the running instance. With the
 // lock the next launch still finds it (at its abstract name); with no lock
