@@ -68,12 +68,13 @@ struct SharedLibraryFixture : ::testing::Test {
         return package;
     }
     // The record as the other program's final save or editor leaves it:
-    // finished, longer, stamped now.
+    // finished, longer, stamped a little earlier (its clock need not agree
+    // with ours; a stamp of this very millisecond could match the next one).
     static RecordingProject finished(RecordingProject project) {
         project.status = Status::ready;
         project.duration = 42.5;
         project.chapters.push_back(Chapter{QUuid::createUuid(), 3.0, "Theirs"});
-        project.modifiedAt = QDateTime::currentDateTimeUtc().addMSecs(7);
+        project.modifiedAt = QDateTime::currentDateTimeUtc().addSecs(-5);
         return project;
     }
 };
