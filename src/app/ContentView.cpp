@@ -103,7 +103,8 @@ QWidget* ContentView::makeScreen() {
 }
 
 QWidget* ContentView::makeEditorScreen() {
-    const std::optional<ProjectStore::Entry> entry = m_model.projectStore().entry(m_model.route().projectID());
+    // Read again: another program may have changed it since it was listed.
+    const std::optional<ProjectStore::Entry> entry = m_model.projectStore().refreshEntry(m_model.route().projectID());
     if (!entry) {
         // The project went away (deleted, or gone after a rescan): say so,
         // then go home as soon as the placeholder is up.

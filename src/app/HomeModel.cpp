@@ -56,6 +56,7 @@ HomeModel::HomeModel(ProjectStore& store, QLocale locale, QObject* parent)
     connect(&m_store, &ProjectStore::isListedChanged, this, &HomeModel::libraryChanged);
     // The card of the project being recorded greys what it refuses.
     connect(&m_store, &ProjectStore::activeRecordingProjectIDChanged, this, &HomeModel::libraryChanged);
+    connect(&m_store, &ProjectStore::recordedElsewhereChanged, this, &HomeModel::libraryChanged);
 }
 
 void HomeModel::setSelection(const LibrarySelection& selection) {
@@ -235,10 +236,12 @@ QString HomeModel::refusalMessage(const QString& projectName) {
 }
 
 void HomeModel::startRename(const Entry& entry) {
-    if (refuseWhileRecorded(entry))
+    // Another program may have renamed or finished it since it was listed.
+    const Entry current = m_store.refreshEntry(entry.project.id).value_or(entry);
+    if (refuseWhileRecorded(current))
         return;
-    setRenameText(entry.project.name);
-    m_renaming = entry;
+    setRenameText(current.project.name);
+    m_renaming = current;
     emit dialogsChanged();
 }
 

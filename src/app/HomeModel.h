@@ -128,16 +128,19 @@ public:
     bool fileDroppedProjects(const QStringList& texts, const QUuid& folderID);
     void moveProject(const QUuid& projectID, const std::optional<QUuid>& folderID);
 
-    // The project being recorded is neither renamed nor moved to the Trash:
-    // asking for either shows `refusal` in place of the sheet or the
-    // confirmation (and a sheet already open refuses on save).
-    bool isBeingRecorded(const ProjectStore::Entry& entry) const { return m_store.isBeingRecorded(entry.project.id); }
+    // The project being recorded, here or by another process, is neither
+    // renamed nor moved to the Trash: asking for either shows `refusal` in
+    // place of the sheet or the confirmation (and a sheet already open
+    // refuses on save).
+    bool isBeingRecorded(const ProjectStore::Entry& entry) const {
+        return m_store.isBeingRecorded(entry.project.id) || m_store.isRecordedElsewhere(entry.project.id);
+    }
     const std::optional<QString>& refusal() const { return m_refusal; }
     void dismissRefusal();
     static QString refusalTitle();
     static QString refusalMessage(const QString& projectName);
 
-    // The project rename sheet.
+    // The project rename sheet, for the project as it is on disk now.
     const std::optional<ProjectStore::Entry>& renaming() const { return m_renaming; }
     const QString& renameText() const { return m_renameText; }
     void setRenameText(const QString& text);

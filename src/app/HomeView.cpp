@@ -549,11 +549,13 @@ QMenu* HomeView::makeFolderMenu(const ProjectCollection& folder, QWidget* parent
 void HomeView::rebuildGrid() {
     m_title->setText(m_home.libraryTitle());
     m_title->setToolTip(m_title->text());
-    GridContent content{m_home.visibleEntries(), {}, m_home.sortedFolders(),
-                        m_model.projectStore().activeRecordingProjectID()};
+    GridContent content{m_home.visibleEntries(), {}, m_home.sortedFolders(), {}};
     content.folderIDs.reserve(content.entries.size());
-    for (const ProjectStore::Entry& entry : content.entries)
+    content.recorded.reserve(content.entries.size());
+    for (const ProjectStore::Entry& entry : content.entries) {
         content.folderIDs.push_back(m_home.folderOf(entry.project.id));
+        content.recorded.push_back(m_home.isBeingRecorded(entry));
+    }
     if (m_gridContent != content) {
         m_gridContent = std::move(content);
         m_madeCards = 0;
@@ -582,7 +584,7 @@ void HomeView::addCards(int count) {
         };
         auto* card = new ProjectCard(entry, content.folders, content.folderIDs[m_madeCards], std::move(actions),
                                      *m_thumbnails, m_grid);
-        card->setBeingRecorded(content.recordedID == id);
+        card->setBeingRecorded(content.recorded[m_madeCards]);
         grid->addWidget(card);
     }
 }

@@ -146,7 +146,7 @@ private:
         std::vector<ProjectStore::Entry> entries;
         std::vector<std::optional<QUuid>> folderIDs;  // per entry
         std::vector<ProjectCollection> folders;
-        std::optional<QUuid> recordedID;
+        std::vector<bool> recorded;  // per entry: here or by another process
         bool operator==(const GridContent&) const = default;
     };
     std::optional<GridContent> m_gridContent;

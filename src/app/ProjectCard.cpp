@@ -105,11 +105,7 @@ ProjectCard::ProjectCard(ProjectStore::Entry entry, std::vector<ProjectCollectio
     }();
     Q_UNUSED(accessibleInstalled);
     setAccessibleName(m_entry.project.name);
-    QStringList description{QStringLiteral("Duration ") + durationText()};
-    if (const std::optional<QString> badge = statusBadgeText())
-        description.append(*badge);
-    description.append(createdText());
-    setAccessibleDescription(description.join(QStringLiteral(", ")));
+    updateAccessibleDescription();
     if (m_entry.project.media.thumbnail)
         m_thumbnailPath = m_entry.package.mediaURL(*m_entry.project.media.thumbnail);
 
@@ -133,14 +129,31 @@ ProjectCard::ProjectCard(ProjectStore::Entry entry, std::vector<ProjectCollectio
     });
 }
 
+void ProjectCard::updateAccessibleDescription() {
+    QStringList description{QStringLiteral("Duration ") + durationText()};
+    if (const std::optional<QString> badge = statusBadgeText())
+        description.append(*badge);
+    description.append(createdText());
+    setAccessibleDescription(description.join(QStringLiteral(", ")));
+}
+
+void ProjectCard::setBeingRecorded(bool beingRecorded) {
+    if (beingRecorded == m_beingRecorded)
+        return;
+    m_beingRecorded = beingRecorded;
+    updateAccessibleDescription();
+    update();
+}
+
 QString ProjectCard::durationText() const { return formatTime(m_entry.project.duration); }
 
 std::optional<QString> ProjectCard::statusBadgeText() const {
     switch (m_entry.project.status) {
     case RecordingProject::Status::ready: return std::nullopt;
     case RecordingProject::Status::recovered: return QStringLiteral("Recovered");
-    case RecordingProject::Status::failed:
-    case RecordingProject::Status::recording: return QStringLiteral("Failed");
+    case RecordingProject::Status::failed: return QStringLiteral("Failed");
+    case RecordingProject::Status::recording:
+        return m_beingRecorded ? QStringLiteral("Recording") : QStringLiteral("Failed");
     }
     return std::nullopt;
 }
@@ -329,9 +342,12 @@ void ProjectCard::paintEvent(QPaintEvent*) {
     paintThumbnail(painter, picture);
     paintBadge(painter, durationText(), QColor(0, 0, 0, 140), picture, Qt::AlignRight | Qt::AlignBottom);
     if (const std::optional<QString> status = statusBadgeText()) {
-        const bool recovered = m_entry.project.status == RecordingProject::Status::recovered;
-        paintBadge(painter, *status, recovered ? RendivoPalette::warning(this) : RendivoPalette::destructive(this), picture,
-                   Qt::AlignLeft | Qt::AlignTop);
+        QColor fill = RendivoPalette::destructive(this);
+        if (m_entry.project.status == RecordingProject::Status::recovered)
+            fill = RendivoPalette::warning(this);
+        else if (m_entry.project.status == RecordingProject::Status::recording && m_beingRecorded)
+            fill = RendivoPalette::accent(this);
+        paintBadge(painter, *status, fill, picture, Qt::AlignLeft | Qt::AlignTop);
     }
 
     const double rowTop = picture.bottom() + kTextGap;

@@ -56,7 +56,9 @@ public:
 
     // The texts painted on the card.
     QString durationText() const;
-    // "Recovered" or "Failed", or nothing for a ready project.
+    // "Recovered" or "Failed", or nothing for a ready project; "Recording"
+    // for a take being recorded (here or by another process), which a take
+    // left "recording" by a process that is gone is not.
     std::optional<QString> statusBadgeText() const;
     QString createdText() const;
     // The file the picture comes from, resolved through the safe-name rule;
@@ -69,8 +71,9 @@ public:
     // an openable project.
     void open();
 
-    // The project of the running take: its menus grey renaming and deleting.
-    void setBeingRecorded(bool beingRecorded) { m_beingRecorded = beingRecorded; }
+    // The project of a running take, here or in another process (the store
+    // knows which): its menus grey renaming and deleting.
+    void setBeingRecorded(bool beingRecorded);
     bool isBeingRecorded() const { return m_beingRecorded; }
 
     // The menus, made afresh; the caller owns them.
@@ -97,6 +100,8 @@ protected:
 
 private:
     void addCommonItems(QMenu* menu);
+    // What assistive tools read besides the name: length, state, creation.
+    void updateAccessibleDescription();
     void setHovering(bool hovering);
     QRectF thumbnailRect() const;
     int textRowHeight() const;

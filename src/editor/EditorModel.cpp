@@ -167,7 +167,16 @@ void EditorModel::startJob(TaskHandle& field, void (EditorModel::*signal)(), std
 
 void EditorModel::scheduleSave() {
     startJob(m_saveTask, &EditorModel::saveTaskChanged, kSaveDelayNs,
-             [](EditorModel& model) { model.m_store->save(model.m_project, model.m_package); });
+             [](EditorModel& model) { model.saveProject(); });
+}
+
+void EditorModel::saveProject() {
+    if (m_store->save(m_project, m_package) != ProjectStore::SaveOutcome::written)
+        return;
+    // Only the stamp changes: the document is the one just written, and
+    // nobody is told of a change.
+    if (const std::optional<ProjectStore::Entry> saved = m_store->entry(m_project.id))
+        m_project.modifiedAt = saved->project.modifiedAt;
 }
 
 void EditorModel::scheduleRebuild() {

@@ -258,6 +258,10 @@ public:
     void resetTrim();
 
     // --- Changes and debounced jobs ---
+    // The save writes the whole project, based on the record it was opened
+    // with or last saved as: once another program has written the project
+    // since, the store refuses it (and tells why) rather than replace the
+    // newer record, and so it does every later save of this copy.
     void scheduleSave();
     void scheduleRebuild();
     void scheduleRender();
@@ -406,6 +410,9 @@ public:
     void analyzeTranscript();
 
 private:
+    // Writes the project now; a written save makes its stamp the record
+    // the next save is based on.
+    void saveProject();
     // The service handed in, or the pocketsphinx one, made once.
     std::shared_ptr<TranscriptionService> transcriptionService();
     // Cancels a running transcription; its result is then dropped.

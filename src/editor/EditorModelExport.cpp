@@ -97,7 +97,7 @@ void EditorModel::exportTo(const QString& folder, SaveDialogService& dialog) {
 void EditorModel::startExport(const QString& destination) {
     setExportState(ExportState::exporting(0));
     // A failed save is recorded by the store and does not stop the export.
-    m_store->save(m_project, m_package);
+    saveProject();
     const CancelToken token;
     // An earlier handle is replaced, not cancelled.
     setExportTask(token);

@@ -102,7 +102,7 @@ void EditorModel::close() {
     cancelTask(m_saveTask);
     setSaveTask(std::nullopt);
     if (saveWasScheduled)
-        m_store->save(m_project, m_package);
+        saveProject();
     flushAnnotationSaves();
 }
 
@@ -191,7 +191,7 @@ void EditorModel::saveOnTermination() {
     if (!m_saveTask)
         return;
     cancelTask(m_saveTask);
-    m_store->save(m_project, m_package);
+    saveProject();
 }
 
 EditorModel::PlayerItemHandle EditorModel::makePlayerItem() {

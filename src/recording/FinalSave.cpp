@@ -141,7 +141,7 @@ QCoro::Task<> FinalSave::finish(const StoppedTake& take) {
         ErrorLog::shared().record(QStringLiteral("recording-not-saved"), QStringLiteral("stop"));
     }
 
-    if (!c.projectStore().save(project, package)) {
+    if (c.projectStore().save(project, package) != ProjectStore::SaveOutcome::written) {
         // The folder keeps the last checkpoint, which the next scan recovers.
         c.appendWarning(saveWarning());
         ErrorLog::shared().record(QStringLiteral("final-save-failed"), QStringLiteral("stop"));

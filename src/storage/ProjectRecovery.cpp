@@ -187,14 +187,14 @@ ScannedTake recoverUnlessRecorded(const RecordingProject& project, const Project
                                   const TrackTimingReader& timing, const ProjectFileWriter& writer) {
     const auto recover = [&](const RecordingProject& record) {
         RecoveryResult recovered = recoverInterruptedProject(record, package, timing, writer);
-        return ScannedTake{std::move(recovered.project), std::move(recovered.report)};
+        return ScannedTake{std::move(recovered.project), std::move(recovered.report), false};
     };
     FolderLock lock;
     switch (lock.tryLock(package.directory())) {
     case FolderLock::Outcome::busy:
         qCInfo(log::projects, "Leaving %s alone: another process is recording it",
                qUtf8Printable(package.directory()));
-        return ScannedTake{project, std::nullopt};
+        return ScannedTake{project, std::nullopt, true};
     case FolderLock::Outcome::unavailable:
         // No way to tell a live take from a killed one here; a killed one
         // must not stay unrecovered for good.
@@ -211,10 +211,10 @@ ScannedTake recoverUnlessRecorded(const RecordingProject& project, const Project
     } catch (const std::exception& error) {
         qCCritical(log::projects, "Could not read %s again before recovering it, left for a later scan: %s",
                    qUtf8Printable(package.projectFilePath()), error.what());
-        return ScannedTake{project, std::nullopt};
+        return ScannedTake{project, std::nullopt, false};
     }
     if (current.status != RecordingProject::Status::recording || current.id != project.id)
-        return ScannedTake{std::move(current), std::nullopt};
+        return ScannedTake{std::move(current), std::nullopt, false};
     return recover(current);
 }
 

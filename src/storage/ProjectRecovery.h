@@ -43,12 +43,13 @@ RecoveryResult recoverInterruptedProject(const RecordingProject& project, const 
 struct ScannedTake {
     RecordingProject project;
     std::optional<RecoveryReport> report;
+    bool recordedElsewhere;  // another process holds the folder: left as it is
 };
 // Recovers the take only when no live process records it: the recording
 // process holds a lock on the take's folder (FolderLock) from before its
 // record first says "recording" until its final save, and the system lets
 // go of it when that process dies. A folder locked by someone else is left
-// exactly as it is and not reported. A free one is locked here for the
+// exactly as it is and not reported (recordedElsewhere). A free one is locked here for the
 // repair, so that two scans never repair one take at once, and its record
 // is read again under the lock: a take whose final save came in between is
 // not recording any more. A folder that cannot be locked at all (a file

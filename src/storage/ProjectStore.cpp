@@ -12,6 +12,7 @@
 #include "platform/Trash.h"
 #include "platform/WorkPools.h"
 #include "storage/AnnotationSaveQueue.h"
+#include "storage/LockedProjectRead.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -38,7 +40,10 @@ ProjectStore::ProjectStore(QString projectsDirectory, Services services, QObject
       m_writer(services.writer ? std::move(services.writer) : defaultProjectFileWriter()),
       m_moveToTrash(services.moveToTrash ? std::move(services.moveToTrash)
                                          : [](const QString& path) { return Trash::moveToTrash(path); }),
-      m_annotationSaves(std::make_unique<AnnotationSaveQueue>()) {
+      m_annotationSaves(std::make_unique<AnnotationSaveQueue>()),
+      m_recordedElsewhereTimer(new QTimer(this)) {
+    m_recordedElsewhereTimer->setInterval(kRecordedElsewhereCheckMs);
+    connect(m_recordedElsewhereTimer, &QTimer::timeout, this, &ProjectStore::checkRecordedElsewhere);
     readLibraryIndex();
 }
 
@@ -185,6 +190,8 @@ ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirec
                 ScannedTake scanned = recoverUnlessRecorded(project, package, timing, writer);
                 if (scanned.report)
                     out.recoveries.push_back(std::move(*scanned.report));
+                if (scanned.recordedElsewhere)
+                    out.recordedElsewhere.push_back(project.id);
                 project = std::move(scanned.project);
             }
             out.entries.push_back(Entry{std::move(project), package});
@@ -221,6 +228,8 @@ ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirec
         std::rethrow_exception(secondFailure);
     std::move(second.entries.begin(), second.entries.end(), std::back_inserter(result.entries));
     std::move(second.recoveries.begin(), second.recoveries.end(), std::back_inserter(result.recoveries));
+    std::move(second.recordedElsewhere.begin(), second.recordedElsewhere.end(),
+              std::back_inserter(result.recordedElsewhere));
     return result;
 }
 
@@ -271,6 +280,7 @@ QCoro::Task<> ProjectStore::reload() {
     if (directory == m_projectsDirectory) {
         sortEntries(result.entries);
         m_entries = std::move(result.entries);
+        setRecordedElsewhere(std::set<QUuid>(result.recordedElsewhere.begin(), result.recordedElsewhere.end()));
         // Known before anyone is told of the entries, so that the first
         // reader of the listing already reads it as the library's.
         const bool wasListed = std::exchange(m_isListed, true);
@@ -278,21 +288,25 @@ QCoro::Task<> ProjectStore::reload() {
         if (!wasListed)
             emit isListedChanged();
     }
-    if (!result.recoveries.empty()) {
-        std::vector<RecoveryReport> merged = m_recoveryReports;
-        merged.insert(merged.end(), result.recoveries.begin(), result.recoveries.end());
-        std::set<QUuid> seen;
-        std::vector<RecoveryReport> unique;
-        for (RecoveryReport& report : merged)
-            if (seen.insert(report.projectID).second)
-                unique.push_back(std::move(report));
-        if (unique != m_recoveryReports) {
-            m_recoveryReports = std::move(unique);
-            emit recoveryReportsChanged();
-        }
-    }
+    addRecoveryReports(result.recoveries);
     qCInfo(log::projects, "Loaded %lld projects from %s", qlonglong(loaded), qUtf8Printable(directory));
     setLoading(false);
+}
+
+void ProjectStore::addRecoveryReports(const std::vector<RecoveryReport>& reports) {
+    if (reports.empty())
+        return;
+    std::vector<RecoveryReport> merged = m_recoveryReports;
+    merged.insert(merged.end(), reports.begin(), reports.end());
+    std::set<QUuid> seen;
+    std::vector<RecoveryReport> unique;
+    for (RecoveryReport& report : merged)
+        if (seen.insert(report.projectID).second)
+            unique.push_back(std::move(report));
+    if (unique != m_recoveryReports) {
+        m_recoveryReports = std::move(unique);
+        emit recoveryReportsChanged();
+    }
 }
 
 void ProjectStore::changeLibraryFolder(const QString& projectsDirectory) {
@@ -302,6 +316,7 @@ void ProjectStore::changeLibraryFolder(const QString& projectsDirectory) {
     m_projectsDirectory = cleaned;
     // The entries still list the previous folder until the new one is scanned.
     setListed(false);
+    setRecordedElsewhere(std::set<QUuid>{});
     emit projectsDirectoryChanged();
     readLibraryIndex();
     QMetaObject::invokeMethod(
@@ -401,35 +416,161 @@ ProjectPackage ProjectStore::makeProject(const RecordingProject& project, Folder
     return package;
 }
 
-bool ProjectStore::save(const RecordingProject& project, const ProjectPackage& package) {
+ProjectStore::SaveOutcome ProjectStore::save(const RecordingProject& project, const ProjectPackage& package) {
+    const QString context = QStringLiteral("save project");
+    // The take's own record: this process holds its folder (a second lock
+    // of it here would conflict with that one) and is the only writer.
+    if (isBeingRecorded(project.id))
+        return write(project, package, context);
+    const LockedProjectRead current(package);
+    if (refuseWhileHeldElsewhere(current, package, context))
+        return SaveOutcome::refused;
+    // The stamp tells one record from another: every write stamps it, except
+    // a live take's, which says "recording" until its end. Compared for
+    // equality only, since two computers' clocks need not agree.
+    const std::optional<RecordingProject>& onDisk = current.project();
+    if (onDisk && (onDisk->id != project.id || onDisk->modifiedAt != project.modifiedAt ||
+                   onDisk->status != project.status)) {
+        const FileError error(0, QStringLiteral("“%1” was changed by another program, so these changes were not saved.")
+                                     .arg(onDisk->name));
+        reportFailure(error, context);
+        qCWarning(log::projects, "Not saving %s: another program wrote it since this copy was read (modified %s, now %s)",
+                  qUtf8Printable(package.directory()), qUtf8Printable(json::dateToText(project.modifiedAt)),
+                  qUtf8Printable(json::dateToText(onDisk->modifiedAt)));
+        if (onDisk->id == project.id)
+            replaceEntryProject(*onDisk);
+        return SaveOutcome::refused;
+    }
+    // A record that is missing or unreadable holds nothing newer: written as given.
+    return write(project, package, context);
+}
+
+ProjectStore::SaveOutcome ProjectStore::write(const RecordingProject& project, const ProjectPackage& package,
+                                              const QString& context) {
     RecordingProject stamped = project;
     stamped.modifiedAt = QDateTime::currentDateTimeUtc();
     bool written = true;
     try {
         m_writer(package.projectFilePath(), json::encodeDocument(stamped));
     } catch (const std::exception& error) {
-        reportFailure(error, QStringLiteral("save project"));
+        reportFailure(error, context);
         qCCritical(log::projects, "Failed to save project: %s", error.what());
         written = false;
+        // The file keeps its record, and with it its stamp: a later save of
+        // these changes is still based on it.
+        stamped.modifiedAt = project.modifiedAt;
     }
     auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.project.id == project.id; });
     if (it != m_entries.end())
         it->project = stamped;
     else
         m_entries.insert(m_entries.begin(), Entry{stamped, package});
+    if (written)
+        setRecordedElsewhere(project.id, false);
     emit entriesChanged();
-    return written;
+    return written ? SaveOutcome::written : SaveOutcome::failed;
+}
+
+bool ProjectStore::refuseWhileHeldElsewhere(const LockedProjectRead& current, const ProjectPackage& package,
+                                            const QString& context) {
+    if (current.holder() != LockedProjectRead::Holder::anotherProcess)
+        return false;
+    const std::optional<RecordingProject>& onDisk = current.project();
+    const QString name = onDisk ? onDisk->name : QFileInfo(package.directory()).fileName();
+    if (current.isRecordedElsewhere()) {
+        reportFailure(FileError(0, QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(name)), context);
+        qCWarning(log::projects, "Refusing to %s the project another process records", qUtf8Printable(context));
+        replaceEntryProject(*onDisk);
+        if (entry(onDisk->id))
+            setRecordedElsewhere(onDisk->id, true);
+    } else {
+        reportFailure(FileError(0, QStringLiteral("“%1” is being saved by another program, so it was kept as it is.")
+                                       .arg(name)),
+                      context);
+        qCWarning(log::projects, "Refusing to %s %s: another process has held it for over %d ms",
+                  qUtf8Printable(context), qUtf8Printable(package.directory()), LockedProjectRead::kPatienceMs);
+    }
+    return true;
+}
+
+void ProjectStore::replaceEntryProject(const RecordingProject& project) {
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.project.id == project.id; });
+    if (it == m_entries.end() || it->project == project)
+        return;
+    it->project = project;
+    emit entriesChanged();
+}
+
+void ProjectStore::setRecordedElsewhere(const QUuid& projectID, bool recorded) {
+    std::set<QUuid> ids = m_recordedElsewhere;
+    if (recorded)
+        ids.insert(projectID);
+    else
+        ids.erase(projectID);
+    setRecordedElsewhere(std::move(ids));
+}
+
+void ProjectStore::setRecordedElsewhere(std::set<QUuid> ids) {
+    if (ids == m_recordedElsewhere)
+        return;
+    m_recordedElsewhere = std::move(ids);
+    // Looked at again only while there is something to look at.
+    if (m_recordedElsewhere.empty())
+        m_recordedElsewhereTimer->stop();
+    else if (!m_recordedElsewhereTimer->isActive())
+        m_recordedElsewhereTimer->start();
+    emit recordedElsewhereChanged();
+}
+
+std::optional<ProjectStore::Entry> ProjectStore::refreshEntry(const QUuid& projectID) {
+    const std::optional<Entry> listed = entry(projectID);
+    if (!listed || isBeingRecorded(projectID))
+        return listed;
+    LockedProjectRead current(listed->package);
+    const std::optional<RecordingProject>& onDisk = current.project();
+    if (!onDisk || onDisk->id != projectID) {
+        // Gone or unreadable: the next scan tells which; the listing stays.
+        qCWarning(log::projects, "Could not read %s again: %s", qUtf8Printable(listed->package.projectFilePath()),
+                  qUtf8Printable(current.readError()));
+        return listed;
+    }
+    const bool recording = onDisk->status == RecordingProject::Status::recording;
+    if (recording && current.holder() == LockedProjectRead::Holder::thisRead) {
+        // Its process has died, or this is the moment after its last write:
+        // judged as the scan judges it, under a lock of its own.
+        const RecordingProject read = *onDisk;
+        current.unlock();
+        ScannedTake scanned = recoverUnlessRecorded(read, listed->package, *m_timing, m_writer);
+        replaceEntryProject(scanned.project);
+        setRecordedElsewhere(projectID, scanned.recordedElsewhere);
+        if (scanned.report)
+            addRecoveryReports({*scanned.report});
+        return entry(projectID);
+    }
+    replaceEntryProject(*onDisk);
+    setRecordedElsewhere(projectID, current.isRecordedElsewhere());
+    return entry(projectID);
+}
+
+void ProjectStore::checkRecordedElsewhere() {
+    const std::set<QUuid> ids = m_recordedElsewhere;
+    for (const QUuid& id : ids) {
+        const std::optional<Entry> listed = entry(id);
+        if (!listed) {
+            setRecordedElsewhere(id, false);
+            continue;
+        }
+        // The cheap look first: a take still held is not read again.
+        FolderLock probe;
+        if (probe.tryLock(listed->package.directory()) == FolderLock::Outcome::busy)
+            continue;
+        probe.unlock();
+        refreshEntry(id);
+    }
 }
 
 bool ProjectStore::refuseWhileRecorded(const Entry& entry, const QString& context) {
-    // Another process's live take holds its folder's lock (see
-    // createRecordingProject); its record would be rewritten under it.
-    const auto recordedElsewhere = [&entry] {
-        FolderLock probe;
-        return entry.project.status == RecordingProject::Status::recording &&
-               probe.tryLock(entry.package.directory()) == FolderLock::Outcome::busy;
-    };
-    if (!isBeingRecorded(entry.project.id) && !recordedElsewhere())
+    if (!isBeingRecorded(entry.project.id))
         return false;
     const FileError error(0, QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(entry.project.name));
     reportFailure(error, context);
@@ -439,16 +580,32 @@ bool ProjectStore::refuseWhileRecorded(const Entry& entry, const QString& contex
 
 void ProjectStore::rename(const Entry& entry, const QString& name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || refuseWhileRecorded(entry, QStringLiteral("rename project")))
+    const QString context = QStringLiteral("rename project");
+    if (trimmed.isEmpty())
         return;
-    RecordingProject renamed = entry.project;
+    if (refuseWhileRecorded(entry, context))
+        return;
+    const LockedProjectRead current(entry.package);
+    if (refuseWhileHeldElsewhere(current, entry.package, context))
+        return;
+    // The name changes on the record as it is now, which may be newer than
+    // this store's copy; one that cannot be read holds nothing to keep.
+    const std::optional<RecordingProject>& onDisk = current.project();
+    RecordingProject renamed = onDisk && onDisk->id == entry.project.id ? *onDisk : entry.project;
     renamed.name = trimmed;
-    save(renamed, entry.package);
+    write(renamed, entry.package, context);
 }
 
 void ProjectStore::deleteProject(const Entry& entry) {
-    if (refuseWhileRecorded(entry, QStringLiteral("delete project")))
+    const QString context = QStringLiteral("delete project");
+    if (refuseWhileRecorded(entry, context))
         return;
+    {
+        // Another process's live take still writes there.
+        const LockedProjectRead current(entry.package);
+        if (refuseWhileHeldElsewhere(current, entry.package, context))
+            return;
+    }
     const QString folder = entry.package.directory();
     if (!isInsideLibrary(folder, m_projectsDirectory)) {
         m_lastError = RendivoError::projectDirectoryUnavailable(folder).info();
@@ -472,6 +629,7 @@ void ProjectStore::deleteProject(const Entry& entry) {
 }
 
 void ProjectStore::removeEntry(const QUuid& projectID) {
+    setRecordedElsewhere(projectID, false);
     const auto removed = std::erase_if(m_entries, [&](const Entry& e) { return e.project.id == projectID; });
     if (removed > 0)
         emit entriesChanged();

@@ -12,14 +12,18 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QTimer;
 
 namespace rendivo {
 
 class AnnotationSaveQueue;
 class FolderLock;
+class LockedProjectRead;
 class TrackTimingReader;
 
 // The one observable model of the projects in the library: lists the
@@ -41,7 +45,13 @@ class TrackTimingReader;
 // Other processes of the user may share the library: the folder of the take
 // this process records stays locked while it is the active recording, and a
 // scan leaves alone a take whose folder another process holds
-// (recoverUnlessRecorded).
+// (recoverUnlessRecorded). Every other write of a project's record reads it
+// again under that lock first (LockedProjectRead), so that no copy this
+// store holds replaces what another program wrote since: a rename renames
+// the record as it is now, and a whole-document save based on an older
+// record is refused. The takes another process records are known by the
+// scan, and looked at again every kRecordedElsewhereCheckMs while there are
+// any, until their record is final.
 //
 // A "library.json" that is there but could not be read (memory ran out, or
 // it could not be opened) leaves the index empty and is never written over
@@ -62,9 +72,17 @@ public:
     struct ScanResult {
         std::vector<Entry> entries;
         std::vector<RecoveryReport> recoveries;
+        std::vector<QUuid> recordedElsewhere;  // takes another process holds
     };
 
     static constexpr qint64 kLibraryIndexLimit = 8'388'608;  // only smaller files are decoded
+    static constexpr int kRecordedElsewhereCheckMs = 2000;
+
+    enum class SaveOutcome {
+        written,
+        failed,   // the write failed: reported, and the file is as it was
+        refused,  // another program changed or records the project: reported, the file is as it is
+    };
 
     // What the store asks of the platform; tests hand in doubles.
     struct Services {
@@ -120,20 +138,38 @@ public:
     // then), so that another process's scan leaves the take alone. A folder
     // that cannot be locked is logged and the take goes on without the lock.
     ProjectPackage createRecordingProject(const RecordingProject& project);
-    // Stamps modifiedAt and writes "project.json"; the entry is updated even
-    // when writing fails. Returns whether the file was written.
-    bool save(const RecordingProject& project, const ProjectPackage& package);
+    // Stamps modifiedAt and writes "project.json" with the whole record.
+    // `project.modifiedAt` names the record it was made from (as read, or as
+    // the last save stamped it: see entry()). When "project.json" now holds
+    // another one (another program wrote it since), or another process
+    // records the project, nothing is written: the refusal is reported like
+    // a failure and the entry becomes the record on disk. The take this
+    // process records is written as given. When the write itself fails, the
+    // failure is reported and the entry still takes the changes (with the
+    // stamp of the record on disk).
+    SaveOutcome save(const RecordingProject& project, const ProjectPackage& package);
     // The writes of every project's "annotations.json"; the store's
     // destruction waits for them.
     AnnotationSaveQueue& annotationSaves() const { return *m_annotationSaves; }
     // Neither renames nor deletes the project being recorded, here or by
     // another process (its take still writes there): the refusal is reported
-    // like a failure.
+    // like a failure. A rename renames the record on disk as it is now, which
+    // the entry becomes.
     void rename(const Entry& entry, const QString& name);
     // Moves the folder to the Trash. When the Trash refuses, the folder stays
     // and the failure is reported: a project is never deleted for good here.
     void deleteProject(const Entry& entry);
     bool isBeingRecorded(const QUuid& projectID) const { return m_activeRecordingProjectID == projectID; }
+    // Whether another process held the listed take's folder when it was last
+    // looked at, its record saying "recording".
+    bool isRecordedElsewhere(const QUuid& projectID) const { return m_recordedElsewhere.contains(projectID); }
+    // Reads the project's record again and makes it the entry; a take whose
+    // process has died is recovered and reported as the scan would. The
+    // take this process records is left as it is. Nothing when not listed.
+    std::optional<Entry> refreshEntry(const QUuid& projectID);
+    // What the timer does while takes are recorded elsewhere: a take whose
+    // folder is free now is read again (refreshEntry).
+    void checkRecordedElsewhere();
     void removeEntry(const QUuid& projectID);
 
     ProjectCollection createFolder(const QString& name);
@@ -170,6 +206,7 @@ signals:
     void indexChanged();
     void isIndexUnreadChanged();
     void activeRecordingProjectIDChanged();
+    void recordedElsewhereChanged();
     void projectsDirectoryChanged();
 
 private:
@@ -177,10 +214,22 @@ private:
     void setLoading(bool loading);
     void setListed(bool listed);
     void reportFailure(const std::exception& error, const QString& context);
-    // Reports the refusal when `entry` is the project being recorded.
+    // Reports the refusal when `entry` is the take this process records.
     bool refuseWhileRecorded(const Entry& entry, const QString& context);
     // createProject, locking the new folder in `lock` when given.
     ProjectPackage makeProject(const RecordingProject& project, FolderLock* lock);
+    // Stamps and writes the record, and makes it the entry.
+    SaveOutcome write(const RecordingProject& project, const ProjectPackage& package, const QString& context);
+    // Refuses a write to a take another process records, or to a record
+    // another process holds for longer than a write takes; the entry becomes
+    // the record read.
+    bool refuseWhileHeldElsewhere(const LockedProjectRead& current, const ProjectPackage& package,
+                                  const QString& context);
+    // The entry becomes `project` (when listed); notifies only on a change.
+    void replaceEntryProject(const RecordingProject& project);
+    void setRecordedElsewhere(const QUuid& projectID, bool recorded);
+    void setRecordedElsewhere(std::set<QUuid> ids);
+    void addRecoveryReports(const std::vector<RecoveryReport>& reports);
 
     QString m_projectsDirectory;
     std::shared_ptr<const TrackTimingReader> m_timing;
@@ -204,6 +253,9 @@ private:
     };
     std::shared_ptr<SharedActiveID> m_sharedActiveID = std::make_shared<SharedActiveID>();
     std::unique_ptr<AnnotationSaveQueue> m_annotationSaves;
+    std::set<QUuid> m_recordedElsewhere;
+    // Runs only while m_recordedElsewhere holds a take.
+    QTimer* m_recordedElsewhereTimer = nullptr;
 };
 
 }  // namespace rendivo

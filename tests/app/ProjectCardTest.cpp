@@ -178,6 +178,38 @@ TEST_P(CardStatusTest, OnlyAnOpenableProjectOpensWhileItsContextMenuStaysUsable)
 INSTANTIATE_TEST_SUITE_P(ProjectCard, CardStatusTest, ::testing::ValuesIn(kStatusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A take being recorded, by this program or by another one on the same
+// library, says so; one left "recording" by a program that is gone failed.
+// Neither opens, and a take being recorded is neither renamed nor deleted.
+TEST(ProjectCard, ATakeBeingRecordedSaysRecording) {
+    struct Case {
+        const char* name;
+        bool beingRecorded;
+        const char* badge;
+    };
+    for (const Case& c : {Case{"being recorded", true, "Recording"}, Case{"left by a gone program", false, "Failed"}}) {
+        SCOPED_TRACE(c.name);
+        CardFixture f;
+        const auto card = f.card(f.entry(Status::recording, 0.016));
+        card->setBeingRecorded(c.beingRecorded);
+        card->show();
+        EXPECT_EQ(card->statusBadgeText(), QString::fromUtf8(c.badge));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card.get());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->text(QAccessible::Description).contains(QString::fromUtf8(c.badge)));
+        QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(30, 30));
+        EXPECT_EQ(f.calls.opened, 0);
+        std::unique_ptr<QMenu> menu(card->makeContextMenu(nullptr));
+        EXPECT_FALSE(actionNamed(menu.get(), "Open")->isEnabled());
+        EXPECT_EQ(actionNamed(menu.get(), "Rename…")->isEnabled(), !c.beingRecorded);
+        EXPECT_EQ(actionNamed(menu.get(), "Delete…")->isEnabled(), !c.beingRecorded);
+    }
+    CardFixture f;
+    const auto ready = f.card(f.entry(Status::ready));
+    ready->setBeingRecorded(true);
+    EXPECT_EQ(ready->statusBadgeText(), std::nullopt) << "only a record still recording says so";
+}
+
 TEST(ProjectCard, MoveToFolderMarksTheCurrentFolderAndOffersRemoval) {
     CardFixture f;
     const ProjectCollection a{QUuid::createUuid(), QStringLiteral("A"), QDateTime(), 0};

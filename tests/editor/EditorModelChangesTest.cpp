@@ -1,7 +1,9 @@
 #include "EditorFixture.h"
 
+#include "model/Json.h"
 #include "support/LogCapture.h"
 
+#include <QFile>
 #include <QMetaMethod>
 #include <QSignalSpy>
 
@@ -181,6 +183,41 @@ TEST_F(EditorModelChangesTest, TerminationSavesAPendingChangeAtOnce) {
     EXPECT_TRUE(model->saveTask());
     advanceMs(1000);
     EXPECT_EQ(writes(), 1);
+}
+
+// The editor's saves are based on the record it opened and then on each
+// record it wrote; once another program has written the project, they
+// leave that record alone, however many edits follow.
+TEST_F(EditorModelChangesTest, SavesStopReplacingTheRecordOnceAnotherProgramWroteIt) {
+    openLoaded();
+    const ProjectPackage package(folder);
+    for (int i = 1; i <= 2; ++i) {
+        model->modifyProject([i](RecordingProject& p) { p.name = QStringLiteral("Mine %1").arg(i); });
+        advanceMs(400);
+        EXPECT_EQ(writes(), i);
+        EXPECT_EQ(package.loadProject().name, QStringLiteral("Mine %1").arg(i)) << "its own writes go on";
+    }
+    EXPECT_FALSE(store->lastError());
+
+    RecordingProject theirs = package.loadProject();
+    theirs.name = QStringLiteral("Theirs");
+    theirs.modifiedAt = theirs.modifiedAt.addSecs(5);
+    defaultProjectFileWriter()(package.projectFilePath(), json::encodeDocument(theirs));
+    const auto fileBytes = [&package] {
+        QFile file(package.projectFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray written = fileBytes();
+    for (int i = 3; i <= 4; ++i) {
+        model->modifyProject([i](RecordingProject& p) { p.name = QStringLiteral("Mine %1").arg(i); });
+        advanceMs(400);
+    }
+    EXPECT_EQ(writes(), 2);
+    EXPECT_EQ(fileBytes(), written) << "the other program's record stays to the byte";
+    ASSERT_TRUE(store->lastError());
+    EXPECT_EQ(store->entry(theirs.id)->project.name, "Theirs") << "the library shows the newer record";
+    model->close();
+    EXPECT_EQ(package.loadProject().name, "Theirs");
 }
 
 TEST_F(EditorModelChangesTest, JobsOfADestroyedModelDoNothing) {

@@ -242,7 +242,9 @@ TEST_F(EditorModelLoadTest, CloseWritesOnlyWhenAnAutosaveWasScheduled) {
     EXPECT_EQ(writes(), 2) << "the autosave that ran still counts";
 
     *projectWrites = 0;
-    ASSERT_TRUE(openAndLoad(project));
+    // Opened as the library lists it now: the record the last session saved
+    // (a save based on an older one would be refused).
+    ASSERT_TRUE(openAndLoad(ProjectPackage(folder).loadProject()));
     model->modifyProject([](RecordingProject& p) { p.name = QStringLiteral("Again"); });
     advanceMs(100);
     model->close();

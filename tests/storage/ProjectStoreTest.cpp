@@ -168,7 +168,7 @@ TEST_F(StoreFixture, FailedSaveKeepsFileReportsAndStillUpdatesEntry) {
     failWrites = true;
     RecordingProject renamed = project;
     renamed.name = "Renamed";
-    EXPECT_FALSE(store->save(renamed, package));
+    EXPECT_EQ(store->save(renamed, package), ProjectStore::SaveOutcome::failed);
     EXPECT_EQ(dir.read("Library/Projects/Demo/project.json"), before) << "nothing already saved is lost";
     ASSERT_TRUE(store->lastError());
     EXPECT_EQ(store->entry(project.id)->project.name, "Renamed");
