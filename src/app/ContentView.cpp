@@ -56,6 +56,12 @@ ContentView::ContentView(AppModel& model, DesktopServices& desktop, RouteScreens
     });
     connect(&m_model, &AppModel::recordingNoticeChanged, this, &ContentView::presentNextAlert);
     connect(&m_model, &AppModel::presentedErrorChanged, this, &ContentView::presentNextAlert);
+    connect(&m_model.projectStore(), &ProjectStore::writeRefused, this, [this](const QString& message) {
+        // An editor saves again after each change: one alert says it for all.
+        if (!m_refusedWrites.contains(message) && !(m_alert && m_alert->text() == message))
+            m_refusedWrites << message;
+        presentNextAlert();
+    });
     connect(&m_model.projectStore(), &ProjectStore::isIndexUnreadChanged, this, [this] {
         if (!m_model.projectStore().isIndexUnread())
             m_unreadIndexTold = false;
@@ -130,6 +136,13 @@ void ContentView::presentNextAlert() {
         showErrorAlert();
     else if (m_model.projectStore().isIndexUnread() && !m_unreadIndexTold)
         showUnreadIndexAlert();
+    else if (!m_refusedWrites.isEmpty())
+        showRefusedWriteAlert();
+}
+
+void ContentView::showRefusedWriteAlert() {
+    openAlert(QMessageBox::Warning, QStringLiteral("Something went wrong"), m_refusedWrites.takeFirst(), QString(),
+              [](bool) {});
 }
 
 void ContentView::showNoticeAlert(const QString& notice) {

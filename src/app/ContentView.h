@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,9 +19,12 @@ class DesktopServices;
 // The main window's root view: the screen of the model's route, faded in
 // over 0.2 s at every change, and the application-wide alerts ("Recording
 // saved with a note", "Something went wrong", and "Folders not read" once
-// for a library whose index could not be read) over any screen. They may be
-// asked for at once: the note is shown first, then the error, then the
-// folders'; each is cleared only by its own dismissal. GUI thread.
+// for a library whose index could not be read) over any screen, and "Something
+// went wrong" too for each write of a project the store left undone to keep
+// what another program wrote or records. They may be asked for at once: the
+// note is shown first, then the error, then the folders', then the writes
+// left undone (the same one once while it waits); each is cleared only by
+// its own dismissal. GUI thread.
 class ContentView : public QStackedWidget {
     Q_OBJECT
 public:
@@ -52,6 +56,7 @@ private:
     void showNoticeAlert(const QString& notice);
     void showErrorAlert();
     void showUnreadIndexAlert();
+    void showRefusedWriteAlert();
     void openScreenRecordingSettings();
     // Opens an alert with `extraButton` (when not empty) and "OK"; once it
     // is dismissed, `dismissed` learns whether the extra button was chosen
@@ -67,6 +72,8 @@ private:
     QLabel* m_quitNote = nullptr;
     // The index that could not be read was told of (until a read succeeds).
     bool m_unreadIndexTold = false;
+    // What the store said of writes it left undone, not yet shown.
+    QStringList m_refusedWrites;
 };
 
 }  // namespace rendivo

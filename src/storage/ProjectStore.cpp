@@ -152,6 +152,11 @@ void ProjectStore::reportFailure(const std::exception& error, const QString& con
     emit lastErrorChanged();
 }
 
+void ProjectStore::reportRefusal(const QString& message, const QString& context) {
+    reportFailure(FileError(0, message), context);
+    emit writeRefused(message);
+}
+
 ProjectStore::ScanResult ProjectStore::scanProjects(const QString& projectsDirectory,
                                                      const std::optional<QUuid>& activeRecordingID,
                                                      const TrackTimingReader& timing, const ProjectFileWriter& writer) {
@@ -431,9 +436,9 @@ ProjectStore::SaveOutcome ProjectStore::save(const RecordingProject& project, co
     const std::optional<RecordingProject>& onDisk = current.project();
     if (onDisk && (onDisk->id != project.id || onDisk->modifiedAt != project.modifiedAt ||
                    onDisk->status != project.status)) {
-        const FileError error(0, QStringLiteral("“%1” was changed by another program, so these changes were not saved.")
-                                     .arg(onDisk->name));
-        reportFailure(error, context);
+        reportRefusal(QStringLiteral("“%1” was changed by another program, so these changes were not saved.")
+                          .arg(onDisk->name),
+                      context);
         qCWarning(log::projects, "Not saving %s: another program wrote it since this copy was read (modified %s, now %s)",
                   qUtf8Printable(package.directory()), qUtf8Printable(json::dateToText(project.modifiedAt)),
                   qUtf8Printable(json::dateToText(onDisk->modifiedAt)));
@@ -478,14 +483,13 @@ bool ProjectStore::refuseWhileHeldElsewhere(const LockedProjectRead& current, co
     const std::optional<RecordingProject>& onDisk = current.project();
     const QString name = onDisk ? onDisk->name : QFileInfo(package.directory()).fileName();
     if (current.isRecordedElsewhere()) {
-        reportFailure(FileError(0, QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(name)), context);
+        reportRefusal(QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(name), context);
         qCWarning(log::projects, "Refusing to %s the project another process records", qUtf8Printable(context));
         replaceEntryProject(*onDisk);
         if (entry(onDisk->id))
             setRecordedElsewhere(onDisk->id, true);
     } else {
-        reportFailure(FileError(0, QStringLiteral("“%1” is being saved by another program, so it was kept as it is.")
-                                       .arg(name)),
+        reportRefusal(QStringLiteral("“%1” is being saved by another program, so it was kept as it is.").arg(name),
                       context);
         qCWarning(log::projects, "Refusing to %s %s: another process has held it for over %d ms",
                   qUtf8Printable(context), qUtf8Printable(package.directory()), LockedProjectRead::kPatienceMs);
@@ -572,8 +576,7 @@ void ProjectStore::checkRecordedElsewhere() {
 bool ProjectStore::refuseWhileRecorded(const Entry& entry, const QString& context) {
     if (!isBeingRecorded(entry.project.id))
         return false;
-    const FileError error(0, QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(entry.project.name));
-    reportFailure(error, context);
+    reportRefusal(QStringLiteral("“%1” is being recorded, so it was kept as it is.").arg(entry.project.name), context);
     qCWarning(log::projects, "Refusing to %s the project being recorded", qUtf8Printable(context));
     return true;
 }

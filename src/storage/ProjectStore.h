@@ -207,6 +207,9 @@ signals:
     void isIndexUnreadChanged();
     void activeRecordingProjectIDChanged();
     void recordedElsewhereChanged();
+    // A write asked for was not made, to keep what another program wrote or
+    // records (also reported as lastError): `message` says so to the person.
+    void writeRefused(const QString& message);
     void projectsDirectoryChanged();
 
 private:
@@ -214,6 +217,8 @@ private:
     void setLoading(bool loading);
     void setListed(bool listed);
     void reportFailure(const std::exception& error, const QString& context);
+    // reportFailure for a write left undone on purpose, and writeRefused.
+    void reportRefusal(const QString& message, const QString& context);
     // Reports the refusal when `entry` is the take this process records.
     bool refuseWhileRecorded(const Entry& entry, const QString& context);
     // createProject, locking the new folder in `lock` when given.

@@ -3,6 +3,7 @@
 
 #include "app/ContentView.h"
 #include "app/RendivoPalette.h"
+#include "model/Json.h"
 #include "storage/ProjectStore.h"
 #include <QTest>
 
@@ -167,6 +168,35 @@ TEST_F(ContentViewTest, NoticeAndErrorTogetherAreBothShownEachClearedByItsOwnDis
     press(second, QStringLiteral("OK"));
     EXPECT_FALSE(model.recordingNotice().has_value());
     EXPECT_EQ(view.currentAlert(), nullptr);
+}
+
+// A save the store leaves undone, since another program wrote the project
+// since this copy was read, is said in an alert; an editor saving the same
+// copy again after each change gets that one alert, not one per save.
+TEST_F(ContentViewTest, WriteLeftUndoneForAnotherProgramIsSaidOnce) {
+    const RecordingProject ours = app.addProject(QStringLiteral("Lesson"));
+    const std::optional<ProjectStore::Entry> listed = model.projectStore().entry(ours.id);
+    ASSERT_TRUE(listed);
+    RecordingProject theirs = listed->project;
+    theirs.name = QStringLiteral("Lesson, renamed elsewhere");
+    theirs.modifiedAt = theirs.modifiedAt.addSecs(-5);
+    QFile file(listed->package.projectFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json::encodeDocument(theirs));
+    file.close();
+
+    RecordingProject edited = listed->project;
+    edited.edit.trimStart = 1.0;
+    EXPECT_EQ(model.projectStore().save(edited, listed->package), ProjectStore::SaveOutcome::refused);
+    EXPECT_EQ(model.projectStore().save(edited, listed->package), ProjectStore::SaveOutcome::refused);
+    QMessageBox* alert = view.currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(alert->text(),
+              QStringLiteral("“Lesson, renamed elsewhere” was changed by another program, so these changes were not saved."));
+    press(alert, QStringLiteral("OK"));
+    EXPECT_EQ(view.currentAlert(), nullptr);
+    EXPECT_EQ(model.projectStore().entry(ours.id)->project.name, theirs.name) << "the person sees the newer project";
 }
 
 // A library whose folders could not be read this time says so once, over
