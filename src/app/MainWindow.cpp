@@ -131,6 +131,8 @@ void MainWindow::openNewRecording() {
 }
 
 void MainWindow::bringToFront() {
+    if (m_closedAt && !isVisible())
+        m_closedAt->restore(*this);
     // A minimized window stays so through a show: it leaves that state
     // first, keeping a maximized or full-screen one as it was.
     if (windowState().testFlag(Qt::WindowMinimized))
@@ -179,6 +181,8 @@ QMessageBox* MainWindow::showAbout() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // Whatever showed it, a later show starts from where it is then.
+    m_closedAt.reset();
     if (m_contentShown)
         return;
     m_contentShown = true;
@@ -230,6 +234,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+    // Taken before the hide, while the window still has its frame: the
+    // window manager lets the window go at the hide.
+    if (event->isAccepted())
+        m_closedAt = WindowPlacement::of(*this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

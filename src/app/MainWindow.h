@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/RouteScreens.h"
+#include "app/WindowPlacement.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <optional>
 
 class QAction;
 class QMessageBox;
@@ -43,7 +46,8 @@ public:
     // Shows the window again (also after it was closed or minimized),
     // raises it and gives it the keyboard focus: what a second launch and
     // the start/stop shortcut do while no take runs, and what the end of a
-    // take does.
+    // take does. A closed window comes back where it was closed, at its
+    // size and in its state (see WindowPlacement).
     void bringToFront();
 
     // The About box (modeless): the application's name and its credits.
@@ -96,6 +100,8 @@ private:
     QList<QPointer<QAction>> m_screenMenus;
     QPointer<QMessageBox> m_about;
     bool m_contentShown = false;
+    // Where the window was closed, from its close to its next show.
+    std::optional<WindowPlacement> m_closedAt;
 };
 
 }  // namespace rendivo

@@ -1,14 +1,9 @@
 #include "app/WidgetAppWindows.h"
 
-#include "app/WindowFit.h"
-
 #include <QApplication>
-#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace rendivo {
 
@@ -25,24 +20,6 @@ QWidget* findWindow(AppWindows::WindowID id) {
             return widget;
     }
     return nullptr;
-}
-
-bool isOnAScreen(const QRect& frame) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&frame](const QScreen* screen) { return screen->geometry().intersects(frame); });
-}
-
-// Where content last at `geometry` inside `frame` comes back: there, or
-// within the primary screen when that place lies on no screen.
-QRect reachableGeometry(const QRect& geometry, const QMargins& frame, QSize minimumSize) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary || isOnAScreen(geometry.marginsAdded(frame)))
-        return geometry;
-    const QPoint contentOffset(frame.left(), frame.top());
-    const WindowFit fit = WindowFit::within(primary->availableGeometry(), geometry.topLeft() - contentOffset,
-                                            geometry.size(), frame, minimumSize);
-    return QRect(fit.framePosition + contentOffset, fit.contentSize);
 }
 
 // Shows `widget`, raised, without asking for the focus: mapped as a window
@@ -83,34 +60,17 @@ void WidgetAppWindows::hide(WindowID id) {
     QWidget* widget = findWindow(id);
     if (!widget)
         return;
-    const QWindow* handle = widget->windowHandle();
-    m_placements[id] = Placement{
-        .widget = widget,
-        .normalGeometry = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry(),
-        .frame = handle ? handle->frameMargins() : QMargins(),
-        // Activation is the raise's to give.
-        .states = widget->windowState() & ~Qt::WindowActive,
-    };
+    m_placements.insert_or_assign(id, Hidden{.widget = widget, .placement = WindowPlacement::of(*widget)});
     widget->hide();
 }
 
 void WidgetAppWindows::raise(WindowID id) {
     QWidget* widget = findWindow(id);
-    const auto remembered = m_placements.find(id);
-    if (remembered != m_placements.end()) {
-        const Placement placement = remembered->second;
+    if (const auto remembered = m_placements.find(id); remembered != m_placements.end()) {
+        const Hidden hidden = remembered->second;
         m_placements.erase(remembered);
-        if (widget && placement.widget == widget && !widget->isVisible()) {
-            const QRect geometry = reachableGeometry(placement.normalGeometry, placement.frame, widget->minimumSize());
-            widget->setGeometry(geometry);
-            // A place the program sets itself, even one the widget already
-            // has: only then does the window manager keep it.
-            if (QWindow* handle = widget->windowHandle())
-                handle->setGeometry(geometry);
-            // Setting the geometry left the maximized or full-screen state;
-            // the geometry set stays the normal one to return to.
-            widget->setWindowState(placement.states);
-        }
+        if (widget && hidden.widget == widget && !widget->isVisible())
+            hidden.placement.restore(*widget);
     }
     if (widget)
         showWithoutFocus(*widget);

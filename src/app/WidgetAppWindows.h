@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/WindowPlacement.h"
 #include "recording/AppWindows.h"
 
-#include <QMargins>
 #include <QPointer>
-#include <QRect>
 
 #include <functional>
 #include <map>
@@ -19,12 +18,9 @@ namespace rendivo {
 //
 // A hidden window comes back where it was hidden, at its size and in its
 // state (maximized, full screen), even when the user placed it through the
-// window manager: Qt asks the window manager to keep a window's place on
-// mapping only when the program set that place, so without one the window
-// manager would place the re-shown window anew. Its place is remembered
-// from its hide to its next raise only, so a window the take did not hide
-// is never moved. One whose place lies on no screen any more (its monitor
-// went away meanwhile) comes back on the primary screen, fitted within it.
+// window manager (see WindowPlacement). Its place is remembered from its
+// hide to its next raise only, so a window the take did not hide is never
+// moved.
 //
 // A raised window comes back without taking the focus: the keys go where
 // the application's activation puts them, to the main window, whatever the
@@ -43,17 +39,14 @@ public:
     void activateApplication() override;
 
 private:
-    struct Placement {
+    struct Hidden {
         // Null once the widget is gone: another one may come at its address.
         QPointer<QWidget> widget;
-        // The content's place and size in the normal state.
-        QRect normalGeometry;
-        QMargins frame;
-        Qt::WindowStates states;
+        WindowPlacement placement;
     };
 
     std::function<void()> m_activate;
-    std::map<WindowID, Placement> m_placements;
+    std::map<WindowID, Hidden> m_placements;
 };
 
 }  // namespace rendivo

@@ -219,6 +219,66 @@ TEST_F(MainWindowTest, ClosingOnlyHidesTheWindowAndBringingToFrontShowsItAgain) 
     EXPECT_EQ(shown.count(), 1) << "the model is handed over once";
 }
 
+// A second launch or the start/stop shortcut over a closed window: it comes
+// back in the state it was closed in, at the place it had in the normal
+// state; one whose place lies on no screen any more comes back on the
+// primary screen. (Under a window manager: ClosedWindowAppTest.)
+struct ClosedCase {
+    std::string_view name;
+    // The content's place and size in the normal state, relative to the
+    // screen's available area.
+    QRect normal;
+    Qt::WindowStates state;
+    bool onScreenStill;
+};
+
+const ClosedCase kClosedCases[] = {
+    {"Normal", QRect(40, 30, 1000, 680), Qt::WindowNoState, true},
+    {"Maximized", QRect(40, 30, 1000, 680), Qt::WindowMaximized, true},
+    {"FullScreen", QRect(40, 30, 1000, 680), Qt::WindowFullScreen, true},
+    {"OnAScreenThatWentAway", QRect(4000, 30, 1000, 680), Qt::WindowNoState, false},
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowClosed : public MainWindowTest, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(MainWindowClosed, BringToFrontShowsItWhereItWasClosed) {
+    const ClosedCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(showActive());
+    const QRect available = window.screen()->availableGeometry();
+    const QRect normal = c.normal.translated(available.topLeft());
+    window.setGeometry(normal);
+    window.setWindowState(c.state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.normalGeometry() == normal; }));
+    ASSERT_TRUE(window.close());
+
+    window.bringToFront();
+
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowState() & ~Qt::WindowActive, c.state);
+    if (c.onScreenStill) {
+        EXPECT_EQ(window.normalGeometry(), normal);
+    } else {
+        // Fitted within the area as the window is when it opens.
+        EXPECT_TRUE(available.contains(window.frameGeometry().topLeft()))
+            << "back at " << window.frameGeometry().x() << "," << window.frameGeometry().y();
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Where the window goes after its return is its own again: hidden and
+    // shown without a close, it stays where it was moved.
+    window.setWindowState(Qt::WindowNoState);
+    const QRect movedAgain = normal.translated(20, 10);
+    window.setGeometry(movedAgain);
+    window.hide();
+    window.bringToFront();
+    EXPECT_EQ(window.geometry(), movedAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindowTest, MainWindowClosed, ::testing::ValuesIn(kClosedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A second launch or the start/stop shortcut over a minimized window: it
 // comes back in the state it was minimized from, shown and active.
 struct MinimizedCase {
