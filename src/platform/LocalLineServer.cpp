@@ -222,14 +222,13 @@ void LocalLineServer::acceptConnections() {
     // In batches: a flood of connections (another user's, where the socket
     // is open to them) takes turns with the rest of the event loop, whose
     // next turn accepts the next batch.
-    for (int accepted = 0; accepted < kAcceptBatch;) {
+    for (int tries = 0; tries < kAcceptBatch; ++tries) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;  // EAGAIN: all accepted; anything else: the next notification tries again
         }
-        ++accepted;
         // Another user's request is neither answered nor acted on.
         if (const std::optional<uid_t> user = peerUser(fd); !isThisUser(user)) {
             ::close(fd);
